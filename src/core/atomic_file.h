@@ -1,0 +1,27 @@
+// Whole-file writes by atomic replacement.
+//
+// writeFileAtomically() writes data to a temporary file in the target's folder, flushes it to disk,
+// gives it `mode`, and renames it over the target, so a reader sees either the old file or the new
+// one, never a mix, even after a crash. The folder must exist (see makeFolders). Returns false and
+// leaves the old file untouched on any failure; errno-style detail goes to `error` when given.
+// Safe to call from any thread; concurrent writers of one path leave one of the writes whole.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace zarvo {
+
+bool writeFileAtomically(const std::filesystem::path& target, std::string_view data, mode_t mode = 0644,
+                         std::string* error = nullptr);
+
+// Creates a folder with its parents. True when it exists afterwards.
+bool makeFolders(const std::filesystem::path& folder);
+
+// Reads a whole file; none when it cannot be opened or read.
+std::optional<std::string> readWholeFile(const std::filesystem::path& path);
+
+}  // namespace zarvo

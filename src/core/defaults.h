@@ -1,0 +1,60 @@
+// Defaults: the user-defaults store. Typed values (bool, integer, double, text) under text keys,
+// kept in one JSON file that is rewritten by atomic replacement at every change.
+//
+// A missing, unreadable or damaged file means an empty store; it is never a crash, and the damaged
+// file is replaced at the first change. Typed readers convert the way settings code expects:
+// integer()/real()/boolean() read numbers, booleans and numeric texts (absent or unconvertible: 0,
+// 0.0, false); text() gives a text, or a number's decimal form. All members are thread-safe.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace zarvo {
+
+class Defaults {
+ public:
+  using Value = std::variant<bool, std::int64_t, double, std::string>;
+
+  // A store over the given file; reads it now.
+  explicit Defaults(std::filesystem::path file);
+  Defaults(const Defaults&) = delete;
+  Defaults& operator=(const Defaults&) = delete;
+
+  // The application's store, over Yollar::sozlamalar(), created at first use.
+  static Defaults& standard();
+
+  std::optional<Value> object(const std::string& key) const;
+  std::optional<std::string> text(const std::string& key) const;
+  std::int64_t integer(const std::string& key) const;
+  double real(const std::string& key) const;
+  bool boolean(const std::string& key) const;
+  bool has(const std::string& key) const { return object(key).has_value(); }
+
+  void setBool(const std::string& key, bool value) { put(key, value); }
+  void setInt(const std::string& key, std::int64_t value) { put(key, value); }
+  void setDouble(const std::string& key, double value) { put(key, value); }
+  void setText(const std::string& key, std::string value) { put(key, std::move(value)); }
+  void remove(const std::string& key);
+  void removeAll();
+
+  // Re-reads the file, dropping what is in memory (for a file changed by another process).
+  void reload();
+
+  const std::filesystem::path& file() const { return file_; }
+
+ private:
+  void put(const std::string& key, Value value);
+  void saveLocked();
+
+  const std::filesystem::path file_;
+  mutable std::mutex mu_;
+  std::map<std::string, Value> values_;
+};
+
+}  // namespace zarvo

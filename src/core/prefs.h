@@ -1,0 +1,45 @@
+// Prefs: the user's speech and dictation settings over Defaults::standard(). Every property reads
+// the store at each use and writes it at each assignment; nothing is cached, so a change in the
+// settings takes effect at the next recording, insertion or clean-up. Thread-safe (the store is).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/apostrof.h"
+#include "core/clock.h"
+
+namespace zarvo {
+
+// How text reaches the frontmost application: pasted through the clipboard, or typed.
+enum class InsertMode { fast = 0, slow = 1 };
+
+namespace InsertModes {
+const std::vector<InsertMode>& allCases();
+std::string label(InsertMode mode);
+std::optional<InsertMode> fromRaw(int raw);
+}  // namespace InsertModes
+
+namespace Prefs {
+inline constexpr const char* kMicUID = "mic.uid";
+inline constexpr const char* kInsertMode = "insert.mode";
+inline constexpr const char* kOddiyApostrof = "oddiyApostrof";
+inline constexpr const char* kDiagnostikaTugash = "diagnostikaTugash";
+
+// The chosen input device; none means the system default.
+std::optional<std::string> micUID();
+void setMicUID(const std::optional<std::string>& uid);
+
+InsertMode insertMode();
+void setInsertMode(InsertMode mode);
+
+Apostrof apostrof();
+void setApostrof(Apostrof style);
+
+// Whether the 24-hour diagnostic log mode is on now. Turning it on starts a fresh 24-hour window.
+bool diagnostika(const Clock& clock = Clock::system());
+void setDiagnostika(bool on, const Clock& clock = Clock::system());
+}  // namespace Prefs
+
+}  // namespace zarvo

@@ -1,0 +1,50 @@
+#include "core/text_units.h"
+
+#include <memory>
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+namespace zarvo {
+namespace {
+
+// Cluster boundaries as UTF-16 offsets into u.
+std::vector<int32_t> boundaries(const icu::UnicodeString& u) {
+  std::vector<int32_t> out;
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+  if (U_FAILURE(status) || !it) {
+    for (int32_t i = 0; i <= u.length(); i = u.moveIndex32(i, 1)) {
+      out.push_back(i);
+      if (i == u.length()) break;
+    }
+    return out;
+  }
+  it->setText(u);
+  for (int32_t b = it->first(); b != icu::BreakIterator::DONE; b = it->next()) out.push_back(b);
+  return out;
+}
+
+}  // namespace
+
+std::size_t graphemeCount(std::string_view utf8) {
+  if (utf8.empty()) return 0;
+  auto u = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+  auto b = boundaries(u);
+  return b.empty() ? 0 : b.size() - 1;
+}
+
+std::vector<std::string> graphemes(std::string_view utf8) {
+  std::vector<std::string> out;
+  if (utf8.empty()) return out;
+  auto u = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+  auto b = boundaries(u);
+  for (size_t i = 0; i + 1 < b.size(); ++i) {
+    std::string piece;
+    u.tempSubStringBetween(b[i], b[i + 1]).toUTF8String(piece);
+    out.push_back(std::move(piece));
+  }
+  return out;
+}
+
+}  // namespace zarvo

@@ -1,0 +1,18 @@
+// Counting and splitting UTF-8 text the way a reader sees it, through ICU.
+// Pure functions, safe on any thread. Invalid UTF-8 bytes count as one character each.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zarvo {
+
+// Number of user-perceived characters (extended grapheme clusters).
+std::size_t graphemeCount(std::string_view utf8);
+
+// The text cut into its grapheme clusters, each as UTF-8.
+std::vector<std::string> graphemes(std::string_view utf8);
+
+}  // namespace zarvo

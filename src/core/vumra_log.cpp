@@ -1,0 +1,100 @@
+#include "core/vumra_log.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/text_units.h"
+#include "core/yollar.h"
+
+namespace zarvo {
+namespace {
+
+void writeAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+std::mutex& fileLock() {
+  static std::mutex mu;
+  return mu;
+}
+
+}  // namespace
+
+std::string VumraLog::isoVaqt(double seconds) {
+  double whole = std::floor(seconds);
+  auto ms = static_cast<int>((seconds - whole) * 1000.0);
+  if (ms > 999) ms = 999;
+  std::time_t t = static_cast<std::time_t>(whole);
+  std::tm tm{};
+  ::gmtime_r(&t, &tm);
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1,
+                tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, ms);
+  return buf;
+}
+
+void VumraLog::write(std::string_view msg) {
+  std::string line = "[vumra] ";
+  line.append(msg);
+  line.push_back('\n');
+  writeAll(STDERR_FILENO, line);
+
+  std::lock_guard lock(fileLock());
+  auto now = std::chrono::system_clock::now();
+  std::string entry = isoVaqt(std::chrono::duration<double>(now.time_since_epoch()).count());
+  entry.push_back(' ');
+  entry.append(msg);
+  entry.push_back('\n');
+
+  const auto file = Yollar::log();
+  struct stat st{};
+  if (::stat(file.c_str(), &st) == 0 && st.st_size > LogSiyosati::chegaraBayt) {
+    for (const auto& [from, to] : LogSiyosati::aylantirishRejasi(file)) {
+      ::unlink(to.c_str());
+      ::rename(from.c_str(), to.c_str());
+    }
+  }
+  int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  writeAll(fd, entry);
+  ::close(fd);
+}
+
+bool LogSiyosati::diagnostikaFaolmi(std::optional<double> tugash, double hozir) {
+  if (!tugash) return false;
+  double qoldi = *tugash - hozir;
+  return qoldi > 0 && qoldi <= diagnostikaMuddati;
+}
+
+std::string LogSiyosati::matnYozuvi(std::string_view matn, bool diagnostika) {
+  const std::string count = std::to_string(graphemeCount(matn));
+  if (diagnostika) return "'" + std::string(matn) + "' len=" + count;
+  return "len=" + count + " (matn yozilmaydi)";
+}
+
+std::vector<std::pair<std::filesystem::path, std::filesystem::path>> LogSiyosati::aylantirishRejasi(
+    const std::filesystem::path& url) {
+  const auto folder = url.parent_path();
+  const std::string stem = url.stem().string();
+  const std::string ext = url.extension().string();  // with its dot, or empty
+  auto copy = [&](int n) { return folder / (stem + "." + std::to_string(n) + ext); };
+  std::vector<std::pair<std::filesystem::path, std::filesystem::path>> plan;
+  for (int n = eskiNusxalar; n >= 1; --n) plan.emplace_back(n == 1 ? url : copy(n - 1), copy(n));
+  return plan;
+}
+
+}  // namespace zarvo

@@ -1,0 +1,43 @@
+// VumraLog: the one program log. LogSiyosati: its size limit, rotation plan and privacy rule.
+//
+// write() sends "[vumra] " + msg to standard error and appends "<UTC time with ms> msg\n" to
+// Yollar::log() (created with mode 0600). Before an entry, a file larger than chegaraBayt is rotated
+// into Zarvo.1.log and Zarvo.2.log. Callable from any thread; the file part of each entry runs under
+// one process-wide lock, so entries never interleave. It never fails towards the caller. The message
+// is literal text, never a format string.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace zarvo {
+
+namespace VumraLog {
+void write(std::string_view msg);
+// The entry's time stamp, e.g. "2026-03-01T08:15:30.250Z", for wall-clock seconds since 1970.
+std::string isoVaqt(double seconds);
+}  // namespace VumraLog
+
+namespace LogSiyosati {
+inline constexpr std::int64_t chegaraBayt = 1'048'576;
+inline constexpr int eskiNusxalar = 2;
+inline constexpr double diagnostikaMuddati = 86'400;
+
+// On when tugash lies ahead of hozir by at most diagnostikaMuddati (seconds since 1970).
+bool diagnostikaFaolmi(std::optional<double> tugash, double hozir);
+
+// How recognised text appears in the log: quoted with its length in diagnostic mode, else only the
+// length. The length counts user-perceived characters.
+std::string matnYozuvi(std::string_view matn, bool diagnostika);
+
+// The (from, to) moves of one rotation of url, in the order they are carried out.
+std::vector<std::pair<std::filesystem::path, std::filesystem::path>> aylantirishRejasi(
+    const std::filesystem::path& url);
+}  // namespace LogSiyosati
+
+}  // namespace zarvo

@@ -1,0 +1,47 @@
+// Yollar: every file and folder the application reads or writes. No other code builds a path.
+//
+// Per-user data lives in the support folder $XDG_DATA_HOME/Zarvo (default ~/.local/share/Zarvo),
+// settings in $XDG_CONFIG_HOME/Zarvo, the log in $XDG_STATE_HOME/Zarvo. A relative XDG variable is
+// ignored, as the XDG rules say. The environment is read at every call.
+//
+// The first call in a process of any getter of the support folder or a path inside it moves a
+// support folder left under the former name "Qelvaro" to "Zarvo" (once, thread-safe; concurrent
+// callers wait for it). Getters create no folder, except log(), which creates its own.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace zarvo::Yollar {
+
+using Path = std::filesystem::path;
+
+inline constexpr const char* papkaNomi = "Zarvo";
+inline constexpr const char* eskiPapkaNomi = "Qelvaro";
+
+Path qollab();                  // the support folder
+Path diktovkaTarixi();          // dictation history JSON
+Path saqlanmagan();             // kept audio of failed dictations
+Path hujjatlar();               // studio documents
+Path tarjimaModeli();           // translation model folder
+Path model();                   // the downloaded speech model
+Path foydalanuvchiModellari();  // folder of model()
+Path tizimModellari();          // system-wide, read-only: /usr/share/zarvo/models
+Path eskiModellar();            // ~/vumra-stt/models, read-only
+Path log();                     // the program log; creates its folder, ignoring failure
+
+// The settings file of the defaults store.
+Path sozlamalar();
+// The application's read-only resources: <exe>/../share/zarvo.
+Path resurslar();
+// The user's home folder ($HOME, else the password database).
+Path home();
+
+// Moves baza/Qelvaro to baza/Zarvo when the first exists and the second does not.
+// True when it moved the folder; failures give false and are not reported.
+bool kochir(const Path& baza);
+
+// Removes baza/tarjima-model with its contents. True when it removed one.
+bool eskiTarjimaModeliniOchir(const Path& baza);
+
+}  // namespace zarvo::Yollar

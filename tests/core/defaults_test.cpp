@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "core/atomic_file.h"
+#include "core/defaults.h"
+#include "support/temp_home.h"
+
+namespace zarvo {
+namespace {
+
+TEST(Defaults, KeepsTypesAcrossReload) {
+  test::TempDir dir;
+  auto file = dir.path() / "sub" / "defaults.json";
+  {
+    Defaults d(file);
+    d.setBool("b", true);
+    d.setInt("i", 42);
+    d.setDouble("d", 5.0);
+    d.setText("t", "oʻzbek");
+  }
+  Defaults d(file);
+  EXPECT_EQ(std::get<bool>(d.object("b").value()), true);
+  EXPECT_EQ(std::get<std::int64_t>(d.object("i").value()), 42);
+  // A whole-valued double stays a double, so "a number" and "an integer" remain distinct.
+  EXPECT_EQ(std::get<double>(d.object("d").value()), 5.0);
+  EXPECT_EQ(std::get<std::string>(d.object("t").value()), "oʻzbek");
+}
+
+TEST(Defaults, TypedReadingsConvert) {
+  test::TempDir dir;
+  Defaults d(dir.path() / "d.json");
+  d.setText("num", "1");
+  d.setText("word", "salom");
+  d.setDouble("real", 1.7);
+  d.setBool("yes", true);
+  d.setInt("two", 2);
+  struct Case {
+    const char* key;
+    std::int64_t integer;
+    bool boolean;
+    std::optional<std::string> text;
+  };
+  const Case cases[] = {
+      {"num", 1, true, "1"},      {"word", 0, false, "salom"}, {"real", 1, true, "1.7"},
+      {"yes", 1, true, "1"},      {"two", 2, true, "2"},       {"absent", 0, false, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(d.integer(c.key), c.integer);
+    EXPECT_EQ(d.boolean(c.key), c.boolean);
+    EXPECT_EQ(d.text(c.key), c.text);
+  }
+}
+
+TEST(Defaults, DamagedOrMissingFileMeansNoValuesAndIsReplacedOnChange) {
+  test::TempDir dir;
+  auto file = dir.path() / "d.json";
+  for (const char* damaged : {"{\"a\": tru", "[1,2]", "\xff\xfe garbage", ""}) {
+    ASSERT_TRUE(writeFileAtomically(file, damaged));
+    Defaults d(file);
+    EXPECT_FALSE(d.has("a"));
+    d.setInt("a", 1);
+    Defaults again(file);
+    EXPECT_EQ(again.integer("a"), 1);
+  }
+  Defaults none(dir.path() / "absent" / "d.json");
+  EXPECT_FALSE(none.object("x").has_value());
+}
+
+TEST(Defaults, ConcurrentWritersLoseNothing) {
+  test::TempDir dir;
+  auto file = dir.path() / "d.json";
+  Defaults d(file);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 6; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 30; ++i) {
+        d.setInt("k" + std::to_string(t) + "_" + std::to_string(i), i);
+        (void)d.integer("k0_0");
+      }
+    });
+  for (auto& t : threads) t.join();
+  Defaults reread(file);
+  for (int t = 0; t < 6; ++t)
+    for (int i = 0; i < 30; ++i) EXPECT_EQ(reread.integer("k" + std::to_string(t) + "_" + std::to_string(i)), i);
+}
+
+}  // namespace
+}  // namespace zarvo

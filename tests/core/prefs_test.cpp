@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include "core/defaults.h"
+#include "core/prefs.h"
+
+namespace zarvo {
+namespace {
+
+class PrefsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { store().removeAll(); }
+  Defaults& store() { return Defaults::standard(); }
+};
+
+TEST_F(PrefsTest, InsertModeReadsOneAsSlowAndAnythingElseAsFast) {
+  EXPECT_EQ(Prefs::insertMode(), InsertMode::fast);
+  for (auto [raw, mode] : {std::pair{1, InsertMode::slow}, {2, InsertMode::fast}, {0, InsertMode::fast}}) {
+    store().setInt(Prefs::kInsertMode, raw);
+    EXPECT_EQ(Prefs::insertMode(), mode) << raw;
+  }
+  Prefs::setInsertMode(InsertMode::slow);
+  EXPECT_EQ(store().integer(Prefs::kInsertMode), 1);
+  EXPECT_FALSE(InsertModes::fromRaw(2).has_value());
+  EXPECT_EQ(InsertModes::allCases(), (std::vector{InsertMode::fast, InsertMode::slow}));
+  EXPECT_EQ(InsertModes::label(InsertMode::fast), "Tez (clipboard orqali qoʻyish) — tavsiya etiladi");
+}
+
+TEST_F(PrefsTest, ApostropheAndMicrophone) {
+  EXPECT_EQ(Prefs::apostrof(), Apostrof::standart);
+  Prefs::setApostrof(Apostrof::oddiy);
+  EXPECT_EQ(Prefs::apostrof(), Apostrof::oddiy);
+  EXPECT_EQ(std::get<bool>(store().object(Prefs::kOddiyApostrof).value()), true);
+
+  EXPECT_FALSE(Prefs::micUID().has_value());
+  Prefs::setMicUID("alsa_input.usb-mic");
+  EXPECT_EQ(Prefs::micUID(), "alsa_input.usb-mic");
+  Prefs::setMicUID(std::nullopt);
+  EXPECT_FALSE(store().has(Prefs::kMicUID));
+  EXPECT_FALSE(Prefs::micUID().has_value());
+}
+
+TEST_F(PrefsTest, DiagnosticModeLastsADayFromTheLastSwitchOn) {
+  ManualClock clock(1'800'000'000);
+  Prefs::setDiagnostika(true, clock);
+  clock.advance(3600);
+  Prefs::setDiagnostika(true, clock);
+  clock.advance(86'399);
+  EXPECT_TRUE(Prefs::diagnostika(clock));
+  clock.advance(2);
+  EXPECT_FALSE(Prefs::diagnostika(clock));
+
+  Prefs::setDiagnostika(false, clock);
+  EXPECT_FALSE(store().has(Prefs::kDiagnostikaTugash));
+
+  store().setDouble(Prefs::kDiagnostikaTugash, clock.wall() + 90'000);
+  EXPECT_FALSE(Prefs::diagnostika(clock));
+  store().setDouble(Prefs::kDiagnostikaTugash, clock.wall() - 5);
+  EXPECT_FALSE(Prefs::diagnostika(clock));
+  store().setText(Prefs::kDiagnostikaTugash, std::to_string(clock.wall() + 100));
+  EXPECT_FALSE(Prefs::diagnostika(clock));
+}
+
+}  // namespace
+}  // namespace zarvo

@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "core/atomic_file.h"
+#include "core/vumra_log.h"
+#include "core/yollar.h"
+#include "support/temp_home.h"
+
+namespace zarvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> lines(const fs::path& p) {
+  std::vector<std::string> out;
+  std::ifstream in(p);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+// Captures what is written to standard error during its life.
+class StderrCapture {
+ public:
+  StderrCapture() : file_(dir_.path() / "stderr") {
+    fflush(stderr);
+    saved_ = ::dup(STDERR_FILENO);
+    int fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(fd, STDERR_FILENO);
+    ::close(fd);
+  }
+  std::string finish() {
+    fflush(stderr);
+    ::dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
+    return readWholeFile(file_).value_or("");
+  }
+
+ private:
+  test::TempDir dir_;
+  fs::path file_;
+  int saved_;
+};
+
+TEST(VumraLog, WritesLiteralEntriesWithUtcTimeToAPrivateFile) {
+  test::TempHome home;
+  StderrCapture err;
+  VumraLog::write("100% %s %n tayyor");
+  VumraLog::write("ikki\nqator");
+  EXPECT_EQ(err.finish(), "[vumra] 100% %s %n tayyor\n[vumra] ikki\nqator\n");
+
+  auto file = home.state() / "Zarvo" / "Zarvo.log";
+  auto l = lines(file);
+  ASSERT_EQ(l.size(), 3u);
+  std::regex stamp(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z 100% %s %n tayyor)");
+  EXPECT_TRUE(std::regex_match(l[0], stamp)) << l[0];
+  EXPECT_EQ(l[1].substr(25), "ikki");
+  EXPECT_EQ(l[2], "qator");
+  struct stat st{};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(VumraLog, IsoTimeHasMillisecondsInUtc) {
+  EXPECT_EQ(VumraLog::isoVaqt(1772352930.25), "2026-03-01T08:15:30.250Z");
+  EXPECT_EQ(VumraLog::isoVaqt(0.9996), "1970-01-01T00:00:00.999Z");
+}
+
+TEST(VumraLog, RotatesOnlyAboveTheLimit) {
+  test::TempHome home;
+  auto file = Yollar::log();
+  auto dir = file.parent_path();
+  StderrCapture quiet;
+
+  ASSERT_TRUE(writeFileAtomically(file, std::string(LogSiyosati::chegaraBayt, 'a')));
+  VumraLog::write("chegarada");
+  EXPECT_FALSE(fs::exists(dir / "Zarvo.1.log"));
+  EXPECT_GT(fs::file_size(file), static_cast<uintmax_t>(LogSiyosati::chegaraBayt));
+
+  ASSERT_TRUE(writeFileAtomically(file, std::string(LogSiyosati::chegaraBayt + 1, 'b')));
+  ASSERT_TRUE(writeFileAtomically(dir / "Zarvo.1.log", "birinchi"));
+  ASSERT_TRUE(writeFileAtomically(dir / "Zarvo.2.log", "ikkinchi"));
+  VumraLog::write("yangi");
+  auto l = lines(file);
+  ASSERT_EQ(l.size(), 1u);
+  EXPECT_NE(l[0].find(" yangi"), std::string::npos);
+  EXPECT_EQ(fs::file_size(dir / "Zarvo.1.log"), static_cast<uintmax_t>(LogSiyosati::chegaraBayt + 1));
+  EXPECT_EQ(readWholeFile(dir / "Zarvo.2.log").value(), "birinchi");
+  quiet.finish();
+}
+
+TEST(VumraLog, RotationWithoutANewerCopyDropsTheOldest) {
+  test::TempHome home;
+  auto file = Yollar::log();
+  auto dir = file.parent_path();
+  ASSERT_TRUE(writeFileAtomically(file, std::string(LogSiyosati::chegaraBayt + 1, 'c')));
+  ASSERT_TRUE(writeFileAtomically(dir / "Zarvo.2.log", "eng eski"));
+  StderrCapture quiet;
+  VumraLog::write("x");
+  quiet.finish();
+  EXPECT_EQ(fs::file_size(dir / "Zarvo.1.log"), static_cast<uintmax_t>(LogSiyosati::chegaraBayt + 1));
+  EXPECT_FALSE(fs::exists(dir / "Zarvo.2.log"));
+}
+
+TEST(VumraLog, ManyThreadsWriteWholeLinesAndLoseNone) {
+  test::TempHome home;
+  constexpr int kThreads = 8, kLines = 300;
+  StderrCapture quiet;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([t] {
+      for (int i = 0; i < kLines; ++i)
+        VumraLog::write("oqim " + std::to_string(t) + " qator " + std::to_string(i) + " " + std::string(200, 'z'));
+    });
+  for (auto& th : threads) th.join();
+  quiet.finish();
+
+  std::regex entry(R"(\S+Z oqim (\d+) qator (\d+) z{200})");
+  std::map<int, int> next;
+  std::string previousStamp;
+  for (const auto& l : lines(Yollar::log())) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(l, m, entry)) << l;
+    int t = std::stoi(m[1]), i = std::stoi(m[2]);
+    EXPECT_EQ(next[t], i) << "thread " << t << " out of order";
+    next[t] = i + 1;
+    EXPECT_LE(previousStamp, l.substr(0, 24));
+    previousStamp = l.substr(0, 24);
+  }
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(next[t], kLines);
+}
+
+TEST(LogSiyosati, RotationPlan) {
+  auto plan = LogSiyosati::aylantirishRejasi("/l/Zarvo.log");
+  ASSERT_EQ(plan.size(), 2u);
+  EXPECT_EQ(plan[0], std::make_pair(fs::path("/l/Zarvo.1.log"), fs::path("/l/Zarvo.2.log")));
+  EXPECT_EQ(plan[1], std::make_pair(fs::path("/l/Zarvo.log"), fs::path("/l/Zarvo.1.log")));
+}
+
+TEST(LogSiyosati, DiagnosticWindow) {
+  const double now = 1'800'000'000;
+  struct Case {
+    std::optional<double> tugash;
+    bool on;
+  };
+  const Case cases[] = {{std::nullopt, false},   {now, false},           {now + 86'400, true},
+                        {now + 86'400.5, false}, {now - 10, false},      {now + 1, true}};
+  for (const auto& c : cases) EXPECT_EQ(LogSiyosati::diagnostikaFaolmi(c.tugash, now), c.on) << c.tugash.value_or(-1);
+}
+
+TEST(LogSiyosati, TextEntryCountsUserPerceivedCharacters) {
+  EXPECT_EQ(LogSiyosati::matnYozuvi("salom", true), "'salom' len=5");
+  EXPECT_EQ(LogSiyosati::matnYozuvi("salom", false), "len=5 (matn yozilmaydi)");
+  EXPECT_EQ(LogSiyosati::matnYozuvi("", false), "len=0 (matn yozilmaydi)");
+  EXPECT_EQ(LogSiyosati::matnYozuvi("e\xCC\x81", false), "len=1 (matn yozilmaydi)");
+  EXPECT_EQ(LogSiyosati::matnYozuvi("oʻ", true), "'oʻ' len=2");
+}
+
+}  // namespace
+}  // namespace zarvo

@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "core/yollar.h"
+#include "support/temp_home.h"
+
+namespace zarvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+void touch(const fs::path& p) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p) << "x";
+}
+
+TEST(Yollar, LocationsFollowTheXdgFolders) {
+  test::TempHome home;
+  EXPECT_EQ(Yollar::qollab(), home.data() / "Zarvo");
+  EXPECT_EQ(Yollar::diktovkaTarixi(), home.data() / "Zarvo" / "diktovka-tarixi.json");
+  EXPECT_EQ(Yollar::saqlanmagan(), home.data() / "Zarvo" / "saqlanmagan");
+  EXPECT_EQ(Yollar::hujjatlar(), home.data() / "Zarvo" / "hujjatlar");
+  EXPECT_EQ(Yollar::tarjimaModeli(), home.data() / "Zarvo" / "tarjima-model-33b");
+  EXPECT_EQ(Yollar::model(), home.data() / "Zarvo" / "models" / "ggml-rurizide.bin");
+  EXPECT_EQ(Yollar::foydalanuvchiModellari(), home.data() / "Zarvo" / "models");
+  EXPECT_EQ(Yollar::tizimModellari(), fs::path("/usr/share/zarvo/models"));
+  EXPECT_EQ(Yollar::eskiModellar(), home.path() / "vumra-stt" / "models");
+  EXPECT_EQ(Yollar::sozlamalar(), home.config() / "Zarvo" / "defaults.json");
+  // Only the log creates its folder.
+  EXPECT_FALSE(fs::exists(home.data() / "Zarvo"));
+  EXPECT_EQ(Yollar::log(), home.state() / "Zarvo" / "Zarvo.log");
+  EXPECT_TRUE(fs::is_directory(home.state() / "Zarvo"));
+}
+
+TEST(Yollar, RelativeXdgVariablesAreIgnored) {
+  test::TempHome home;
+  test::ScopedEnv rel("XDG_DATA_HOME", "relative/data");
+  EXPECT_EQ(Yollar::hujjatlar(), home.path() / ".local/share/Zarvo/hujjatlar");
+}
+
+TEST(Yollar, KochirMovesTheFormerFolderOnlyWhenTheNewOneIsAbsent) {
+  test::TempDir base;
+  touch(base.path() / "Qelvaro" / "diktovka-tarixi.json");
+  EXPECT_TRUE(Yollar::kochir(base.path()));
+  EXPECT_TRUE(fs::exists(base.path() / "Zarvo" / "diktovka-tarixi.json"));
+  EXPECT_FALSE(fs::exists(base.path() / "Qelvaro"));
+
+  touch(base.path() / "Qelvaro" / "eski.txt");
+  EXPECT_FALSE(Yollar::kochir(base.path()));
+  EXPECT_TRUE(fs::exists(base.path() / "Qelvaro" / "eski.txt"));
+  EXPECT_FALSE(fs::exists(base.path() / "Zarvo" / "eski.txt"));
+
+  test::TempDir empty;
+  EXPECT_FALSE(Yollar::kochir(empty.path()));
+  EXPECT_FALSE(fs::exists(empty.path() / "Zarvo"));
+}
+
+TEST(Yollar, EskiTarjimaModeliniOchir) {
+  test::TempDir base;
+  EXPECT_FALSE(Yollar::eskiTarjimaModeliniOchir(base.path()));
+  touch(base.path() / "tarjima-model" / "model.bin");
+  touch(base.path() / "tarjima-model-33b" / "model.bin");
+  EXPECT_TRUE(Yollar::eskiTarjimaModeliniOchir(base.path()));
+  EXPECT_FALSE(fs::exists(base.path() / "tarjima-model"));
+  EXPECT_TRUE(fs::exists(base.path() / "tarjima-model-33b" / "model.bin"));
+}
+
+// The move runs once per process, so each case runs in a fresh child process.
+int inChild(const std::function<bool()>& body) {
+  pid_t pid = ::fork();
+  if (pid == 0) ::_exit(body() ? 0 : 1);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(Yollar, FirstSupportLocationMovesTheFormerFolderOnce) {
+  test::TempHome home;
+  touch(home.data() / "Qelvaro" / "saqlanmagan" / "a.wav");
+  EXPECT_EQ(inChild([&] {
+              // Locations outside the support folder leave the former folder alone.
+              Yollar::tizimModellari();
+              Yollar::eskiModellar();
+              Yollar::log();
+              if (!fs::exists(home.data() / "Qelvaro")) return false;
+              auto p = Yollar::saqlanmagan();
+              return p == home.data() / "Zarvo" / "saqlanmagan" && fs::exists(p / "a.wav") &&
+                     !fs::exists(home.data() / "Qelvaro");
+            }),
+            0);
+}
+
+TEST(Yollar, ConcurrentFirstUseWaitsForTheMove) {
+  test::TempHome home;
+  for (int i = 0; i < 200; ++i) touch(home.data() / "Qelvaro" / "hujjatlar" / (std::to_string(i) + ".json"));
+  EXPECT_EQ(inChild([&] {
+              std::atomic<bool> ok{true};
+              std::vector<std::thread> threads;
+              for (int t = 0; t < 8; ++t)
+                threads.emplace_back([&] {
+                  if (!fs::exists(Yollar::hujjatlar() / "199.json")) ok = false;
+                });
+              for (auto& t : threads) t.join();
+              return ok.load();
+            }),
+            0);
+}
+
+}  // namespace
+}  // namespace zarvo
