@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <unicode/brkiter.h>
+#include <unicode/uchar.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
@@ -25,7 +26,31 @@ std::vector<int32_t> boundaries(const icu::UnicodeString& u) {
   return out;
 }
 
+template <typename Pred>
+std::string trimScalars(std::string_view utf8, Pred strip) {
+  auto u = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+  int32_t begin = 0;
+  int32_t end = u.length();
+  while (begin < end && strip(u.char32At(begin))) begin = u.moveIndex32(begin, 1);
+  while (end > begin) {
+    int32_t prev = u.moveIndex32(end, -1);
+    if (!strip(u.char32At(prev))) break;
+    end = prev;
+  }
+  std::string out;
+  u.tempSubStringBetween(begin, end).toUTF8String(out);
+  return out;
+}
+
 }  // namespace
+
+std::string trimHorizontal(std::string_view utf8) {
+  return trimScalars(utf8, [](UChar32 c) { return c == u'\t' || u_charType(c) == U_SPACE_SEPARATOR; });
+}
+
+std::string trimWhiteSpace(std::string_view utf8) {
+  return trimScalars(utf8, [](UChar32 c) { return u_isUWhiteSpace(c) != 0; });
+}
 
 std::size_t graphemeCount(std::string_view utf8) {
   if (utf8.empty()) return 0;

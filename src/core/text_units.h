@@ -15,4 +15,12 @@ std::size_t graphemeCount(std::string_view utf8);
 // The text cut into its grapheme clusters, each as UTF-8.
 std::vector<std::string> graphemes(std::string_view utf8);
 
+// The text without horizontal white space (Unicode space separators and the tab) at either end.
+// Line ends stay. Invalid UTF-8 bytes become U+FFFD.
+std::string trimHorizontal(std::string_view utf8);
+
+// The text without white space or line ends (the Unicode White_Space property) at either end.
+// Invalid UTF-8 bytes become U+FFFD.
+std::string trimWhiteSpace(std::string_view utf8);
+
 }  // namespace zarvo

@@ -1,0 +1,83 @@
+// Inside the speech bridge: its state and the pieces the C functions are built from, kept apart so
+// that they can be tested on their own. Used only by the bridge's own files and its tests.
+//
+// The state is one per process and, like the C interface, is reached only from the engine's serial
+// queue; the log function and the dropped-line flag are atomic because the library logs from any
+// thread.
+#pragma once
+
+#include <whisper.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/vumra.h"
+
+namespace zarvo::kopriq {
+
+inline constexpr int32_t kNamunaTezligi = 16'000;
+inline constexpr int32_t kNamunaCentisekund = 160;  // samples per centisecond
+inline constexpr int32_t kButunMax = 480'000;       // 30 s: decoded whole once it holds speech
+inline constexpr float kBolakMaxSekund = 25.0f;
+
+struct SaqlanganSegment {
+  std::string text;  // never empty, never starting with a blank
+  int64_t t0 = 0;
+  int64_t t1 = 0;
+};
+
+struct Oraliq {
+  int32_t start = 0;
+  int32_t end = 0;
+};
+
+struct Holat {
+  std::atomic<vumra_log_fn> log{nullptr};
+  std::atomic<bool> oxirgisiTashlandi{false};
+  std::string vadYol;
+  whisper_context* ctx = nullptr;
+  whisper_vad_context* vad = nullptr;
+  std::string backend;
+  std::string err;
+  std::vector<SaqlanganSegment> seg;
+};
+
+Holat& holat();
+
+// Hands one line to the log function, when there is one.
+void logYoz(const char* line);
+
+// The library's log callback: drops debug lines and the continuations that follow them, and
+// empty texts or texts starting with a line feed.
+void logFiltri(ggml_log_level level, const char* text, void* user);
+
+// Stores a segment after skipping the text's leading blanks; an empty rest stores nothing. The
+// store's capacity grows 0, 64, then doubles. Throws std::bad_alloc when memory runs out.
+void segmentQosh(const char* text, int64_t t0, int64_t t1);
+void segmentlarniTozala();
+
+// Appends piece to out the way recognised texts are joined: null, or nothing left after its leading
+// blanks, adds nothing; otherwise one blank goes between it and earlier text.
+void matnQosh(std::string& out, const char* piece);
+
+// The sample index of a time in float centiseconds, clamped to [0, n] before it becomes an
+// integer; -1 for NaN.
+int32_t namunaIndeksi(float centisekund, int32_t n);
+
+// The ranges to decode: the whole input without a voice-activity model (or when it fails), else
+// the speech found, chunked as vumra_nutq_bolaklari says. Throws std::bad_alloc.
+std::vector<Oraliq> oraliqlar(const float* samples, int32_t n);
+
+// The overall percentage from the library's progress within the current range, clamped to 0..100.
+int foiz(int progress, int64_t done, int64_t chunk, int64_t total);
+
+// The fixed decoding parameters.
+whisper_full_params dekodParametrlari(int threads, bool noTimestamps);
+
+// True when path starts with a ggml header of a speech model the library can read without aborting:
+// the magic and every hyper-parameter in a plausible range, and a known weight type.
+bool whisperSarlavhasiMaqbul(const char* path);
+
+}  // namespace zarvo::kopriq

@@ -1,0 +1,170 @@
+#include "engine/whisper.h"
+
+#include <sched.h>
+
+#include <cstdint>
+#include <limits>
+#include <thread>
+
+#include "core/main_queue.h"
+#include "core/text_units.h"
+#include "core/vumra_log.h"
+#include "model/model_store.h"
+
+namespace zarvo {
+namespace {
+
+constexpr const char* kFaylTopilmadi = "Model fayli topilmadi";
+constexpr const char* kMatnXato = "Matnga o\u02BBgirib bo\u02BBlmadi";
+constexpr const char* kBekor = "bekor";
+constexpr const char* kTranskripsiyaXato = "Transkripsiya xatosi";
+
+// Handed to the bridge as the user pointer of both callbacks; lives until the bridge call returns.
+struct Box {
+  std::shared_ptr<const std::function<void(int)>> progress;
+  const std::function<bool()>* bekor;
+};
+
+void progressHook(int percent, void* user) {
+  auto* box = static_cast<Box*>(user);
+  if (box == nullptr || !*box->progress) return;
+  postToMain([p = box->progress, percent] { (*p)(percent); });
+}
+
+bool cancelHook(void* user) {
+  auto* box = static_cast<Box*>(user);
+  return box != nullptr && *box->bekor && (*box->bekor)();
+}
+
+bool sigadimi(const std::vector<float>& samples) {
+  return samples.size() <= static_cast<std::size_t>(std::numeric_limits<int32_t>::max());
+}
+
+}  // namespace
+
+Whisper& Whisper::shared() {
+  // Never destroyed: quitting must not wait for a recognition still queued.
+  static Whisper* const engine =
+      std::make_unique<Whisper>(NutqKoprigi::vumra(), [] { return ModelStore::nomzodlar(); },
+                                ipSoni(faolProtsessorlar()))
+          .release();
+  return *engine;
+}
+
+Whisper::Whisper(std::shared_ptr<NutqKoprigi> bridge, Nomzodlar nomzodlar, int threads)
+    : bridge_(std::move(bridge)), nomzodlar_(std::move(nomzodlar)), threads_(threads) {}
+
+Whisper::~Whisper() = default;
+
+int Whisper::ipSoni(int faolProtsessorlar) {
+  return faolProtsessorlar - 2 >= 5 ? faolProtsessorlar - 2 : 4;
+}
+
+int Whisper::faolProtsessorlar() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+  return static_cast<int>(std::thread::hardware_concurrency());
+}
+
+bool Whisper::band() const {
+  std::lock_guard lock(bandLock_);
+  return band_;
+}
+
+void Whisper::setBand(bool value) {
+  std::lock_guard lock(bandLock_);
+  band_ = value;
+}
+
+std::optional<std::string> Whisper::modelniYukla() {
+  if (loaded_) return std::nullopt;
+  const auto candidates = nomzodlar_();
+  if (candidates.empty()) {
+    VumraLog::write("XATO: model topilmadi (foydalanuvchi, tizim, bundle, eski yo\u02BBl)");
+    return kFaylTopilmadi;
+  }
+  for (const auto& path : candidates) {
+    int rc = bridge_->yukla(path);
+    if (rc == 0) {
+      VumraLog::write("model yuklandi: " + path + ", backend=" + bridge_->backendNomi());
+      loaded_ = true;
+      return std::nullopt;
+    }
+    VumraLog::write("XATO: vumra_load(" + path + ") = " + std::to_string(rc) + ": " + bridge_->oxirgiXato());
+  }
+  return "Model yuklanmadi (" + std::to_string(candidates.size()) + " ta nomzod sinaldi)";
+}
+
+void Whisper::transcribe(std::vector<float> samples, std::function<void(std::string)> done,
+                         std::function<void(std::string)> fail) {
+  q_.async([this, samples = std::move(samples), done = std::move(done), fail = std::move(fail)] {
+    if (auto reason = modelniYukla()) {
+      postToMain([fail, r = *reason] { fail(r); });
+      return;
+    }
+    std::optional<std::string> text;
+    if (sigadimi(samples)) {
+      text = bridge_->matn(samples.data(), static_cast<int32_t>(samples.size()), threads_);
+      if (!text) VumraLog::write("XATO: vumra_transcribe: " + bridge_->oxirgiXato());
+    } else {
+      VumraLog::write("XATO: vumra_transcribe: " + std::to_string(samples.size()) + " samples are too many");
+    }
+    if (!text) {
+      postToMain([fail] { fail(kMatnXato); });
+      return;
+    }
+    postToMain([done, t = trimWhiteSpace(*text)] { done(t); });
+  });
+}
+
+void Whisper::transcribeSegments(std::vector<float> samples, std::function<void(int)> progress,
+                                 std::function<bool()> bekor, std::function<void(std::vector<Segment>)> done,
+                                 std::function<void(std::string)> fail) {
+  q_.async([this, samples = std::move(samples), progress = std::move(progress), bekor = std::move(bekor),
+            done = std::move(done), fail = std::move(fail)] {
+    if (auto reason = modelniYukla()) {
+      postToMain([fail, r = *reason] { fail(r); });
+      return;
+    }
+    if (!sigadimi(samples)) {
+      VumraLog::write("XATO: vumra_transcribe_segments: " + std::to_string(samples.size()) +
+                      " samples are too many");
+      postToMain([fail] { fail(kTranskripsiyaXato); });
+      return;
+    }
+    Box box{std::make_shared<const std::function<void(int)>>(progress), &bekor};
+    int rc = bridge_->segmentlar(samples.data(), static_cast<int32_t>(samples.size()), threads_, progressHook,
+                                 &box, cancelHook, &box);
+    if (rc == 2) {
+      postToMain([fail] { fail(kBekor); });
+      return;
+    }
+    if (rc != 0) {
+      VumraLog::write("XATO: vumra_transcribe_segments: " + bridge_->oxirgiXato());
+      postToMain([fail] { fail(kTranskripsiyaXato); });
+      return;
+    }
+    std::vector<Segment> segments;
+    const int count = bridge_->segmentSoni();
+    for (int i = 0; i < count; ++i) {
+      const char* text = bridge_->segmentMatni(i);
+      if (text == nullptr) continue;
+      auto trimmed = trimHorizontal(text);
+      if (trimmed.empty()) continue;
+      segments.push_back({static_cast<double>(bridge_->segmentT0(i)) / 100.0,
+                          static_cast<double>(bridge_->segmentT1(i)) / 100.0, std::move(trimmed)});
+    }
+    postToMain([done, s = std::move(segments)] { done(s); });
+  });
+}
+
+void Whisper::unload() {
+  q_.async([this] {
+    if (!loaded_) return;
+    bridge_->tushir();
+    loaded_ = false;
+  });
+}
+
+}  // namespace zarvo

@@ -1,0 +1,75 @@
+// Whisper: the one speech engine. Every bridge call runs on its serial queue "vumra.whisper"; the
+// model is loaded lazily at the first recognition from the speech-model store's candidates, in
+// order, and stays loaded until unload(). Every done/fail/progress call arrives on the main queue
+// (core/main_queue.h), after the calling code returned.
+//
+// Failures reach fail() as user-facing Uzbek texts and are logged with "XATO: ":
+//   no candidate file                  -> "Model fayli topilmadi"
+//   every candidate failed to load     -> "Model yuklanmadi (<n> ta nomzod sinaldi)"
+//   whole-recording recognition failed -> "Matnga oʻgirib boʻlmadi"
+//   segment recognition cancelled      -> "bekor" (not logged)
+//   segment recognition failed         -> "Transkripsiya xatosi"
+// All methods may be called from any thread.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/serial_queue.h"
+#include "engine/nutq_koprigi.h"
+#include "engine/segment.h"
+
+namespace zarvo {
+
+class Whisper final {
+ public:
+  using Nomzodlar = std::function<std::vector<std::string>()>;
+
+  // The application's engine: the real bridge, ModelStore's candidates, the thread rule applied
+  // to this machine. Created on first use and never destroyed, so quitting never waits for it.
+  static Whisper& shared();
+
+  Whisper(std::shared_ptr<NutqKoprigi> bridge, Nomzodlar nomzodlar, int threads);
+  ~Whisper();
+  Whisper(const Whisper&) = delete;
+  Whisper& operator=(const Whisper&) = delete;
+
+  // Recognises a whole recording; done gets the text trimmed of white space ("" when no speech).
+  void transcribe(std::vector<float> samples, std::function<void(std::string)> done,
+                  std::function<void(std::string)> fail);
+
+  // Recognises into timed segments. bekor is asked from the engine's queue and the library's
+  // threads and must be thread-safe; progress gets percentages on the main queue.
+  void transcribeSegments(std::vector<float> samples, std::function<void(int)> progress,
+                          std::function<bool()> bekor, std::function<void(std::vector<Segment>)> done,
+                          std::function<void(std::string)> fail);
+
+  // Unloads the model after the work already queued.
+  void unload();
+
+  // A studio job holds the engine.
+  bool band() const;
+  void setBand(bool value);
+
+  // Threads for the library: active processors less two when that is at least 5, else 4.
+  static int ipSoni(int faolProtsessorlar);
+  // Processors this process may run on.
+  static int faolProtsessorlar();
+
+ private:
+  std::optional<std::string> modelniYukla();
+
+  const std::shared_ptr<NutqKoprigi> bridge_;
+  const Nomzodlar nomzodlar_;
+  const int threads_;
+  bool loaded_ = false;  // only on q_
+  mutable std::mutex bandLock_;
+  bool band_ = false;
+  SerialQueue q_{"vumra.whisper"};  // last: its jobs use the members above
+};
+
+}  // namespace zarvo
