@@ -65,6 +65,12 @@ Path log() {
   return folder / "Zarvo.log";
 }
 
+Path ishVaqti() {
+  const char* v = std::getenv("XDG_RUNTIME_DIR");
+  if (v && v[0] == '/') return Path(v);
+  return xdg("XDG_CACHE_HOME", ".cache") / papkaNomi / "run";
+}
+
 Path sozlamalar() { return xdg("XDG_CONFIG_HOME", ".config") / papkaNomi / "defaults.json"; }
 
 Path resurslar() {

@@ -30,6 +30,9 @@ Path tizimModellari();          // system-wide, read-only: /usr/share/zarvo/mode
 Path eskiModellar();            // ~/vumra-stt/models, read-only
 Path log();                     // the program log; creates its folder, ignoring failure
 
+// The per-session folder of the lock and socket that keep one running copy: $XDG_RUNTIME_DIR when
+// it is absolute, else $XDG_CACHE_HOME/Zarvo/run (default ~/.cache/Zarvo/run). Creates nothing.
+Path ishVaqti();
 // The settings file of the defaults store.
 Path sozlamalar();
 // The application's read-only resources: <exe>/../share/zarvo.

@@ -1,0 +1,131 @@
+#include "app/main_menu.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTextEdit>
+
+#include "build_info.h"
+
+namespace zarvo {
+namespace {
+
+QAction* band(QMenu* menyu, const QString& nom, QKeySequence tugmalar, std::function<void()> amal) {
+  QAction* a = menyu->addAction(nom);
+  if (!tugmalar.isEmpty()) a->setShortcut(tugmalar);
+  QObject::connect(a, &QAction::triggered, a, [amal = std::move(amal)] {
+    if (amal) amal();
+  });
+  return a;
+}
+
+// The editing commands, sent to whichever text field has the focus.
+enum class Tahrir { undo, redo, cut, copy, paste, pastePlain, del, selectAll };
+
+void tahrirla(Tahrir t) {
+  QWidget* w = QApplication::focusWidget();
+  if (auto* e = qobject_cast<QLineEdit*>(w)) {
+    switch (t) {
+      case Tahrir::undo: e->undo(); break;
+      case Tahrir::redo: e->redo(); break;
+      case Tahrir::cut: e->cut(); break;
+      case Tahrir::copy: e->copy(); break;
+      case Tahrir::paste:
+      case Tahrir::pastePlain: e->paste(); break;
+      case Tahrir::del: e->del(); break;
+      case Tahrir::selectAll: e->selectAll(); break;
+    }
+    return;
+  }
+  auto matnMaydoni = [t](auto* e) {
+    switch (t) {
+      case Tahrir::undo: e->undo(); break;
+      case Tahrir::redo: e->redo(); break;
+      case Tahrir::cut: e->cut(); break;
+      case Tahrir::copy: e->copy(); break;
+      case Tahrir::paste: e->paste(); break;
+      case Tahrir::pastePlain:
+        if (!e->isReadOnly()) e->insertPlainText(QApplication::clipboard()->text());
+        break;
+      case Tahrir::del:
+        if (!e->isReadOnly()) {
+          QTextCursor c = e->textCursor();
+          c.removeSelectedText();
+          e->setTextCursor(c);
+        }
+        break;
+      case Tahrir::selectAll: e->selectAll(); break;
+    }
+  };
+  if (auto* e = qobject_cast<QTextEdit*>(w)) matnMaydoni(e);
+  else if (auto* e = qobject_cast<QPlainTextEdit*>(w)) matnMaydoni(e);
+}
+
+}  // namespace
+
+void Menyu::qur(QMenuBar& bar, const MenyuAmallari& amallar) {
+  QPointer<QMenuBar> barP(&bar);
+  auto oyna = [barP]() -> QWidget* {
+    if (QWidget* w = QApplication::activeWindow()) return w;
+    return barP ? barP->window() : nullptr;
+  };
+
+  QMenu* ilova = bar.addMenu("Zarvo");
+  band(ilova, "Zarvo haqida", {}, [oyna] {
+    QMessageBox::about(oyna(), "Zarvo haqida",
+                       QString("Zarvo %1 (%2)\nOʻzbek tilida diktovka").arg(build::kVersion, build::kBuildNumber));
+  });
+  ilova->addSeparator();
+  band(ilova, "Sozlamalar…", QKeySequence(Qt::CTRL | Qt::Key_Comma), amallar.sozlamalar);
+  ilova->addSeparator();
+  band(ilova, "Zarvodan chiqish", QKeySequence(Qt::CTRL | Qt::Key_Q), [] { QCoreApplication::quit(); });
+
+  QMenu* fayl = bar.addMenu("Fayl");
+  band(fayl, "Ochish…", QKeySequence(Qt::CTRL | Qt::Key_O), amallar.faylOch);
+  fayl->addSeparator();
+  band(fayl, "Oynani yopish", QKeySequence(Qt::CTRL | Qt::Key_W), [oyna] {
+    if (QWidget* w = oyna()) w->close();
+  });
+
+  QMenu* tahrir = bar.addMenu("Tahrir");
+  band(tahrir, "Orqaga qaytarish", QKeySequence(Qt::CTRL | Qt::Key_Z), [] { tahrirla(Tahrir::undo); });
+  band(tahrir, "Qaytarish", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [] { tahrirla(Tahrir::redo); });
+  tahrir->addSeparator();
+  band(tahrir, "Kesish", QKeySequence(Qt::CTRL | Qt::Key_X), [] { tahrirla(Tahrir::cut); });
+  band(tahrir, "Nusxa olish", QKeySequence(Qt::CTRL | Qt::Key_C), [] { tahrirla(Tahrir::copy); });
+  band(tahrir, "Qoʻyish", QKeySequence(Qt::CTRL | Qt::Key_V), [] { tahrirla(Tahrir::paste); });
+  band(tahrir, "Uslubsiz qoʻyish", QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_V),
+       [] { tahrirla(Tahrir::pastePlain); });
+  band(tahrir, "Oʻchirish", {}, [] { tahrirla(Tahrir::del); });
+  tahrir->addSeparator();
+  band(tahrir, "Hammasini tanlash", QKeySequence(Qt::CTRL | Qt::Key_A), [] { tahrirla(Tahrir::selectAll); });
+
+  QMenu* korinish = bar.addMenu("Koʻrinish");
+  for (size_t i = 0; i < amallar.bolimlar.size(); ++i) {
+    const int tag = amallar.bolimlar[i].tag;
+    QAction* a = band(korinish, amallar.bolimlar[i].nom, QKeySequence(QString("Ctrl+%1").arg(i + 1)),
+                      [f = amallar.bolim, tag] {
+                        if (f) f(tag);
+                      });
+    a->setData(tag);
+  }
+
+  QMenu* oynaMenyu = bar.addMenu("Oyna");
+  band(oynaMenyu, "Kichraytirish", QKeySequence(Qt::CTRL | Qt::Key_M), [oyna] {
+    if (QWidget* w = oyna()) w->showMinimized();
+  });
+  band(oynaMenyu, "Kattalashtirish", {}, [oyna] {
+    QWidget* w = oyna();
+    if (!w) return;
+    if (w->isMaximized()) w->showNormal();
+    else w->showMaximized();
+  });
+}
+
+}  // namespace zarvo

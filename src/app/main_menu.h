@@ -1,0 +1,34 @@
+// Menyu: the main window's menu bar, with Uzbek titles and the usual Ctrl shortcuts: "Zarvo",
+// "Fayl", "Tahrir", "Koʻrinish", "Oyna".
+//
+// Five items reach the main-window controller through MenyuAmallari (settings, open a file, and one
+// item per section, which passes its tag). The editing items act on the focused text field of the
+// application (line edits and text editors) and do nothing elsewhere; the window items act on the
+// active window. Titles are fixed. Main thread only; build once per menu bar.
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <vector>
+
+class QMenuBar;
+
+namespace zarvo {
+
+struct MenyuAmallari {
+  struct Bolim {
+    QString nom;
+    int tag;
+  };
+  std::function<void()> sozlamalar;
+  std::function<void()> faylOch;
+  // The items of "Koʻrinish" in order; item i gets Ctrl+(i+1) and calls bolim with its tag.
+  std::vector<Bolim> bolimlar;
+  std::function<void(int tag)> bolim;
+};
+
+namespace Menyu {
+void qur(QMenuBar& bar, const MenyuAmallari& amallar);
+}
+
+}  // namespace zarvo

@@ -1,0 +1,149 @@
+#include "app/zarvo_uslub.h"
+
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace zarvo {
+
+QFont U::f(int olcham, QFont::Weight vazn) {
+  QFont font;
+  font.setPixelSize(olcham);
+  font.setWeight(vazn);
+  return font;
+}
+
+FonliTugma::FonliTugma(const QString& sarlavha, QWidget* ota) : QPushButton(sarlavha, ota) {}
+
+void FonliTugma::sozla(const QColor& fon, const QColor& bosilganFon, const QColor& matnRangi, int balandlik,
+                       const QFont& shrift, std::optional<QColor> chet, int yon) {
+  fon_ = fon;
+  bosilganFon_ = bosilganFon;
+  if (chet) chet_ = chet;
+  balandlik_ = balandlik;
+  yon_ = yon;
+  matnRangi_ = matnRangi;
+  uslubli_ = true;
+  setFlat(true);
+  setFont(shrift);
+  setFixedHeight(balandlik);
+  updateGeometry();
+  update();
+}
+
+void FonliTugma::matnniAlmashtir(const QString& matn) {
+  if (text().isEmpty()) {
+    matnRangi_.reset();
+    setFont(QFont());
+  }
+  setText(matn);
+  updateGeometry();
+}
+
+QSize FonliTugma::sizeHint() const {
+  return {QFontMetrics(font()).horizontalAdvance(text()) + 2 * yon_, balandlik_};
+}
+
+void FonliTugma::paintEvent(QPaintEvent* e) {
+  if (!uslubli_) {
+    QPushButton::paintEvent(e);
+    return;
+  }
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  p.setPen(chet_ ? QPen(*chet_, 1) : QPen(Qt::NoPen));
+  p.setBrush(hozirgiFon());
+  p.drawRoundedRect(r, U::radiusTugma, U::radiusTugma);
+  p.setPen(matnRangi_ ? *matnRangi_ : palette().color(QPalette::ButtonText));
+  p.setFont(font());
+  p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+}
+
+void FonliTugma::mousePressEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton) {
+    bosilgan_ = true;
+    update();
+  }
+  QPushButton::mousePressEvent(e);
+}
+
+void FonliTugma::mouseReleaseEvent(QMouseEvent* e) {
+  QPushButton::mouseReleaseEvent(e);
+  if (e->button() == Qt::LeftButton) {
+    bosilgan_ = false;
+    update();
+  }
+}
+
+namespace {
+
+FonliTugma* tugma(const QString& sarlavha, std::function<void()> amal, QWidget* ota) {
+  auto* t = new FonliTugma(sarlavha, ota);
+  if (amal) QObject::connect(t, &QPushButton::clicked, t, [amal = std::move(amal)] { amal(); });
+  return t;
+}
+
+}  // namespace
+
+FonliTugma* U::asosiyTugma(const QString& sarlavha, std::function<void()> amal, int balandlik, int shrift,
+                           QWidget* ota) {
+  auto* t = tugma(sarlavha, std::move(amal), ota);
+  t->sozla(kok, kokBosilgan, Qt::white, balandlik, f(shrift, QFont::DemiBold));
+  return t;
+}
+
+FonliTugma* U::ikkilamchiTugma(const QString& sarlavha, std::function<void()> amal, int balandlik, int shrift,
+                               const QColor& matnRangi, QWidget* ota) {
+  auto* t = tugma(sarlavha, std::move(amal), ota);
+  t->sozla(oq, qatorHover, matnRangi, balandlik, f(shrift, QFont::Medium), tugmaChet);
+  return t;
+}
+
+namespace {
+
+void rangBer(QLabel* l, const QColor& rang) {
+  QPalette pal = l->palette();
+  pal.setColor(QPalette::WindowText, rang);
+  l->setPalette(pal);
+}
+
+}  // namespace
+
+QLabel* U::bolimSarlavhasi(const QString& matn, QWidget* ota) {
+  auto* l = new QLabel(matn.toUpper(), ota);
+  QFont font = f(13, QFont::DemiBold);
+  font.setLetterSpacing(QFont::AbsoluteSpacing, 0.52);
+  l->setFont(font);
+  rangBer(l, matn2);
+  return l;
+}
+
+QLabel* U::yozuv(const QString& matn, int olcham, QFont::Weight vazn, const QColor& rang, QWidget* ota) {
+  auto* l = new QLabel(matn, ota);
+  l->setTextFormat(Qt::PlainText);
+  l->setFont(f(olcham, vazn));
+  rangBer(l, rang);
+  l->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+  return l;
+}
+
+PunktirQuti::PunktirQuti(const QColor& fon, int radius, const QColor& chet, QWidget* ota)
+    : QWidget(ota), fon_(fon), radius_(radius), chet_(chet) {}
+
+void PunktirQuti::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(fon_);
+  p.drawRoundedRect(QRectF(rect()), radius_, radius_);
+  // Qt counts dashes in pen widths: 3 × 2 px drawn, 2.5 × 2 px left out.
+  QPen pen(chet_, 2, Qt::CustomDashLine, Qt::FlatCap);
+  pen.setDashPattern({3, 2.5});
+  p.setPen(pen);
+  p.setBrush(Qt::NoBrush);
+  p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), radius_, radius_);
+}
+
+}  // namespace zarvo

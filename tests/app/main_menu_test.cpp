@@ -1,0 +1,117 @@
+#include "app/main_menu.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QTextEdit>
+#include <gtest/gtest.h>
+
+namespace zarvo {
+namespace {
+
+struct Chaqiruvlar {
+  int sozlamalar = 0, faylOch = 0;
+  std::vector<int> bolimlar;
+};
+
+MenyuAmallari amallar(Chaqiruvlar& c) {
+  return {[&c] { ++c.sozlamalar; }, [&c] { ++c.faylOch; }, {{"Yozish", 0}, {"Audio", 1}, {"Tarjima", 2}},
+          [&c](int tag) { c.bolimlar.push_back(tag); }};
+}
+
+QAction* topil(QMenuBar& bar, const QString& nom) {
+  for (QAction* m : bar.actions())
+    for (QAction* a : m->menu()->actions())
+      if (a->text() == nom) return a;
+  return nullptr;
+}
+
+TEST(Menyu, BandlarVaTugmalar) {
+  Chaqiruvlar c;
+  QMenuBar bar;
+  Menyu::qur(bar, amallar(c));
+  std::vector<std::string> bor;
+  for (QAction* m : bar.actions()) {
+    std::string qator = m->text().toStdString() + ":";
+    for (QAction* a : m->menu()->actions())
+      qator += " " + (a->isSeparator() ? std::string("—")
+                                        : a->text().toStdString() + (a->shortcut().isEmpty()
+                                                                         ? ""
+                                                                         : "[" + a->shortcut().toString().toStdString() + "]"));
+    bor.push_back(qator);
+  }
+  const std::vector<std::string> kerak = {
+      "Zarvo: Zarvo haqida — Sozlamalar…[Ctrl+,] — Zarvodan chiqish[Ctrl+Q]",
+      "Fayl: Ochish…[Ctrl+O] — Oynani yopish[Ctrl+W]",
+      "Tahrir: Orqaga qaytarish[Ctrl+Z] Qaytarish[Ctrl+Shift+Z] — Kesish[Ctrl+X] Nusxa olish[Ctrl+C] "
+      "Qoʻyish[Ctrl+V] Uslubsiz qoʻyish[Ctrl+Alt+Shift+V] Oʻchirish — Hammasini tanlash[Ctrl+A]",
+      "Koʻrinish: Yozish[Ctrl+1] Audio[Ctrl+2] Tarjima[Ctrl+3]",
+      "Oyna: Kichraytirish[Ctrl+M] Kattalashtirish",
+  };
+  EXPECT_EQ(bor, kerak);
+  EXPECT_EQ(topil(bar, "Tarjima")->data().toInt(), 2);
+}
+
+TEST(Menyu, TugmalarBoshqaruvchigaYetadi) {
+  Chaqiruvlar c;
+  QMainWindow oyna;
+  Menyu::qur(*oyna.menuBar(), amallar(c));
+  oyna.show();
+  oyna.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&oyna));
+  for (Qt::Key k : {Qt::Key_2, Qt::Key_3, Qt::Key_1}) QTest::keyClick(&oyna, k, Qt::ControlModifier);
+  QTest::keyClick(&oyna, Qt::Key_Comma, Qt::ControlModifier);
+  QTest::keyClick(&oyna, Qt::Key_O, Qt::ControlModifier);
+  EXPECT_EQ(c.bolimlar, (std::vector<int>{1, 2, 0}));
+  EXPECT_EQ(c.sozlamalar, 1);
+  EXPECT_EQ(c.faylOch, 1);
+}
+
+TEST(Menyu, TahrirFokusdagiMaydonda) {
+  Chaqiruvlar c;
+  QMainWindow oyna;
+  Menyu::qur(*oyna.menuBar(), amallar(c));
+  auto* maydon = new QLineEdit("salom dunyo", &oyna);
+  oyna.setCentralWidget(maydon);
+  oyna.show();
+  oyna.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&oyna));
+  maydon->setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), maydon);
+
+  auto bos = [&](const char* nom) { topil(*oyna.menuBar(), QString::fromUtf8(nom))->trigger(); };
+  bos("Hammasini tanlash");
+  bos("Kesish");
+  EXPECT_EQ(maydon->text(), "");
+  EXPECT_EQ(QApplication::clipboard()->text(), "salom dunyo");
+  bos("Qoʻyish");
+  bos("Qoʻyish");
+  EXPECT_EQ(maydon->text(), "salom dunyosalom dunyo");
+  bos("Orqaga qaytarish");
+  EXPECT_EQ(maydon->text(), "salom dunyo");
+  bos("Qaytarish");
+  EXPECT_EQ(maydon->text(), "salom dunyosalom dunyo");
+  bos("Hammasini tanlash");
+  bos("Oʻchirish");
+  EXPECT_EQ(maydon->text(), "");
+  // Undo in a field does not rename the items.
+  EXPECT_NE(topil(*oyna.menuBar(), "Orqaga qaytarish"), nullptr);
+
+  // A rich text editor gets plain text from "Uslubsiz qoʻyish".
+  auto* matn = new QTextEdit(&oyna);
+  oyna.setCentralWidget(matn);
+  matn->show();
+  matn->setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), matn);
+  QApplication::clipboard()->setText("<b>qalin</b>");
+  bos("Uslubsiz qoʻyish");
+  EXPECT_EQ(matn->toPlainText(), "<b>qalin</b>");
+}
+
+}  // namespace
+}  // namespace zarvo
