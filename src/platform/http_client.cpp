@@ -171,15 +171,20 @@ class HttpTransfer {
   }
 
   CURLcode drive() {
+    CURLcode code = CURLE_ABORTED_BY_CALLBACK;
     int running = 1;
     while (running > 0) {
-      if (curl_multi_perform(multi_.get(), &running) != CURLM_OK) return CURLE_FAILED_INIT;
+      if (curl_multi_perform(multi_.get(), &running) != CURLM_OK) {
+        code = CURLE_FAILED_INIT;
+        break;
+      }
       if (stopped_ || (cancel_ && cancel_->cancelled())) break;
-      if (running > 0 && curl_multi_poll(multi_.get(), nullptr, 0, 1000, nullptr) != CURLM_OK)
-        return CURLE_FAILED_INIT;
+      if (running > 0 && curl_multi_poll(multi_.get(), nullptr, 0, 1000, nullptr) != CURLM_OK) {
+        code = CURLE_FAILED_INIT;
+        break;
+      }
       if (cancel_ && cancel_->cancelled()) break;
     }
-    CURLcode code = CURLE_ABORTED_BY_CALLBACK;
     int left = 0;
     while (CURLMsg* msg = curl_multi_info_read(multi_.get(), &left))
       if (msg->msg == CURLMSG_DONE) code = msg->data.result;
