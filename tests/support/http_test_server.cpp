@@ -88,18 +88,18 @@ HttpTestResponse HttpTestResponse::ranged(const HttpTestRequest& request, const 
     r.pieces.push_back({whole, 0});
     return r;
   }
-  const std::string spec = range->substr(6);
-  const auto dash = spec.find('-');
+  const std::string ask = range->substr(6);
+  const auto dash = ask.find('-');
   std::size_t first = 0;
   std::size_t last = size == 0 ? 0 : size - 1;
   bool satisfiable = dash != std::string::npos;
   if (satisfiable && dash == 0) {  // the last n bytes
-    const std::size_t n = std::stoull(spec.substr(1));
+    const std::size_t n = std::stoull(ask.substr(1));
     satisfiable = n > 0 && size > 0;
     first = n >= size ? 0 : size - n;
   } else if (satisfiable) {
-    first = std::stoull(spec.substr(0, dash));
-    if (dash + 1 < spec.size()) last = std::min<std::size_t>(last, std::stoull(spec.substr(dash + 1)));
+    first = std::stoull(ask.substr(0, dash));
+    if (dash + 1 < ask.size()) last = std::min<std::size_t>(last, std::stoull(ask.substr(dash + 1)));
     satisfiable = first < size && first <= last;
   }
   if (!satisfiable) {
