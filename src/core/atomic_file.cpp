@@ -37,16 +37,19 @@ bool fail(std::string* error, const std::string& what) {
   return false;
 }
 
-}  // namespace
-
-bool writeFileAtomically(const std::filesystem::path& target, std::string_view data, mode_t mode,
-                         std::string* error) {
+// Writes data into a new temporary file beside target, with mode, flushed to disk. Gives the
+// temporary file's name, or none (nothing left behind) on failure.
+std::optional<std::string> writeTemporary(const std::filesystem::path& target, std::string_view data,
+                                          mode_t mode, std::string* error) {
   const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
   std::string tmpl = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
   std::vector<char> name(tmpl.begin(), tmpl.end());
   name.push_back('\0');
   Fd fd(::mkstemp(name.data()));
-  if (fd.get() < 0) return fail(error, "mkstemp " + tmpl);
+  if (fd.get() < 0) {
+    fail(error, "mkstemp " + tmpl);
+    return std::nullopt;
+  }
   const std::string tmp(name.data());
   auto cleanup = [&] { ::unlink(tmp.c_str()); };
 
@@ -58,7 +61,7 @@ bool writeFileAtomically(const std::filesystem::path& target, std::string_view d
       if (errno == EINTR) continue;
       fail(error, "write " + tmp);
       cleanup();
-      return false;
+      return std::nullopt;
     }
     p += n;
     left -= static_cast<size_t>(n);
@@ -66,22 +69,53 @@ bool writeFileAtomically(const std::filesystem::path& target, std::string_view d
   if (::fchmod(fd.get(), mode) != 0 || ::fsync(fd.get()) != 0) {
     fail(error, "sync " + tmp);
     cleanup();
-    return false;
+    return std::nullopt;
   }
   if (::close(fd.release()) != 0) {
     fail(error, "close " + tmp);
     cleanup();
-    return false;
+    return std::nullopt;
   }
-  if (::rename(tmp.c_str(), target.c_str()) != 0) {
-    fail(error, "rename " + target.string());
-    cleanup();
-    return false;
-  }
-  // Make the rename itself durable.
+  return tmp;
+}
+
+// Makes a rename or link in the target's folder durable.
+void syncFolderOf(const std::filesystem::path& target) {
+  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
   Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() >= 0) ::fsync(dir.get());
+}
+
+}  // namespace
+
+bool writeFileAtomically(const std::filesystem::path& target, std::string_view data, mode_t mode,
+                         std::string* error) {
+  auto tmp = writeTemporary(target, data, mode, error);
+  if (!tmp) return false;
+  if (::rename(tmp->c_str(), target.c_str()) != 0) {
+    fail(error, "rename " + target.string());
+    ::unlink(tmp->c_str());
+    return false;
+  }
+  syncFolderOf(target);
   return true;
+}
+
+NewFileResult writeNewFileAtomically(const std::filesystem::path& target, std::string_view data, mode_t mode,
+                                     std::string* error) {
+  auto tmp = writeTemporary(target, data, mode, error);
+  if (!tmp) return NewFileResult::failed;
+  // link() never replaces an existing name, which makes the creation exclusive.
+  const bool linked = ::link(tmp->c_str(), target.c_str()) == 0;
+  const int linkErrno = errno;
+  ::unlink(tmp->c_str());
+  if (!linked) {
+    errno = linkErrno;
+    fail(error, "link " + target.string());
+    return linkErrno == EEXIST ? NewFileResult::exists : NewFileResult::failed;
+  }
+  syncFolderOf(target);
+  return NewFileResult::written;
 }
 
 bool makeFolders(const std::filesystem::path& folder) {

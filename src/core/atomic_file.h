@@ -18,6 +18,13 @@ namespace zarvo {
 bool writeFileAtomically(const std::filesystem::path& target, std::string_view data, mode_t mode = 0644,
                          std::string* error = nullptr);
 
+enum class NewFileResult { written, exists, failed };
+
+// Like writeFileAtomically(), but never replaces: when target already exists the result is `exists`
+// and the existing file is untouched. A reader sees no file or the whole new one.
+NewFileResult writeNewFileAtomically(const std::filesystem::path& target, std::string_view data,
+                                     mode_t mode = 0644, std::string* error = nullptr);
+
 // Creates a folder with its parents. True when it exists afterwards.
 bool makeFolders(const std::filesystem::path& folder);
 

@@ -6,6 +6,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "build_info.h"
+
 namespace zarvo::Yollar {
 namespace {
 
@@ -72,6 +74,10 @@ Path ishVaqti() {
 }
 
 Path sozlamalar() { return xdg("XDG_CONFIG_HOME", ".config") / papkaNomi / "defaults.json"; }
+
+Path autostart() {
+  return xdg("XDG_CONFIG_HOME", ".config") / "autostart" / (std::string(build::kBundleId) + ".autostart.desktop");
+}
 
 Path resurslar() {
   std::error_code ec;

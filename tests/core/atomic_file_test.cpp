@@ -47,5 +47,17 @@ TEST(AtomicFile, ConcurrentWritersLeaveOneWholeVersion) {
   EXPECT_EQ(content.find_first_not_of(content[0]), std::string::npos);
 }
 
+TEST(AtomicFile, NewFileNeverReplaces) {
+  test::TempDir dir;
+  auto f = dir.path() / "n.wav";
+  EXPECT_EQ(writeNewFileAtomically(f, "birinchi", 0600), NewFileResult::written);
+  EXPECT_EQ(writeNewFileAtomically(f, "ikkinchi", 0600), NewFileResult::exists);
+  EXPECT_EQ(readWholeFile(f).value(), "birinchi");
+  EXPECT_EQ(writeNewFileAtomically(dir.path() / "no" / "n.wav", "x"), NewFileResult::failed);
+  int files = 0;
+  for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir.path())) ++files;
+  EXPECT_EQ(files, 1);
+}
+
 }  // namespace
 }  // namespace zarvo

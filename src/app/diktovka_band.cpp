@@ -1,0 +1,26 @@
+#include "app/diktovka_band.h"
+
+namespace zarvo {
+
+DiktovkaBand& DiktovkaBand::birgalik() {
+  static DiktovkaBand band;
+  return band;
+}
+
+void DiktovkaBand::setMikrofon(bool qiymat) {
+  mikrofon_ = qiymat;
+  belgila();
+}
+
+void DiktovkaBand::transkripsiyaBoshlandi() {
+  ++transkripsiya_;
+  belgila();
+}
+
+void DiktovkaBand::transkripsiyaTugadi() {
+  // A result without a matching start must not make the count negative.
+  if (transkripsiya_ > 0) --transkripsiya_;
+  belgila();
+}
+
+}  // namespace zarvo

@@ -1,0 +1,190 @@
+#include "app/diktovka_tarixi.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "core/atomic_file.h"
+#include "core/vumra_log.h"
+#include "core/yollar.h"
+#include "platform/secure_random.h"
+
+namespace zarvo {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::string sanaMatni(double sana) {
+  const std::time_t t = static_cast<std::time_t>(std::floor(sana));
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  return buf;
+}
+
+// Exactly "YYYY-MM-DDTHH:MM:SSZ" with real calendar values.
+std::optional<double> sananiOqi(const std::string& s) {
+  static constexpr std::string_view andoza = "dddd-dd-ddTdd:dd:ddZ";
+  if (s.size() != andoza.size()) return std::nullopt;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const bool raqam = s[i] >= '0' && s[i] <= '9';
+    if (andoza[i] == 'd' ? !raqam : s[i] != andoza[i]) return std::nullopt;
+  }
+  std::tm tm{};
+  tm.tm_year = std::stoi(s.substr(0, 4)) - 1900;
+  tm.tm_mon = std::stoi(s.substr(5, 2)) - 1;
+  tm.tm_mday = std::stoi(s.substr(8, 2));
+  tm.tm_hour = std::stoi(s.substr(11, 2));
+  tm.tm_min = std::stoi(s.substr(14, 2));
+  tm.tm_sec = std::stoi(s.substr(17, 2));
+  const std::time_t t = timegm(&tm);
+  if (sanaMatni(static_cast<double>(t)) != s) return std::nullopt;
+  return static_cast<double>(t);
+}
+
+std::optional<std::vector<DiktovkaYozuvi>> ajrat(const std::string& matn) {
+  const Json doc = Json::parse(matn, nullptr, /*allow_exceptions=*/false);
+  if (!doc.is_array()) return std::nullopt;
+  std::vector<DiktovkaYozuvi> out;
+  out.reserve(doc.size());
+  for (const auto& e : doc) {
+    if (!e.is_object()) return std::nullopt;
+    auto id = e.find("id");
+    auto m = e.find("matn");
+    auto s = e.find("sana");
+    auto d = e.find("davomiylik");
+    if (id == e.end() || m == e.end() || s == e.end() || d == e.end()) return std::nullopt;
+    if (!id->is_string() || !m->is_string() || !s->is_string() || !d->is_number()) return std::nullopt;
+    auto sana = sananiOqi(s->get<std::string>());
+    if (!sana) return std::nullopt;
+    out.emplace_back(m->get<std::string>(), d->get<double>(), *sana, id->get<std::string>());
+  }
+  return out;
+}
+
+// The file's bytes; none when an entry cannot be written as JSON (a length that is not finite).
+std::optional<std::string> kodla(const std::vector<DiktovkaYozuvi>& yozuvlar) {
+  Json arr = Json::array();
+  for (const auto& y : yozuvlar) {
+    if (!std::isfinite(y.davomiylik)) return std::nullopt;
+    Json e = Json::object();
+    e["id"] = y.id;
+    e["matn"] = y.matn;
+    e["sana"] = sanaMatni(y.sana);
+    // Whole lengths are written without a fraction ("3", not "3.0"), as the format always had them.
+    if (std::trunc(y.davomiylik) == y.davomiylik && std::fabs(y.davomiylik) < 9.0e15)
+      e["davomiylik"] = static_cast<std::int64_t>(y.davomiylik);
+    else
+      e["davomiylik"] = y.davomiylik;
+    arr.push_back(std::move(e));
+  }
+  const std::string dumped = arr.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  // A solidus can only occur inside strings here, where the format escapes it.
+  std::string out;
+  out.reserve(dumped.size() + 16);
+  for (char c : dumped) {
+    if (c == '/') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+DiktovkaYozuvi::DiktovkaYozuvi(std::string matn_, double davomiylik_, double sana_, std::string id_)
+    : id(std::move(id_)), matn(std::move(matn_)), sana(sana_), davomiylik(davomiylik_) {}
+
+std::string DiktovkaYozuvi::yangiId() {
+  unsigned char b[16];
+  secureRandomBytes(b, sizeof b);
+  b[6] = static_cast<unsigned char>((b[6] & 0x0f) | 0x40);
+  b[8] = static_cast<unsigned char>((b[8] & 0x3f) | 0x80);
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", b[0], b[1],
+                b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
+  return buf;
+}
+
+DiktovkaTarixi& DiktovkaTarixi::birgalik() {
+  static DiktovkaTarixi tarix(Yollar::diktovkaTarixi());
+  return tarix;
+}
+
+DiktovkaTarixi::Oqilgan DiktovkaTarixi::oqiQulfda() const {
+  Oqilgan o;
+  std::error_code ec;
+  if (!std::filesystem::exists(fayl_, ec)) return o;
+  auto matn = readWholeFile(fayl_);
+  if (matn && matn->empty()) return o;
+  if (auto yozuvlar = matn ? ajrat(*matn) : std::nullopt) o.yozuvlar = std::move(*yozuvlar);
+  else o.buzuq = true;
+  return o;
+}
+
+std::vector<DiktovkaYozuvi> DiktovkaTarixi::oqi() const {
+  std::lock_guard lock(mu_);
+  return oqiQulfda().yozuvlar;
+}
+
+bool DiktovkaTarixi::qoshish(const DiktovkaYozuvi& yozuv) {
+  std::lock_guard lock(mu_);
+  Oqilgan o = oqiQulfda();
+  o.yozuvlar.insert(o.yozuvlar.begin(), yozuv);
+  if (o.yozuvlar.size() > chegara) o.yozuvlar.erase(o.yozuvlar.begin() + chegara, o.yozuvlar.end());
+  return yoz(o.yozuvlar, o.buzuq);
+}
+
+bool DiktovkaTarixi::ochir(const std::string& id) {
+  std::lock_guard lock(mu_);
+  Oqilgan o = oqiQulfda();
+  for (auto it = o.yozuvlar.begin(); it != o.yozuvlar.end(); ++it) {
+    if (it->id == id) {
+      o.yozuvlar.erase(it);
+      return yoz(o.yozuvlar, false);
+    }
+  }
+  return false;
+}
+
+bool DiktovkaTarixi::tozala() {
+  std::lock_guard lock(mu_);
+  return yoz({}, oqiQulfda().buzuq);
+}
+
+bool DiktovkaTarixi::yoz(const std::vector<DiktovkaYozuvi>& yozuvlar, bool buzuq) {
+  if (fayl_.has_parent_path()) makeFolders(fayl_.parent_path());
+  const auto bayt = kodla(yozuvlar);
+  if (!bayt) return false;
+  if (buzuq && !chetgaOl()) return false;
+  return writeFileAtomically(fayl_, *bayt);
+}
+
+bool DiktovkaTarixi::chetgaOl() {
+  struct stat st{};
+  const double vaqt = ::stat(fayl_.c_str(), &st) == 0 ? static_cast<double>(st.st_mtim.tv_sec) : 0;
+  std::string tamga = sanaMatni(vaqt);
+  std::erase(tamga, '-');
+  std::erase(tamga, ':');
+  const std::string asos = fayl_.stem().string() + ".buzuq-" + tamga;
+  // link() refuses to replace, so an earlier damaged copy is never lost either.
+  for (int i = 0; i < 100; ++i) {
+    const auto nishon = fayl_.parent_path() / (asos + (i ? "-" + std::to_string(i) : "") + ".json");
+    if (::link(fayl_.c_str(), nishon.c_str()) == 0) {
+      ::unlink(fayl_.c_str());
+      VumraLog::write("tarix fayli oʻqilmadi, chetga olindi: " + nishon.filename().string());
+      return true;
+    }
+    if (errno != EEXIST) break;
+  }
+  VumraLog::write("tarix fayli oʻqilmadi va chetga olib boʻlmadi; tarix yozilmadi");
+  return false;
+}
+
+}  // namespace zarvo

@@ -1,0 +1,78 @@
+// The dictation history: the latest dictations, newest first, at most `chegara` of them, in one
+// JSON file (Yollar::diktovkaTarixi()). No cache: every call reads the whole file, and every change
+// rewrites it by atomic replacement before the call returns.
+//
+// File format: a compact UTF-8 JSON array of {"id","matn","sana","davomiylik"} objects written in
+// that key order, "sana" as "YYYY-MM-DDTHH:MM:SSZ" (UTC, whole seconds), "/" escaped as "\/", no
+// newline at the end. Text that is not valid UTF-8 is written with U+FFFD in its place. Reading
+// needs all four keys with their types and that exact date form; otherwise the file is unreadable
+// and the history reads as empty. An unreadable file that holds something is never overwritten:
+// the next change moves it aside as "diktovka-tarixi.buzuq-<its UTC modification time>.json" (one
+// log line) and starts a new history.
+// Thread-safe: operations on one store run one at a time. The store posts no notification; callers
+// post diktovkaTarixYangilandi after a change.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/clock.h"
+
+namespace zarvo {
+
+inline constexpr const char* diktovkaTarixYangilandi = "diktovkaTarixYangilandi";
+
+struct DiktovkaYozuvi {
+  std::string id;
+  std::string matn;
+  double sana = 0;        // wall-clock seconds since 1970
+  double davomiylik = 0;  // recording length in seconds
+
+  DiktovkaYozuvi(std::string matn, double davomiylik, double sana = Clock::system().wall(),
+                 std::string id = yangiId());
+  bool operator==(const DiktovkaYozuvi&) const = default;
+
+  // A random (version 4) UUID in upper-case text, e.g. "0B5C9A1E-37F2-4D6B-9C1A-2E8F7D3B4A10".
+  static std::string yangiId();
+};
+
+class DiktovkaTarixi {
+ public:
+  static constexpr std::size_t chegara = 200;
+
+  explicit DiktovkaTarixi(std::filesystem::path fayl) : fayl_(std::move(fayl)) {}
+  DiktovkaTarixi(const DiktovkaTarixi&) = delete;
+  DiktovkaTarixi& operator=(const DiktovkaTarixi&) = delete;
+
+  // The store over Yollar::diktovkaTarixi(), made at first use.
+  static DiktovkaTarixi& birgalik();
+
+  const std::filesystem::path& fayl() const { return fayl_; }
+
+  // The whole history, newest first; empty when the file is missing or unreadable. Never writes.
+  std::vector<DiktovkaYozuvi> oqi() const;
+  // Puts the entry first and keeps the newest `chegara`. True when the file was written.
+  bool qoshish(const DiktovkaYozuvi& yozuv);
+  // Removes the newest entry with that id. False, writing nothing, when there is none.
+  bool ochir(const std::string& id);
+  // Empties the history. True when the file was written.
+  bool tozala();
+
+ private:
+  struct Oqilgan {
+    std::vector<DiktovkaYozuvi> yozuvlar;
+    bool buzuq = false;  // the file holds something that cannot be read
+  };
+  Oqilgan oqiQulfda() const;
+  // Writes the list, first moving a damaged file aside when there is one.
+  bool yoz(const std::vector<DiktovkaYozuvi>& yozuvlar, bool buzuq);
+  bool chetgaOl();
+
+  const std::filesystem::path fayl_;
+  mutable std::mutex mu_;
+};
+
+}  // namespace zarvo

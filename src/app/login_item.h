@@ -1,0 +1,50 @@
+// LoginItem: launch at login through an XDG autostart entry (Yollar::autostart()) that runs this
+// executable with "--autostart".
+//
+// The entry counts as on when the file exists, is not "Hidden=true" nor
+// "X-GNOME-Autostart-enabled=false" (how session settings switch entries off), and its Exec runs
+// this executable. The entry is written by atomic replacement. Nothing throws: failures give false
+// and one log line "login item xato: ...". Main thread.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zarvo {
+
+class LoginItem {
+ public:
+  static constexpr const char* autostartArgumenti = "--autostart";
+
+  // An entry at fayl for the program dastur.
+  LoginItem(std::filesystem::path fayl, std::filesystem::path dastur)
+      : fayl_(std::move(fayl)), dastur_(std::move(dastur)) {}
+  // The application's entry: Yollar::autostart() for this process's executable ($APPIMAGE when set).
+  static LoginItem joriy();
+
+  bool isEnabled() const;
+  // Turns launch at login on or off. True on success and when nothing had to change.
+  bool set(bool on) const;
+  // At launch: an entry that is on for a program that has since moved is pointed at this one.
+  void eskiRoyxatdanKochir() const;
+
+  // The Exec value that runs dastur with "--autostart", quoted by the Desktop Entry rules.
+  static std::string execQiymati(const std::filesystem::path& dastur);
+  // The program an Exec value runs (its first argument, unquoted), or none when malformed.
+  static std::optional<std::string> execDasturi(std::string_view exec);
+
+ private:
+  struct Yozuv {
+    bool yoqilgan = true;  // neither Hidden=true nor X-GNOME-Autostart-enabled=false
+    std::optional<std::string> dastur;
+  };
+  std::optional<Yozuv> oqi() const;
+  bool yoz() const;
+
+  std::filesystem::path fayl_;
+  std::filesystem::path dastur_;
+};
+
+}  // namespace zarvo

@@ -1,0 +1,90 @@
+// HTTP over libcurl: one blocking request at a time per call, for any thread.
+//
+// httpPerform() sends the request and waits for the whole answer. TLS peers are always verified;
+// only http and https are spoken. The body is kept in the response unless callbacks.onData takes
+// it piece by piece (downloads, streams). A transfer that cannot finish gives a response whose
+// `error` says why; an HTTP error status is not an error here (check `status`). Throws nothing;
+// exceptions thrown by the callbacks end the transfer as `cancelled`.
+//
+// HttpCancel ends transfers from any thread, at once, also while they wait for a silent server.
+// One switch may serve several transfers; once cancelled it stays so, and later transfers that
+// use it end before they start.
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zarvo {
+
+struct HttpHeader {
+  std::string name;
+  std::string value;
+};
+
+struct HttpRequest {
+  std::string method = "GET";
+  std::string url;
+  std::vector<HttpHeader> headers;
+  std::string body;
+  double timeoutSeconds = 0;  // the whole transfer; 0: no limit
+  double stallSeconds = 0;    // ends a transfer that moves no byte for this long; 0: never
+  bool followRedirects = false;
+};
+
+enum class HttpError {
+  none,
+  cancelled,  // HttpCancel, or a callback said stop
+  timeout,    // timeoutSeconds or stallSeconds passed
+  connect,    // host not found or connection refused
+  tls,        // the peer's certificate or the handshake failed
+  invalid,    // the address cannot be used
+  transfer,   // anything else: the connection broke, the answer was cut short or malformed
+};
+
+struct HttpResponse {
+  HttpError error = HttpError::none;
+  std::string errorText;  // curl's description when error is not none
+  int status = 0;         // 0 when no answer came
+  std::vector<HttpHeader> headers;  // of the final answer, in order
+  std::string body;
+
+  bool ok() const { return error == HttpError::none; }
+  // The last header of that name, compared without regard to case.
+  std::optional<std::string> header(std::string_view name) const;
+};
+
+class HttpCancel {
+ public:
+  HttpCancel() = default;
+  HttpCancel(const HttpCancel&) = delete;
+  HttpCancel& operator=(const HttpCancel&) = delete;
+
+  void cancel();
+  bool cancelled() const;
+
+ private:
+  friend class HttpTransfer;
+  // Called by transfers as they start and end; enter() is false when already cancelled.
+  bool enter(void* multi);
+  void leave(void* multi);
+
+  mutable std::mutex mu_;
+  bool cancelled_ = false;
+  std::vector<void*> active_;
+};
+
+struct HttpCallbacks {
+  // Once, with status and headers (body empty), before the first body byte. False stops the transfer.
+  std::function<bool(const HttpResponse& head)> onHead;
+  // Each piece of the body as it arrives. False stops the transfer.
+  std::function<bool(std::string_view piece)> onData;
+};
+
+HttpResponse httpPerform(const HttpRequest& request, const HttpCallbacks& callbacks = {},
+                         HttpCancel* cancel = nullptr);
+
+}  // namespace zarvo

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "app/login_item.h"
+#include "core/atomic_file.h"
+#include "core/vumra_log.h"
+#include "core/yollar.h"
+#include "support/temp_home.h"
+
+namespace zarvo {
+namespace {
+
+using Path = std::filesystem::path;
+
+class LoginItemTest : public ::testing::Test {
+ protected:
+  test::TempDir dir;
+  Path fayl = dir.path() / "config" / "autostart" / "com.rurizide.dictation.autostart.desktop";
+  Path dastur = dir.path() / "opt" / "Zarvo 100%" / "zarvo";
+  LoginItem item{fayl, dastur};
+
+  void SetUp() override {
+    makeFolders(dastur.parent_path());
+    ASSERT_TRUE(writeFileAtomically(dastur, "", 0755));
+  }
+  std::string bytes() const { return readWholeFile(fayl).value_or("<yoʻq>"); }
+  ino_t inode() const {
+    struct stat st{};
+    return ::stat(fayl.c_str(), &st) == 0 ? st.st_ino : 0;
+  }
+};
+
+TEST(LoginItemExec, QuotingByDesktopEntryRules) {
+  const std::vector<std::pair<std::string, std::string>> table = {
+      {"/usr/bin/zarvo", R"("/usr/bin/zarvo" --autostart)"},
+      {"/opt/Zarvo App/zarvo", R"("/opt/Zarvo App/zarvo" --autostart)"},
+      {"/opt/100%/zarvo", R"("/opt/100%%/zarvo" --autostart)"},
+      {"/opt/$a \"b\" `c`/zarvo", R"("/opt/\\$a \\"b\\" \\`c\\`/zarvo" --autostart)"},
+      {"/opt/a\\b/zarvo", R"("/opt/a\\\\b/zarvo" --autostart)"},
+  };
+  for (auto& [path, exec] : table) {
+    EXPECT_EQ(LoginItem::execQiymati(path), exec) << path;
+    EXPECT_EQ(LoginItem::execDasturi(exec), path) << exec;
+  }
+  EXPECT_EQ(LoginItem::execDasturi("/usr/bin/zarvo --autostart"), "/usr/bin/zarvo");
+  EXPECT_FALSE(LoginItem::execDasturi("\"/usr/bin/zarvo --autostart"));
+  EXPECT_FALSE(LoginItem::execDasturi("  "));
+}
+
+TEST_F(LoginItemTest, OnAndOffEachTwice) {
+  EXPECT_FALSE(item.isEnabled());
+  EXPECT_TRUE(item.set(false));
+  EXPECT_FALSE(std::filesystem::exists(fayl));
+
+  ASSERT_TRUE(item.set(true));
+  EXPECT_TRUE(item.isEnabled());
+  EXPECT_EQ(bytes(), "[Desktop Entry]\nType=Application\nName=Zarvo\nExec=" + LoginItem::execQiymati(dastur) +
+                         "\nIcon=zarvo\nTerminal=false\nX-GNOME-Autostart-enabled=true\n");
+  const ino_t first = inode();
+  ASSERT_TRUE(item.set(true));
+  EXPECT_EQ(inode(), first) << "an entry that is on is not rewritten";
+
+  ASSERT_TRUE(item.set(false));
+  EXPECT_FALSE(item.isEnabled());
+  EXPECT_FALSE(std::filesystem::exists(fayl));
+  EXPECT_TRUE(item.set(false));
+}
+
+TEST_F(LoginItemTest, EntriesSwitchedOffOrForAnotherProgramCountAsOff) {
+  const std::string exec = "Exec=" + LoginItem::execQiymati(dastur) + "\n";
+  const std::vector<std::string> off = {
+      "[Desktop Entry]\nType=Application\n" + exec + "Hidden=true\n",
+      "[Desktop Entry]\n" + exec + "X-GNOME-Autostart-enabled = false\n",
+      "[Desktop Entry]\nExec=/usr/bin/boshqa --autostart\n",
+      "[Other Group]\n" + exec,
+  };
+  for (const auto& content : off) {
+    SCOPED_TRACE(content);
+    makeFolders(fayl.parent_path());
+    ASSERT_TRUE(writeFileAtomically(fayl, content));
+    EXPECT_FALSE(item.isEnabled());
+    EXPECT_TRUE(item.set(false));
+    EXPECT_EQ(bytes(), content);
+    ASSERT_TRUE(item.set(true));
+    EXPECT_TRUE(item.isEnabled());
+  }
+  makeFolders(fayl.parent_path());
+  ASSERT_TRUE(writeFileAtomically(fayl, "# hand-made\n[Desktop Entry]\n" + exec + "Hidden=false\n"));
+  EXPECT_TRUE(item.isEnabled());
+}
+
+TEST_F(LoginItemTest, UnwritableFolderFailsWithALogLine) {
+  makeFolders(fayl.parent_path().parent_path());
+  ASSERT_TRUE(writeFileAtomically(fayl.parent_path(), "a file where the folder belongs"));
+  EXPECT_FALSE(item.set(true));
+  EXPECT_FALSE(item.isEnabled());
+  EXPECT_NE(readWholeFile(Yollar::log()).value_or("").find("login item xato: "), std::string::npos);
+}
+
+TEST_F(LoginItemTest, MovedProgramIsFollowedAtLaunch) {
+  LoginItem old(fayl, dir.path() / "old" / "zarvo");
+  ASSERT_TRUE(old.set(true));
+  EXPECT_FALSE(item.isEnabled());
+  item.eskiRoyxatdanKochir();
+  EXPECT_TRUE(item.isEnabled());
+
+  // An entry that is switched off, or missing, stays as it is.
+  const std::string hidden = bytes() + "Hidden=true\n";
+  ASSERT_TRUE(writeFileAtomically(fayl, hidden));
+  LoginItem(fayl, dir.path() / "new" / "zarvo").eskiRoyxatdanKochir();
+  EXPECT_EQ(bytes(), hidden);
+  std::filesystem::remove(fayl);
+  item.eskiRoyxatdanKochir();
+  EXPECT_FALSE(std::filesystem::exists(fayl));
+}
+
+TEST(LoginItemJoriy, TheApplicationsEntry) {
+  const LoginItem joriy = LoginItem::joriy();
+  EXPECT_EQ(Yollar::autostart().filename(), "com.rurizide.dictation.autostart.desktop");
+  EXPECT_EQ(Yollar::autostart().parent_path().filename(), "autostart");
+  ASSERT_TRUE(joriy.set(true));
+  const std::string text = readWholeFile(Yollar::autostart()).value();
+  EXPECT_NE(text.find(LoginItem::execQiymati(std::filesystem::read_symlink("/proc/self/exe"))), std::string::npos);
+  EXPECT_TRUE(joriy.set(false));
+}
+
+}  // namespace
+}  // namespace zarvo

@@ -1,0 +1,96 @@
+// HttpTestServer: a real HTTP/1.1 server on 127.0.0.1, on a free port, for tests of HTTP clients.
+//
+// Each request is read whole (Content-Length bodies; "Expect: 100-continue" is answered), recorded,
+// and answered with what the test's handler returns: any status and headers, a body sent whole,
+// in timed pieces or chunked, an early close, or no answer at all until the server stops. Every
+// connection carries one exchange ("Connection: close"). Content-Length is added unless the answer
+// is chunked or the handler set it. The handler runs on the connection's own thread, so requests
+// are served side by side. Stopping (the destructor) ends every connection, waiting or not.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace zarvo::test {
+
+struct HttpTestRequest {
+  std::string method;
+  std::string target;  // path and query, as sent
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+  // The first header of that name, compared without regard to case.
+  std::optional<std::string> header(std::string_view name) const;
+};
+
+struct HttpTestPiece {
+  std::string data;
+  double delaySeconds = 0;  // waited before the piece is sent
+};
+
+struct HttpTestResponse {
+  int status = 200;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::vector<HttpTestPiece> pieces;  // the body, in order
+  bool chunked = false;               // one chunk per piece
+  bool stall = false;                 // never answer; the connection stays open until stop
+  std::optional<std::size_t> closeAfter;  // send only this many body bytes, then close
+
+  // A whole body with its Content-Type.
+  static HttpTestResponse text(int status, std::string body, std::string contentType = "text/plain");
+  // A file served with byte ranges: 206 with Content-Range for a satisfiable "Range: bytes=a-b",
+  // "a-" or "-n"; 416 with "Content-Range: bytes */size" past the end; 200 with the whole file when
+  // the request has no Range or honourRange is false.
+  static HttpTestResponse ranged(const HttpTestRequest& request, const std::string& whole, bool honourRange = true);
+};
+
+class HttpTestServer {
+ public:
+  using Handler = std::function<HttpTestResponse(const HttpTestRequest&)>;
+
+  // Starts listening at once. Without a handler every request gets 200 with an empty body.
+  explicit HttpTestServer(Handler handler = {});
+  ~HttpTestServer();
+  HttpTestServer(const HttpTestServer&) = delete;
+  HttpTestServer& operator=(const HttpTestServer&) = delete;
+
+  int port() const { return port_; }
+  // "http://127.0.0.1:<port>" followed by path.
+  std::string url(std::string_view path = "") const;
+
+  void setHandler(Handler handler);
+  std::vector<HttpTestRequest> requests() const;
+  // Waits until at least n requests have been recorded; false when the time-out passed first.
+  bool waitForRequests(std::size_t n, double timeoutSeconds = 10) const;
+
+  // Closes every connection and the listener; idempotent.
+  void stop();
+
+ private:
+  void acceptLoop();
+  void serve(int fd);
+  // Waits for seconds, or until stop; false when stopped.
+  bool pause(double seconds);
+  bool sendAll(int fd, std::string_view data);
+
+  int listenFd_ = -1;
+  int port_ = 0;
+  mutable std::mutex mu_;
+  mutable std::condition_variable cv_;
+  bool stopping_ = false;
+  Handler handler_;
+  std::vector<HttpTestRequest> requests_;
+  std::vector<int> openFds_;
+  std::vector<std::thread> connections_;
+  std::thread acceptor_;
+};
+
+}  // namespace zarvo::test
