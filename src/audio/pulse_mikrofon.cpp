@@ -45,7 +45,7 @@ class PulseOqim final : public OchiqOqim {
     pa_buffer_attr attr;
     std::memset(&attr, 0xff, sizeof attr);  // every field "server's choice"...
     attr.fragsize = kBlokKadrlari * sizeof(float);  // ...but blocks of 4,096 frames
-    if (pa_stream_connect_record(stream_, uid ? uid->c_str() : nullptr, &attr, PA_STREAM_NOFLAGS) < 0) {
+    if (pa_stream_connect_record(stream_, uid ? uid->c_str() : nullptr, &attr, PA_STREAM_ADJUST_LATENCY) < 0) {
       return xatosi(uid.has_value());
     }
     pa_stream* s = stream_;

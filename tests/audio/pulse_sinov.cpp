@@ -90,6 +90,7 @@ UshlabTuruvchiSoket::UshlabTuruvchiSoket() : haqiqiy_(pulseSoketi()) {
   char shablon[] = "/tmp/zarvo-ushlab.XXXXXX";
   papka_ = ::mkdtemp(shablon);
   yol_ = papka_ / "native";
+  writeFileAtomically(mijozSozlamasi(), "enable-shm = no\nenable-memfd = no\n");
   tinglovchi_ = unixSoket(yol_, true);
   EXPECT_GE(tinglovchi_, 0);
   ip_ = std::thread([this] { ishla(); });

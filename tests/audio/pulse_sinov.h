@@ -56,6 +56,9 @@ class UshlabTuruvchiSoket {
   UshlabTuruvchiSoket& operator=(const UshlabTuruvchiSoket&) = delete;
   // The address for PULSE_SERVER.
   std::string manzil() const { return "unix:" + yol_.string(); }
+  // A client configuration for PULSE_CLIENTCONFIG without shared memory: file descriptors sent
+  // beside the bytes do not pass this socket.
+  std::string mijozSozlamasi() const { return (papka_ / "client.conf").string(); }
   void ulash() { ulansin_ = true; }
 
  private:
