@@ -1,0 +1,207 @@
+#include "audio/recorder.h"
+
+#include <cstdio>
+#include <mutex>
+
+#include "audio/main_timer.h"
+#include "core/main_queue.h"
+#include "core/prefs.h"
+#include "core/vumra_log.h"
+
+namespace zarvo {
+
+// What the queue, the time-out and the stream's thread share with the recorder. The stream's
+// block callback holds it weakly; the open holds it until it has posted its answer.
+struct Recorder::Ichki {
+  explicit Ichki(std::shared_ptr<MikrofonManbai> m) : manba(std::move(m)) {}
+
+  const std::shared_ptr<MikrofonManbai> manba;
+  Recorder* egasi = nullptr;  // main thread; null once the recorder is gone
+
+  std::mutex lock;  // guards samples and buferEgasi
+  std::vector<float> samples;
+  std::uint64_t buferEgasi = 0;  // the open attempt whose blocks samples collects
+
+  std::uint64_t urinish = 0;  // open attempts so far; only on the queue
+
+  mutable std::mutex holatLock;
+  bool isRecording = false;
+};
+
+// One start's answer, given once by whichever of the time-out and the open comes first. Main
+// thread only.
+struct Recorder::Javob {
+  std::function<void(Natija)> done;
+  bool berildi = false;
+  std::unique_ptr<MainTimer> muddat;
+};
+
+std::string Recorder::OchishXatosi::log() const {
+  switch (tur_) {
+    case Tur::konvertorYoq:
+      return "yozish oqimi yaratilmadi (" + format_ + ")";
+    case Tur::ishgaTushmadi:
+      return "yozish oqimi ishga tushmadi, kod " + std::to_string(kod_);
+    case Tur::formatYoq:
+      break;
+  }
+  return "kirish qurilmasi topilmadi (mikrofon ulanmagan yoki band)";
+}
+
+std::string Recorder::OchishXatosi::xabar() const {
+  switch (tur_) {
+    case Tur::konvertorYoq:
+      return "Mikrofon formati mos emas";
+    case Tur::ishgaTushmadi:
+      return "Mikrofon ochilmadi (kod " + std::to_string(kod_) + ")";
+    case Tur::formatYoq:
+      break;
+  }
+  return "Mikrofon topilmadi";
+}
+
+std::string Recorder::Natija::matn() const {
+  switch (tur) {
+    case Tur::xato:
+      return "xato (" + (xato ? xato->log() : std::string()) + ")";
+    case Tur::ok:
+      return "ok";
+    case Tur::ruxsatYoq:
+      return "ruxsatYoq";
+    case Tur::javobYoq:
+      break;
+  }
+  return "javobYoq";
+}
+
+Recorder::Recorder(std::shared_ptr<MikrofonManbai> manba)
+    : ichki_(std::make_shared<Ichki>(std::move(manba))), ochishQ_("com.rurizide.dictation.recorder") {
+  ichki_->egasi = this;
+}
+
+Recorder::~Recorder() {
+  ichki_->egasi = nullptr;
+  oqim_.reset();
+}
+
+bool Recorder::isRecording() const {
+  std::lock_guard l(ichki_->holatLock);
+  return ichki_->isRecording;
+}
+
+void Recorder::start(std::function<void(Natija)> done) {
+  // There is no permission question on this platform: a refusal can only come from the sound
+  // server itself, and it arrives as the open's answer.
+  auto javob = std::make_shared<Javob>();
+  javob->done = std::move(done);
+  std::weak_ptr<Ichki> w = ichki_;
+  javob->muddat = std::make_unique<MainTimer>(ochishMuddati, [w, javob] {
+    javob->muddat.reset();
+    auto ichki = w.lock();
+    if (!ichki || !ichki->egasi || javob->berildi) return;
+    javob->berildi = true;
+    char soniya[32];
+    std::snprintf(soniya, sizeof soniya, "%.1f", ochishMuddati);
+    VumraLog::write(std::string("XATO: mikrofon ") + soniya +
+                    "s ichida ochilmadi — ovoz serveri javob bermadi");
+    javob->done({Natija::Tur::javobYoq, std::nullopt});
+  });
+  ochishQ_.async([this, javob] { och(javob); });
+}
+
+// On the queue. The recorder is alive here: its destructor drains the queue before it is gone.
+void Recorder::och(const std::shared_ptr<Javob>& javob) {
+  auto ichki = ichki_;
+  const std::uint64_t urinish = ++ichki->urinish;
+  {
+    std::lock_guard l(ichki->lock);
+    ichki->samples.clear();
+    ichki->buferEgasi = urinish;
+  }
+  std::weak_ptr<Ichki> w = ichki;
+  NamunaBloki blok = [w, urinish](std::span<const float> namunalar) {
+    auto i = w.lock();
+    if (!i) return;
+    std::lock_guard l(i->lock);
+    // Blocks of an older attempt (a late or a lingering stream) never mix into a newer one.
+    if (i->buferEgasi == urinish) i->samples.insert(i->samples.end(), namunalar.begin(), namunalar.end());
+  };
+
+  std::optional<std::string> qurilma;
+  if (auto uid = Prefs::micUID()) {
+    if (ichki->manba->qurilmaID(*uid)) {
+      qurilma = *uid;
+    } else {
+      VumraLog::write("tanlangan mikrofon ulanmagan (uid=" + *uid + ") — tizim standarti");
+    }
+  }
+  auto ochildi = ichki->manba->och(qurilma, blok);
+  if (auto* x = std::get_if<OqimXatosi>(&ochildi); x && qurilma && x->tur == OqimXatosi::Tur::qurilmaYoq) {
+    VumraLog::write("mikrofon oʻrnatilmadi (kod " + std::to_string(x->kod) + ") — tizim standarti");
+    ochildi = ichki->manba->och(std::nullopt, blok);
+  }
+
+  std::unique_ptr<OchiqOqim> oqim;
+  Natija natija{Natija::Tur::ok, std::nullopt};
+  if (auto* o = std::get_if<std::unique_ptr<OchiqOqim>>(&ochildi)) {
+    oqim = std::move(*o);
+  } else {
+    const auto& x = std::get<OqimXatosi>(ochildi);
+    switch (x.tur) {
+      case OqimXatosi::Tur::ruxsatYoq:
+        natija = {Natija::Tur::ruxsatYoq, std::nullopt};
+        break;
+      case OqimXatosi::Tur::qurilmaYoq:
+      case OqimXatosi::Tur::formatYoq:
+        natija = {Natija::Tur::xato, OchishXatosi::formatYoq()};
+        break;
+      case OqimXatosi::Tur::oqimYoq:
+        natija = {Natija::Tur::xato, OchishXatosi::konvertorYoq(x.tavsif)};
+        break;
+      case OqimXatosi::Tur::ulanmadi:
+        natija = {Natija::Tur::xato, OchishXatosi::ishgaTushmadi(x.kod)};
+        break;
+    }
+  }
+  // std::function needs copyable captures: the stream travels in a shared holder.
+  auto olib = std::make_shared<std::unique_ptr<OchiqOqim>>(std::move(oqim));
+  postToMain([w, javob, olib, natija] {
+    javob->muddat.reset();
+    auto i = w.lock();
+    if (!i || !i->egasi) return;  // the recorder is gone: the stream closes with this job
+    i->egasi->javobBer(javob, std::move(*olib), natija);
+  });
+}
+
+// On the main thread.
+void Recorder::javobBer(const std::shared_ptr<Javob>& javob, std::unique_ptr<OchiqOqim> oqim,
+                        Natija natija) {
+  if (javob->berildi) {
+    if (!oqim) return;
+    VumraLog::write("mikrofon kech ochildi — yopildi");
+    auto olib = std::make_shared<std::unique_ptr<OchiqOqim>>(std::move(oqim));
+    ochishQ_.async([olib] { olib->reset(); });
+    return;
+  }
+  javob->berildi = true;
+  if (natija.tur == Natija::Tur::xato) VumraLog::write("XATO: mikrofon ochilmadi — " + natija.xato->log());
+  if (oqim) {
+    oqim_ = std::move(oqim);
+    std::lock_guard l(ichki_->holatLock);
+    ichki_->isRecording = true;
+  }
+  javob->done(natija);
+}
+
+std::vector<float> Recorder::stop() {
+  {
+    std::lock_guard l(ichki_->holatLock);
+    if (!ichki_->isRecording) return {};
+    ichki_->isRecording = false;
+  }
+  oqim_.reset();
+  std::lock_guard l(ichki_->lock);
+  return ichki_->samples;
+}
+
+}  // namespace zarvo

@@ -1,0 +1,86 @@
+// Recorder: the microphone, as 16 kHz mono 32-bit float samples for one dictation at a time.
+//
+// start(done) opens the chosen input device (Prefs::micUID, read at every open; the default input
+// when none is chosen or the chosen one is missing) on the queue "com.rurizide.dictation.recorder"
+// and answers done exactly once, on the main thread: ok (recording runs), ruxsatYoq (the sound
+// server refused access), javobYoq (no answer within ochishMuddati seconds) or xato. A device that
+// opens after its time-out is closed at once on that queue and never gives samples to a newer
+// attempt. stop() ends the recording and returns its samples; when nothing records it returns an
+// empty array. start, stop and isRecording are called on the main thread; start only while no
+// recording runs and no earlier start waits for its answer. A device lost mid-recording is logged;
+// stop still returns what was captured.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "audio/mikrofon_manbai.h"
+#include "core/serial_queue.h"
+
+namespace zarvo {
+
+class Recorder final {
+ public:
+  static constexpr double ochishMuddati = 3.0;
+
+  // Why an open failed: log() for the program log, xabar() for the user.
+  class OchishXatosi {
+   public:
+    enum class Tur { konvertorYoq, ishgaTushmadi, formatYoq };
+    static OchishXatosi konvertorYoq(std::string format) { return {Tur::konvertorYoq, std::move(format), 0}; }
+    static OchishXatosi ishgaTushmadi(int kod) { return {Tur::ishgaTushmadi, {}, kod}; }
+    static OchishXatosi formatYoq() { return {Tur::formatYoq, {}, 0}; }
+
+    Tur tur() const { return tur_; }
+    const std::string& format() const { return format_; }
+    int kod() const { return kod_; }
+    std::string log() const;
+    std::string xabar() const;
+    bool operator==(const OchishXatosi&) const = default;
+
+   private:
+    OchishXatosi(Tur tur, std::string format, int kod) : tur_(tur), format_(std::move(format)), kod_(kod) {}
+    Tur tur_;
+    std::string format_;
+    int kod_;
+  };
+
+  // The one answer to a start.
+  struct Natija {
+    enum class Tur { xato, ok, ruxsatYoq, javobYoq };
+    Tur tur;
+    std::optional<OchishXatosi> xato;  // set exactly for Tur::xato
+
+    // "xato (<log>)", "ok", "ruxsatYoq", "javobYoq": the form used in log lines.
+    std::string matn() const;
+    bool operator==(const Natija&) const = default;
+  };
+
+  // manba: where streams come from; the sound server unless a test gives its own.
+  explicit Recorder(std::shared_ptr<MikrofonManbai> manba = pulseMikrofon());
+  // Stops a running recording. Waits for an open still in progress (bounded by the server's limit).
+  ~Recorder();
+  Recorder(const Recorder&) = delete;
+  Recorder& operator=(const Recorder&) = delete;
+
+  void start(std::function<void(Natija)> done);
+  std::vector<float> stop();
+  bool isRecording() const;
+
+ private:
+  struct Ichki;
+  struct Javob;
+
+  void och(const std::shared_ptr<Javob>& javob);
+  void javobBer(const std::shared_ptr<Javob>& javob, std::unique_ptr<OchiqOqim> oqim, Natija natija);
+
+  std::shared_ptr<Ichki> ichki_;
+  std::unique_ptr<OchiqOqim> oqim_;  // the running recording's stream; main thread only
+  SerialQueue ochishQ_;              // last, so it is drained before the rest goes
+};
+
+}  // namespace zarvo

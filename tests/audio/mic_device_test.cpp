@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include "audio/audio_devices.h"
+#include "audio/mic_device.h"
+
+namespace zarvo {
+namespace {
+
+using K = MicDevice::Kind;
+
+TEST(MicDevice, KindFromSourceProperties) {
+  struct Holat {
+    ManbaXossalari x;
+    K kutilgan;
+  } holatlar[] = {
+      {{"alsa", "pci", "internal", "sound", false}, K::builtIn},
+      {{"alsa", "", "internal", "sound", false}, K::builtIn},
+      {{"alsa", "isa", "", "sound", false}, K::builtIn},
+      {{"alsa", "usb", "webcam", "sound", false}, K::usb},
+      {{"bluez", "", "headset", "sound", false}, K::bluetooth},
+      {{"", "bluetooth", "", "sound", false}, K::bluetooth},
+      // A monitor records an output, whatever that output is connected to.
+      {{"bluez", "bluetooth", "headset", "monitor", true}, K::virtual_},
+      {{"alsa", "usb", "", "monitor", false}, K::virtual_},
+      {{"", "", "", "filter", false}, K::aggregate},   // echo-cancel, remap over a microphone
+      {{"", "", "", "abstract", false}, K::virtual_},  // generated sound
+      {{"", "firewire", "", "sound", false}, K::other},
+      {{}, K::other},
+  };
+  for (const auto& h : holatlar) {
+    EXPECT_EQ(manbaTuri(h.x), h.kutilgan) << h.x.api << "/" << h.x.bus << "/" << h.x.formFactor << "/" << h.x.sinf;
+  }
+}
+
+TEST(MicDevice, BadgesWarningsAndListLabel) {
+  EXPECT_EQ(MicDevice({"bt", "Quloqchin", K::bluetooth, true}).listLabel(), "Quloqchin   [sifat past]   (standart)");
+  EXPECT_EQ(MicDevice({"m", "Monitor", K::virtual_, false}).listLabel(), "Monitor   [mikrofon emas!]");
+  EXPECT_EQ(MicDevice({"a", "Filtr", K::aggregate, false}).listLabel(), "Filtr   [virtual]");
+  EXPECT_EQ(MicDevice({"i", "Ichki", K::builtIn, true}).listLabel(), "Ichki   (standart)");
+  for (K k : {K::builtIn, K::usb, K::other}) {
+    EXPECT_EQ(badge(k), "");
+    EXPECT_EQ(warning(k), "");
+  }
+  EXPECT_EQ(warning(K::aggregate), "Birlashtirilgan (aggregate) qurilma — kutilmagan natija berishi mumkin.");
+  EXPECT_TRUE(warning(K::bluetooth).starts_with("Bluetooth mikrofon: ovoz sifati past"));
+  EXPECT_TRUE(warning(K::virtual_).starts_with("Bu haqiqiy mikrofon emas — virtual qurilma"));
+}
+
+}  // namespace
+}  // namespace zarvo
