@@ -130,7 +130,8 @@ bool waitFor(const std::function<bool()>& done, double seconds, const Pump& pump
 
 // ---- TestReceiver
 
-TestReceiver::TestReceiver() : dpy_(openOrThrow()), stopFd_(eventfd(0, EFD_CLOEXEC)) {
+TestReceiver::TestReceiver(int pasteDelayMs)
+    : pasteDelayMs_(pasteDelayMs), dpy_(openOrThrow()), stopFd_(eventfd(0, EFD_CLOEXEC)) {
   Window root = DefaultRootWindow(dpy_);
   window_ = XCreateSimpleWindow(dpy_, root, 10, 10, 200, 100, 0, 0, 0xffffff);
   XSelectInput(dpy_, window_, KeyPressMask | KeyReleaseMask | StructureNotifyMask | FocusChangeMask);
@@ -191,13 +192,17 @@ void TestReceiver::onEvent(void* raw) {
   XLookupString(&event.xkey, buffer, sizeof buffer, &sym, nullptr);
   if (IsModifierKey(sym) || sym == XK_Caps_Lock || sym == XK_Num_Lock) return;
   unsigned state = event.xkey.state;
-  std::lock_guard lock(mu_);
   if ((state & ControlMask) && (sym == XK_v || sym == XK_V)) {
-    pasteStates_.push_back(state);
+    {
+      std::lock_guard lock(mu_);
+      pasteStates_.push_back(state);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(pasteDelayMs_));
     XConvertSelection(dpy_, XInternAtom(dpy_, "CLIPBOARD", False), XInternAtom(dpy_, "UTF8_STRING", False),
                       XInternAtom(dpy_, "ZARVO_TEST_PASTE", False), window_, event.xkey.time);
     return;
   }
+  std::lock_guard lock(mu_);
   if (state & (ControlMask | Mod1Mask)) {
     shortcuts_.push_back(std::to_string(state) + ":" + std::to_string(sym));
     return;

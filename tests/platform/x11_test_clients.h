@@ -28,7 +28,8 @@ bool waitFor(const std::function<bool()>& done, double seconds, const Pump& pump
 
 class TestReceiver {
  public:
-  TestReceiver();
+  // pasteDelayMs: how long it takes before asking for the clipboard after Ctrl+V (a busy editor).
+  explicit TestReceiver(int pasteDelayMs = 0);
   ~TestReceiver();
   TestReceiver(const TestReceiver&) = delete;
   TestReceiver& operator=(const TestReceiver&) = delete;
@@ -44,6 +45,7 @@ class TestReceiver {
   void run();
   void onEvent(void* event);
 
+  const int pasteDelayMs_;
   Display* dpy_ = nullptr;
   unsigned long window_ = 0;
   int stopFd_ = -1;
