@@ -43,8 +43,8 @@ class X11Typist {
 
   // Types the code points in order, each as a key press and release, pausing `pause` after each.
   // "\n" is Return and "\t" is Tab; other control characters ("\r" too) are skipped. Returns
-  // false when it stopped early: a character needed a spare key and the keyboard map has none, or the server
-  // refused an event. The characters before it have been typed.
+  // false when it stopped early: a character needed a spare key and the keyboard map has none,
+  // or the server refused an event. The characters before it have been typed.
   bool type(const std::u32string& text, std::chrono::microseconds pause);
 
  private:
