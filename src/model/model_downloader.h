@@ -8,7 +8,7 @@
 // is ever installed (fail closed): the attempt ends with buzilgan and the partial file stays.
 //
 // onProgress (received, total, bytes per second; at most every 0.4 s) and onFinish (exactly once:
-// no failure = the model is in place) run on the main queue. cancel() reports nothing more and keeps
+// no failure = the model is in place), both set before start(), run on the main queue. cancel() reports nothing more and keeps
 // the partial file; a running check still installs a good file. Construct, start, cancel and
 // destroy on the main thread; destroying cancels. Log lines start with "model: ".
 #pragma once

@@ -237,6 +237,7 @@ std::optional<DownloadResult> ResumableDownload::State::transfer(std::int64_t of
   const std::int64_t expected = job.expectedBytes;
   const double deadline = job.clock->monotonic() + job.totalSeconds;
   bool restarted = false;
+  bool waitingLogged = false;
 
   for (;;) {
     HttpRequest req;
@@ -312,6 +313,11 @@ std::optional<DownloadResult> ResumableDownload::State::transfer(std::int64_t of
     }
     // The host may be unreachable only for now (no network yet): ask again until the limit.
     if (res.error == HttpError::connect) {
+      if (!waitingLogged) {
+        log("ulanib boʻlmadi (" + res.errorText + ") — har " + std::to_string(static_cast<int>(job.retrySeconds)) +
+            " soniyada qayta uriniladi");
+        waitingLogged = true;
+      }
       const double left = deadline - job.clock->monotonic();
       if (left > 0) {
         if (!pause(std::min(job.retrySeconds, left))) return std::nullopt;
