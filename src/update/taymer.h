@@ -1,6 +1,6 @@
 // Timers of the update controller: a one-shot or repeating job on the main loop that ends when its
-// Taymer is destroyed. The application uses the Qt event loop's timers; tests pass their own
-// scheduler and fire jobs as their clock moves. Main thread only.
+// Taymer is destroyed. The application uses the Qt event loop's timers (update/qt_ilova.h); tests
+// pass their own scheduler and fire jobs as their clock moves. Main thread only.
 #pragma once
 
 #include <functional>
@@ -17,8 +17,5 @@ class Taymer {
 // destroyed.
 using Rejalashtiruvchi =
     std::function<std::unique_ptr<Taymer>(double soniya, bool takror, std::function<void()> ish)>;
-
-// The main loop's timers (QTimer). Needs a running Qt application.
-Rejalashtiruvchi qtRejalashtiruvchi();
 
 }  // namespace zarvo

@@ -8,6 +8,8 @@
 #include "core/main_queue.h"
 #include "core/vumra_log.h"
 #include "update/imzo.h"
+#include "update/linux_updater.h"
+#include "update/qt_ilova.h"
 #include "update/qisqa_izoh.h"
 #include "update/siyosat_manifest.h"
 
@@ -46,6 +48,9 @@ Yangilovchi::Sozlama Yangilovchi::Sozlama::ilova() {
   s.ochiqKalit = build::kUpdatePublicKey;
   s.statistikaServeri = build::kStatsHost;
   s.saytManzili = build::kWebsite;
+  s.updaterYarat = [](UpdateUserDriver& haydovchi, UpdaterDelegate& delegat) -> std::unique_ptr<Updater> {
+    return std::make_unique<LinuxUpdater>(LinuxUpdater::Sozlama::ilova(), haydovchi, delegat);
+  };
   return s;
 }
 

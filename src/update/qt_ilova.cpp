@@ -1,6 +1,7 @@
-#include <QTimer>
+#include "update/qt_ilova.h"
 
-#include "update/taymer.h"
+#include <QCoreApplication>
+#include <QTimer>
 
 namespace zarvo {
 
@@ -30,6 +31,12 @@ Rejalashtiruvchi qtRejalashtiruvchi() {
   return [](double soniya, bool takror, std::function<void()> ish) -> std::unique_ptr<Taymer> {
     return std::make_unique<QtTaymer>(soniya, takror, std::move(ish));
   };
+}
+
+void ilovadanChiq() { QCoreApplication::quit(); }
+
+void chiqishdaBajar(std::function<void()> ish) {
+  QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, std::move(ish));
 }
 
 }  // namespace zarvo
