@@ -70,7 +70,9 @@ void LinuxUpdater::tekshir(bool foydalanuvchi) {
   jarayonda_ = true;
   foydalanuvchi_ = foydalanuvchi;
   ++tsikl_;
+  int tsikl = tsikl_;
   if (foydalanuvchi) haydovchi_.showUserInitiatedCheck(shuTsikl([](LinuxUpdater& u) { u.bekorQil(); }));
+  if (tsikl_ != tsikl) return;  // cancelled at once
 
   HttpRequest sorov;
   sorov.url = delegat_.feedURLString().value_or(s_.feedManzili);
@@ -139,7 +141,9 @@ void LinuxUpdater::yukla(const UpdateItem& item) {
     return;
   }
   jarayonda_ = true;
+  int tsikl = tsikl_;
   haydovchi_.showDownloadInitiated(shuTsikl([](LinuxUpdater& u) { u.bekorQil(); }));
+  if (tsikl_ != tsikl) return;  // cancelled at once
   haydovchi_.showDownloadDidReceiveExpectedContentLength(static_cast<std::uint64_t>(item.hajm));
 
   const OrnatishJoylashuvi joylashuv = *s_.joylashuv;
@@ -177,10 +181,8 @@ void LinuxUpdater::yukla(const UpdateItem& item) {
     return DownloadResult::done(item.hajm);
   };
   yuklash_ = std::make_unique<ResumableDownload>(std::move(ish));
-  yuklash_->onProgress = [this, olingan = std::int64_t{0}](std::int64_t keldi, std::int64_t, double) mutable {
-    if (keldi > olingan) haydovchi_.showDownloadDidReceiveDataOfLength(static_cast<std::uint64_t>(keldi - olingan));
-    olingan = keldi;
-  };
+  olingan_ = 0;
+  yuklash_->onProgress = [this](std::int64_t keldi, std::int64_t, double) { olinganiniAyt(keldi); };
   yuklash_->onFinish = [tirik = std::weak_ptr<char>(tirik_), this, tsikl = tsikl_, item, kod](const DownloadResult& r) {
     if (tirik.lock() && ochiq_ && tsikl_ == tsikl) yuklandi(item, r, *kod);
   };
@@ -189,6 +191,7 @@ void LinuxUpdater::yukla(const UpdateItem& item) {
 
 void LinuxUpdater::yuklandi(const UpdateItem& item, const DownloadResult& natija, int kod) {
   if (natija.outcome == DownloadOutcome::done) {
+    olinganiniAyt(item.hajm);  // progress reports are spaced out; the last bytes may not have been told
     tayyor(item);
     return;
   }
@@ -201,6 +204,11 @@ void LinuxUpdater::yuklandi(const UpdateItem& item, const DownloadResult& natija
   }
   if (natija.outcome != DownloadOutcome::rejected) kod = UpdateErrors::yuklashXatosi;
   xatoBilanTugat(kod, tavsif);
+}
+
+void LinuxUpdater::olinganiniAyt(std::int64_t keldi) {
+  if (keldi > olingan_) haydovchi_.showDownloadDidReceiveDataOfLength(static_cast<std::uint64_t>(keldi - olingan_));
+  olingan_ = keldi;
 }
 
 void LinuxUpdater::tayyor(const UpdateItem& item) {

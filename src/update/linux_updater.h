@@ -68,6 +68,7 @@ class LinuxUpdater final : public Updater {
   void javobBerildi(const UpdateItem& item, UpdateChoice tanlov);
   void yukla(const UpdateItem& item);
   void yuklandi(const UpdateItem& item, const DownloadResult& natija, int kod);
+  void olinganiniAyt(std::int64_t keldi);
   void tayyor(const UpdateItem& item);
   void ornatVaQaytaOch(const UpdateItem& item);
   void xatoBilanTugat(int kod, const std::string& tavsif);
@@ -85,6 +86,7 @@ class LinuxUpdater final : public Updater {
   int tsikl_ = 0;
   std::optional<UpdateItem> tayyor_;  // a staged version waiting for install
   std::unique_ptr<ResumableDownload> yuklash_;
+  std::int64_t olingan_ = 0;  // bytes of the archive told to the driver
   std::shared_ptr<HttpCancel> feedBekor_;
   std::shared_ptr<char> tirik_ = std::make_shared<char>();
   SerialQueue navbat_;  // last: it stops first
