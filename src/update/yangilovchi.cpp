@@ -7,6 +7,7 @@
 #include "build_info.h"
 #include "core/main_queue.h"
 #include "core/vumra_log.h"
+#include "platform/logind_uygonish.h"
 #include "update/imzo.h"
 #include "update/linux_updater.h"
 #include "update/qt_ilova.h"
@@ -48,6 +49,7 @@ Yangilovchi::Sozlama Yangilovchi::Sozlama::ilova() {
   s.ochiqKalit = build::kUpdatePublicKey;
   s.statistikaServeri = build::kStatsHost;
   s.saytManzili = build::kWebsite;
+  s.uygonishniKuzat = uygonishdaBajar;
   s.updaterYarat = [](UpdateUserDriver& haydovchi, UpdaterDelegate& delegat) -> std::unique_ptr<Updater> {
     return std::make_unique<LinuxUpdater>(LinuxUpdater::Sozlama::ilova(), haydovchi, delegat);
   };
@@ -62,8 +64,8 @@ Yangilovchi::Yangilovchi(Sozlama sozlama, Ulanish u) : ulanish(std::move(u)), s_
 Yangilovchi::~Yangilovchi() { bekor_.cancel(); }
 
 Yangilovchi& Yangilovchi::birgalik() {
-  static Yangilovchi* yagona = new Yangilovchi(Sozlama::ilova());
-  return *yagona;
+  static Yangilovchi yagona(Sozlama::ilova());
+  return yagona;
 }
 
 std::function<void()> Yangilovchi::zaif(std::function<void(Yangilovchi&)> ish) {
@@ -108,8 +110,8 @@ void Yangilovchi::boshla() {
                                  if (y.majburiyHolat() != Qaror::hech) y.majburiyniQolla();
                                }));
   if (holat != Qaror::hech) majburiyniQolla();
-  if (ulanish.uygonishniKuzat) {
-    ulanish.uygonishniKuzat(zaif([](Yangilovchi& y) { y.kerakBolsaTekshir("uygʻonish"); }));
+  if (s_.uygonishniKuzat) {
+    s_.uygonishniKuzat(zaif([](Yangilovchi& y) { y.kerakBolsaTekshir("uygʻonish"); }));
   }
 }
 

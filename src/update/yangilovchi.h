@@ -54,6 +54,8 @@ class Yangilovchi final : public UpdaterDelegate {
     std::string ochiqKalit;          // Base64 of the 32-byte Ed25519 key; empty when none
     std::string statistikaServeri;   // origin of the policy and the test feed, "https://host"
     std::string saytManzili;         // the maker's web site
+    // Calls the given job on every wake from sleep, on the main thread, for the life of the process.
+    std::function<void(std::function<void()>)> uygonishniKuzat;
     // Makes the updater; null when this build has none.
     std::function<std::unique_ptr<Updater>(UpdateUserDriver&, UpdaterDelegate&)> updaterYarat;
 
@@ -75,8 +77,6 @@ class Yangilovchi final : public UpdaterDelegate {
     std::function<void(BannerXabar)> bannerBor;      // main window: show the update banner
     std::function<void()> bannerYoq;                 // main window: drop a banner without key
     std::function<void(const std::string&)> manzilniOch;  // open an address in the browser
-    // Calls the given job on every wake from sleep, on the main thread.
-    std::function<void(std::function<void()>)> uygonishniKuzat;
   };
 
   explicit Yangilovchi(Sozlama sozlama);

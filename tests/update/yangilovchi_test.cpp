@@ -97,6 +97,7 @@ class YangilovchiTest : public ::testing::Test {
     s.ochiqKalit = sozlangan ? test::base64(kalit.ochiq) : "";
     s.statistikaServeri = server.url();
     s.saytManzili = "https://sayt.test";
+    s.uygonishniKuzat = [this](std::function<void()> ish) { uygonish = std::move(ish); };
     s.updaterYarat = [this](UpdateUserDriver&, UpdaterDelegate&) -> std::unique_ptr<Updater> {
       if (!updaterBor) return nullptr;
       auto u = std::make_unique<SahtaUpdater>();
@@ -114,7 +115,6 @@ class YangilovchiTest : public ::testing::Test {
     u.bannerBor = [this](BannerXabar b) { bannerlar.push_back(std::move(b)); };
     u.bannerYoq = [this] { ++bannerYoqildi; };
     u.manzilniOch = [this](const std::string& m) { ochilgan.push_back(m); };
-    u.uygonishniKuzat = [this](std::function<void()> ish) { uygonish = std::move(ish); };
     return std::make_unique<Yangilovchi>(std::move(s), std::move(u));
   }
 
