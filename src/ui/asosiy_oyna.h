@@ -16,7 +16,7 @@
 #include <optional>
 #include <string>
 
-#include "ui/banner_xabar.h"
+#include "core/banner_xabar.h"
 #include "ui/bolim.h"
 
 class QMainWindow;

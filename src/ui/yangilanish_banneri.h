@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "ui/banner_xabar.h"
+#include "core/banner_xabar.h"
 
 class QHBoxLayout;
 class QLabel;

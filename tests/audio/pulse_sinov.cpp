@@ -121,7 +121,8 @@ void UshlabTuruvchiSoket::ishla() {
       ssize_t n = ::read(p[i].fd, buf, sizeof buf);
       if (n <= 0) tamom = true;
       for (ssize_t y = 0; !tamom && y < n;) {
-        ssize_t k = ::write(p[1 - i].fd, buf + y, static_cast<size_t>(n - y));
+        // The client may have hung up already: a broken pipe must end the relay, not the test.
+        ssize_t k = ::send(p[1 - i].fd, buf + y, static_cast<size_t>(n - y), MSG_NOSIGNAL);
         if (k <= 0) tamom = true;
         y += k;
       }

@@ -5,21 +5,16 @@
 
 #include "update/imzo.h"
 #include "update/siyosat_manifest.h"
+#include "imzo_yordamchi.h"
 
 namespace zarvo::YangilanishSiyosati {
 namespace {
 
 using Json = nlohmann::json;
+using test::base64;
+using test::KalitJufti;
 
 const Serverlar kServerlar{"https://yuklash.test", "https://stat.test"};
-
-std::string base64(std::string_view baytlar) {
-  std::string natija(sodium_base64_ENCODED_LEN(baytlar.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(natija.data(), natija.size(), reinterpret_cast<const unsigned char*>(baytlar.data()),
-                    baytlar.size(), sodium_base64_VARIANT_ORIGINAL);
-  natija.pop_back();  // the terminating NUL
-  return natija;
-}
 
 std::string hexdan(std::string_view hex) {
   std::string natija(hex.size() / 2, '\0');
@@ -27,30 +22,6 @@ std::string hexdan(std::string_view hex) {
                  nullptr, nullptr, nullptr);
   return natija;
 }
-
-// A fresh Ed25519 key pair made for the test.
-struct KalitJufti {
-  std::string ochiq = std::string(crypto_sign_PUBLICKEYBYTES, '\0');
-  std::string maxfiy = std::string(crypto_sign_SECRETKEYBYTES, '\0');
-
-  KalitJufti() {
-    EXPECT_GE(sodium_init(), 0);
-    crypto_sign_keypair(reinterpret_cast<unsigned char*>(ochiq.data()),
-                        reinterpret_cast<unsigned char*>(maxfiy.data()));
-  }
-
-  std::string imzola(std::string_view xabar) const {
-    std::string imzo(crypto_sign_BYTES, '\0');
-    crypto_sign_detached(reinterpret_cast<unsigned char*>(imzo.data()), nullptr,
-                         reinterpret_cast<const unsigned char*>(xabar.data()), xabar.size(),
-                         reinterpret_cast<const unsigned char*>(maxfiy.data()));
-    return imzo;
-  }
-
-  std::string konvert(std::string_view manifest) const {
-    return Json{{"m", base64(manifest)}, {"s", base64(imzola(manifest))}}.dump();
-  }
-};
 
 std::string linuxManifest(std::string_view qoshimcha = "") {
   return std::string(R"({"platforma":"linux","versiya":"1.4.0")") + std::string(qoshimcha) + "}";

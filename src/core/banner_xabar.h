@@ -1,4 +1,5 @@
-// BannerXabar: one message of the main window's update banner.
+// BannerXabar: one message of the main window's update banner. A plain value: the update controller
+// makes it, the main window shows it.
 #pragma once
 
 #include <functional>

@@ -1,0 +1,280 @@
+#include "update/linux_updater.h"
+
+
+#include "build_info.h"
+#include "core/atomic_file.h"
+#include "core/main_queue.h"
+#include "core/vumra_log.h"
+#include "platform/qayta_ishga_tushirish.h"
+#include "update/imzo.h"
+#include "update/qt_ilova.h"
+#include "update/yangilanish_lentasi.h"
+#include "update/yangilanish_siyosati.h"
+
+namespace zarvo {
+
+namespace {
+
+constexpr std::size_t kFeedChegarasi = 4u << 20;
+constexpr double kFeedMuddati = 30;
+
+UpdateError xatoYarat(int kod, std::string tavsif) { return UpdateError{UpdateErrors::domen, kod, std::move(tavsif)}; }
+
+}  // namespace
+
+LinuxUpdater::Sozlama LinuxUpdater::Sozlama::ilova() {
+  Sozlama s;
+  s.feedManzili = build::kUpdateFeed;
+  s.ochiqKalit = qatiyBase64(build::kUpdatePublicKey).value_or("");
+  s.joriyVersiya = *build::kVersion ? build::kVersion : "0.0.0";
+  s.joylashuv = OrnatishJoylashuvi::dasturdan("/proc/self/exe");
+  s.chiqish = ilovadanChiq;
+  s.chiqishdaBajar = zarvo::chiqishdaBajar;
+  s.qaytaOch = chiqqachIshgaTushir;
+  return s;
+}
+
+LinuxUpdater::LinuxUpdater(Sozlama sozlama, UpdateUserDriver& haydovchi, UpdaterDelegate& delegat)
+    : s_(std::move(sozlama)), haydovchi_(haydovchi), delegat_(delegat), navbat_("com.rurizide.dictation.yangilash") {}
+
+LinuxUpdater::~LinuxUpdater() {
+  if (feedBekor_) feedBekor_->cancel();
+}
+
+bool LinuxUpdater::start(std::string& xato) {
+  if (!s_.joylashuv) {
+    xato = "bu nusxa ~/.local/lib/zarvo ichida oʻrnatilmagan";
+    return false;
+  }
+  if (s_.ochiqKalit.size() != Imzo::kKalitUzunligi || s_.feedManzili.empty()) {
+    xato = "feed yoki kalit notoʻgʻri";
+    return false;
+  }
+  if (s_.chiqishdaBajar) {
+    s_.chiqishdaBajar([tirik = std::weak_ptr<char>(tirik_), this] {
+      if (tirik.lock()) ilovaYopilmoqda();
+    });
+  }
+  return true;
+}
+
+std::function<void()> LinuxUpdater::shuTsikl(std::function<void(LinuxUpdater&)> ish) {
+  return [tirik = std::weak_ptr<char>(tirik_), this, tsikl = tsikl_, ish = std::move(ish)] {
+    if (tirik.lock() && ochiq_ && tsikl_ == tsikl) ish(*this);
+  };
+}
+
+void LinuxUpdater::tekshir(bool foydalanuvchi) {
+  if (ochiq_) return;
+  ochiq_ = true;
+  jarayonda_ = true;
+  foydalanuvchi_ = foydalanuvchi;
+  ++tsikl_;
+  int tsikl = tsikl_;
+  if (foydalanuvchi) haydovchi_.showUserInitiatedCheck(shuTsikl([](LinuxUpdater& u) { u.bekorQil(); }));
+  if (tsikl_ != tsikl) return;  // cancelled at once
+
+  HttpRequest sorov;
+  sorov.url = delegat_.feedURLString().value_or(s_.feedManzili);
+  sorov.headers.push_back({"Cache-Control", "no-cache"});
+  sorov.timeoutSeconds = kFeedMuddati;
+  feedBekor_ = std::make_shared<HttpCancel>();
+  navbat_.async([this, sorov = std::move(sorov), bekor = feedBekor_, tirik = std::weak_ptr<char>(tirik_),
+                 tsikl = tsikl_] {
+    std::string tana;
+    HttpCallbacks cb;
+    cb.onData = [&tana](std::string_view bolak) {
+      if (tana.size() + bolak.size() > kFeedChegarasi) return false;
+      tana.append(bolak);
+      return true;
+    };
+    HttpResponse javob = httpPerform(sorov, cb, bekor.get());
+    javob.body = std::move(tana);
+    postToMain([this, tirik, tsikl, javob = std::move(javob)] {
+      if (tirik.lock() && ochiq_ && tsikl_ == tsikl) feedKeldi(javob);
+    });
+  });
+}
+
+void LinuxUpdater::feedKeldi(const HttpResponse& javob) {
+  feedBekor_.reset();
+  if (!javob.ok() || javob.status != 200) {
+    std::string sabab = !javob.ok() ? (javob.error == HttpError::cancelled ? "feed juda katta" : javob.errorText)
+                                    : "HTTP " + std::to_string(javob.status);
+    xatoBilanTugat(UpdateErrors::feedXatosi, "feed olinmadi: " + sabab);
+    return;
+  }
+  std::optional<std::vector<UpdateItem>> elementlar = YangilanishLentasi::oqi(javob.body);
+  if (!elementlar) {
+    xatoBilanTugat(UpdateErrors::feedXatosi, "feed oʻqilmadi");
+    return;
+  }
+  delegat_.didFinishLoadingFeed();
+  std::optional<UpdateItem> item = YangilanishLentasi::engYangisi(*elementlar, s_.joriyVersiya);
+  jarayonda_ = false;
+  if (!item) {
+    UpdateError xato = xatoYarat(UpdateErrors::topilmadi, "yangilanish yoʻq");
+    haydovchi_.showUpdateNotFound(xato, shuTsikl([xato](LinuxUpdater& u) { u.tugat(xato); }));
+    return;
+  }
+  auto javobBer = [tirik = std::weak_ptr<char>(tirik_), this, tsikl = tsikl_, item = *item](UpdateChoice tanlov) {
+    if (tirik.lock() && ochiq_ && tsikl_ == tsikl) javobBerildi(item, tanlov);
+  };
+  haydovchi_.showUpdateFound(*item, foydalanuvchi_, javobBer);
+}
+
+void LinuxUpdater::javobBerildi(const UpdateItem& item, UpdateChoice tanlov) {
+  if (tanlov != UpdateChoice::install || item.faqatMalumot) {
+    tugat(std::nullopt);
+    return;
+  }
+  if (tayyor_ && tayyor_->versiya == item.versiya) {
+    tayyor(item);
+    return;
+  }
+  yukla(item);
+}
+
+void LinuxUpdater::yukla(const UpdateItem& item) {
+  if (!YangilanishSiyosati::urlRuxsatmi(item.arxivManzili, YangilanishSiyosati::URLTuri::fayl, s_.serverlar)) {
+    xatoBilanTugat(UpdateErrors::yuklashXatosi, "arxiv manzili ruxsat etilmagan");
+    return;
+  }
+  jarayonda_ = true;
+  int tsikl = tsikl_;
+  haydovchi_.showDownloadInitiated(shuTsikl([](LinuxUpdater& u) { u.bekorQil(); }));
+  if (tsikl_ != tsikl) return;  // cancelled at once
+  haydovchi_.showDownloadDidReceiveExpectedContentLength(static_cast<std::uint64_t>(item.hajm));
+
+  const OrnatishJoylashuvi joylashuv = *s_.joylashuv;
+  auto kod = std::make_shared<int>(UpdateErrors::yuklashXatosi);
+  DownloadJob ish;
+  ish.url = item.arxivManzili;
+  ish.partFile = joylashuv.ildiz() / ".yuklash" / ("zarvo-" + item.versiya + ".tar.gz.part");
+  ish.expectedBytes = item.hajm;
+  ish.logPrefix = "yangilanish: ";
+  auto korsat = [tirik = std::weak_ptr<char>(tirik_), this, tsikl = tsikl_](std::function<void(UpdateUserDriver&)> f) {
+    postToMain([tirik, this, tsikl, f = std::move(f)] {
+      if (tirik.lock() && ochiq_ && tsikl_ == tsikl) f(haydovchi_);
+    });
+  };
+  ish.complete = [item, kalit = s_.ochiqKalit, joylashuv, kod, korsat](const DownloadJob::Path& qism,
+                                                                      std::int64_t) -> DownloadResult {
+    std::error_code ec;
+    std::optional<std::string> baytlar = readWholeFile(qism);
+    if (!baytlar || !Imzo::ed25519Tekshir(kalit, *baytlar, item.imzo)) {
+      std::filesystem::remove(qism, ec);
+      *kod = UpdateErrors::imzoXatosi;
+      return DownloadResult::rejected("arxiv imzosi notoʻgʻri");
+    }
+    baytlar.reset();
+    korsat([](UpdateUserDriver& h) { h.showExtractionStarted(); });
+    std::string xato;
+    bool ok = joylashuv.sahnala(qism, item.versiya, xato, [korsat](double ulush) {
+      korsat([ulush](UpdateUserDriver& h) { h.showExtractionProgress(ulush); });
+    });
+    std::filesystem::remove(qism, ec);
+    if (!ok) {
+      *kod = UpdateErrors::ochishXatosi;
+      return DownloadResult::rejected(xato);
+    }
+    return DownloadResult::done(item.hajm);
+  };
+  yuklash_ = std::make_unique<ResumableDownload>(std::move(ish));
+  olingan_ = 0;
+  yuklash_->onProgress = [this](std::int64_t keldi, std::int64_t, double) { olinganiniAyt(keldi); };
+  yuklash_->onFinish = [tirik = std::weak_ptr<char>(tirik_), this, tsikl = tsikl_, item, kod](const DownloadResult& r) {
+    if (tirik.lock() && ochiq_ && tsikl_ == tsikl) yuklandi(item, r, *kod);
+  };
+  yuklash_->start();
+}
+
+void LinuxUpdater::yuklandi(const UpdateItem& item, const DownloadResult& natija, int kod) {
+  if (natija.outcome == DownloadOutcome::done) {
+    olinganiniAyt(item.hajm);  // progress reports are spaced out; the last bytes may not have been told
+    tayyor(item);
+    return;
+  }
+  std::string tavsif;
+  switch (natija.outcome) {
+    case DownloadOutcome::httpStatus: tavsif = "HTTP " + std::to_string(natija.status); break;
+    case DownloadOutcome::shortFile: tavsif = "arxiv toʻliq kelmadi"; break;
+    case DownloadOutcome::tooLong: tavsif = "arxiv kutilganidan katta"; break;
+    default: tavsif = natija.detail; break;
+  }
+  if (natija.outcome != DownloadOutcome::rejected) kod = UpdateErrors::yuklashXatosi;
+  xatoBilanTugat(kod, tavsif);
+}
+
+void LinuxUpdater::olinganiniAyt(std::int64_t keldi) {
+  if (keldi > olingan_) haydovchi_.showDownloadDidReceiveDataOfLength(static_cast<std::uint64_t>(keldi - olingan_));
+  olingan_ = keldi;
+}
+
+void LinuxUpdater::tayyor(const UpdateItem& item) {
+  jarayonda_ = false;
+  tayyor_ = item;
+  auto javobBer = [tirik = std::weak_ptr<char>(tirik_), this, tsikl = tsikl_, item](UpdateChoice tanlov) {
+    if (!tirik.lock() || !ochiq_ || tsikl_ != tsikl) return;
+    if (tanlov == UpdateChoice::install) {
+      ornatVaQaytaOch(item);
+      return;
+    }
+    delegat_.willInstallUpdateOnQuit(item, [tirik, this, item] {
+      if (tirik.lock() && tayyor_ == item) ornatVaQaytaOch(item);
+    });
+    tugat(std::nullopt);
+  };
+  haydovchi_.showReadyToInstallAndRelaunch(javobBer);
+}
+
+void LinuxUpdater::ornatVaQaytaOch(const UpdateItem& item) {
+  haydovchi_.showInstallingUpdate();
+  std::string xato;
+  if (!s_.joylashuv->almashtir(item.versiya, xato)) {
+    VumraLog::write("yangilanish: oʻrnatilmadi — " + xato);
+    if (ochiq_) xatoBilanTugat(UpdateErrors::ornatishXatosi, xato);
+    return;
+  }
+  tayyor_.reset();
+  VumraLog::write("yangilanish: " + item.versiya + " oʻrnatildi — qayta ochilmoqda");
+  if (!s_.qaytaOch || !s_.qaytaOch(s_.joylashuv->dastur(), {}, xato)) {
+    VumraLog::write("yangilanish: qayta ochilmadi — " + xato);
+  }
+  if (ochiq_) tugat(std::nullopt);
+  if (s_.chiqish) s_.chiqish();
+}
+
+void LinuxUpdater::ilovaYopilmoqda() {
+  if (!tayyor_) return;
+  std::string xato;
+  if (s_.joylashuv->almashtir(tayyor_->versiya, xato)) {
+    VumraLog::write("yangilanish: " + tayyor_->versiya + " chiqishda oʻrnatildi");
+    tayyor_.reset();
+  } else {
+    VumraLog::write("yangilanish: chiqishda oʻrnatilmadi — " + xato);
+  }
+}
+
+void LinuxUpdater::xatoBilanTugat(int kod, const std::string& tavsif) {
+  jarayonda_ = false;
+  UpdateError xato = xatoYarat(kod, tavsif);
+  haydovchi_.showUpdaterError(xato, shuTsikl([xato](LinuxUpdater& u) { u.tugat(xato); }));
+}
+
+void LinuxUpdater::bekorQil() {
+  if (feedBekor_) feedBekor_->cancel();
+  yuklash_.reset();
+  tugat(xatoYarat(UpdateErrors::ornatishBekor, "bekor qilindi"));
+}
+
+void LinuxUpdater::tugat(const std::optional<UpdateError>& xato) {
+  ochiq_ = false;
+  jarayonda_ = false;
+  feedBekor_.reset();
+  ++tsikl_;
+  delegat_.didFinishUpdateCycle(xato);
+  haydovchi_.dismissUpdateInstallation();
+}
+
+}  // namespace zarvo

@@ -1,0 +1,105 @@
+#include "update/ornatish_joylashuvi.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "core/atomic_file.h"
+#include "platform/tar_arxiv.h"
+#include "update/yangilanish_siyosati.h"
+
+namespace zarvo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Replaces (or makes) `yol` by a symbolic link to `nishon` with one rename.
+bool havolaQoy(const fs::path& yol, const fs::path& nishon, std::string& xato) {
+  fs::path vaqtincha = yol.parent_path() / ("." + yol.filename().string() + "-" + std::to_string(::getpid()));
+  ::unlink(vaqtincha.c_str());
+  if (::symlink(nishon.c_str(), vaqtincha.c_str()) != 0 || ::rename(vaqtincha.c_str(), yol.c_str()) != 0) {
+    xato = "havola qoʻyilmadi: " + yol.string() + " (" + std::strerror(errno) + ")";
+    ::unlink(vaqtincha.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<OrnatishJoylashuvi> OrnatishJoylashuvi::dasturdan(const Path& dastur) {
+  std::error_code ec;
+  Path yol = fs::canonical(dastur, ec);
+  if (ec) return std::nullopt;
+  Path versiya = yol.parent_path().parent_path();
+  Path ildiz = versiya.parent_path();
+  if (yol.filename() != "zarvo" || yol.parent_path().filename() != "bin" || ildiz.filename() != "zarvo" ||
+      ildiz.parent_path().filename() != "lib" || !fs::is_symlink(ildiz / "current", ec)) {
+    return std::nullopt;
+  }
+  return OrnatishJoylashuvi(ildiz, ildiz.parent_path().parent_path() / "bin" / "zarvo");
+}
+
+std::optional<std::string> OrnatishJoylashuvi::joriy() const {
+  std::error_code ec;
+  Path nishon = fs::read_symlink(ildiz_ / "current", ec);
+  if (ec) return std::nullopt;
+  return nishon.filename().string();
+}
+
+bool OrnatishJoylashuvi::sahnala(const Path& arxiv, const std::string& versiya, std::string& xato,
+                                 const std::function<void(double)>& jarayon) const {
+  if (!YangilanishSiyosati::versiyaFormatimi(versiya)) {
+    xato = "versiya nomi notoʻgʻri";
+    return false;
+  }
+  if (joriy() == versiya) {
+    xato = versiya + " allaqachon oʻrnatilgan";
+    return false;
+  }
+  std::error_code ec;
+  Path qisman = ildiz_ / ("." + versiya + ".qisman");
+  fs::remove_all(qisman, ec);
+  if (!makeFolders(ildiz_)) {
+    xato = "papka yaratilmadi: " + ildiz_.string();
+    return false;
+  }
+  if (!tarGzOch(arxiv, qisman, xato, jarayon)) return false;
+  struct stat st {};
+  Path dastur = qisman / "bin" / "zarvo";
+  if (::lstat(dastur.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !(st.st_mode & S_IXUSR)) {
+    xato = "arxivda bin/zarvo yoʻq";
+    fs::remove_all(qisman, ec);
+    return false;
+  }
+  Path manzil = versiyaPapkasi(versiya);
+  fs::remove_all(manzil, ec);
+  if (::rename(qisman.c_str(), manzil.c_str()) != 0) {
+    xato = "papka koʻchirilmadi: " + manzil.string() + " (" + std::strerror(errno) + ")";
+    fs::remove_all(qisman, ec);
+    return false;
+  }
+  return true;
+}
+
+bool OrnatishJoylashuvi::almashtir(const std::string& versiya, std::string& xato) const {
+  std::error_code ec;
+  if (!YangilanishSiyosati::versiyaFormatimi(versiya) || !fs::is_directory(versiyaPapkasi(versiya), ec)) {
+    xato = versiya + " tayyorlanmagan";
+    return false;
+  }
+  std::optional<std::string> oldingi = joriy();
+  if (!havolaQoy(ildiz_ / "current", versiya, xato)) return false;
+  if (!makeFolders(ishgaTushiruvchi_.parent_path()) || !havolaQoy(ishgaTushiruvchi_, dastur(), xato)) return false;
+  for (const fs::directory_entry& e : fs::directory_iterator(ildiz_, ec)) {
+    std::string nom = e.path().filename().string();
+    if (nom == versiya || nom == oldingi || nom == "current" || !YangilanishSiyosati::versiyaFormatimi(nom)) continue;
+    fs::remove_all(e.path(), ec);
+  }
+  return true;
+}
+
+}  // namespace zarvo

@@ -1,0 +1,54 @@
+// OrnatishJoylashuvi: the per-user install layout that makes a copy updatable.
+//
+//   <ildiz>/<versiya>/bin/zarvo, <ildiz>/<versiya>/share/zarvo/…   versions side by side
+//   <ildiz>/current -> <versiya>                                    the version that runs
+//   <ishgaTushiruvchi> -> <ildiz>/current/bin/zarvo                  what the user starts
+// with ildiz = ~/.local/lib/zarvo and ishgaTushiruvchi = ~/.local/bin/zarvo as `cmake --install`
+// makes them. A new version is unpacked beside the others (sahnala) and becomes current by one
+// atomic rename of the link (almashtir), so a running copy and a crash at any moment leave a
+// working installation. Version names are checked version texts, so they are plain folder names.
+// Blocking file work; any thread, one operation at a time per layout.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace zarvo {
+
+class OrnatishJoylashuvi {
+ public:
+  using Path = std::filesystem::path;
+
+  OrnatishJoylashuvi(Path ildiz, Path ishgaTushiruvchi)
+      : ildiz_(std::move(ildiz)), ishgaTushiruvchi_(std::move(ishgaTushiruvchi)) {}
+
+  // The layout the executable at `dastur` (symbolic links resolved) was started from:
+  // <…>/lib/zarvo/<versiya>/bin/zarvo with a `current` link beside the versions; none for any other
+  // copy (the build tree, a system package).
+  static std::optional<OrnatishJoylashuvi> dasturdan(const Path& dastur);
+
+  const Path& ildiz() const { return ildiz_; }
+  const Path& ishgaTushiruvchi() const { return ishgaTushiruvchi_; }
+  Path versiyaPapkasi(const std::string& versiya) const { return ildiz_ / versiya; }
+  // The program started through the current link.
+  Path dastur() const { return ildiz_ / "current" / "bin" / "zarvo"; }
+  // The version the current link names; none when there is no link.
+  std::optional<std::string> joriy() const;
+
+  // Unpacks the (verified) gzip tar archive as `versiya` beside the others. The archive must hold
+  // bin/zarvo as an executable file. An earlier unpacking of the same version that is not current
+  // is replaced. False with the reason; nothing is left behind then.
+  bool sahnala(const Path& arxiv, const std::string& versiya, std::string& xato,
+               const std::function<void(double)>& jarayon = {}) const;
+  // Makes a staged `versiya` current, points the launcher link through `current`, and removes the
+  // versions other than the new one and the one that was current. False with the reason.
+  bool almashtir(const std::string& versiya, std::string& xato) const;
+
+ private:
+  Path ildiz_;
+  Path ishgaTushiruvchi_;
+};
+
+}  // namespace zarvo
