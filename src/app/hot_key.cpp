@@ -1,0 +1,53 @@
+#include "app/hot_key.h"
+
+#include <iostream>
+
+#include "core/main_queue.h"
+#include "core/notifications.h"
+#include "core/vumra_log.h"
+#include "platform/x11_key_grab.h"
+
+namespace zarvo {
+namespace {
+
+// Status shown in the log when there is no X connection to register with.
+constexpr int kNoDisplay = -1;
+
+void postPress() {
+  postToMain([] { NotificationCenter::shared().post(vumraHotkey); });
+}
+
+}  // namespace
+
+HotKey::HotKey() = default;
+HotKey::~HotKey() = default;
+
+bool HotKey::install() {
+  if (!installed_) {
+    grab_ = X11KeyGrab::open(postPress);
+    // The system log only, as the line is about the process, not about the user's shortcut.
+    std::cerr << "[vumra] hotkey handler oʻrnatildi: " << (grab_ ? 0 : kNoDisplay) << " (0 = OK)" << std::endl;
+    if (grab_ && !grab_->detectableAutoRepeat())
+      VumraLog::write("hotkey: X server detectable auto-repeat bermadi — takroriy bosishlar vaqt bilan ajratiladi");
+    installed_ = true;
+  }
+  return apply(HotKeyStore::load());
+}
+
+bool HotKey::apply(const HotKeyConfig& c) {
+  int status = grab_ ? grab_->grab(c.keyCode, c.x11Modifiers()) : kNoDisplay;
+  VumraLog::write("hotkey " + c.displayString() + ": " + std::to_string(status) + " (0 = OK)");
+  if (status != 0) {
+    if (joriy_ && grab_) grab_->grab(joriy_->keyCode, joriy_->x11Modifiers());
+    return false;
+  }
+  joriy_ = c;
+  return true;
+}
+
+std::string HotKey::bandXabari(const HotKeyConfig& c) {
+  return "⚠️ " + c.displayString() +
+         " tugmalarini boshqa dastur band qilgan — sozlamalarda boshqa tugmalarni tanlang";
+}
+
+}  // namespace zarvo

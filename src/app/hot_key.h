@@ -1,0 +1,48 @@
+// HotKey: the one registration of the global shortcut. Every press of the registered combination
+// posts the notification "vumraHotkey" (NotificationCenter::shared(), on the main queue); holding
+// it down posts once.
+//
+// install() opens the X connection that watches the keys (once) and registers the stored shortcut
+// (HotKeyStore::load()); it returns whether that worked, so that start-up can tell the user, with
+// bandXabari(), that the shortcut is taken by another application (some desktops bind Ctrl+Alt+D
+// themselves); the stored value is kept either way. apply() replaces the registration; when the
+// new one cannot be made (another client holds it, no X server), the previous one is registered
+// again and it returns false. Main thread only.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/hot_key_config.h"
+
+namespace zarvo {
+
+class X11KeyGrab;
+
+inline constexpr const char* vumraHotkey = "vumraHotkey";
+
+class HotKey {
+ public:
+  HotKey();
+  ~HotKey();
+  HotKey(const HotKey&) = delete;
+  HotKey& operator=(const HotKey&) = delete;
+
+  bool install();
+  bool apply(const HotKeyConfig& c);
+
+  // The shortcut last registered successfully.
+  const std::optional<HotKeyConfig>& joriy() const { return joriy_; }
+  bool installed() const { return installed_; }
+
+  // The user-facing note that c could not be registered.
+  static std::string bandXabari(const HotKeyConfig& c);
+
+ private:
+  std::unique_ptr<X11KeyGrab> grab_;
+  bool installed_ = false;
+  std::optional<HotKeyConfig> joriy_;
+};
+
+}  // namespace zarvo

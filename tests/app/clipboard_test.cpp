@@ -1,0 +1,111 @@
+// The clipboard snapshot and restore against real X clipboard owners.
+#include "app/clipboard.h"
+
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include <algorithm>
+#include <chrono>
+
+#include "app/qt_x11_app.h"
+#include "platform/x11_test_clients.h"
+
+namespace zarvo {
+namespace {
+
+using test::TestClipboardOwner;
+
+const TestClipboardOwner::Targets kForeign{
+    {"text/html", "<b>parol</b>"}, {"UTF8_STRING", "parol"}, {"application/x-zarvo-test", std::string("\0\1\2", 3)}};
+
+class ClipboardTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::ensureQtX11App();
+    clipboard = QGuiApplication::clipboard();
+  }
+  std::optional<std::string> read(const std::string& target) { return test::readClipboard(target, test::pumpQt); }
+  bool offers(const std::string& target) {
+    auto targets = test::clipboardTargets(test::pumpQt);
+    return std::find(targets.begin(), targets.end(), target) != targets.end();
+  }
+  bool waitFor(const std::function<bool()>& done, double seconds = 5) {
+    return test::waitFor(done, seconds, test::pumpQt);
+  }
+
+  QClipboard* clipboard = nullptr;
+};
+
+TEST_F(ClipboardTest, ForeignFormatsComeBackAfterTheTemporaryText) {
+  TestClipboardOwner owner(kForeign);
+  Clipboard::Nusxa nusxa = Clipboard::nusxaOl(*clipboard);
+  EXPECT_EQ(nusxa.tavsif(), "1 element, 3 tur");
+
+  std::uint64_t belgi = Clipboard::vaqtinchaYoz("diktovka", *clipboard);
+  EXPECT_TRUE(waitFor([&] { return !owner.owns(); }));
+  EXPECT_EQ(read("UTF8_STRING"), "diktovka");
+  // Marked so that clipboard managers leave it alone.
+  EXPECT_EQ(read(Clipboard::kParolBelgisi), Clipboard::kParolBelgisiQiymati);
+
+  ASSERT_TRUE(Clipboard::tikla(nusxa, *clipboard, belgi));
+  for (const auto& [target, data] : kForeign) EXPECT_EQ(read(target), data) << target;
+  EXPECT_FALSE(offers(Clipboard::kParolBelgisi));
+}
+
+TEST_F(ClipboardTest, AnEmptyClipboardIsLeftWithoutOwner) {
+  ASSERT_FALSE(test::clipboardHasOwner());
+  Clipboard::Nusxa nusxa = Clipboard::nusxaOl(*clipboard);
+  EXPECT_TRUE(nusxa.boshmi());
+  EXPECT_EQ(nusxa.tavsif(), "0 element, 0 tur");
+  std::uint64_t belgi = Clipboard::vaqtinchaYoz("matn", *clipboard);
+  EXPECT_TRUE(test::clipboardHasOwner());
+  EXPECT_TRUE(Clipboard::tikla(nusxa, *clipboard, belgi));
+  EXPECT_TRUE(waitFor([] { return !test::clipboardHasOwner(); }));
+}
+
+TEST_F(ClipboardTest, ACopyMadeMeanwhileIsNotOverwritten) {
+  Clipboard::Nusxa nusxa = Clipboard::nusxaOl(*clipboard);
+  std::uint64_t belgi = Clipboard::vaqtinchaYoz("matn", *clipboard);
+  TestClipboardOwner user(TestClipboardOwner::Targets{{"UTF8_STRING", "yangi nusxa"}});
+  ASSERT_TRUE(waitFor([&] { return !Clipboard::bizniki(*clipboard, belgi); }));
+  EXPECT_FALSE(Clipboard::tikla(nusxa, *clipboard, belgi));
+  EXPECT_TRUE(user.owns());
+  EXPECT_EQ(read("UTF8_STRING"), "yangi nusxa");
+}
+
+TEST_F(ClipboardTest, OnlyTheLatestWriteMayRestore) {
+  Clipboard::Nusxa nusxa = Clipboard::nusxaOl(*clipboard);
+  std::uint64_t first = Clipboard::vaqtinchaYoz("bir", *clipboard);
+  // A snapshot of our own temporary write keeps its marker too.
+  Clipboard::Nusxa ofFirst = Clipboard::nusxaOl(*clipboard);
+  std::uint64_t second = Clipboard::vaqtinchaYoz("ikki", *clipboard);
+  EXPECT_FALSE(Clipboard::tikla(nusxa, *clipboard, first));
+  ASSERT_TRUE(Clipboard::tikla(ofFirst, *clipboard, second));
+  EXPECT_EQ(read("UTF8_STRING"), "bir");
+  EXPECT_EQ(read(Clipboard::kParolBelgisi), Clipboard::kParolBelgisiQiymati);
+}
+
+TEST_F(ClipboardTest, KnowsWhenTheTextWasFetched) {
+  std::uint64_t belgi = Clipboard::vaqtinchaYoz("matn", *clipboard);
+  EXPECT_TRUE(offers("UTF8_STRING"));
+  read(Clipboard::kParolBelgisi);
+  EXPECT_FALSE(Clipboard::olindimi(*clipboard, belgi));
+  EXPECT_EQ(read("UTF8_STRING"), "matn");
+  EXPECT_TRUE(Clipboard::olindimi(*clipboard, belgi));
+}
+
+TEST_F(ClipboardTest, AHungOwnerCostsOnlyTheBudget) {
+  TestClipboardOwner owner(kForeign);
+  owner.setSilent(true);
+  auto start = std::chrono::steady_clock::now();
+  Clipboard::Nusxa nusxa = Clipboard::nusxaOl(*clipboard, std::chrono::milliseconds(500));
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_TRUE(nusxa.boshmi());
+  // Qt alone would wait 5 s for each request to this owner.
+  EXPECT_LT(seconds, 3.0);
+}
+
+}  // namespace
+}  // namespace zarvo

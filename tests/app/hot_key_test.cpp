@@ -1,0 +1,201 @@
+#include "app/hot_key.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <limits>
+#include <thread>
+
+#include "core/defaults.h"
+#include "core/notifications.h"
+#include "platform/x11_keysyms.h"
+#include "platform/x11_test_clients.h"
+#include "support/temp_home.h"
+#include "support/test_main_loop.h"
+
+// After gtest: X.h defines None as a macro.
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+namespace zarvo {
+namespace {
+
+using test::TestKeyboard;
+
+TEST(HotKeyStore, LoadRules) {
+  const HotKeyConfig standart = HotKeyConfig::standart();
+  struct Case {
+    const char* name;
+    std::optional<std::int64_t> keyCode, mods;
+    std::optional<std::string> label;
+    HotKeyConfig expected;
+  };
+  const Case cases[] = {
+      {"nothing stored", std::nullopt, std::nullopt, std::nullopt, standart},
+      {"stored", 41, 0x1100, "F", {41, 0x1100, "F"}},
+      {"label missing", 41, 0x1000, std::nullopt, {41, 0x1000, "?"}},
+      {"shift alone", 41, 0x200, "F", standart},
+      {"no modifiers", 41, 0, "F", standart},
+      {"negative key code", -1, 0x1800, "F", standart},
+      {"key code above 32 bits", 4'294'967'296, 0x1800, "F", standart},
+      {"mods above 32 bits", 41, 4'294'967'296 + 0x1800, "F", standart},
+      {"not an X key code (low)", 7, 0x1800, "F", standart},
+      {"not an X key code (high)", 256, 0x1800, "F", standart},
+      {"mods missing", 41, std::nullopt, "F", standart},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    Defaults store(dir.path() / "defaults.json");
+    if (c.keyCode) store.setInt(HotKeyStore::kKeyCode, *c.keyCode);
+    if (c.mods) store.setInt(HotKeyStore::kMods, *c.mods);
+    if (c.label) store.setText(HotKeyStore::kLabel, *c.label);
+    HotKeyConfig got = HotKeyStore::load(store);
+    EXPECT_EQ(got.keyCode, c.expected.keyCode);
+    EXPECT_EQ(got.carbonModifiers, c.expected.carbonModifiers);
+    EXPECT_EQ(got.label, c.expected.label);
+  }
+}
+
+TEST(HotKeyStore, DefaultIsControlAltWithTheKeyOfD) {
+  HotKeyConfig c = HotKeyConfig::standart();
+  EXPECT_EQ(c.keyCode, x11KeycodeOfKeysym(XK_d).value_or(40));
+  EXPECT_EQ(c.carbonModifiers, 0x1800u);
+  EXPECT_EQ(c.displayString(), "Ctrl+Alt+D");
+}
+
+TEST(HotKeyStore, SaveThenLoad) {
+  test::TempDir dir;
+  Defaults store(dir.path() / "defaults.json");
+  HotKeyStore::save({65, 0x1200, "Space"}, store);
+  HotKeyConfig got = HotKeyStore::load(store);
+  EXPECT_EQ(got.keyCode, 65u);
+  EXPECT_EQ(got.carbonModifiers, 0x1200u);
+  EXPECT_EQ(got.label, "Space");
+}
+
+TEST(HotKeyConfig, DisplayAndModifierRules) {
+  EXPECT_EQ((HotKeyConfig{40, 0x1b00, "X"}.displayString()), "Ctrl+Alt+Shift+Super+X");
+  EXPECT_EQ((HotKeyConfig{40, 0x300, "?"}.displayString()), "Shift+Super+?");
+  for (auto [mods, enough] : std::initializer_list<std::pair<std::uint32_t, bool>>{
+           {0x1000, true}, {0x800, true}, {0x100, true}, {0x200, false}, {0x0, false}, {0x6000, false}})
+    EXPECT_EQ((HotKeyConfig{40, mods, "X"}.modifikatorYetarli()), enough) << mods;
+  EXPECT_EQ((HotKeyConfig{40, 0x1b00, "X"}.x11Modifiers()), unsigned(ControlMask | Mod1Mask | ShiftMask | Mod4Mask));
+}
+
+TEST(HotKeyConfig, CarbonModifiersOfAnXState) {
+  EXPECT_EQ(carbonModifiers(ControlMask | Mod1Mask), 0x1800u);
+  EXPECT_EQ(carbonModifiers(ShiftMask | Mod4Mask), 0x300u);
+  // Locks and the other modifiers do not count.
+  EXPECT_EQ(carbonModifiers(LockMask | Mod2Mask | Mod3Mask | Mod5Mask), 0u);
+}
+
+TEST(HotKeyConfig, KeyLabels) {
+  struct Case {
+    unsigned long keysym;
+    unsigned keycode;
+    const char* label;
+  };
+  const Case cases[] = {
+      {XK_space, 65, "Space"}, {XK_Return, 36, "↩"},    {XK_F5, 71, "F5"},        {XK_F12, 96, "F12"},
+      {XK_Prior, 112, "⇞"},     {XK_a, 38, "A"},        {XK_ssharp, 20, "SS"},  // full upper-casing
+      {0x010002bb, 200, "ʻ"},   {XK_Escape, 9, "⎋"},    {XK_Shift_L, 50, "Key50"},  // no character
+      {0, 76, "Key76"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(keyLabelForKeysym(c.keysym, c.keycode), c.label) << c.keycode;
+  // Through the keymap of the running X server.
+  TestKeyboard keyboard;
+  EXPECT_EQ(keyLabel(keyboard.keycode(XK_q)), "Q");
+}
+
+// A HotKey under the real X server, counting its notifications on the test's main loop.
+class HotKeyX11 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    observation = NotificationCenter::shared().observe(vumraHotkey, [this] { ++presses; });
+  }
+  void TearDown() override {
+    for (unsigned long lock : {XK_Caps_Lock, XK_Num_Lock})
+      if (keyboard.locked(lock == XK_Caps_Lock ? LockMask : keyboard.numLockMask())) keyboard.tap({lock});
+  }
+  // Presses the combination and gives the notification time to arrive.
+  void pressAndSettle(const std::vector<unsigned long>& keys) {
+    keyboard.tap(keys);
+    loop.runFor(0.3);
+  }
+  HotKeyConfig config(unsigned long keysym, const char* label) const {
+    return HotKeyConfig{keyboard.keycode(keysym), CarbonMod::control | CarbonMod::option, label};
+  }
+
+  test::TestMainLoop loop;
+  TestKeyboard keyboard;
+  int presses = 0;
+  NotificationCenter::Observation observation;
+};
+
+TEST_F(HotKeyX11, EachPressPostsOnceWhateverTheLocks) {
+  HotKey hotKey;
+  ASSERT_TRUE(hotKey.install());
+  pressAndSettle({XK_Control_L, XK_Alt_L, XK_d});
+  EXPECT_EQ(presses, 1);
+  keyboard.tap({XK_Num_Lock});
+  ASSERT_TRUE(keyboard.locked(keyboard.numLockMask()));
+  pressAndSettle({XK_Control_L, XK_Alt_L, XK_d});
+  keyboard.tap({XK_Caps_Lock});
+  pressAndSettle({XK_Control_L, XK_Alt_L, XK_d});
+  EXPECT_EQ(presses, 3);
+  // Another combination of the same key is not ours.
+  pressAndSettle({XK_Control_L, XK_d});
+  EXPECT_EQ(presses, 3);
+}
+
+TEST_F(HotKeyX11, HoldingTheKeysDownPostsOnce) {
+  HotKey hotKey;
+  ASSERT_TRUE(hotKey.install());
+  for (auto key : {XK_Control_L, XK_Alt_L, XK_d}) keyboard.press(key);
+  loop.runFor(2.0);  // long enough for the server to auto-repeat many times
+  for (auto key : {XK_d, XK_Alt_L, XK_Control_L}) keyboard.release(key);
+  loop.runFor(0.3);
+  EXPECT_EQ(presses, 1);
+  pressAndSettle({XK_Control_L, XK_Alt_L, XK_d});
+  EXPECT_EQ(presses, 2);
+}
+
+TEST_F(HotKeyX11, ACombinationHeldByAnotherClientFailsAndTheOldOneStays) {
+  HotKey hotKey;
+  ASSERT_TRUE(hotKey.install());
+  ASSERT_TRUE(hotKey.apply(config(XK_f, "F")));
+  // Another application takes Ctrl+Alt+D first, as some desktops do.
+  Display* other = XOpenDisplay(nullptr);
+  ASSERT_NE(other, nullptr);
+  XGrabKey(other, keyboard.keycode(XK_d), ControlMask | Mod1Mask, DefaultRootWindow(other), False, GrabModeAsync,
+           GrabModeAsync);
+  XSync(other, False);
+
+  EXPECT_FALSE(hotKey.apply(config(XK_d, "D")));
+  ASSERT_TRUE(hotKey.joriy());
+  EXPECT_EQ(hotKey.joriy()->label, "F");
+  pressAndSettle({XK_Control_L, XK_Alt_L, XK_f});
+  EXPECT_EQ(presses, 1);
+
+  // At launch the stored (default) shortcut is taken: install says so, and nothing is stored.
+  HotKey atLaunch;
+  EXPECT_FALSE(atLaunch.install());
+  EXPECT_FALSE(atLaunch.joriy());
+  EXPECT_FALSE(Defaults::standard().has(HotKeyStore::kKeyCode));
+  EXPECT_NE(HotKey::bandXabari(HotKeyStore::load()).find("Ctrl+Alt+D"), std::string::npos);
+
+  XCloseDisplay(other);
+  EXPECT_TRUE(hotKey.apply(config(XK_d, "D")));
+}
+
+TEST_F(HotKeyX11, ApplyingTheRegisteredShortcutAgainSucceeds) {
+  HotKey hotKey;
+  ASSERT_TRUE(hotKey.install());
+  EXPECT_TRUE(hotKey.apply(HotKeyStore::load()));
+  pressAndSettle({XK_Control_L, XK_Alt_L, XK_d});
+  EXPECT_EQ(presses, 1);
+}
+
+}  // namespace
+}  // namespace zarvo

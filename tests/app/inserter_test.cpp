@@ -1,0 +1,117 @@
+// Insertion into a real window of the test X server, through the clipboard and by typing.
+#include "app/inserter.h"
+
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include <thread>
+
+#include "app/clipboard.h"
+#include "app/qt_x11_app.h"
+#include "core/prefs.h"
+#include "platform/x11_test_clients.h"
+
+// After gtest: X.h defines None as a macro.
+#include <X11/X.h>
+#include <X11/keysym.h>
+
+namespace zarvo {
+namespace {
+
+using namespace std::chrono_literals;
+using test::TestClipboardOwner;
+using test::TestKeyboard;
+using test::TestReceiver;
+
+const std::string kMatn = "oʻzbek gʻoya";
+const TestClipboardOwner::Targets kForeign{
+    {"text/html", "<i>eski</i>"}, {"UTF8_STRING", "eski"}, {"application/x-zarvo-test", "maxfiy"}};
+
+class InserterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::ensureQtX11App();
+    Prefs::setInsertMode(InsertMode::fast);
+  }
+  bool waitFor(const std::function<bool()>& done, double seconds = 5) {
+    return test::waitFor(done, seconds, test::pumpQt);
+  }
+  // The foreign owner's formats are offered again (by us, after the restore).
+  bool restored() {
+    for (const auto& [target, data] : kForeign)
+      if (test::readClipboard(target, test::pumpQt) != data) return false;
+    return true;
+  }
+  void runQtFor(std::chrono::milliseconds time) {
+    test::waitFor([] { return false; }, std::chrono::duration<double>(time).count(), test::pumpQt);
+  }
+};
+
+TEST_F(InserterTest, EmptyTextInsertsNothing) {
+  TestClipboardOwner owner(kForeign);
+  TestReceiver receiver;
+  EXPECT_FALSE(Inserter::insert(""));
+  runQtFor(300ms);
+  EXPECT_TRUE(owner.owns());
+  EXPECT_TRUE(receiver.pasteStates().empty());
+}
+
+TEST_F(InserterTest, FastModePastesThenRestoresTheForeignClipboard) {
+  TestClipboardOwner owner(kForeign);
+  TestReceiver receiver;
+  ASSERT_TRUE(Inserter::insert(kMatn));
+  EXPECT_TRUE(waitFor([&] { return receiver.text() == kMatn; })) << receiver.text();
+  EXPECT_TRUE(waitFor([&] { return restored(); }, 8));
+}
+
+TEST_F(InserterTest, ASlowTargetStillGetsTheDictationNotTheOldClipboard) {
+  TestClipboardOwner owner(kForeign);
+  TestReceiver receiver(/*pasteDelayMs=*/2000);
+  ASSERT_TRUE(Inserter::insert(kMatn));
+  EXPECT_TRUE(waitFor([&] { return receiver.text() == kMatn; }, 8)) << receiver.text();
+  EXPECT_TRUE(waitFor([&] { return restored(); }, 8));
+}
+
+TEST_F(InserterTest, ACopyWithinTheSecondIsNotOverwritten) {
+  TestClipboardOwner owner(kForeign);
+  TestReceiver receiver;
+  ASSERT_TRUE(Inserter::insert(kMatn));
+  ASSERT_TRUE(waitFor([&] { return receiver.text() == kMatn; }));
+  owner.copy(TestClipboardOwner::Targets{{"UTF8_STRING", "yangi"}});
+  runQtFor(Inserter::kTiklashKechikishi + 1000ms);
+  EXPECT_TRUE(owner.owns());
+  EXPECT_EQ(test::readClipboard("UTF8_STRING", test::pumpQt), "yangi");
+}
+
+TEST_F(InserterTest, AHeldAltDoesNotTurnThePasteIntoCtrlAltV) {
+  TestReceiver receiver;
+  TestKeyboard keyboard;
+  keyboard.press(XK_Alt_L);
+  std::thread user([] {
+    std::this_thread::sleep_for(300ms);
+    TestKeyboard own;
+    own.release(XK_Alt_L);
+  });
+  bool started = Inserter::insert(kMatn);
+  user.join();
+  ASSERT_TRUE(started);
+  ASSERT_TRUE(waitFor([&] { return receiver.text() == kMatn; })) << receiver.text();
+  ASSERT_EQ(receiver.pasteStates().size(), 1u);
+  EXPECT_EQ(receiver.pasteStates()[0] & (ControlMask | Mod1Mask), static_cast<unsigned>(ControlMask));
+  EXPECT_TRUE(receiver.shortcuts().empty());
+}
+
+TEST_F(InserterTest, SlowModeTypesTheTextWithoutTouchingTheClipboard) {
+  Prefs::setInsertMode(InsertMode::slow);
+  TestClipboardOwner owner(kForeign);
+  TestReceiver receiver;
+  ASSERT_TRUE(Inserter::insert(kMatn + "\n2-qator"));
+  EXPECT_TRUE(waitFor([&] { return receiver.text() == kMatn + "\n2-qator"; })) << receiver.text();
+  EXPECT_TRUE(owner.owns());
+  EXPECT_TRUE(receiver.pasteStates().empty());
+}
+
+}  // namespace
+}  // namespace zarvo
