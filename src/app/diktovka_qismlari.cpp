@@ -17,17 +17,22 @@ class RecorderMikrofon final : public Mikrofon {
 
 class WhisperDvigateli final : public NutqDvigateli {
  public:
+  explicit WhisperDvigateli(Whisper& w) : w_(w) {}
   void transcribe(std::vector<float> samples, std::function<void(std::string)> done,
                   std::function<void(std::string)> fail) override {
-    Whisper::shared().transcribe(std::move(samples), std::move(done), std::move(fail));
+    w_.transcribe(std::move(samples), std::move(done), std::move(fail));
   }
-  void unload() override { Whisper::shared().unload(); }
-  bool band() const override { return Whisper::shared().band(); }
+  void unload() override { w_.unload(); }
+  bool band() const override { return w_.band(); }
+
+ private:
+  Whisper& w_;
 };
 
 }  // namespace
 
 std::unique_ptr<Mikrofon> recorderMikrofon() { return std::make_unique<RecorderMikrofon>(); }
-std::shared_ptr<NutqDvigateli> whisperDvigateli() { return std::make_shared<WhisperDvigateli>(); }
+std::shared_ptr<NutqDvigateli> whisperDvigateli() { return whisperDvigateli(Whisper::shared()); }
+std::shared_ptr<NutqDvigateli> whisperDvigateli(Whisper& w) { return std::make_shared<WhisperDvigateli>(w); }
 
 }  // namespace zarvo

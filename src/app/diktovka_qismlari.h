@@ -85,8 +85,12 @@ struct DiktovkaQismlari {
   std::function<bool()> bloklanganmi;
 };
 
-// Real microphone and engine adapters over Recorder and Whisper::shared().
+class Whisper;
+
+// Real microphone and engine adapters over Recorder and a Whisper engine (Whisper::shared() unless
+// given; a given engine must outlive the adapter).
 std::unique_ptr<Mikrofon> recorderMikrofon();
 std::shared_ptr<NutqDvigateli> whisperDvigateli();
+std::shared_ptr<NutqDvigateli> whisperDvigateli(Whisper& whisper);
 
 }  // namespace zarvo

@@ -50,7 +50,7 @@ void modelYoqXabari() {
 
 }  // namespace
 
-int kirish(int argc, char** argv, std::shared_ptr<NutqDvigateli> dvigatel) {
+int kirish(int argc, char** argv, KirishQismlari k) {
   const BuyruqQatori qator = BuyruqQatori::tahlil(argc, argv);
   YagonaNusxa nusxa(Yollar::ishVaqti());
   if (nusxa.ortiqchaNusxaChiqsin(qator)) return 0;
@@ -64,10 +64,10 @@ int kirish(int argc, char** argv, std::shared_ptr<NutqDvigateli> dvigatel) {
   AsosiyOyna& oyna = AsosiyOyna::birgalik();
   DiktovkaQismlari q;
   q.mikrofon = recorderMikrofon();
-  q.dvigatel = std::move(dvigatel);
+  q.dvigatel = std::move(k.dvigatel);
   q.taymer = qtTaymer();
   q.fon = qtFon();
-  q.modelTayyormi = [] { return ModelStore::isReady(); };
+  q.modelTayyormi = k.modelTayyormi ? std::move(k.modelTayyormi) : [] { return ModelStore::isReady(); };
   q.insert = [](const std::string& matn) { return Inserter::insert(matn); };
   q.clipboardgaYoz = [](const std::string& matn) {
     QGuiApplication::clipboard()->setText(QString::fromStdString(matn));

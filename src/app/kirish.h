@@ -4,12 +4,19 @@
 // and the event loop. Returns the process's exit status.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "app/diktovka_qismlari.h"
 
 namespace zarvo {
 
-int kirish(int argc, char** argv, std::shared_ptr<NutqDvigateli> dvigatel);
+struct KirishQismlari {
+  std::shared_ptr<NutqDvigateli> dvigatel;
+  // Whether the speech model is in place; ModelStore::isReady when empty.
+  std::function<bool()> modelTayyormi;
+};
+
+int kirish(int argc, char** argv, KirishQismlari k);
 
 }  // namespace zarvo
