@@ -39,9 +39,11 @@ void asosiyOynaniKut() {
 // The real engine with the test model, which never finds words: the no-speech path.
 TEST(DiktovkaE2E, RecordingFromTheSoundServerReachesTheRealEngine) {
   xizmatlarBormi();
-  const char* fifo = std::getenv("ZARVO_TEST_PULSE_PIPE");
-  ASSERT_TRUE(fifo) << "ZARVO_TEST_PULSE_PIPE is not set: run scripts/test";
-  test::IlovaMuhiti muhit("pipe");
+  test::TempDir quvur;
+  const std::string fifo = (quvur.path() / "mic.fifo").string();
+  test::PipeManba manba(fifo);
+  ASSERT_TRUE(manba.yuklandi());
+  test::IlovaMuhiti muhit(manba.nom());
   test::ScopedEnv model("ZARVO_SINOV_MODEL", ZARVO_FIXTURES "/for-tests-ggml-tiny.bin");
   test::IlovaJarayoni ilova(ZARVO_SINOV_ILOVASI, {"--autostart"});
   ASSERT_TRUE(test::logdaKut("ishga tushdi: Zarvo ")) << test::logMatni();
@@ -52,7 +54,7 @@ TEST(DiktovkaE2E, RecordingFromTheSoundServerReachesTheRealEngine) {
   auto ovoz = test::wavOku(ZARVO_FIXTURES "/jfk.wav");
   ASSERT_FALSE(ovoz.empty());
   ovoz.resize(ovoz.size() + 16000, 0.0f);
-  int fd = ::open(fifo, O_WRONLY | O_CLOEXEC);
+  int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   const char* p = reinterpret_cast<const char*>(ovoz.data());
   for (std::size_t qoldi = ovoz.size() * sizeof(float); qoldi > 0;) {

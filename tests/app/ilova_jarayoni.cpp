@@ -7,8 +7,10 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "core/atomic_file.h"
@@ -33,6 +35,30 @@ IlovaMuhiti::IlovaMuhiti(const std::string& mikrofon) {
   s.setBool("didOnboard", true);
   s.setDouble("oxirgiTekshiruv", Clock::system().wall());
   if (!mikrofon.empty()) s.setText("mic.uid", mikrofon);
+}
+
+namespace {
+
+std::string pactl(const std::string& args) {
+  std::string out;
+  if (FILE* p = ::popen(("pactl " + args).c_str(), "r")) {
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, p)) out += buf;
+    ::pclose(p);
+  }
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return out;
+}
+
+}  // namespace
+
+PipeManba::PipeManba(const std::string& fifo) : nom_("zarvo_e2e_" + std::to_string(::getpid())) {
+  modul_ = pactl("load-module module-pipe-source source_name=" + nom_ + " file=" + fifo +
+                 " format=float32le rate=16000 channels=1");
+}
+
+PipeManba::~PipeManba() {
+  if (!modul_.empty()) pactl("unload-module " + modul_);
 }
 
 IlovaJarayoni::IlovaJarayoni(const std::string& dastur, const std::vector<std::string>& args) {

@@ -27,6 +27,22 @@ class IlovaMuhiti {
   std::vector<std::unique_ptr<ScopedEnv>> env_;
 };
 
+// A pipe source of its own on the test sound server, fed through the FIFO at fifo with raw 16 kHz
+// mono float32le samples; unloaded at the end of scope.
+class PipeManba {
+ public:
+  explicit PipeManba(const std::string& fifo);
+  ~PipeManba();
+  PipeManba(const PipeManba&) = delete;
+  PipeManba& operator=(const PipeManba&) = delete;
+  const std::string& nom() const { return nom_; }
+  bool yuklandi() const { return !modul_.empty(); }
+
+ private:
+  std::string nom_;
+  std::string modul_;
+};
+
 // A child process; SIGTERM and a wait at the end of scope (SIGKILL if it does not end).
 class IlovaJarayoni {
  public:
