@@ -2,9 +2,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QMainWindow>
-#include <QMessageBox>
-#include <QPointer>
 #include <cstdio>
 #include <cstdlib>
 
@@ -17,6 +16,7 @@
 #include "app/termination.h"
 #include "core/vumra_log.h"
 #include "core/yollar.h"
+#include "model/model_download_window.h"
 #include "model/model_store.h"
 #include "ui/asosiy_oyna.h"
 
@@ -31,21 +31,6 @@ bool faolOynaBor() {
     if (w->isVisible() && (t == Qt::Window || t == Qt::Dialog)) return true;
   }
   return false;
-}
-
-// Stands in for the speech-model download window: says where the model belongs.
-void modelYoqXabari() {
-  static QPointer<QMessageBox> oyna;
-  if (!oyna) {
-    oyna = new QMessageBox(QMessageBox::Information, "Zarvo",
-                           QString::fromStdString("Nutq modeli topilmadi. " + ModelTanlov::joriy().fayl +
-                                                  " faylini shu papkaga joylang:\n" +
-                                                  Yollar::foydalanuvchiModellari().string()));
-    oyna->setAttribute(Qt::WA_DeleteOnClose);
-  }
-  oyna->show();
-  oyna->raise();
-  oyna->activateWindow();
 }
 
 }  // namespace
@@ -82,11 +67,23 @@ int kirish(int argc, char** argv, KirishQismlari k) {
   q.oyna.diktovkaHolati = [&oyna](bool yozilyapti) { oyna.diktovkaHolati(yozilyapti); };
   q.oyna.hotkeyniOrnat = [&oyna](const std::string& k) { oyna.hotkeyniOrnat(k); };
   q.oyna.faolOynaBor = faolOynaBor;
-  q.modelYuklashKorsat = modelYoqXabari;
+  // The download window is made at its first use; its success resumes the launch.
+  std::unique_ptr<ModelDownloadWindow> modelOynasi;
+  AppDelegate* delegateP = nullptr;
+  q.modelYuklashKorsat = [&modelOynasi, &delegateP] {
+    if (!modelOynasi) {
+      modelOynasi = std::make_unique<ModelDownloadWindow>();
+      modelOynasi->onReady = [&delegateP] {
+        if (delegateP) delegateP->modelTayyor();
+      };
+    }
+    modelOynasi->show();
+  };
 
   int rc;
   {
     AppDelegate delegate(std::move(q), qator);
+    delegateP = &delegate;
     oyna.onDiktovka = [&delegate] { delegate.toggle(); };
     oyna.onHotkeySaqlandi = [&delegate](const HotKeyConfig& c) { return delegate.hotkeySaqlandi(c); };
     nusxa.tingla([&delegate](NusxaSorovi s) { delegate.nusxaSorovi(s); });
@@ -94,6 +91,7 @@ int kirish(int argc, char** argv, KirishQismlari k) {
     rc = app.exec();
     oyna.onDiktovka = nullptr;
     oyna.onHotkeySaqlandi = nullptr;
+    delegateP = nullptr;
   }
   VumraLog::write("Zarvo yopildi");
   // The shared main window is a static that would outlive the QApplication; the process ends here,

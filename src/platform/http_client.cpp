@@ -156,6 +156,8 @@ class HttpTransfer {
     if (headerList_) curl_easy_setopt(h, CURLOPT_HTTPHEADER, headerList_.get());
     if (request_.timeoutSeconds > 0)
       curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(std::ceil(request_.timeoutSeconds * 1000)));
+    if (request_.connectSeconds > 0)
+      curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::ceil(request_.connectSeconds * 1000)));
     if (request_.stallSeconds > 0) {
       curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
       curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::ceil(request_.stallSeconds)));

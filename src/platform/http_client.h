@@ -32,6 +32,7 @@ struct HttpRequest {
   std::string body;
   double timeoutSeconds = 0;  // the whole transfer; 0: no limit
   double stallSeconds = 0;    // ends a transfer that moves no byte for this long; 0: never
+  double connectSeconds = 0;  // limit on making the connection; 0: curl's own (300 s)
   bool followRedirects = false;
 };
 

@@ -20,9 +20,4 @@ bool X11Display::hasXTest() const {
   return XTestQueryExtension(dpy_, &eventBase, &errorBase, &major, &minor);
 }
 
-bool x11XTestAvailable() {
-  auto display = X11Display::open();
-  return display && display->hasXTest();
-}
-
 }  // namespace zarvo

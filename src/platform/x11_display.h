@@ -30,8 +30,4 @@ class X11Display {
   Display* dpy_;
 };
 
-// True when an X server with XTEST can be reached now: the condition for posting key events to
-// other applications. Opens and closes a connection of its own.
-bool x11XTestAvailable();
-
 }  // namespace zarvo

@@ -72,7 +72,7 @@ class Keyboard {
 };
 
 KeySym keysymFor(char32_t cp) {
-  if (cp == U'\n' || cp == U'\r') return XK_Return;
+  if (cp == U'\n') return XK_Return;
   if (cp == U'\t') return XK_Tab;
   if (cp < 0x20 || (cp >= 0x7f && cp < 0xa0)) return NoSymbol;
   return unicodeKeysym(cp);
@@ -82,6 +82,16 @@ void remap(Display* dpy, KeyCode code, KeySym sym) {
   // The same keysym in every column, so Shift or the layout group cannot change it.
   KeySym columns[4] = {sym, sym, sym, sym};
   XChangeKeyboardMapping(dpy, code, sym == NoSymbol ? 1 : 4, columns, 1);
+}
+
+// One press and release of key, with Shift around it when its level needs it.
+bool press(Display* dpy, const Key& key, KeyCode shift) {
+  X11ErrorTrap trap(dpy);
+  if (key.shift) XTestFakeKeyEvent(dpy, shift, True, CurrentTime);
+  XTestFakeKeyEvent(dpy, key.code, True, CurrentTime);
+  XTestFakeKeyEvent(dpy, key.code, False, CurrentTime);
+  if (key.shift) XTestFakeKeyEvent(dpy, shift, False, CurrentTime);
+  return trap.finish() == 0;
 }
 
 }  // namespace
@@ -94,7 +104,17 @@ std::unique_ptr<X11Typist> X11Typist::open() {
 
 X11Typist::~X11Typist() = default;
 
+void X11Typist::refresh() {
+  Display* dpy = display_->get();
+  while (XPending(dpy) > 0) {
+    XEvent event;
+    XNextEvent(dpy, &event);
+    if (event.type == MappingNotify) XRefreshKeyboardMapping(&event.xmapping);
+  }
+}
+
 int X11Typist::waitForModifierRelease(std::chrono::milliseconds budget) {
+  refresh();
   Display* dpy = display_->get();
   std::vector<KeyCode> modifierKeys;
   if (XModifierKeymap* map = XGetModifierMapping(dpy)) {
@@ -129,6 +149,7 @@ int X11Typist::waitForModifierRelease(std::chrono::milliseconds budget) {
 }
 
 X11Typist::Paste X11Typist::pressCtrlV() {
+  refresh();
   Display* dpy = display_->get();
   KeyCode control = XKeysymToKeycode(dpy, XK_Control_L);
   KeyCode v = XKeysymToKeycode(dpy, XK_v);
@@ -145,6 +166,7 @@ X11Typist::Paste X11Typist::pressCtrlV() {
 }
 
 bool X11Typist::type(const std::u32string& text, std::chrono::microseconds pause) {
+  refresh();
   Display* dpy = display_->get();
   Keyboard keyboard(dpy);
   KeyCode shift = XKeysymToKeycode(dpy, XK_Shift_L);
@@ -178,22 +200,23 @@ bool X11Typist::type(const std::u32string& text, std::chrono::microseconds pause
         nextSpare = 0;
       }
       key.code = keyboard.spare()[nextSpare++];
-      remap(dpy, key.code, sym);
-      XSync(dpy, False);
+      sparesUsed = std::max(sparesUsed, nextSpare);
+      {
+        X11ErrorTrap trap(dpy);
+        remap(dpy, key.code, sym);
+        if (trap.finish() != 0) {
+          complete = false;
+          break;
+        }
+      }
       std::this_thread::sleep_for(kAfterRemap);
       assigned[sym] = key.code;
-      sparesUsed = std::max(sparesUsed, nextSpare);
     }
     if (key.shift && shift == 0) {
       complete = false;
       break;
     }
-    X11ErrorTrap trap(dpy);
-    if (key.shift) XTestFakeKeyEvent(dpy, shift, True, CurrentTime);
-    XTestFakeKeyEvent(dpy, key.code, True, CurrentTime);
-    XTestFakeKeyEvent(dpy, key.code, False, CurrentTime);
-    if (key.shift) XTestFakeKeyEvent(dpy, shift, False, CurrentTime);
-    if (trap.finish() != 0) {
+    if (!press(dpy, key, shift)) {
       complete = false;
       break;
     }

@@ -42,13 +42,15 @@ class X11Typist {
   Paste pressCtrlV();
 
   // Types the code points in order, each as a key press and release, pausing `pause` after each.
-  // "\n" is Return and "\t" is Tab; other control characters are skipped. Returns false when it
-  // stopped early: a character needed a spare key and the keyboard map has none, or the server
-  // refused an event. The characters before it have been typed.
+  // "\n" is Return and "\t" is Tab; other control characters ("\r" too) are skipped. Returns
+  // false when it stopped early: a character needed a spare key and the keyboard map has none,
+  // or the server refused an event. The characters before it have been typed.
   bool type(const std::u32string& text, std::chrono::microseconds pause);
 
  private:
   explicit X11Typist(std::unique_ptr<X11Display> display) : display_(std::move(display)) {}
+  // Takes in the events the server sent meanwhile (keymap changes), so look-ups are current.
+  void refresh();
 
   std::unique_ptr<X11Display> display_;
 };

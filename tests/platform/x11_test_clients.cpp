@@ -142,6 +142,16 @@ TestReceiver::TestReceiver(int pasteDelayMs)
     if (event.type == MapNotify && event.xmap.window == window_) break;
   }
   XSetInputFocus(dpy_, window_, RevertToParent, CurrentTime);
+  // Load Xlib's keymap and locale state now, as an application that has seen keys before has:
+  // a first look-up racing a keymap change can miss that change in Xlib.
+  XKeyEvent probe{};
+  probe.type = KeyPress;
+  probe.display = dpy_;
+  probe.window = window_;
+  probe.keycode = XKeysymToKeycode(dpy_, XK_a);
+  char buffer[8];
+  KeySym sym = NoSymbol;
+  XLookupString(&probe, buffer, sizeof buffer, &sym, nullptr);
   XSync(dpy_, False);
   thread_ = std::thread([this] { run(); });
 }

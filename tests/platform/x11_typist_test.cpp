@@ -72,8 +72,8 @@ TEST_F(X11TypistTest, TypesLinesTabsAndMoreForeignCharactersThanSpareKeys) {
 
 TEST_F(X11TypistTest, SkipsControlCharactersOtherThanNewlineAndTab) {
   TestReceiver receiver;
-  ASSERT_TRUE(typist->type(U"a\x01" "b\x7f" "c", 1500us));
-  EXPECT_TRUE(waitFor([&] { return receiver.text() == "abc"; }, 5)) << receiver.text();
+  ASSERT_TRUE(typist->type(U"a\x01" "b\x7f" "c\r\nd", 1500us));
+  EXPECT_TRUE(waitFor([&] { return receiver.text() == "abc\nd"; }, 5)) << receiver.text();
 }
 
 TEST_F(X11TypistTest, WaitsForAHeldAltBeforeCtrlV) {

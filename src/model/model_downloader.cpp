@@ -1,0 +1,131 @@
+#include "model/model_downloader.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "core/vumra_log.h"
+#include "platform/download.h"
+
+namespace zarvo {
+namespace {
+
+using Failure = ModelDownloader::Failure;
+
+// Flushes a file or folder to disk; a failure only loses durability, so it is not reported.
+void syncPath(const std::filesystem::path& p, int flags) {
+  int fd = ::open(p.c_str(), flags | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// Proves a complete partial file and renames it over the model file. Runs on the download's
+// worker while it holds the partial file, so no other attempt touches either file meanwhile.
+DownloadResult yakunla(const ModelDownloader::Manba& m, const std::filesystem::path& part, std::int64_t got) {
+  if (m.model.sha256.empty()) {
+    VumraLog::write("model: bu yigʻmada sha256 sozlanmagan — fayl tekshirilmaydi va oʻrnatilmaydi");
+    return DownloadResult::rejected("sha256 sozlanmagan");
+  }
+  auto digest = m.sha256(part);
+  if (!digest || *digest != m.model.sha256) {
+    ::unlink(part.c_str());
+    VumraLog::write("model: sha256 mos emas — .part oʻchirildi");
+    return DownloadResult::rejected("sha256 mos emas");
+  }
+  syncPath(part, O_RDONLY);
+  if (std::rename(part.c_str(), m.modelFayl.c_str()) != 0) return DownloadResult::writeFailed(std::strerror(errno));
+  syncPath(m.modelFayl.parent_path(), O_RDONLY | O_DIRECTORY);
+  VumraLog::write("model: yuklab olindi (" + std::to_string(got) + " bayt) → " + m.modelFayl.string());
+  return DownloadResult::done(got);
+}
+
+ModelDownloader::Natija natija(const DownloadResult& r) {
+  Failure f;
+  switch (r.outcome) {
+    case DownloadOutcome::done: return std::nullopt;
+    case DownloadOutcome::httpStatus:
+      f.tur = Failure::Tur::http;
+      f.status = r.status;
+      break;
+    case DownloadOutcome::shortFile:
+      f.tur = Failure::Tur::shortFile;
+      f.bor = r.size;
+      f.kutilgan = r.expected;
+      break;
+    case DownloadOutcome::writeFailed:
+      f.tur = Failure::Tur::write;
+      f.sabab = r.detail;
+      break;
+    case DownloadOutcome::network:
+      f.tur = Failure::Tur::tarmoq;
+      f.tarmoq = r.network;
+      f.sabab = r.detail;
+      break;
+    case DownloadOutcome::tooLong:
+    case DownloadOutcome::rejected: f.tur = Failure::Tur::buzilgan; break;
+  }
+  return f;
+}
+
+}  // namespace
+
+std::string Failure::matn() const {
+  switch (tur) {
+    case Tur::http:
+      return "Server javob bermadi (kod " + std::to_string(status) + "). Internetni tekshirib, qayta urinib koʻring.";
+    case Tur::shortFile:
+      return "Fayl toʻliq yuklanmadi (" + std::to_string(bor) + " / " + std::to_string(kutilgan) +
+             " bayt). Qayta urinib koʻring.";
+    case Tur::write: return "Faylga yozib boʻlmadi: " + sabab + ". Diskda joy borligini tekshiring.";
+    case Tur::buzilgan: return "Yuklangan fayl buzilgan — qayta urinib koʻring (boshidan yuklanadi).";
+    case Tur::tarmoq: break;
+  }
+  switch (tarmoq) {
+    case HttpError::connect: return "Serverga ulanib boʻlmadi. Internetni tekshirib, qayta urinib koʻring.";
+    case HttpError::timeout: return "Server uzoq vaqt javob bermadi. Internetni tekshirib, qayta urinib koʻring.";
+    case HttpError::tls: return "Server bilan xavfsiz ulanish oʻrnatilmadi. Qayta urinib koʻring.";
+    case HttpError::invalid: return "Yuklab olish manzili notoʻgʻri sozlangan.";
+    default: return "Tarmoq ulanishi uzildi. Internetni tekshirib, qayta urinib koʻring.";
+  }
+}
+
+ModelDownloader::Manba ModelDownloader::Manba::joriy() {
+  return Manba{ModelTanlov::joriy(), ModelStore::url(), ModelStore::downloadedURL(), ModelStore::partURL()};
+}
+
+ModelDownloader::ModelDownloader(Manba manba) : manba_(std::move(manba)) {}
+
+ModelDownloader::~ModelDownloader() = default;
+
+void ModelDownloader::start() {
+  if (download_) return;
+  DownloadJob job;
+  job.url = manba_.url;
+  job.partFile = manba_.partFayl;
+  job.expectedBytes = manba_.model.hajm;
+  job.logPrefix = "model: ";
+  job.alreadyDone = [m = manba_] {
+    if (ModelTanlov::faylHajmi(m.modelFayl) != m.model.hajm) return false;
+    VumraLog::write("model: fayl allaqachon joyida — " + m.modelFayl.string());
+    return true;
+  };
+  job.complete = [m = manba_](const Path& part, std::int64_t got) { return yakunla(m, part, got); };
+  download_ = std::make_unique<ResumableDownload>(std::move(job));
+  download_->onProgress = onProgress;
+  download_->onFinish = [finish = onFinish](const DownloadResult& r) {
+    if (finish) finish(natija(r));
+  };
+  download_->start();
+}
+
+void ModelDownloader::cancel() {
+  if (download_) download_->cancel();
+}
+
+bool ModelDownloader::waitEnded(double seconds) const { return download_ && download_->waitEnded(seconds); }
+
+}  // namespace zarvo

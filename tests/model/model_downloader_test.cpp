@@ -1,0 +1,238 @@
+// The speech-model download against the loopback HTTP server, with a small generated model.
+#include "model/model_downloader.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+
+#include "core/atomic_file.h"
+#include "core/yollar.h"
+#include "support/http_test_server.h"
+#include "support/temp_home.h"
+#include "support/test_main_loop.h"
+
+namespace zarvo {
+namespace {
+
+namespace fs = std::filesystem;
+using Failure = ModelDownloader::Failure;
+using test::HttpTestRequest;
+using test::HttpTestResponse;
+using test::HttpTestServer;
+
+std::string makeModel(std::size_t size) {
+  std::string s(size, '\0');
+  std::uint32_t x = 88172645u;
+  for (auto& c : s) {
+    x = x * 1664525u + 1013904223u;
+    c = static_cast<char>(x >> 24);
+  }
+  return s;
+}
+
+void writeFile(const fs::path& p, const std::string& data) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << data;
+}
+
+std::string logText() { return readWholeFile(Yollar::log()).value_or(""); }
+
+TEST(ModelDownloaderFailure, TextsCarryTheirNumbersUngrouped) {
+  auto make = [](Failure::Tur tur) {
+    Failure f;
+    f.tur = tur;
+    return f;
+  };
+  Failure http = make(Failure::Tur::http);
+  http.status = 416;
+  Failure qisqa = make(Failure::Tur::shortFile);
+  qisqa.bor = 1000;
+  qisqa.kutilgan = 823'369'796;
+  Failure yozish = make(Failure::Tur::write);
+  yozish.sabab = "No space left on device";
+  Failure tarmoq = make(Failure::Tur::tarmoq);
+  tarmoq.tarmoq = HttpError::connect;
+  const std::pair<Failure, std::string> cases[] = {
+      {http, "Server javob bermadi (kod 416). Internetni tekshirib, qayta urinib koʻring."},
+      {qisqa, "Fayl toʻliq yuklanmadi (1000 / 823369796 bayt). Qayta urinib koʻring."},
+      {yozish, "Faylga yozib boʻlmadi: No space left on device. Diskda joy borligini tekshiring."},
+      {make(Failure::Tur::buzilgan), "Yuklangan fayl buzilgan — qayta urinib koʻring (boshidan yuklanadi)."},
+      {tarmoq, "Serverga ulanib boʻlmadi. Internetni tekshirib, qayta urinib koʻring."},
+  };
+  for (const auto& [f, text] : cases) EXPECT_EQ(f.matn(), text);
+}
+
+class ModelDownloaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const fs::path probe = home.path() / "probe";
+    writeFile(probe, model);
+    digest = ModelTanlov::faylSha256(probe).value();
+  }
+
+  ModelDownloader::Manba manba(const HttpTestServer& server) {
+    ModelDownloader::Manba m;
+    m.model = MalumModel{"ggml-rurizide.bin", static_cast<std::int64_t>(model.size()), digest, "test"};
+    m.url = server.url("/v1.0/ggml-rurizide.bin");
+    m.modelFayl = Yollar::model();
+    m.partFayl = Yollar::model().string() + ".part";
+    return m;
+  }
+
+  ModelDownloader::Natija run(ModelDownloader::Manba m) {
+    ModelDownloader d(std::move(m));
+    std::vector<ModelDownloader::Natija> got;
+    d.onFinish = [&](const ModelDownloader::Natija& n) { got.push_back(n); };
+    d.start();
+    EXPECT_TRUE(loop.runUntil([&] { return !got.empty(); }));
+    EXPECT_TRUE(d.waitEnded(10));
+    loop.runFor(0.05);
+    EXPECT_EQ(got.size(), 1u);
+    return got.empty() ? ModelDownloader::Natija{} : got.front();
+  }
+
+  fs::path part() const { return Yollar::model().string() + ".part"; }
+
+  test::TempHome home;
+  test::TestMainLoop loop;
+  const std::string model = makeModel(2 * 1'048'576 + 17);
+  std::string digest;
+};
+
+TEST_F(ModelDownloaderTest, AnswersOfTheServerBecomeTheirResults) {
+  const std::string wrong = makeModel(model.size() - 1) + "x";
+  struct Case {
+    const char* name;
+    std::function<HttpTestResponse(const HttpTestRequest&)> serve;
+    std::optional<Failure::Tur> failure;
+    bool installed;
+    bool partLeft;
+  };
+  const Case cases[] = {
+      {"good", [&](const HttpTestRequest& r) { return HttpTestResponse::ranged(r, model); }, std::nullopt, true, false},
+      {"404", [](const HttpTestRequest&) { return HttpTestResponse::text(404, "yoʻq"); }, Failure::Tur::http, false,
+       true},
+      {"short", [&](const HttpTestRequest&) { return HttpTestResponse::text(200, model.substr(0, 5000)); },
+       Failure::Tur::shortFile, false, true},
+      {"damaged", [&](const HttpTestRequest& r) { return HttpTestResponse::ranged(r, wrong); }, Failure::Tur::buzilgan,
+       false, false},
+      {"over-long", [&](const HttpTestRequest&) { return HttpTestResponse::text(200, model + "ortiq"); },
+       Failure::Tur::buzilgan, false, false},
+  };
+  for (const Case& c : cases) {
+    fs::remove(Yollar::model());
+    fs::remove(part());
+    writeFile(part(), model.substr(0, 100));
+    HttpTestServer server(c.serve);
+    auto n = run(manba(server));
+
+    EXPECT_EQ(n ? std::optional(n->tur) : std::nullopt, c.failure) << c.name;
+    EXPECT_EQ(fs::exists(Yollar::model()), c.installed) << c.name;
+    if (c.installed) {
+      EXPECT_EQ(readWholeFile(Yollar::model()), model) << c.name;
+    }
+    EXPECT_EQ(fs::exists(part()), c.partLeft) << c.name;
+  }
+  EXPECT_NE(logText().find("model: yuklab olindi (" + std::to_string(model.size()) + " bayt) → " +
+                           Yollar::model().string()),
+            std::string::npos);
+  EXPECT_NE(logText().find("model: sha256 mos emas — .part oʻchirildi"), std::string::npos);
+}
+
+TEST_F(ModelDownloaderTest, CompletePartialFileIsDecidedWithoutTheNetwork) {
+  HttpTestServer server([&](const HttpTestRequest& r) { return HttpTestResponse::ranged(r, model); });
+  std::string bad = model;
+  bad[12345] ^= 1;
+  writeFile(part(), bad);
+  auto n = run(manba(server));
+  ASSERT_TRUE(n);
+  EXPECT_EQ(n->tur, Failure::Tur::buzilgan);
+  EXPECT_FALSE(fs::exists(part()));
+  EXPECT_FALSE(fs::exists(Yollar::model()));
+
+  writeFile(part(), model);
+  EXPECT_EQ(run(manba(server)), std::nullopt);
+  EXPECT_EQ(readWholeFile(Yollar::model()), model);
+  EXPECT_FALSE(fs::exists(part()));
+  EXPECT_TRUE(server.requests().empty());
+
+  // With the model in place a further attempt asks nothing either.
+  EXPECT_EQ(run(manba(server)), std::nullopt);
+  EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(ModelDownloaderTest, WithoutAConfiguredDigestNothingIsInstalled) {
+  HttpTestServer server([&](const HttpTestRequest& r) { return HttpTestResponse::ranged(r, model); });
+  auto m = manba(server);
+  m.model.sha256.clear();
+  auto n = run(m);
+  ASSERT_TRUE(n);
+  EXPECT_EQ(n->tur, Failure::Tur::buzilgan);
+  EXPECT_FALSE(fs::exists(Yollar::model()));
+  // Nothing is wrong with the bytes themselves: a build that knows the digest can still use them.
+  EXPECT_EQ(readWholeFile(part()), model);
+  EXPECT_NE(logText().find("sha256 sozlanmagan"), std::string::npos);
+}
+
+TEST_F(ModelDownloaderTest, CancelDuringTheCheckThenANewAttemptLeavesTheGoodModelInPlace) {
+  HttpTestServer server([&](const HttpTestRequest& r) { return HttpTestResponse::ranged(r, model); });
+  writeFile(part(), model);
+
+  std::mutex mu;
+  std::condition_variable cv;
+  bool inCheck = false, release = false;
+  std::atomic<int> checks{0};
+  auto slow = manba(server);
+  slow.sha256 = [&](const fs::path& p) {
+    ++checks;
+    std::unique_lock lock(mu);
+    inCheck = true;
+    cv.notify_all();
+    cv.wait(lock, [&] { return release; });
+    return ModelTanlov::faylSha256(p);
+  };
+  auto first = std::make_unique<ModelDownloader>(slow);
+  bool firstReported = false;
+  first->onFinish = [&](const ModelDownloader::Natija&) { firstReported = true; };
+  first->start();
+  {
+    std::unique_lock lock(mu);
+    ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return inCheck; }));
+  }
+  first->cancel();
+
+  auto counted = manba(server);
+  counted.sha256 = [&](const fs::path& p) {
+    ++checks;
+    return ModelTanlov::faylSha256(p);
+  };
+  ModelDownloader second(counted);
+  std::vector<ModelDownloader::Natija> got;
+  second.onFinish = [&](const ModelDownloader::Natija& n) { got.push_back(n); };
+  second.start();
+  loop.runFor(0.2);
+  EXPECT_TRUE(got.empty());  // waits for the first check, showing nothing new
+  {
+    std::lock_guard lock(mu);
+    release = true;
+    cv.notify_all();
+  }
+  ASSERT_TRUE(loop.runUntil([&] { return !got.empty(); }));
+  EXPECT_TRUE(first->waitEnded(10));
+  EXPECT_TRUE(second.waitEnded(10));
+  loop.runFor(0.05);
+
+  EXPECT_EQ(got.size(), 1u);
+  EXPECT_EQ(got.front(), std::nullopt);
+  EXPECT_FALSE(firstReported);
+  EXPECT_EQ(checks.load(), 1);
+  EXPECT_EQ(readWholeFile(Yollar::model()), model);
+  EXPECT_FALSE(fs::exists(part()));
+  EXPECT_TRUE(server.requests().empty());
+}
+
+}  // namespace
+}  // namespace zarvo
