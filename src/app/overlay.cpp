@@ -120,6 +120,8 @@ int Overlay::show(const std::string& text, bool recording) {
   p.belgi.update();
   p.yozuv.setGeometry(50, 19, w - 66, 18);
   p.yozuv.setText(q);
+  // The window's title carries the same text, for screen readers and other tools that read windows.
+  p.setWindowTitle(q);
   p.resize(w, H);
 
   // Without a compositor the transparent corners would show black: cut them off the window.

@@ -1,0 +1,128 @@
+// AppDelegate: the one object that owns the dictation machinery: the launch sequence, the status
+// item, the dictation cycle (hot key -> microphone -> engine -> clean-up -> insertion -> history),
+// the kept-audio retry and the idle unload of the speech model.
+//
+// The entry makes one, fills its parts (DiktovkaQismlari) and calls ishgaTushir() once the event
+// loop exists; it lives until the process ends. Everything here runs on the main thread, except
+// the file work it hands to the worker (pruning, saving and reading kept audio). Callbacks from the
+// microphone, the engine, timers and workers hold the delegate weakly: once it is gone they do
+// nothing (the busy state is still brought back).
+//
+// Intervals (the repeat filter, the opening guard, the too-short test) are measured on the
+// monotonic clock, so a wall clock set back does not swallow key presses. Failures never raise a
+// dialog: they become timed overlay messages and log lines.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/diktovka_qismlari.h"
+#include "app/hot_key.h"
+#include "app/hot_key_config.h"
+#include "app/overlay.h"
+#include "app/single_instance.h"
+#include "core/notifications.h"
+
+namespace zarvo {
+
+class StatusMenyu;
+
+class AppDelegate {
+ public:
+  // Cycle constants, in seconds unless named otherwise.
+  static constexpr double takrorFiltri = 0.4;
+  static constexpr double ochishQoriqchisi = 10;
+  static constexpr double yozishChegarasi = 600;
+  static constexpr float jimlikChegarasi = 0.0005f;
+  static constexpr double juda_qisqa = 1.0;
+  static constexpr std::size_t qisqaBoshNatija = 8000;  // samples
+  static constexpr double boshTurishMuddati = 180;
+  static constexpr double avtoQaytaKechikishi = 3.0;
+
+  AppDelegate(DiktovkaQismlari qismlar, BuyruqQatori qator);
+  ~AppDelegate();
+  AppDelegate(const AppDelegate&) = delete;
+  AppDelegate& operator=(const AppDelegate&) = delete;
+
+  // The launch sequence after the second-copy rule: start line, speech-library log, VAD model,
+  // pruning, status item, main-window wiring, hot key, observers, login item, statistics ping,
+  // updater, then onboarding or the model download.
+  void ishgaTushir();
+
+  // The start line of the log.
+  std::string ishgaTushishQatori() const;
+
+  // A request of a newer copy: come forward, or open its files.
+  void nusxaSorovi(const NusxaSorovi& sorov);
+  // Files opened with the application (command line or a newer copy).
+  void fayllarniOch(const std::vector<std::string>& fayllar);
+  // The model download finished: onboarding, then an automatic kept-audio retry.
+  void modelTayyor();
+
+  // Status-menu actions.
+  void toggle();
+  void qaytaUrinBosildi();
+  void oynaniOch();
+  // A shortcut chosen in the settings: registered, stored and shown; false keeps the previous one.
+  bool hotkeySaqlandi(const HotKeyConfig& c);
+  // The retry item before the menu opens: whether it is visible, and its title.
+  std::pair<bool, std::string> qaytaItemHolati() const;
+
+  // An automatic kept-audio run, unless dictation is busy or a studio job runs.
+  void avtoQaytaUrin();
+  // (Re)arms the 180 s timer that unloads the speech model.
+  void scheduleIdleUnload();
+
+  Overlay overlay;
+
+  // For checks.
+  bool boshlanyapti() const { return boshlanyapti_; }
+  bool qaytaIshlanyapti() const { return qaytaIshlanyapti_; }
+  const HotKeyConfig& hkConfig() const { return hkConfig_; }
+
+ private:
+  struct QaytaYurish;
+
+  // Dictation cycle.
+  void yozishniBoshla();
+  void mikrofonJavobi(const Recorder::Natija& natija);
+  void yozishniToxtat();
+  // Finishing.
+  void finishTranscription(const std::string& text, const std::vector<float>& samples, int belgi);
+  void ovozniSaqla(std::vector<float> samples, const std::string& sabab);
+  // Kept-audio retry.
+  void saqlanganlarniOgir(bool qolda);
+  void faylniOgir(std::shared_ptr<QaytaYurish> yurish, std::size_t i);
+  void yurishniTugat(const std::shared_ptr<QaytaYurish>& yurish);
+  // Launch.
+  void startOnboardingIfNeeded();
+  void dictateTitle();
+
+  DiktovkaBand& band() const;
+  DiktovkaTarixi& tarix() const;
+  std::filesystem::path saqlanmaganPapka() const;
+  double hozir() const { return q_.soat->monotonic(); }
+
+  DiktovkaQismlari q_;
+  const BuyruqQatori qator_;
+  std::unique_ptr<StatusMenyu> statusItem_;
+  HotKey hotkey_;
+  HotKeyConfig hkConfig_;
+  TaymerTutqichi idleTimer_;
+  std::optional<double> oxirgiToggle_;
+  bool boshlanyapti_ = false;
+  double boshlashVaqti_ = 0;
+  TaymerTutqichi maxYozishTimer_;
+  double yozishBoshlandi_ = 0;
+  TaymerTutqichi avtoQaytaTimer_;
+  bool qaytaIshlanyapti_ = false;
+  std::set<std::string> avtoUrinilgan_;
+  std::vector<NotificationCenter::Observation> kuzatuvlar_;
+  // Callbacks from other threads and timers hold this weakly.
+  std::shared_ptr<AppDelegate*> ozi_ = std::make_shared<AppDelegate*>(this);
+};
+
+}  // namespace zarvo

@@ -1,0 +1,185 @@
+// The dictation cycle of AppDelegate: toggle with its repeat filter and opening guard, the start
+// with its refusals, the microphone's answer, the recording limit, the stop with its silence test
+// and the hand-over to the speech engine.
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+#include "app/app_delegate.h"
+#include "app/diktovka_band.h"
+#include "audio/namuna.h"
+#include "core/vumra_log.h"
+#include "studio/transkripsiya_ishi.h"
+
+namespace zarvo {
+namespace {
+
+std::string fmt(const char* format, double a) {
+  char buf[160];
+  std::snprintf(buf, sizeof buf, format, a);
+  return buf;
+}
+
+// The shortest text that reads back as the same float, with ".0" on whole numbers ("0.0",
+// "0.00042").
+std::string floatMatni(float f) {
+  std::string s;
+  for (int p = 1; p <= 9; ++p) {
+    std::ostringstream k;
+    k.precision(p);
+    k << f;
+    s = k.str();
+    if (std::strtof(s.c_str(), nullptr) == f) break;
+  }
+  if (std::isfinite(f) && s.find_first_of(".e") == std::string::npos) s += ".0";
+  return s;
+}
+
+}  // namespace
+
+void AppDelegate::toggle() {
+  const double t = hozir();
+  if (oxirgiToggle_) {
+    const double d = t - *oxirgiToggle_;
+    if (d < takrorFiltri) {
+      VumraLog::write(fmt("toggle oʻtkazib yuborildi (takroriy, %.3fs)", d));
+      return;
+    }
+  }
+  oxirgiToggle_ = t;
+  if (boshlanyapti_) {
+    if (t - boshlashVaqti_ < ochishQoriqchisi) {
+      VumraLog::write("toggle oʻtkazib yuborildi (mikrofon hali ochilyapti)");
+      return;
+    }
+    VumraLog::write("mikrofon ochish javobi kelmadi — bayroq ochildi, qayta urinilyapti");
+    boshlanyapti_ = false;
+  }
+  const bool yozyapti = q_.mikrofon->isRecording();
+  VumraLog::write(std::string("toggle fired, isRecording=") + (yozyapti ? "true" : "false"));
+  if (yozyapti) {
+    yozishniToxtat();
+  } else if (q_.modelTayyormi && q_.modelTayyormi()) {
+    yozishniBoshla();
+  } else if (q_.modelYuklashKorsat) {
+    q_.modelYuklashKorsat();
+  }
+}
+
+void AppDelegate::yozishniBoshla() {
+  if (TranskripsiyaIshi::ishlayapti()) {
+    overlay.vaqtincha("Fayl ustida ish ketmoqda — kuting", 2);
+    return;
+  }
+  if (q_.bloklanganmi && q_.bloklanganmi()) {
+    VumraLog::write("yozish boshlanmadi: majburiy yangilanish muhlati tugagan");
+    overlay.vaqtincha("Yangilanish majburiy — oynada batafsil", 4);
+    if (q_.oyna.korsatYozish) q_.oyna.korsatYozish();
+    return;
+  }
+  boshlanyapti_ = true;
+  band().setMikrofon(true);
+  boshlashVaqti_ = hozir();
+  std::weak_ptr<AppDelegate*> w = ozi_;
+  q_.mikrofon->start([w](Recorder::Natija natija) {
+    if (auto d = w.lock()) (*d)->mikrofonJavobi(natija);
+  });
+}
+
+void AppDelegate::mikrofonJavobi(const Recorder::Natija& natija) {
+  boshlanyapti_ = false;
+  band().setMikrofon(q_.mikrofon->isRecording());
+  VumraLog::write("record start: " + natija.matn());
+  switch (natija.tur) {
+    case Recorder::Natija::Tur::ok: {
+      yozishBoshlandi_ = hozir();
+      if (!(q_.oyna.faolOynaBor && q_.oyna.faolOynaBor())) {
+        overlay.asosiy = "Yozilmoqda… (yana " + hkConfig_.displayString() + ")";
+        overlay.show(*overlay.asosiy, true);
+      }
+      std::weak_ptr<AppDelegate*> w = ozi_;
+      maxYozishTimer_ = q_.taymer(yozishChegarasi, [w] {
+        auto d = w.lock();
+        if (!d || !(*d)->q_.mikrofon->isRecording()) return;
+        VumraLog::write("yozish chegarasi (600s) — oʻzi toʻxtatildi");
+        (*d)->yozishniToxtat();
+      });
+      break;
+    }
+    case Recorder::Natija::Tur::ruxsatYoq:
+      overlay.vaqtincha("Mikrofonga ruxsat yoʻq", 1.5);
+      break;
+    case Recorder::Natija::Tur::javobYoq:
+      overlay.vaqtincha("⚠️ Mikrofon javob bermayapti — qayta urining", 4);
+      break;
+    case Recorder::Natija::Tur::xato:
+      overlay.vaqtincha("⚠️ " + (natija.xato ? natija.xato->xabar() : std::string()), 3);
+      break;
+  }
+  if (q_.oyna.diktovkaHolati) q_.oyna.diktovkaHolati(q_.mikrofon->isRecording());
+}
+
+void AppDelegate::yozishniToxtat() {
+  maxYozishTimer_.reset();
+  std::vector<float> samples = q_.mikrofon->stop();
+  band().setMikrofon(false);
+  overlay.asosiy.reset();
+  if (q_.oyna.diktovkaHolati) q_.oyna.diktovkaHolati(q_.mikrofon->isRecording());
+
+  const std::size_t n = samples.size();
+  const double dur = double(n) / namunaTezligi;
+  float peak = 0;
+  double sum = 0;
+  for (float v : samples) {
+    // A NaN sample makes the peak NaN, which is not silence.
+    if (std::isnan(v) || std::isnan(peak)) peak = NAN;
+    else peak = std::max(peak, std::fabs(v));
+    sum += double(v) * double(v);
+  }
+  const double rms = n ? std::sqrt(sum / double(n)) : 0.0;
+  char line[200];
+  std::snprintf(line, sizeof line, "stopped, samples=%zu (%.1fs) peak=%.5f rms=%.5f", n, dur, double(peak), rms);
+  VumraLog::write(line);
+
+  if (peak < jimlikChegarasi) {
+    const double e = hozir() - yozishBoshlandi_;
+    if (e < juda_qisqa) {
+      VumraLog::write(fmt("juda qisqa yozuv (%.2fs) — transkripsiya oʻtkazib yuborildi", e));
+      overlay.vaqtincha("Juda qisqa — kamida 1 soniya gapiring", 2.5);
+    } else {
+      VumraLog::write("XATO: mikrofondan ovoz kelmadi (peak=" + floatMatni(peak) +
+                      ") — transkripsiya oʻtkazib yuborildi");
+      overlay.vaqtincha("⚠️ Mikrofondan ovoz kelmadi", 5);
+    }
+    scheduleIdleUnload();
+    return;
+  }
+
+  const int belgi = overlay.show("Matnga oʻgirilmoqda…", false);
+  band().transkripsiyaBoshlandi();
+  std::vector<float> normal = kuchaytir(samples);
+  const double t0 = hozir();
+  std::weak_ptr<AppDelegate*> w = ozi_;
+  DiktovkaBand* b = &band();
+  auto yozuv = std::make_shared<std::vector<float>>(std::move(samples));
+  auto statistika = q_.statistika;
+  const Clock* soat = q_.soat;
+  q_.dvigatel->transcribe(
+      std::move(normal),
+      [w, b, yozuv, dur, t0, belgi, statistika, soat](std::string text) {
+        if (statistika) statistika(dur, soat->monotonic() - t0, "ok");
+        b->transkripsiyaTugadi();
+        if (auto d = w.lock()) (*d)->finishTranscription(text, *yozuv, belgi);
+      },
+      [w, b, yozuv, dur, t0, statistika, soat](std::string xato) {
+        b->transkripsiyaTugadi();
+        if (statistika) statistika(dur, soat->monotonic() - t0, "xato:transkripsiya");
+        VumraLog::write("transcription XATO: " + xato);
+        if (auto d = w.lock()) {
+          (*d)->ovozniSaqla(std::move(*yozuv), xato);
+          (*d)->scheduleIdleUnload();
+        }
+      });
+}
+
+}  // namespace zarvo

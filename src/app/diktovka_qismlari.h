@@ -1,0 +1,96 @@
+// The parts the dictation machinery of AppDelegate works with, as small seams: the microphone, the
+// speech engine, timers and the services of the main window, model download and updater that live
+// in higher layers. The entry fills them with the real parts (realQismlar() for everything below
+// the user interface); tests give fakes.
+//
+// Every callback is called on the main thread. A seam left empty does nothing (or answers false).
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/overlay.h"
+#include "audio/recorder.h"
+#include "core/clock.h"
+
+namespace zarvo {
+
+class DiktovkaBand;
+class DiktovkaTarixi;
+
+// The microphone as the cycle uses it (Recorder's contract).
+class Mikrofon {
+ public:
+  virtual ~Mikrofon() = default;
+  virtual void start(std::function<void(Recorder::Natija)> done) = 0;
+  virtual std::vector<float> stop() = 0;
+  virtual bool isRecording() const = 0;
+};
+
+// The speech engine as the cycle uses it (Whisper's contract): exactly one of done and fail, later,
+// on the main thread.
+class NutqDvigateli {
+ public:
+  virtual ~NutqDvigateli() = default;
+  virtual void transcribe(std::vector<float> samples, std::function<void(std::string)> done,
+                          std::function<void(std::string)> fail) = 0;
+  virtual void unload() = 0;
+  // A studio job holds the engine.
+  virtual bool band() const = 0;
+};
+
+// A pending one-shot timer; dropping the handle cancels it.
+using TaymerTutqichi = std::shared_ptr<void>;
+// Runs ish once after soniya seconds on the main thread, unless the handle is dropped first.
+using Taymer = std::function<TaymerTutqichi(double soniya, std::function<void()> ish)>;
+// Runs ish on a worker thread; it hands its results back with postToMain.
+using FonIsh = std::function<void(std::function<void()> ish)>;
+
+// What the dictation needs of the main window.
+struct OynaXizmatlari {
+  std::function<void()> korsatYozish;                          // show on the dictation section
+  std::function<void()> oldingaChiqar;                         // bring forward, keeping its section
+  std::function<void(const std::filesystem::path&)> studiyagaFayl;
+  std::function<void(bool yozilyapti)> diktovkaHolati;
+  std::function<void(const std::string& korinishi)> hotkeyniOrnat;
+  // The application is active and one of its titled windows is visible.
+  std::function<bool()> faolOynaBor;
+};
+
+struct DiktovkaQismlari {
+  std::unique_ptr<Mikrofon> mikrofon;
+  std::shared_ptr<NutqDvigateli> dvigatel;
+  Taymer taymer;
+  FonIsh fon;
+  Overlay::Rejalashtiruvchi overlayTaymeri;  // empty: the main loop's
+  const Clock* soat = &Clock::system();
+  DiktovkaBand* band = nullptr;      // null: DiktovkaBand::birgalik()
+  DiktovkaTarixi* tarix = nullptr;   // null: DiktovkaTarixi::birgalik()
+  std::filesystem::path saqlanmaganPapka;  // empty: Yollar::saqlanmagan()
+
+  std::function<bool()> modelTayyormi;                 // ModelStore::isReady
+  std::function<bool(const std::string&)> insert;      // Inserter::insert
+  std::function<void(const std::string&)> clipboardgaYoz;  // plain text, replacing the clipboard
+  // One statistics record of a dictation: tur "stt", the recording's and the processing's seconds.
+  std::function<void(double ovoz_s, double ishlov_s, const std::string& natija)> statistika;
+
+  OynaXizmatlari oyna;
+  // The speech-model download window: show it. Its completion calls AppDelegate::modelTayyor().
+  std::function<void()> modelYuklashKorsat;
+  // The update controller: start it; whether a mandatory update's deadline has passed.
+  std::function<void()> yangilovchiBoshla;
+  std::function<bool()> bloklanganmi;
+};
+
+class Whisper;
+
+// Real microphone and engine adapters over Recorder and a Whisper engine (Whisper::shared() unless
+// given; a given engine must outlive the adapter).
+std::unique_ptr<Mikrofon> recorderMikrofon();
+std::shared_ptr<NutqDvigateli> whisperDvigateli();
+std::shared_ptr<NutqDvigateli> whisperDvigateli(Whisper& whisper);
+
+}  // namespace zarvo

@@ -1,0 +1,84 @@
+// Finishing a dictation in AppDelegate: clean-up, insertion or the clipboard, the history entry,
+// the scheduled kept-audio retry; keeping the audio of a failed recognition; the idle unload.
+#include <cstdio>
+
+#include "app/app_delegate.h"
+#include "app/diktovka_tarixi.h"
+#include "app/saqlanmagan_ovoz.h"
+#include "app/status_menyu.h"
+#include "audio/namuna.h"
+#include "core/main_queue.h"
+#include "core/prefs.h"
+#include "core/vumra_log.h"
+#include "engine/matn_tozalash.h"
+
+namespace zarvo {
+
+void AppDelegate::finishTranscription(const std::string& text, const std::vector<float>& samples, int belgi) {
+  const std::string matn = matnniTayyorla(text, Prefs::apostrof());
+  const double dur = double(samples.size()) / namunaTezligi;
+  char audio[48];
+  std::snprintf(audio, sizeof audio, " audio=%.1fs", dur);
+  VumraLog::write("natija: " + LogSiyosati::matnYozuvi(matn, Prefs::diagnostika(*q_.soat)) + audio);
+
+  if (matn.empty()) {
+    overlay.vaqtincha(samples.size() >= qisqaBoshNatija ? "⚠️ Ovoz aniqlanmadi — balandroq gapiring"
+                                                         : "⚠️ Juda qisqa — kamida 1 soniya gapiring",
+                      3.5);
+    scheduleIdleUnload();
+    return;
+  }
+
+  if (q_.insert && q_.insert(matn)) {
+    overlay.yashir(belgi);
+  } else {
+    if (q_.clipboardgaYoz) q_.clipboardgaYoz(matn);
+    overlay.vaqtincha("Matn clipboard'da — Ctrl+V bosing", 4);
+  }
+
+  if (!tarix().qoshish(DiktovkaYozuvi(matn, dur, q_.soat->wall()))) VumraLog::write("tarixga yozib boʻlmadi");
+  NotificationCenter::shared().post(diktovkaTarixYangilandi);
+  scheduleIdleUnload();
+
+  std::weak_ptr<AppDelegate*> w = ozi_;
+  avtoQaytaTimer_ = q_.taymer(avtoQaytaKechikishi, [w] {
+    if (auto d = w.lock()) (*d)->avtoQaytaUrin();
+  });
+}
+
+void AppDelegate::ovozniSaqla(std::vector<float> samples, const std::string& sabab) {
+  std::weak_ptr<AppDelegate*> w = ozi_;
+  const std::filesystem::path papka = saqlanmaganPapka();
+  const double sana = q_.soat->wall();
+  auto yozuv = std::make_shared<std::vector<float>>(std::move(samples));
+  q_.fon([w, papka, sana, yozuv, sabab] {
+    std::optional<std::filesystem::path> url = SaqlanmaganOvoz::saqla(*yozuv, papka, sana);
+    const std::size_t n = yozuv->size();
+    postToMain([w, url, n, sabab] {
+      auto d = w.lock();
+      if (!d) return;
+      AppDelegate& a = **d;
+      if (!url) {
+        VumraLog::write("XATO: ovozni saqlab boʻlmadi");
+        a.overlay.vaqtincha("⚠️ " + sabab, 3.5);
+        return;
+      }
+      VumraLog::write("ovoz saqlandi: " + url->filename().string() + " (" + std::to_string(n) + " namuna)");
+      a.overlay.vaqtincha("⚠️ " + sabab + " — ovoz saqlandi, menyuda «Saqlangan ovozni matnga oʻgirish»", 6);
+      if (a.statusItem_) a.statusItem_->qaytaYangila();
+    });
+  });
+}
+
+void AppDelegate::scheduleIdleUnload() {
+  idleTimer_.reset();
+  std::weak_ptr<AppDelegate*> w = ozi_;
+  idleTimer_ = q_.taymer(boshTurishMuddati, [w] {
+    auto d = w.lock();
+    if (!d) return;
+    if (!(*d)->q_.dvigatel->band()) (*d)->q_.dvigatel->unload();
+    else (*d)->scheduleIdleUnload();
+  });
+}
+
+}  // namespace zarvo

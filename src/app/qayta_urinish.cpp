@@ -1,0 +1,133 @@
+// The kept-audio retry of AppDelegate: kept recordings of failed dictations are recognised one at a
+// time, oldest first, by hand from the status menu or automatically after a dictation with text.
+// A file is deleted only once its text is in the history (or the engine found no speech in it).
+#include "app/app_delegate.h"
+#include "app/diktovka_band.h"
+#include "app/diktovka_tarixi.h"
+#include "app/saqlanmagan_ovoz.h"
+#include "app/status_menyu.h"
+#include "audio/namuna.h"
+#include "core/atomic_file.h"
+#include "core/main_queue.h"
+#include "core/prefs.h"
+#include "core/vumra_log.h"
+#include "engine/matn_tozalash.h"
+#include "studio/transkripsiya_ishi.h"
+
+namespace zarvo {
+
+struct AppDelegate::QaytaYurish {
+  bool qolda = false;
+  std::vector<std::filesystem::path> navbat;
+  std::vector<std::string> natijalar;
+  std::optional<std::string> xato;
+};
+
+std::pair<bool, std::string> AppDelegate::qaytaItemHolati() const {
+  const std::size_t n = SaqlanmaganOvoz::royxat(saqlanmaganPapka()).size();
+  return {n != 0, "Saqlangan ovozni matnga oʻgirish (" + std::to_string(n) + ")"};
+}
+
+void AppDelegate::qaytaUrinBosildi() { saqlanganlarniOgir(true); }
+
+void AppDelegate::avtoQaytaUrin() {
+  if (band().faol() || TranskripsiyaIshi::ishlayapti()) return;
+  saqlanganlarniOgir(false);
+}
+
+void AppDelegate::saqlanganlarniOgir(bool qolda) {
+  if (qaytaIshlanyapti_) return;
+  auto yurish = std::make_shared<QaytaYurish>();
+  yurish->qolda = qolda;
+  for (auto& f : SaqlanmaganOvoz::royxat(saqlanmaganPapka()))
+    if (qolda || !avtoUrinilgan_.contains(f.filename().string())) yurish->navbat.push_back(std::move(f));
+  if (yurish->navbat.empty()) {
+    if (qolda) overlay.vaqtincha("Saqlangan ovoz yoʻq", 2);
+    return;
+  }
+  qaytaIshlanyapti_ = true;
+  VumraLog::write("saqlangan ovoz: " + std::to_string(yurish->navbat.size()) + " ta qayta urinish (" +
+                  (qolda ? "qoʻlda" : "avtomatik") + ")");
+  if (qolda) overlay.show("Saqlangan ovoz matnga oʻgirilmoqda…", false);
+  faylniOgir(std::move(yurish), 0);
+}
+
+void AppDelegate::faylniOgir(std::shared_ptr<QaytaYurish> yurish, std::size_t i) {
+  if (i >= yurish->navbat.size() || (!yurish->qolda && band().faol())) {
+    yurishniTugat(yurish);
+    return;
+  }
+  const std::filesystem::path fayl = yurish->navbat[i];
+  avtoUrinilgan_.insert(fayl.filename().string());
+  std::weak_ptr<AppDelegate*> w = ozi_;
+  q_.fon([w, yurish, i, fayl] {
+    std::optional<std::vector<float>> samples;
+    if (auto data = readWholeFile(fayl)) samples = SaqlanmaganOvoz::namunalar(*data);
+    auto s = std::make_shared<std::optional<std::vector<float>>>(std::move(samples));
+    postToMain([w, yurish, i, fayl, s] {
+      auto d = w.lock();
+      if (!d) return;
+      AppDelegate& a = **d;
+      if (!*s) {
+        VumraLog::write("XATO: saqlangan ovoz oʻqilmadi: " + fayl.filename().string());
+        a.faylniOgir(yurish, i + 1);
+        return;
+      }
+      const double davomiylik = double((*s)->size()) / namunaTezligi;
+      a.q_.dvigatel->transcribe(
+          kuchaytir(**s),
+          [w, yurish, i, fayl, davomiylik](std::string text) {
+            auto d = w.lock();
+            if (!d) return;
+            AppDelegate& a = **d;
+            const std::string matn = matnniTayyorla(text, Prefs::apostrof());
+            bool saqlandi = true;
+            if (!matn.empty()) {
+              const double sana = SaqlanmaganOvoz::sana(fayl.filename().string()).value_or(a.q_.soat->wall());
+              saqlandi = a.tarix().qoshish(DiktovkaYozuvi(matn, davomiylik, sana));
+              if (!saqlandi) VumraLog::write("tarixga yozib boʻlmadi — ovoz fayli saqlanib qoldi: " +
+                                             fayl.filename().string());
+              yurish->natijalar.push_back(matn);
+            }
+            // The recording goes only when its text is safe in the history.
+            if (saqlandi) {
+              std::error_code ec;
+              std::filesystem::remove(fayl, ec);
+            }
+            a.faylniOgir(yurish, i + 1);
+          },
+          [w, yurish](std::string xato) {
+            auto d = w.lock();
+            if (!d) return;
+            yurish->xato = std::move(xato);
+            (*d)->yurishniTugat(yurish);
+          });
+    });
+  });
+}
+
+void AppDelegate::yurishniTugat(const std::shared_ptr<QaytaYurish>& yurish) {
+  qaytaIshlanyapti_ = false;
+  scheduleIdleUnload();
+  const std::size_t n = yurish->natijalar.size();
+  if (n) NotificationCenter::shared().post(diktovkaTarixYangilandi);
+  VumraLog::write("saqlangan ovoz: " + std::to_string(n) + " ta matnga oʻgirildi" +
+                  (yurish->xato ? ", xato: " + *yurish->xato : std::string()));
+  if (statusItem_) statusItem_->qaytaYangila();
+  if (yurish->qolda) {
+    if (n) {
+      std::string hammasi;
+      for (std::size_t k = 0; k < n; ++k) hammasi += (k ? "\n\n" : "") + yurish->natijalar[k];
+      if (q_.clipboardgaYoz) q_.clipboardgaYoz(hammasi);
+      overlay.vaqtincha("✓ " + std::to_string(n) + " ta ovoz matnga oʻgirildi — clipboard'da (Ctrl+V) va tarixda", 5);
+    } else if (yurish->xato) {
+      overlay.vaqtincha("⚠️ " + *yurish->xato + " — ovoz saqlanib qoldi", 4);
+    } else {
+      overlay.vaqtincha("Saqlangan ovozda nutq topilmadi", 3);
+    }
+  } else if (n) {
+    overlay.vaqtincha("✓ Saqlangan " + std::to_string(n) + " ta ovoz matnga oʻgirildi — Zarvo oynasida", 4);
+  }
+}
+
+}  // namespace zarvo

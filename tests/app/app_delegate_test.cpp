@@ -1,0 +1,519 @@
+// The dictation machinery of AppDelegate against a fake microphone, engine, inserter and timers
+// and a set clock; the overlay, history, kept audio and log are the real ones in a temporary home.
+#include "app/app_delegate.h"
+
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+
+#include "app/diktovka_band.h"
+#include "app/diktovka_tarixi.h"
+#include "app/saqlanmagan_ovoz.h"
+#include "core/atomic_file.h"
+#include "core/yollar.h"
+#include "studio/transkripsiya_ishi.h"
+#include "support/temp_home.h"
+#include "support/test_main_loop.h"
+
+namespace zarvo {
+namespace {
+
+using Tur = Recorder::Natija::Tur;
+
+struct FakeMikrofon final : Mikrofon {
+  std::vector<std::function<void(Recorder::Natija)>> javoblar;
+  std::vector<float> yozuv;
+  bool yozyapti = false;
+  void start(std::function<void(Recorder::Natija)> done) override { javoblar.push_back(std::move(done)); }
+  std::vector<float> stop() override {
+    yozyapti = false;
+    return std::exchange(yozuv, {});
+  }
+  bool isRecording() const override { return yozyapti; }
+  void javob(Tur tur) {
+    yozyapti = tur == Tur::ok;
+    Recorder::Natija n{tur, std::nullopt};
+    if (tur == Tur::xato) n.xato = Recorder::OchishXatosi::formatYoq();
+    javoblar.back()(n);
+  }
+};
+
+struct FakeDvigatel final : NutqDvigateli {
+  struct Sorov {
+    std::vector<float> samples;
+    std::function<void(std::string)> done, fail;
+  };
+  std::vector<Sorov> sorovlar;
+  int unloads = 0;
+  bool band_ = false;
+  void transcribe(std::vector<float> s, std::function<void(std::string)> done,
+                  std::function<void(std::string)> fail) override {
+    sorovlar.push_back({std::move(s), std::move(done), std::move(fail)});
+  }
+  void unload() override { ++unloads; }
+  bool band() const override { return band_; }
+  // Answers the oldest open request.
+  void javob(const std::string& text) { olib().done(text); }
+  void xato(const std::string& text) { olib().fail(text); }
+  Sorov olib() {
+    Sorov s = std::move(sorovlar.front());
+    sorovlar.erase(sorovlar.begin());
+    return s;
+  }
+};
+
+// Timers that fire when the test moves the set clock.
+struct FakeTaymer {
+  struct Yozuv {
+    double vaqt, soniya;
+    std::function<void()> ish;
+    std::weak_ptr<void> tutqich;
+  };
+  ManualClock& soat;
+  std::vector<Yozuv> kutayotgan;
+  Taymer taymer() {
+    return [this](double s, std::function<void()> ish) {
+      auto t = std::make_shared<int>(0);
+      kutayotgan.push_back({soat.monotonic() + s, s, std::move(ish), t});
+      return TaymerTutqichi(t);
+    };
+  }
+  // Live timers of this length.
+  int tirik(double soniya) const {
+    int n = 0;
+    for (auto& y : kutayotgan) n += (y.soniya == soniya && !y.tutqich.expired());
+    return n;
+  }
+  void otkaz(double s) {
+    soat.advance(s);
+    for (;;) {
+      auto it = std::find_if(kutayotgan.begin(), kutayotgan.end(),
+                             [&](auto& y) { return y.vaqt <= soat.monotonic() && !y.tutqich.expired(); });
+      if (it == kutayotgan.end()) break;
+      auto ish = std::move(it->ish);
+      auto t = it->tutqich.lock();
+      kutayotgan.erase(it);
+      ish();
+    }
+  }
+};
+
+class AppDelegateTest : public ::testing::Test {
+ protected:
+  AppDelegateTest() {
+    q.mikrofon = std::make_unique<FakeMikrofon>();
+    mik = static_cast<FakeMikrofon*>(q.mikrofon.get());
+    q.dvigatel = dv;
+    q.taymer = taymerlar.taymer();
+    q.fon = [](std::function<void()> ish) { ish(); };
+    q.overlayTaymeri = [this](double s, std::function<void()>) { xabarlar.emplace_back(d->overlay.matn(), s); };
+    q.soat = &soat;
+    q.band = &band;
+    q.tarix = &tarix;
+    q.saqlanmaganPapka = papka.path() / "saqlanmagan";
+    q.modelTayyormi = [this] { return modelBor; };
+    q.insert = [this](const std::string& m) {
+      kiritilgan.push_back(m);
+      return insertOk;
+    };
+    q.clipboardgaYoz = [this](const std::string& m) { clipboard = m; };
+    q.statistika = [this](double ovoz, double, const std::string& natija) { stat.emplace_back(ovoz, natija); };
+    q.oyna.korsatYozish = [this] { ++oynaKorsatildi; };
+    q.oyna.faolOynaBor = [this] { return oynaFaol; };
+    q.oyna.diktovkaHolati = [this](bool y) { holat.push_back(y); };
+    q.modelYuklashKorsat = [this] { ++modelOynasi; };
+    q.bloklanganmi = [this] { return bloklangan; };
+    d = std::make_unique<AppDelegate>(std::move(q), BuyruqQatori{});
+    tarixKuzatuvi = NotificationCenter::shared().observe(diktovkaTarixYangilandi, [this] { ++tarixXabari; });
+  }
+  ~AppDelegateTest() override { TranskripsiyaIshi::setIshlayapti(false); }
+
+  std::string log() const { return readWholeFile(Yollar::log()).value_or(""); }
+  // Starts a recording that the microphone accepts.
+  void yozishBoshla() {
+    d->toggle();
+    mik->javob(Tur::ok);
+  }
+  // Stops the recording after soniya seconds with these samples.
+  void toxtat(double soniya, std::vector<float> s) {
+    taymerlar.otkaz(soniya);
+    mik->yozuv = std::move(s);
+    d->toggle();
+  }
+  std::pair<std::string, double> oxirgiXabar() const { return xabarlar.empty() ? std::pair<std::string, double>{} : xabarlar.back(); }
+
+  test::TestMainLoop loop;
+  test::TempDir papka;
+  ManualClock soat;
+  DiktovkaBand band{soat};
+  DiktovkaTarixi tarix{papka.path() / "tarix.json"};
+  std::shared_ptr<FakeDvigatel> dv = std::make_shared<FakeDvigatel>();
+  FakeTaymer taymerlar{soat, {}};
+  DiktovkaQismlari q;
+  FakeMikrofon* mik = nullptr;
+  std::unique_ptr<AppDelegate> d;
+  NotificationCenter::Observation tarixKuzatuvi;
+
+  std::vector<std::pair<std::string, double>> xabarlar;
+  std::vector<std::string> kiritilgan;
+  std::vector<std::pair<double, std::string>> stat;
+  std::vector<bool> holat;
+  std::string clipboard;
+  bool modelBor = true, insertOk = true, oynaFaol = false, bloklangan = false;
+  int oynaKorsatildi = 0, modelOynasi = 0, tarixXabari = 0;
+};
+
+std::vector<float> ovoz(double soniya, float peak = 0.3f) {
+  std::vector<float> s(std::size_t(soniya * 16000), 0.0f);
+  if (!s.empty()) s[s.size() / 2] = peak;
+  return s;
+}
+
+TEST_F(AppDelegateTest, RepeatFilterCountsFromTheLastAcceptedToggleOnTheMonotonicClock) {
+  d->toggle();
+  EXPECT_EQ(mik->javoblar.size(), 1u);
+  mik->javob(Tur::ok);
+  // The wall clock going back an hour changes nothing: intervals are monotonic.
+  soat.setWall(soat.wall() - 3600);
+  taymerlar.otkaz(0.3);
+  mik->yozuv = ovoz(1);
+  d->toggle();
+  EXPECT_TRUE(mik->yozyapti);
+  EXPECT_NE(log().find("toggle oʻtkazib yuborildi (takroriy, 0.300s)"), std::string::npos);
+  taymerlar.otkaz(0.2);
+  d->toggle();
+  EXPECT_FALSE(mik->yozyapti);
+  EXPECT_EQ(dv->sorovlar.size(), 1u);
+}
+
+TEST_F(AppDelegateTest, OpeningGuardIgnoresTogglesForTenSecondsThenDropsTheFlag) {
+  d->toggle();
+  EXPECT_TRUE(d->boshlanyapti());
+  EXPECT_TRUE(band.mikrofon());
+  taymerlar.otkaz(2);
+  d->toggle();
+  EXPECT_EQ(mik->javoblar.size(), 1u);
+  EXPECT_NE(log().find("toggle oʻtkazib yuborildi (mikrofon hali ochilyapti)"), std::string::npos);
+  taymerlar.otkaz(10);
+  d->toggle();
+  EXPECT_NE(log().find("mikrofon ochish javobi kelmadi — bayroq ochildi, qayta urinilyapti"), std::string::npos);
+  EXPECT_EQ(mik->javoblar.size(), 2u);
+  // The late answer of the first opening is handled like any other.
+  mik->javob(Tur::ok);
+  EXPECT_FALSE(d->boshlanyapti());
+}
+
+TEST_F(AppDelegateTest, RefusalsLeaveTheBusyStateUntouched) {
+  TranskripsiyaIshi::setIshlayapti(true);
+  d->toggle();
+  EXPECT_EQ(oxirgiXabar(), std::make_pair(std::string("Fayl ustida ish ketmoqda — kuting"), 2.0));
+  TranskripsiyaIshi::setIshlayapti(false);
+
+  bloklangan = true;
+  taymerlar.otkaz(1);
+  d->toggle();
+  EXPECT_EQ(oxirgiXabar(), std::make_pair(std::string("Yangilanish majburiy — oynada batafsil"), 4.0));
+  EXPECT_EQ(oynaKorsatildi, 1);
+  bloklangan = false;
+
+  modelBor = false;
+  taymerlar.otkaz(1);
+  d->toggle();
+  EXPECT_EQ(modelOynasi, 1);
+
+  EXPECT_TRUE(mik->javoblar.empty());
+  EXPECT_FALSE(band.oxirgiFaollik().has_value());
+  EXPECT_FALSE(band.faol());
+}
+
+TEST_F(AppDelegateTest, MicrophoneAnswers) {
+  struct Holat {
+    Tur tur;
+    std::string xabar;
+    double soniya;
+  };
+  const std::vector<Holat> holatlar{
+      {Tur::ruxsatYoq, "Mikrofonga ruxsat yoʻq", 1.5},
+      {Tur::javobYoq, "⚠️ Mikrofon javob bermayapti — qayta urining", 4},
+      {Tur::xato, "⚠️ " + Recorder::OchishXatosi::formatYoq().xabar(), 3},
+  };
+  for (const auto& h : holatlar) {
+    taymerlar.otkaz(1);
+    d->toggle();
+    mik->javob(h.tur);
+    EXPECT_EQ(oxirgiXabar(), std::make_pair(h.xabar, h.soniya));
+    EXPECT_FALSE(band.mikrofon());
+    EXPECT_EQ(taymerlar.tirik(600), 0);
+  }
+  EXPECT_TRUE(stat.empty());
+
+  // Recording while the main window is in front: no overlay, but the limit is armed.
+  oynaFaol = true;
+  taymerlar.otkaz(1);
+  const std::size_t oldin = xabarlar.size();
+  const int avlod = d->overlay.avlod();
+  yozishBoshla();
+  EXPECT_EQ(d->overlay.avlod(), avlod);
+  EXPECT_EQ(xabarlar.size(), oldin);
+  EXPECT_EQ(taymerlar.tirik(600), 1);
+  EXPECT_EQ(holat.back(), true);
+}
+
+TEST_F(AppDelegateTest, RecordingShowsItsTextAndStopsByItselfAfterTheLimit) {
+  yozishBoshla();
+  const std::string matn = "Yozilmoqda… (yana " + d->hkConfig().displayString() + ")";
+  EXPECT_EQ(d->overlay.asosiy, matn);
+  EXPECT_EQ(d->overlay.matn(), matn);
+  EXPECT_TRUE(d->overlay.yozishBelgisi());
+  mik->yozuv = ovoz(2);
+  taymerlar.otkaz(600);
+  EXPECT_NE(log().find("yozish chegarasi (600s) — oʻzi toʻxtatildi"), std::string::npos);
+  ASSERT_EQ(dv->sorovlar.size(), 1u);
+  EXPECT_FALSE(d->overlay.asosiy.has_value());
+  EXPECT_EQ(d->overlay.matn(), "Matnga oʻgirilmoqda…");
+  // The engine gets the normalised samples.
+  EXPECT_FLOAT_EQ(*std::max_element(dv->sorovlar[0].samples.begin(), dv->sorovlar[0].samples.end()), 0.95f);
+}
+
+TEST_F(AppDelegateTest, SilenceThresholds) {
+  struct Holat {
+    double soniya;
+    float peak;
+    std::string xabar;
+    double korsatish;
+  };
+  const std::vector<Holat> holatlar{
+      {0.6, 0.0004999f, "Juda qisqa — kamida 1 soniya gapiring", 2.5},
+      {3, 0.0f, "⚠️ Mikrofondan ovoz kelmadi", 5},
+      {3, 0.0004999f, "⚠️ Mikrofondan ovoz kelmadi", 5},
+  };
+  for (const auto& h : holatlar) {
+    taymerlar.otkaz(1);
+    yozishBoshla();
+    toxtat(h.soniya, ovoz(h.soniya, h.peak));
+    EXPECT_EQ(oxirgiXabar(), std::make_pair(h.xabar, h.korsatish)) << h.soniya << " " << h.peak;
+    EXPECT_FALSE(band.faol());
+  }
+  EXPECT_NE(log().find("XATO: mikrofondan ovoz kelmadi (peak=0.0) — transkripsiya oʻtkazib yuborildi"),
+            std::string::npos);
+  EXPECT_TRUE(dv->sorovlar.empty());
+  EXPECT_TRUE(stat.empty());
+  EXPECT_EQ(taymerlar.tirik(180), 1);
+
+  // Exactly the threshold is speech.
+  taymerlar.otkaz(1);
+  yozishBoshla();
+  toxtat(2, ovoz(2, 0.0005f));
+  EXPECT_EQ(dv->sorovlar.size(), 1u);
+  EXPECT_EQ(band.transkripsiya(), 1);
+}
+
+TEST_F(AppDelegateTest, OverlappingRecognitionsFinishInOrder) {
+  yozishBoshla();
+  toxtat(2, ovoz(2));
+  taymerlar.otkaz(1);
+  yozishBoshla();
+  toxtat(3, ovoz(3));
+  EXPECT_EQ(band.transkripsiya(), 2);
+  dv->javob("birinchi");
+  EXPECT_TRUE(band.faol());
+  dv->javob("ikkinchi");
+  EXPECT_FALSE(band.faol());
+  EXPECT_EQ(kiritilgan, (std::vector<std::string>{"birinchi", "ikkinchi"}));
+  auto yozuvlar = tarix.oqi();
+  ASSERT_EQ(yozuvlar.size(), 2u);
+  EXPECT_EQ(yozuvlar[0].matn, "ikkinchi");
+  EXPECT_DOUBLE_EQ(yozuvlar[0].davomiylik, 3.0);
+  EXPECT_EQ(tarixXabari, 2);
+  EXPECT_EQ(stat, (std::vector<std::pair<double, std::string>>{{2.0, "ok"}, {3.0, "ok"}}));
+}
+
+TEST_F(AppDelegateTest, EmptyResultsAreReportedByLength) {
+  for (std::size_t n : {7999u, 8000u}) {
+    taymerlar.otkaz(1);
+    yozishBoshla();
+    mik->yozuv = std::vector<float>(n, 0.1f);
+    taymerlar.otkaz(1);
+    d->toggle();
+    dv->javob("");
+    EXPECT_EQ(oxirgiXabar().second, 3.5);
+    EXPECT_EQ(oxirgiXabar().first, n < 8000 ? "⚠️ Juda qisqa — kamida 1 soniya gapiring"
+                                            : "⚠️ Ovoz aniqlanmadi — balandroq gapiring");
+  }
+  EXPECT_TRUE(kiritilgan.empty());
+  EXPECT_TRUE(tarix.oqi().empty());
+  EXPECT_EQ(tarixXabari, 0);
+  EXPECT_EQ(taymerlar.tirik(3.0), 0);
+}
+
+TEST_F(AppDelegateTest, TextIsCleanedInsertedRememberedAndKeptAudioRetriedThreeSecondsLater) {
+  SaqlanmaganOvoz::saqla(ovoz(1), papka.path() / "saqlanmagan", 1'700'000'000.0);
+  yozishBoshla();
+  toxtat(2, ovoz(2));
+  dv->javob("bu bu bu bu gap o'zbek");
+  ASSERT_EQ(kiritilgan.size(), 1u);
+  EXPECT_EQ(kiritilgan[0], "bu gap oʻzbek");
+  EXPECT_EQ(d->overlay.panel()->isVisible(), false);
+  EXPECT_EQ(tarix.oqi().at(0).matn, "bu gap oʻzbek");
+
+  taymerlar.otkaz(2.9);
+  EXPECT_TRUE(dv->sorovlar.empty());
+  taymerlar.otkaz(0.1);
+  // The automatic retry takes the kept recording.
+  ASSERT_TRUE(loop.runUntil([&] { return !dv->sorovlar.empty(); }, 5));
+  dv->javob("eski gap");
+  loop.runFor(0.05);
+  EXPECT_TRUE(SaqlanmaganOvoz::royxat(papka.path() / "saqlanmagan").empty());
+  EXPECT_EQ(oxirgiXabar(), std::make_pair(std::string("✓ Saqlangan 1 ta ovoz matnga oʻgirildi — Zarvo oynasida"), 4.0));
+}
+
+TEST_F(AppDelegateTest, NotInsertedTextStaysOnTheClipboardAndInTheHistory) {
+  insertOk = false;
+  yozishBoshla();
+  toxtat(2, ovoz(2));
+  dv->javob("salom");
+  EXPECT_EQ(clipboard, "salom");
+  EXPECT_EQ(oxirgiXabar(), std::make_pair(std::string("Matn clipboard'da — Ctrl+V bosing"), 4.0));
+  EXPECT_EQ(tarix.oqi().size(), 1u);
+}
+
+TEST_F(AppDelegateTest, TextResultHidesOnlyItsOwnRecognitionText) {
+  yozishBoshla();
+  toxtat(2, ovoz(2));
+  d->overlay.vaqtincha("yangi xabar", 3);
+  dv->javob("salom");
+  EXPECT_EQ(d->overlay.matn(), "yangi xabar");
+  EXPECT_TRUE(d->overlay.panel()->isVisible());
+}
+
+TEST_F(AppDelegateTest, FailedRecognitionKeepsTheAudio) {
+  yozishBoshla();
+  toxtat(2, ovoz(2));
+  dv->xato("Model yuklanmadi");
+  ASSERT_TRUE(loop.runUntil([&] { return !xabarlar.empty() && oxirgiXabar().second == 6; }));
+  EXPECT_EQ(oxirgiXabar().first, "⚠️ Model yuklanmadi — ovoz saqlandi, menyuda «Saqlangan ovozni matnga oʻgirish»");
+  auto fayllar = SaqlanmaganOvoz::royxat(papka.path() / "saqlanmagan");
+  ASSERT_EQ(fayllar.size(), 1u);
+  EXPECT_EQ(SaqlanmaganOvoz::namunalar(*readWholeFile(fayllar[0]))->size(), 32000u);
+  EXPECT_EQ(stat.back(), std::make_pair(2.0, std::string("xato:transkripsiya")));
+  EXPECT_FALSE(band.faol());
+  EXPECT_EQ(d->qaytaItemHolati(), std::make_pair(true, std::string("Saqlangan ovozni matnga oʻgirish (1)")));
+}
+
+TEST_F(AppDelegateTest, IdleUnloadWaitsWhileAStudioJobHoldsTheEngine) {
+  d->scheduleIdleUnload();
+  dv->band_ = true;
+  taymerlar.otkaz(180);
+  EXPECT_EQ(dv->unloads, 0);
+  dv->band_ = false;
+  taymerlar.otkaz(179);
+  EXPECT_EQ(dv->unloads, 0);
+  taymerlar.otkaz(1);
+  EXPECT_EQ(dv->unloads, 1);
+}
+
+class QaytaUrinishTest : public AppDelegateTest {
+ protected:
+  std::filesystem::path saqla(double sana) {
+    return *SaqlanmaganOvoz::saqla(ovoz(1), papka.path() / "saqlanmagan", sana);
+  }
+  // Answers the engine's requests in turn as long as there are any.
+  void javoblar(const std::vector<std::optional<std::string>>& matnlar) {
+    for (const auto& m : matnlar) {
+      ASSERT_TRUE(loop.runUntil([&] { return !dv->sorovlar.empty(); }, 5));
+      if (m) dv->javob(*m);
+      else dv->xato("Matnga oʻgirib boʻlmadi");
+    }
+    loop.runFor(0.05);
+  }
+  std::vector<std::filesystem::path> qolgan() { return SaqlanmaganOvoz::royxat(papka.path() / "saqlanmagan"); }
+};
+
+TEST_F(QaytaUrinishTest, NothingKept) {
+  EXPECT_EQ(d->qaytaItemHolati(), std::make_pair(false, std::string("Saqlangan ovozni matnga oʻgirish (0)")));
+  d->qaytaUrinBosildi();
+  EXPECT_EQ(oxirgiXabar(), std::make_pair(std::string("Saqlangan ovoz yoʻq"), 2.0));
+  d->avtoQaytaUrin();
+  EXPECT_EQ(xabarlar.size(), 1u);
+}
+
+TEST_F(QaytaUrinishTest, SecondOfThreeFailsManualRun) {
+  const auto a = saqla(1'700'000'000.25), b = saqla(1'700'000'100.0), c = saqla(1'700'000'200.0);
+  EXPECT_EQ(d->qaytaItemHolati().second, "Saqlangan ovozni matnga oʻgirish (3)");
+  d->qaytaUrinBosildi();
+  EXPECT_EQ(d->overlay.matn(), "Saqlangan ovoz matnga oʻgirilmoqda…");
+  d->qaytaUrinBosildi();  // a second press while it runs does nothing
+  javoblar({"birinchi matn", std::nullopt});
+  EXPECT_FALSE(d->qaytaIshlanyapti());
+  EXPECT_EQ(qolgan(), (std::vector<std::filesystem::path>{b, c}));
+  auto yozuvlar = tarix.oqi();
+  ASSERT_EQ(yozuvlar.size(), 1u);
+  EXPECT_EQ(yozuvlar[0].matn, "birinchi matn");
+  // The recording's date from its name; the history keeps whole seconds.
+  EXPECT_EQ(SaqlanmaganOvoz::sana(a.filename().string()), 1'700'000'000.25);
+  EXPECT_DOUBLE_EQ(yozuvlar[0].sana, 1'700'000'000.0);
+  EXPECT_EQ(clipboard, "birinchi matn");
+  EXPECT_EQ(oxirgiXabar(),
+            std::make_pair(std::string("✓ 1 ta ovoz matnga oʻgirildi — clipboard'da (Ctrl+V) va tarixda"), 5.0));
+  EXPECT_NE(log().find("saqlangan ovoz: 1 ta matnga oʻgirildi, xato: Matnga oʻgirib boʻlmadi"), std::string::npos);
+  EXPECT_EQ(tarixXabari, 1);
+  EXPECT_TRUE(stat.empty());
+}
+
+TEST_F(QaytaUrinishTest, AutomaticRunsSkipTriedFilesManualRunsDoNot) {
+  saqla(1'700'000'000.0);
+  d->avtoQaytaUrin();
+  javoblar({std::nullopt});
+  EXPECT_EQ(qolgan().size(), 1u);
+  EXPECT_TRUE(xabarlar.empty());
+  d->avtoQaytaUrin();
+  loop.runFor(0.05);
+  EXPECT_TRUE(dv->sorovlar.empty());
+  d->qaytaUrinBosildi();
+  javoblar({""});
+  EXPECT_TRUE(qolgan().empty());  // no speech: deleted, nothing in the history
+  EXPECT_TRUE(tarix.oqi().empty());
+  EXPECT_EQ(oxirgiXabar(), std::make_pair(std::string("Saqlangan ovozda nutq topilmadi"), 3.0));
+}
+
+TEST_F(QaytaUrinishTest, AutomaticRunStopsWhenADictationStarts) {
+  saqla(1'700'000'000.0);
+  saqla(1'700'000'100.0);
+  d->avtoQaytaUrin();
+  ASSERT_TRUE(loop.runUntil([&] { return !dv->sorovlar.empty(); }, 5));
+  d->toggle();  // the microphone is opening: dictation is busy
+  dv->javob("bir");
+  loop.runFor(0.05);
+  EXPECT_TRUE(dv->sorovlar.empty());
+  EXPECT_FALSE(d->qaytaIshlanyapti());
+  EXPECT_EQ(qolgan().size(), 1u);
+}
+
+TEST_F(QaytaUrinishTest, FileStaysWhenItsTextCannotBeStored) {
+  // A history whose folder is a plain file cannot be written.
+  std::ofstream(papka.path() / "buzuq") << "x";
+  DiktovkaTarixi buzuq(papka.path() / "buzuq" / "tarix.json");
+  q = {};
+  q.mikrofon = std::make_unique<FakeMikrofon>();
+  q.dvigatel = dv;
+  q.taymer = taymerlar.taymer();
+  q.fon = [](std::function<void()> ish) { ish(); };
+  q.overlayTaymeri = [](double, std::function<void()>) {};
+  q.soat = &soat;
+  q.band = &band;
+  q.tarix = &buzuq;
+  q.saqlanmaganPapka = papka.path() / "saqlanmagan";
+  q.clipboardgaYoz = [this](const std::string& m) { clipboard = m; };
+  AppDelegate boshqa(std::move(q), BuyruqQatori{});
+  const auto f = saqla(1'700'000'000.0);
+  boshqa.qaytaUrinBosildi();
+  javoblar({"muhim matn"});
+  EXPECT_EQ(qolgan(), std::vector<std::filesystem::path>{f});
+  EXPECT_EQ(clipboard, "muhim matn");
+  EXPECT_NE(log().find("tarixga yozib boʻlmadi"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zarvo

@@ -1,0 +1,130 @@
+// Whole dictations through the built application under the test X server and sound server: the hot
+// key pressed through XTEST, the recording from the sound server, recognition, the overlay,
+// insertion into a focused window and the history.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "app/diktovka_tarixi.h"
+#include "app/ilova_jarayoni.h"
+#include "core/yollar.h"
+#include "engine/wav_oku.h"
+#include "platform/x11_test_clients.h"
+
+namespace zarvo {
+namespace {
+
+void xizmatlarBormi() {
+  ASSERT_TRUE(std::getenv("DISPLAY")) << "DISPLAY is not set: run scripts/test";
+  ASSERT_TRUE(std::getenv("PULSE_SERVER")) << "PULSE_SERVER is not set: run scripts/test";
+}
+
+void kut(double soniya) { std::this_thread::sleep_for(std::chrono::duration<double>(soniya)); }
+
+// Waits for the main window, which shows at start when the desktop has no tray (as here).
+void asosiyOynaniKut() {
+  ASSERT_TRUE(test::waitFor(
+      [] {
+        auto nomlar = test::oynaNomlari();
+        return std::find(nomlar.begin(), nomlar.end(), "Zarvo") != nomlar.end();
+      },
+      20));
+}
+
+// The real engine with the test model, which never finds words: the no-speech path.
+TEST(DiktovkaE2E, RecordingFromTheSoundServerReachesTheRealEngine) {
+  xizmatlarBormi();
+  test::TempDir quvur;
+  const std::string fifo = (quvur.path() / "mic.fifo").string();
+  test::PipeManba manba(fifo);
+  ASSERT_TRUE(manba.yuklandi());
+  test::IlovaMuhiti muhit(manba.nom());
+  test::ScopedEnv model("ZARVO_SINOV_MODEL", ZARVO_FIXTURES "/for-tests-ggml-tiny.bin");
+  test::IlovaJarayoni ilova(ZARVO_SINOV_ILOVASI, {"--autostart"});
+  ASSERT_TRUE(test::logdaKut("ishga tushdi: Zarvo ")) << test::logMatni();
+  ASSERT_TRUE(test::logdaKut(": 0 (0 = OK)")) << test::logMatni();
+
+  test::hotkeyBos();
+  ASSERT_TRUE(test::logdaKut("record start: ok")) << test::logMatni();
+  auto ovoz = test::wavOku(ZARVO_FIXTURES "/jfk.wav");
+  ASSERT_FALSE(ovoz.empty());
+  ovoz.resize(ovoz.size() + 16000, 0.0f);
+  int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const char* p = reinterpret_cast<const char*>(ovoz.data());
+  for (std::size_t qoldi = ovoz.size() * sizeof(float); qoldi > 0;) {
+    ssize_t n = ::write(fd, p, qoldi);
+    ASSERT_GT(n, 0);
+    p += n;
+    qoldi -= std::size_t(n);
+  }
+  ::close(fd);
+  // The source hands its data on at once; give the recorder a moment to take it.
+  kut(1.5);
+  test::hotkeyBos();
+
+  ASSERT_TRUE(test::logdaKut("natija: ", 60)) << test::logMatni();
+  const std::string log = test::logMatni();
+  EXPECT_NE(log.find(", login\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("whisper: "), std::string::npos) << log;
+  EXPECT_EQ(log.find("transcription XATO"), std::string::npos) << log;
+  const auto stopped = log.find("stopped, samples=");
+  ASSERT_NE(stopped, std::string::npos);
+  EXPECT_GE(std::stol(log.substr(stopped + 17)), 16000 * 11) << log;
+  EXPECT_TRUE(test::waitFor(
+      [] {
+        auto nomlar = test::oynaNomlari();
+        return std::find(nomlar.begin(), nomlar.end(), "⚠️ Ovoz aniqlanmadi — balandroq gapiring") != nomlar.end();
+      },
+      10));
+  EXPECT_FALSE(std::filesystem::exists(Yollar::diktovkaTarixi()));
+}
+
+// The application with a stand-in engine: the text reaches the focused window and the history.
+TEST(DiktovkaE2E, TextReachesTheFocusedWindowAndTheHistory) {
+  xizmatlarBormi();
+  test::IlovaMuhiti muhit;
+  test::IlovaJarayoni ilova(ZARVO_SINOV_ILOVASI, {"--autostart"});
+  ASSERT_TRUE(test::logdaKut(": 0 (0 = OK)")) << test::logMatni();
+  asosiyOynaniKut();
+  kut(0.3);
+  test::TestReceiver qabul;
+
+  test::hotkeyBos();
+  ASSERT_TRUE(test::logdaKut("record start: ok")) << test::logMatni();
+  kut(0.6);
+  test::hotkeyBos();
+
+  EXPECT_TRUE(test::waitFor([&] { return qabul.text() == "Salom, dunyo"; }, 20))
+      << qabul.text() << "\n" << test::logMatni();
+  ASSERT_TRUE(test::waitFor([] { return !DiktovkaTarixi(Yollar::diktovkaTarixi()).oqi().empty(); }, 10));
+  auto tarix = DiktovkaTarixi(Yollar::diktovkaTarixi()).oqi();
+  EXPECT_EQ(tarix.at(0).matn, "Salom, dunyo");
+  EXPECT_GT(tarix.at(0).davomiylik, 0.4);
+}
+
+// The zarvo executable itself: without a model it says so in its start line, and a second start
+// leaves the first copy running.
+TEST(DiktovkaE2E, ZarvoKeepsOneRunningCopy) {
+  xizmatlarBormi();
+  test::IlovaMuhiti muhit;
+  test::IlovaJarayoni birinchi(ZARVO_BIN, {});
+  ASSERT_TRUE(test::logdaKut(": 0 (0 = OK)")) << test::logMatni();
+  EXPECT_NE(test::logMatni().find(", model: yoʻq, GPU: cpu, qoʻlda\n"), std::string::npos) << test::logMatni();
+  {
+    test::IlovaJarayoni ikkinchi(ZARVO_BIN, {"--autostart"});
+    ASSERT_TRUE(test::waitFor([&] { return !ikkinchi.tirikmi(); }, 20));
+  }
+  EXPECT_NE(test::logMatni().find("ikkinchi nusxa — chiqamiz (ishlab turgani: pid=" + std::to_string(birinchi.pid()) + ")"),
+            std::string::npos)
+      << test::logMatni();
+  EXPECT_TRUE(birinchi.tirikmi());
+}
+
+}  // namespace
+}  // namespace zarvo
