@@ -111,13 +111,13 @@ class AppDelegate {
   std::unique_ptr<StatusMenyu> statusItem_;
   HotKey hotkey_;
   HotKeyConfig hkConfig_;
-  TaymerTutqichi idleTimer_;
+  std::unique_ptr<Taymer> idleTimer_;
   std::optional<double> oxirgiToggle_;
   bool boshlanyapti_ = false;
   double boshlashVaqti_ = 0;
-  TaymerTutqichi maxYozishTimer_;
+  std::unique_ptr<Taymer> maxYozishTimer_;
   double yozishBoshlandi_ = 0;
-  TaymerTutqichi avtoQaytaTimer_;
+  std::unique_ptr<Taymer> avtoQaytaTimer_;
   bool qaytaIshlanyapti_ = false;
   std::set<std::string> avtoUrinilgan_;
   std::vector<NotificationCenter::Observation> kuzatuvlar_;

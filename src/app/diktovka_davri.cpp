@@ -98,7 +98,7 @@ void AppDelegate::mikrofonJavobi(const Recorder::Natija& natija) {
         overlay.show(*overlay.asosiy, true);
       }
       std::weak_ptr<AppDelegate*> w = ozi_;
-      maxYozishTimer_ = q_.taymer(yozishChegarasi, [w] {
+      maxYozishTimer_ = q_.taymer(yozishChegarasi, false, [w] {
         auto d = w.lock();
         if (!d || !(*d)->q_.mikrofon->isRecording()) return;
         VumraLog::write("yozish chegarasi (600s) — oʻzi toʻxtatildi");

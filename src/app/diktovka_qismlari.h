@@ -15,6 +15,7 @@
 #include "app/overlay.h"
 #include "audio/recorder.h"
 #include "core/clock.h"
+#include "core/taymer.h"
 
 namespace zarvo {
 
@@ -42,10 +43,6 @@ class NutqDvigateli {
   virtual bool band() const = 0;
 };
 
-// A pending one-shot timer; dropping the handle cancels it.
-using TaymerTutqichi = std::shared_ptr<void>;
-// Runs ish once after soniya seconds on the main thread, unless the handle is dropped first.
-using Taymer = std::function<TaymerTutqichi(double soniya, std::function<void()> ish)>;
 // Runs ish on a worker thread; it hands its results back with postToMain.
 using FonIsh = std::function<void(std::function<void()> ish)>;
 
@@ -63,7 +60,7 @@ struct OynaXizmatlari {
 struct DiktovkaQismlari {
   std::unique_ptr<Mikrofon> mikrofon;
   std::shared_ptr<NutqDvigateli> dvigatel;
-  Taymer taymer;
+  Rejalashtiruvchi taymer;
   FonIsh fon;
   Overlay::Rejalashtiruvchi overlayTaymeri;  // empty: the main loop's
   const Clock* soat = &Clock::system();

@@ -41,7 +41,7 @@ void AppDelegate::finishTranscription(const std::string& text, const std::vector
   scheduleIdleUnload();
 
   std::weak_ptr<AppDelegate*> w = ozi_;
-  avtoQaytaTimer_ = q_.taymer(avtoQaytaKechikishi, [w] {
+  avtoQaytaTimer_ = q_.taymer(avtoQaytaKechikishi, false, [w] {
     if (auto d = w.lock()) (*d)->avtoQaytaUrin();
   });
 }
@@ -73,7 +73,7 @@ void AppDelegate::ovozniSaqla(std::vector<float> samples, const std::string& sab
 void AppDelegate::scheduleIdleUnload() {
   idleTimer_.reset();
   std::weak_ptr<AppDelegate*> w = ozi_;
-  idleTimer_ = q_.taymer(boshTurishMuddati, [w] {
+  idleTimer_ = q_.taymer(boshTurishMuddati, false, [w] {
     auto d = w.lock();
     if (!d) return;
     if (!(*d)->q_.dvigatel->band()) (*d)->q_.dvigatel->unload();

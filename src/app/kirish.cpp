@@ -2,15 +2,19 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QDialog>
 #include <QMainWindow>
 #include <cstdio>
 #include <cstdlib>
 
 #include "app/app_delegate.h"
+#include "app/diktovka_band.h"
 #include "app/inserter.h"
 #include "app/qt_main_queue.h"
-#include "app/qt_taymer.h"
+#include "app/qt_fon.h"
+#include "platform/qt_taymer.h"
 #include "app/single_instance.h"
 #include "app/statistika.h"
 #include "app/termination.h"
@@ -18,7 +22,11 @@
 #include "core/yollar.h"
 #include "model/model_download_window.h"
 #include "model/model_store.h"
+#include "studio/transkripsiya_ishi.h"
+#include "translation/tarjimon.h"
 #include "ui/asosiy_oyna.h"
+#include "ui/yangilash_haydovchi.h"
+#include "update/yangilovchi.h"
 
 namespace zarvo {
 namespace {
@@ -35,6 +43,25 @@ bool faolOynaBor() {
 
 }  // namespace
 
+void brauzerdaOch(const std::string& manzil) { QDesktopServices::openUrl(QUrl(QString::fromStdString(manzil))); }
+
+// Joins the update controller to the busy state, the windows and the overlay of this process.
+void yangilovchiniUla(YangilashHaydovchi& haydovchi, AsosiyOyna& oyna, AppDelegate*& delegateP) {
+  auto& u = Yangilovchi::birgalik().ulanish;
+  u.haydovchi = &haydovchi;
+  u.diktovkaFaol = [] { return DiktovkaBand::birgalik().faol(); };
+  u.oxirgiFaollik = [] { return DiktovkaBand::birgalik().oxirgiFaollik(); };
+  u.studiyaIshlayapti = [] { return TranskripsiyaIshi::ishlayapti(); };
+  u.tarjimaBand = [] { return Tarjimon::shared().band(); };
+  u.modalOchiq = [] { return QApplication::activeModalWidget() != nullptr; };
+  u.overlay = [&delegateP](const std::string& matn, double soniya) {
+    if (delegateP) delegateP->overlay.vaqtincha(matn, soniya);
+  };
+  u.bannerBor = [&oyna](BannerXabar x) { oyna.yangilanishBor(std::move(x)); };
+  u.bannerYoq = [&oyna] { oyna.yangilanishYoq(); };
+  u.manzilniOch = brauzerdaOch;
+}
+
 int kirish(int argc, char** argv, KirishQismlari k) {
   const BuyruqQatori qator = BuyruqQatori::tahlil(argc, argv);
   YagonaNusxa nusxa(Yollar::ishVaqti());
@@ -50,7 +77,7 @@ int kirish(int argc, char** argv, KirishQismlari k) {
   DiktovkaQismlari q;
   q.mikrofon = recorderMikrofon();
   q.dvigatel = std::move(k.dvigatel);
-  q.taymer = qtTaymer();
+  q.taymer = qtRejalashtiruvchi();
   q.fon = qtFon();
   q.modelTayyormi = k.modelTayyormi ? std::move(k.modelTayyormi) : [] { return ModelStore::isReady(); };
   q.insert = [](const std::string& matn) { return Inserter::insert(matn); };
@@ -79,6 +106,11 @@ int kirish(int argc, char** argv, KirishQismlari k) {
     }
     modelOynasi->show();
   };
+
+  YangilashHaydovchi yangilashOynasi({}, brauzerdaOch);
+  yangilovchiniUla(yangilashOynasi, oyna, delegateP);
+  q.yangilovchiBoshla = [] { Yangilovchi::birgalik().boshla(); };
+  q.bloklanganmi = [] { return Yangilovchi::birgalik().bloklanganmi(); };
 
   int rc;
   {

@@ -1,15 +1,11 @@
-// What the updater needs of the running Qt application: main-loop timers, quitting, and a job at
-// quit. Main thread only; a QCoreApplication must exist.
+// What the updater needs of the running Qt application: quitting, and a job at quit. Main thread
+// only; a QCoreApplication must exist.
 #pragma once
 
 #include <functional>
 
-#include "update/taymer.h"
-
 namespace zarvo {
 
-// Timers on the main loop (QTimer).
-Rejalashtiruvchi qtRejalashtiruvchi();
 // Ends the main loop; the process then exits normally.
 void ilovadanChiq();
 // Runs ish once the main loop is about to end (QCoreApplication::aboutToQuit).

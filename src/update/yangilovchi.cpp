@@ -10,6 +10,7 @@
 #include "platform/logind_uygonish.h"
 #include "update/imzo.h"
 #include "update/linux_updater.h"
+#include "platform/qt_taymer.h"
 #include "update/qt_ilova.h"
 #include "update/qisqa_izoh.h"
 #include "update/siyosat_manifest.h"

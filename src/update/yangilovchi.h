@@ -36,7 +36,7 @@
 #include "core/defaults.h"
 #include "core/serial_queue.h"
 #include "platform/http_client.h"
-#include "update/taymer.h"
+#include "core/taymer.h"
 #include "update/updater.h"
 #include "update/yangilanish_siyosati.h"
 

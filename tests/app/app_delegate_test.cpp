@@ -73,11 +73,14 @@ struct FakeTaymer {
   };
   ManualClock& soat;
   std::vector<Yozuv> kutayotgan;
-  Taymer taymer() {
-    return [this](double s, std::function<void()> ish) {
-      auto t = std::make_shared<int>(0);
-      kutayotgan.push_back({soat.monotonic() + s, s, std::move(ish), t});
-      return TaymerTutqichi(t);
+  struct Tutqich final : Taymer {
+    std::shared_ptr<int> tirik = std::make_shared<int>(0);
+  };
+  Rejalashtiruvchi taymer() {
+    return [this](double s, bool, std::function<void()> ish) -> std::unique_ptr<Taymer> {
+      auto t = std::make_unique<Tutqich>();
+      kutayotgan.push_back({soat.monotonic() + s, s, std::move(ish), t->tirik});
+      return t;
     };
   }
   // Live timers of this length.

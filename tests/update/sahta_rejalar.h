@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/clock.h"
-#include "update/taymer.h"
+#include "core/taymer.h"
 
 namespace zarvo::test {
 

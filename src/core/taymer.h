@@ -1,6 +1,6 @@
-// Timers of the update controller: a one-shot or repeating job on the main loop that ends when its
-// Taymer is destroyed. The application uses the Qt event loop's timers (update/qt_ilova.h); tests
-// pass their own scheduler and fire jobs as their clock moves. Main thread only.
+// Timers on the main loop: a one-shot or repeating job that ends when its Taymer is destroyed.
+// Code that needs timers takes a Rejalashtiruvchi; the application passes the event loop's
+// (platform/qt_taymer.h), tests pass their own and fire jobs as their clock moves. Main thread only.
 #pragma once
 
 #include <functional>
