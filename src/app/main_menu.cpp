@@ -12,6 +12,7 @@
 #include <QTextEdit>
 
 #include "build_info.h"
+#include "update/qt_ilova.h"
 
 namespace zarvo {
 namespace {
@@ -84,7 +85,7 @@ void Menyu::qur(QMenuBar& bar, const MenyuAmallari& amallar) {
   ilova->addSeparator();
   band(ilova, "Sozlamalar…", QKeySequence(Qt::CTRL | Qt::Key_Comma), amallar.sozlamalar);
   ilova->addSeparator();
-  band(ilova, "Zarvodan chiqish", QKeySequence(Qt::CTRL | Qt::Key_Q), [] { QCoreApplication::quit(); });
+  band(ilova, "Zarvodan chiqish", QKeySequence(Qt::CTRL | Qt::Key_Q), ilovadanChiq);
 
   QMenu* fayl = bar.addMenu("Fayl");
   band(fayl, "Ochish…", QKeySequence(Qt::CTRL | Qt::Key_O), amallar.faylOch);

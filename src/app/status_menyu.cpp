@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QSystemTrayIcon>
+#include "update/qt_ilova.h"
 
 namespace zarvo {
 namespace {
@@ -48,7 +49,7 @@ StatusMenyu::StatusMenyu(Amallar amallar) : i_(std::make_unique<Ichki>()) {
   p->qayta->setVisible(false);
   p->menyu.addAction("Oynani ochish", [p] { p->amallar.oynaniOch(); });
   p->menyu.addSeparator();
-  QAction* chiqish = p->menyu.addAction("Chiqish", [] { QCoreApplication::quit(); });
+  QAction* chiqish = p->menyu.addAction("Chiqish", ilovadanChiq);
   chiqish->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
   QObject::connect(&p->menyu, &QMenu::aboutToShow, [this] { qaytaYangila(); });
   p->belgi.setIcon(mikrofonBelgisi());

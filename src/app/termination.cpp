@@ -5,6 +5,7 @@
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
+#include "update/qt_ilova.h"
 
 namespace zarvo {
 namespace {
@@ -24,7 +25,7 @@ void quitOnTerminationSignals() {
   QObject::connect(notifier, &QSocketNotifier::activated, [] {
     char byte;
     [[maybe_unused]] auto n = ::read(signalPipe[0], &byte, 1);
-    QCoreApplication::quit();
+    ilovadanChiq();
   });
   struct sigaction sa{};
   sa.sa_handler = onSignal;

@@ -4,7 +4,9 @@
 
 namespace zarvo {
 
-void ilovadanChiq() { QCoreApplication::quit(); }
+// exit(), not quit(): Qt's quit first asks every window to close and gives up when one refuses,
+// as the model-download window does, while quitting must end the application at once.
+void ilovadanChiq() { QCoreApplication::exit(0); }
 
 void chiqishdaBajar(std::function<void()> ish) {
   QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, std::move(ish));

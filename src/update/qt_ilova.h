@@ -6,7 +6,7 @@
 
 namespace zarvo {
 
-// Ends the main loop; the process then exits normally.
+// Ends the main loop at once, whatever the windows say; the process then exits normally.
 void ilovadanChiq();
 // Runs ish once the main loop is about to end (QCoreApplication::aboutToQuit).
 void chiqishdaBajar(std::function<void()> ish);

@@ -3,6 +3,8 @@
 // insertion into a focused window and the history.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <csignal>
 #include <unistd.h>
 
 #include <algorithm>
@@ -108,8 +110,8 @@ TEST(DiktovkaE2E, TextReachesTheFocusedWindowAndTheHistory) {
   EXPECT_GT(tarix.at(0).davomiylik, 0.4);
 }
 
-// The zarvo executable itself: without a model it says so in its start line, and a second start
-// leaves the first copy running.
+// The zarvo executable itself: without a model it says so in its start line, a second start
+// leaves the first copy running, and SIGTERM ends it.
 TEST(DiktovkaE2E, ZarvoKeepsOneRunningCopy) {
   xizmatlarBormi();
   test::IlovaMuhiti muhit;
@@ -124,6 +126,10 @@ TEST(DiktovkaE2E, ZarvoKeepsOneRunningCopy) {
             std::string::npos)
       << test::logMatni();
   EXPECT_TRUE(birinchi.tirikmi());
+
+  // The model-download window refuses to close, yet quitting must not wait for it.
+  ::kill(birinchi.pid(), SIGTERM);
+  EXPECT_TRUE(test::logdaKut("Zarvo yopildi\n", 10)) << test::logMatni();
 }
 
 }  // namespace
