@@ -67,7 +67,7 @@ TEST(DiktovkaE2E, RecordingFromTheSoundServerReachesTheRealEngine) {
   }
   ::close(fd);
   // The source hands its data on at once; give the recorder a moment to take it.
-  kut(1.5);
+  kut(3.0);
   test::hotkeyBos();
 
   ASSERT_TRUE(test::logdaKut("natija: ", 60)) << test::logMatni();
@@ -99,7 +99,8 @@ TEST(DiktovkaE2E, TextReachesTheFocusedWindowAndTheHistory) {
 
   test::hotkeyBos();
   ASSERT_TRUE(test::logdaKut("record start: ok")) << test::logMatni();
-  kut(0.6);
+  // The test server's sine source delivers its sound in bursts up to 2 s apart.
+  kut(2.5);
   test::hotkeyBos();
 
   EXPECT_TRUE(test::waitFor([&] { return qabul.text() == "Salom, dunyo"; }, 20))
