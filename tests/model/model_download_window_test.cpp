@@ -17,6 +17,7 @@
 #include "core/atomic_file.h"
 #include "core/yollar.h"
 #include "support/http_test_server.h"
+#include "support/test_bytes.h"
 #include "support/temp_home.h"
 #include "support/test_main_loop.h"
 
@@ -29,16 +30,6 @@ using test::HttpTestResponse;
 using test::HttpTestServer;
 
 const QString kFailureNote = "Yuklangan qism saqlanib qoldi — qayta urinilganda oʻsha joydan davom etadi.";
-
-std::string makeModel(std::size_t size) {
-  std::string s(size, '\0');
-  std::uint32_t x = 12345u;
-  for (auto& c : s) {
-    x = x * 1103515245u + 12345u;
-    c = static_cast<char>(x >> 23);
-  }
-  return s;
-}
 
 HttpTestResponse stall() {
   HttpTestResponse r;
@@ -130,7 +121,7 @@ class ModelDownloadWindowTest : public ::testing::Test {
 
   test::TempHome home;
   test::TestMainLoop loop;
-  const std::string model = makeModel(1'500'000);
+  const std::string model = test::pseudoRandomBytes(1'500'000);
   std::string digest;
   HttpTestServer server;
   QString alertText, alertInfo, alertDefault;

@@ -11,6 +11,7 @@
 #include "core/atomic_file.h"
 #include "core/yollar.h"
 #include "support/http_test_server.h"
+#include "support/test_bytes.h"
 #include "support/temp_home.h"
 #include "support/test_main_loop.h"
 
@@ -22,16 +23,6 @@ using Failure = ModelDownloader::Failure;
 using test::HttpTestRequest;
 using test::HttpTestResponse;
 using test::HttpTestServer;
-
-std::string makeModel(std::size_t size) {
-  std::string s(size, '\0');
-  std::uint32_t x = 88172645u;
-  for (auto& c : s) {
-    x = x * 1664525u + 1013904223u;
-    c = static_cast<char>(x >> 24);
-  }
-  return s;
-}
 
 void writeFile(const fs::path& p, const std::string& data) {
   fs::create_directories(p.parent_path());
@@ -98,12 +89,12 @@ class ModelDownloaderTest : public ::testing::Test {
 
   test::TempHome home;
   test::TestMainLoop loop;
-  const std::string model = makeModel(2 * 1'048'576 + 17);
+  const std::string model = test::pseudoRandomBytes(2 * 1'048'576 + 17);
   std::string digest;
 };
 
 TEST_F(ModelDownloaderTest, AnswersOfTheServerBecomeTheirResults) {
-  const std::string wrong = makeModel(model.size() - 1) + "x";
+  const std::string wrong = test::pseudoRandomBytes(model.size() - 1) + "x";
   struct Case {
     const char* name;
     std::function<HttpTestResponse(const HttpTestRequest&)> serve;

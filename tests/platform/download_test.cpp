@@ -13,6 +13,7 @@
 #include "core/yollar.h"
 #include "platform/download.h"
 #include "support/http_test_server.h"
+#include "support/test_bytes.h"
 #include "support/temp_home.h"
 #include "support/test_main_loop.h"
 
@@ -22,18 +23,6 @@ namespace {
 using test::HttpTestRequest;
 using test::HttpTestResponse;
 using test::HttpTestServer;
-
-std::string makeFile(std::size_t size) {
-  std::string s(size, '\0');
-  std::uint32_t x = 2463534242u;
-  for (auto& c : s) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    c = static_cast<char>(x);
-  }
-  return s;
-}
 
 void writeFile(const std::filesystem::path& p, const std::string& data) {
   std::filesystem::create_directories(p.parent_path());
@@ -92,7 +81,7 @@ class Download : public ::testing::Test {
 
   test::TempHome home;
   test::TestMainLoop loop;
-  const std::string whole = makeFile(1'048'576 + 4321);
+  const std::string whole = test::pseudoRandomBytes(1'048'576 + 4321);
   const std::filesystem::path part = home.data() / "dl" / "file.bin.part";
 };
 
