@@ -11,6 +11,7 @@
 #include <charconv>
 #include <condition_variable>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -266,7 +267,9 @@ std::optional<DownloadResult> ResumableDownload::State::transfer(std::int64_t of
         stop = r;
         return false;
       }
-      if (auto length = parseNumber(head.header("Content-Length").value_or("")); length && *length > 0)
+      // A length no file could reach on top of the offset is the server's error, not a total.
+      if (auto length = parseNumber(head.header("Content-Length").value_or(""));
+          length && *length > 0 && *length <= std::numeric_limits<std::int64_t>::max() - received)
         total = received + *length;
       return true;
     };

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <limits>
 #include <tuple>
 
 #include "core/atomic_file.h"
@@ -188,6 +189,28 @@ TEST_F(Download, OverLongBodyStopsAtOnceAndIsDeleted) {
   DownloadResult r = run(job(server.url("/f.bin")));
   EXPECT_EQ(r.outcome, DownloadOutcome::tooLong);
   EXPECT_FALSE(std::filesystem::exists(part));
+}
+
+TEST_F(Download, AbsurdContentLengthLeavesTheExpectedTotal) {
+  // A length that no file could reach on top of the resumed offset is not believed.
+  HttpTestServer server([&](const HttpTestRequest&) {
+    HttpTestResponse res;
+    res.status = 206;
+    res.headers.emplace_back("Content-Range", "bytes 1000-" + std::to_string(whole.size() - 1) + "/" +
+                                                  std::to_string(whole.size()));
+    res.headers.emplace_back("Content-Length", std::to_string(std::numeric_limits<std::int64_t>::max()));
+    res.pieces.push_back({whole.substr(1000, 5000)});
+    res.closeAfter = 5000;
+    return res;
+  });
+  writeFile(part, whole.substr(0, 1000));
+  DownloadJob j = job(server.url("/f.bin"));
+  j.progressSeconds = 0;
+  Probe p;
+  auto d = begin(std::move(j), p);
+  ASSERT_TRUE(loop.runUntil([&] { return !p.results.empty(); }));
+  ASSERT_FALSE(p.progress.empty());
+  for (const auto& [received, total, speed] : p.progress) EXPECT_EQ(total, static_cast<std::int64_t>(whole.size()));
 }
 
 TEST_F(Download, CompletePartialFileNeedsNoRequestAndBadSizesStartAfresh) {
