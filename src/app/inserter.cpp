@@ -50,6 +50,18 @@ void releaseHeldKeys(X11Typist& typist) {
     VumraLog::write("insert: " + std::to_string(n) + " ta modifikator tugmasi qoʻyib yuborilmadi — sun'iy qoʻyildi");
 }
 
+// The latest paste whose restore is still due. A paste that comes before that restore would
+// otherwise snapshot our own temporary text and later put it back in place of the user's clipboard.
+struct KutilayotganTiklash {
+  std::shared_ptr<const Clipboard::Nusxa> nusxa;
+  std::uint64_t belgi = 0;
+};
+
+KutilayotganTiklash& kutilayotgan() {
+  static KutilayotganTiklash k;
+  return k;
+}
+
 void tiklashQadami(std::shared_ptr<const Clipboard::Nusxa> nusxa, std::uint64_t belgi,
                    std::chrono::steady_clock::time_point chegara) {
   QClipboard* clipboard = QGuiApplication::clipboard();
@@ -58,6 +70,7 @@ void tiklashQadami(std::shared_ptr<const Clipboard::Nusxa> nusxa, std::uint64_t 
     QTimer::singleShot(kOlinishniTekshirish, qApp, [nusxa, belgi, chegara] { tiklashQadami(nusxa, belgi, chegara); });
     return;
   }
+  if (kutilayotgan().belgi == belgi) kutilayotgan() = {};
   if (kutish) VumraLog::write("clipboard: matn hech kim tomonidan olinmadi");
   if (Clipboard::tikla(*nusxa, *clipboard, belgi)) VumraLog::write("clipboard tiklandi");
   else VumraLog::write("clipboard tiklanmadi — oraliqda oʻzgargan");
@@ -67,8 +80,12 @@ bool pasteViaClipboard(const std::string& text, X11Typist& typist) {
   // Before the clipboard changes hands, so that nothing waits on us meanwhile.
   releaseHeldKeys(typist);
   QClipboard* clipboard = QGuiApplication::clipboard();
-  auto nusxa = std::make_shared<const Clipboard::Nusxa>(Clipboard::nusxaOl(*clipboard));
+  KutilayotganTiklash& oldingi = kutilayotgan();
+  auto nusxa = oldingi.nusxa && Clipboard::bizniki(*clipboard, oldingi.belgi)
+                   ? oldingi.nusxa
+                   : std::make_shared<const Clipboard::Nusxa>(Clipboard::nusxaOl(*clipboard));
   std::uint64_t belgi = Clipboard::vaqtinchaYoz(text, *clipboard);
+  oldingi = {nusxa, belgi};
   X11Typist::Paste paste = typist.pressCtrlV();
   VumraLog::write(std::string("Ctrl+V yuborildi (down=") + (paste.down ? "true" : "false") +
                   " up=" + (paste.up ? "true" : "false") + "), clipboard nusxasi: " + nusxa->tavsif());

@@ -74,6 +74,16 @@ TEST_F(InserterTest, ASlowTargetStillGetsTheDictationNotTheOldClipboard) {
   EXPECT_TRUE(waitFor([&] { return restored(); }, 8));
 }
 
+TEST_F(InserterTest, ASecondPasteBeforeTheRestoreStillRestoresTheForeignClipboard) {
+  TestClipboardOwner owner(kForeign);
+  TestReceiver receiver;
+  ASSERT_TRUE(Inserter::insert(kMatn));
+  ASSERT_TRUE(waitFor([&] { return receiver.text() == kMatn; })) << receiver.text();
+  ASSERT_TRUE(Inserter::insert("salom"));
+  EXPECT_TRUE(waitFor([&] { return receiver.text() == kMatn + "salom"; })) << receiver.text();
+  EXPECT_TRUE(waitFor([&] { return restored(); }, 8));
+}
+
 TEST_F(InserterTest, ACopyWithinTheSecondIsNotOverwritten) {
   TestClipboardOwner owner(kForeign);
   TestReceiver receiver;
