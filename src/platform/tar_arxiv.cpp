@@ -72,7 +72,8 @@ bool nazoratYigindisi(const unsigned char* b) {
   return s == *kutilgan;
 }
 
-// The pieces of a member path, without "." and empty pieces; none for an absolute path or "..".
+// The pieces of a member path, without "." and empty pieces (so none at all for the folder itself,
+// "./"); none for an empty or absolute path or "..".
 std::optional<std::vector<std::string>> qismlar(std::string_view yol) {
   if (yol.empty() || yol.front() == '/') return std::nullopt;
   std::vector<std::string> natija;
@@ -85,7 +86,6 @@ std::optional<std::vector<std::string>> qismlar(std::string_view yol) {
     if (!q.empty() && q != ".") natija.emplace_back(q);
     i = j + 1;
   }
-  if (natija.empty()) return std::nullopt;
   return natija;
 }
 
@@ -231,6 +231,9 @@ class Ochuvchi {
            std::string& xato) {
     std::optional<std::vector<std::string>> q = qismlar(nom);
     if (!q) return yomon(xato, "xavfli yoʻl: " + nom);
+    // "tar -C dir ." archives begin with the folder itself.
+    if (q->empty() && tur == '5' && hajm == 0) return true;
+    if (q->empty()) return yomon(xato, "xavfli yoʻl: " + nom);
     if (tur == '0' || tur == '\0' || tur == '7') {
       jami_ += hajm;
       if (jami_ > chegara_) return yomon(xato, "arxiv ochilganda juda katta");
