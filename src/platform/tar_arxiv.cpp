@@ -73,9 +73,10 @@ bool nazoratYigindisi(const unsigned char* b) {
 }
 
 // The pieces of a member path, without "." and empty pieces (so none at all for the folder itself,
-// "./"); none for an empty or absolute path or "..".
+// "./"); none for an empty or absolute path or "..". A NUL byte (possible in a pax record) is
+// refused too: the system would end the name there, so "..\0" would act as "..".
 std::optional<std::vector<std::string>> qismlar(std::string_view yol) {
-  if (yol.empty() || yol.front() == '/') return std::nullopt;
+  if (yol.empty() || yol.front() == '/' || yol.find('\0') != std::string_view::npos) return std::nullopt;
   std::vector<std::string> natija;
   std::size_t i = 0;
   while (i <= yol.size()) {
@@ -92,7 +93,7 @@ std::optional<std::vector<std::string>> qismlar(std::string_view yol) {
 // Whether a link target stays inside the folder. Only downward targets are allowed: one link
 // resolved through another could otherwise climb out with a "..".
 bool ichidami(std::string_view nishon) {
-  if (nishon.empty() || nishon.front() == '/') return false;
+  if (nishon.empty() || nishon.front() == '/' || nishon.find('\0') != std::string_view::npos) return false;
   std::size_t i = 0;
   while (i <= nishon.size()) {
     std::size_t j = nishon.find('/', i);
