@@ -6,6 +6,7 @@
 #include "core/atomic_file.h"
 #include "core/vumra_log.h"
 #include "core/yollar.h"
+#include "update/ornatish_joylashuvi.h"
 
 namespace zarvo {
 namespace {
@@ -58,13 +59,15 @@ bool birXil(const std::string& a, const std::filesystem::path& b) {
 
 }  // namespace
 
-LoginItem LoginItem::joriy() {
+LoginItem LoginItem::joriy(const std::filesystem::path& exe) {
   std::filesystem::path dastur;
   if (const char* app = std::getenv("APPIMAGE"); app && app[0] == '/') {
     dastur = app;
   } else {
     std::error_code ec;
-    dastur = std::filesystem::read_symlink("/proc/self/exe", ec);
+    dastur = std::filesystem::read_symlink(exe, ec);
+    // A version's own folder is removed by a later update.
+    if (auto joylashuv = OrnatishJoylashuvi::dasturdan(exe)) dastur = joylashuv->dastur();
   }
   return LoginItem(Yollar::autostart(), dastur);
 }

@@ -21,8 +21,10 @@ class LoginItem {
   // An entry at fayl for the program dastur.
   LoginItem(std::filesystem::path fayl, std::filesystem::path dastur)
       : fayl_(std::move(fayl)), dastur_(std::move(dastur)) {}
-  // The application's entry: Yollar::autostart() for this process's executable ($APPIMAGE when set).
-  static LoginItem joriy();
+  // The application's entry: Yollar::autostart() for this process's executable `exe` ($APPIMAGE
+  // when set). A copy in the per-user install layout is entered through its `current` link, so the
+  // entry starts whichever version is installed.
+  static LoginItem joriy(const std::filesystem::path& exe = "/proc/self/exe");
 
   bool isEnabled() const;
   // Turns launch at login on or off. True on success and when nothing had to change.

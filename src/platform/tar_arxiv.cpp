@@ -72,9 +72,11 @@ bool nazoratYigindisi(const unsigned char* b) {
   return s == *kutilgan;
 }
 
-// The pieces of a member path, without "." and empty pieces; none for an absolute path or "..".
+// The pieces of a member path, without "." and empty pieces (so none at all for the folder itself,
+// "./"); none for an empty or absolute path or "..". A NUL byte (possible in a pax record) is
+// refused too: the system would end the name there, so "..\0" would act as "..".
 std::optional<std::vector<std::string>> qismlar(std::string_view yol) {
-  if (yol.empty() || yol.front() == '/') return std::nullopt;
+  if (yol.empty() || yol.front() == '/' || yol.find('\0') != std::string_view::npos) return std::nullopt;
   std::vector<std::string> natija;
   std::size_t i = 0;
   while (i <= yol.size()) {
@@ -85,14 +87,13 @@ std::optional<std::vector<std::string>> qismlar(std::string_view yol) {
     if (!q.empty() && q != ".") natija.emplace_back(q);
     i = j + 1;
   }
-  if (natija.empty()) return std::nullopt;
   return natija;
 }
 
 // Whether a link target stays inside the folder. Only downward targets are allowed: one link
 // resolved through another could otherwise climb out with a "..".
 bool ichidami(std::string_view nishon) {
-  if (nishon.empty() || nishon.front() == '/') return false;
+  if (nishon.empty() || nishon.front() == '/' || nishon.find('\0') != std::string_view::npos) return false;
   std::size_t i = 0;
   while (i <= nishon.size()) {
     std::size_t j = nishon.find('/', i);
@@ -231,6 +232,9 @@ class Ochuvchi {
            std::string& xato) {
     std::optional<std::vector<std::string>> q = qismlar(nom);
     if (!q) return yomon(xato, "xavfli yoʻl: " + nom);
+    // "tar -C dir ." archives begin with the folder itself.
+    if (q->empty() && tur == '5' && hajm == 0) return true;
+    if (q->empty()) return yomon(xato, "xavfli yoʻl: " + nom);
     if (tur == '0' || tur == '\0' || tur == '7') {
       jami_ += hajm;
       if (jami_ > chegara_) return yomon(xato, "arxiv ochilganda juda katta");

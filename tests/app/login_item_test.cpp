@@ -125,5 +125,23 @@ TEST(LoginItemJoriy, TheApplicationsEntry) {
   EXPECT_TRUE(joriy.set(false));
 }
 
+TEST(LoginItemJoriy, AnUpdatableCopyIsEnteredThroughItsCurrentLink) {
+  test::TempDir dir;
+  const Path ildiz = dir.path() / "lib" / "zarvo";
+  makeFolders(ildiz / "1.2.0" / "bin");
+  ASSERT_TRUE(writeFileAtomically(ildiz / "1.2.0" / "bin" / "zarvo", "", 0755));
+  std::filesystem::create_directory_symlink("1.2.0", ildiz / "current");
+  // Stands in for /proc/self/exe, which names the version's own file.
+  const Path exe = dir.path() / "exe";
+  std::filesystem::create_symlink(ildiz / "1.2.0" / "bin" / "zarvo", exe);
+
+  ASSERT_TRUE(LoginItem::joriy(exe).set(true));
+  const std::string text = readWholeFile(Yollar::autostart()).value();
+  EXPECT_NE(text.find(LoginItem::execQiymati(std::filesystem::canonical(ildiz) / "current" / "bin" / "zarvo")),
+            std::string::npos)
+      << text;
+  EXPECT_TRUE(LoginItem::joriy(exe).set(false));
+}
+
 }  // namespace
 }  // namespace zarvo

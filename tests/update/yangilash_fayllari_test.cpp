@@ -38,7 +38,8 @@ TEST_F(ArxivTest, UnpacksFilesFoldersModesAndInnerLinks) {
   std::string uzun(150, 'u');
   std::vector<double> ulushlar;
   ASSERT_TRUE(writeFileAtomically(
-      arxiv, test::tarGz({{.nom = "./bin/", .tur = '5', .rejim = 0755},
+      arxiv, test::tarGz({{.nom = "./", .tur = '5', .rejim = 0755},
+                          {.nom = "./bin/", .tur = '5', .rejim = 0755},
                           {.nom = "./bin/zarvo", .malumot = "ELF", .rejim = 0755},
                           {.nom = "share/zarvo/a.txt", .malumot = std::string(3000, 'x')},
                           {.nom = "share/" + uzun, .malumot = "uzun"},
@@ -67,6 +68,13 @@ TEST_F(ArxivTest, RefusesHostileOrBrokenArchivesAndLeavesNothing) {
   const Holat holatlar[] = {
       {"absolute path", test::tarGz({{.nom = (dir.path() / "x").string(), .malumot = "!"}})},
       {"dot-dot", test::tarGz({{.nom = "../x", .malumot = "!"}})},
+      {"file named as the folder itself", test::tarGz({{.nom = "./", .malumot = "!"}})},
+      {"pax path with a NUL after dot-dot",
+       test::tarGz({{.nom = "p", .malumot = std::string("14 path=..\0/x\n", 14), .tur = 'x'},
+                    {.nom = "a", .malumot = "!"}})},
+      {"pax link target with a NUL after dot-dot",
+       test::tarGz({{.nom = "p", .malumot = std::string("16 linkpath=..\0\n", 16), .tur = 'x'},
+                    {.nom = "l", .tur = '2'}})},
       {"inner dot-dot", test::tarGz({{.nom = "a/../../x", .malumot = "!"}})},
       {"absolute link", test::tarGz({{.nom = "l", .tur = '2', .nishon = dir.path().string()}})},
       {"climbing link", test::tarGz({{.nom = "a/l", .tur = '2', .nishon = "../b"}})},
