@@ -143,6 +143,20 @@ std::optional<double> sana(std::string_view n) {
   return static_cast<double>(t) + ms / 1000.0;
 }
 
+namespace {
+
+// Pruning that never takes `qoldir`: after the clock was set back, older recordings carry later
+// dates than the one just saved, and ranking by date alone would delete the newest voice at once.
+void tozalaQoldirib(const Path& papka, double hozir, const Path* qoldir) {
+  for (const auto& u : ortiqcha(royxat(papka), hozir)) {
+    if (qoldir && u == *qoldir) continue;
+    std::error_code ec;
+    std::filesystem::remove(u, ec);
+  }
+}
+
+}  // namespace
+
 std::optional<Path> saqla(const std::vector<float>& samples, const Path& papka, double hozir) {
   if (samples.size() > engKopNamuna || !papkaniTayyorla(papka)) return std::nullopt;
   const std::string bayt = wav(samples);
@@ -151,7 +165,7 @@ std::optional<Path> saqla(const std::vector<float>& samples, const Path& papka, 
     const Path nishon = papka / nomMs(ms);
     switch (writeNewFileAtomically(nishon, bayt, 0600)) {
       case NewFileResult::written:
-        tozala(papka, hozir);
+        tozalaQoldirib(papka, hozir, &nishon);
         return nishon;
       case NewFileResult::exists:
         continue;
@@ -185,11 +199,6 @@ std::vector<Path> ortiqcha(const std::vector<Path>& urls, double hozir) {
   return out;
 }
 
-void tozala(const Path& papka, double hozir) {
-  for (const auto& u : ortiqcha(royxat(papka), hozir)) {
-    std::error_code ec;
-    std::filesystem::remove(u, ec);
-  }
-}
+void tozala(const Path& papka, double hozir) { tozalaQoldirib(papka, hozir, nullptr); }
 
 }  // namespace zarvo::SaqlanmaganOvoz

@@ -196,5 +196,14 @@ TEST(SaqlanmaganOvoz, SavePrunesAndReportsFailure) {
   EXPECT_FALSE(SO::saqla({0.5f}, dir.path() / "file" / "saqlanmagan", hozir));
 }
 
+TEST(SaqlanmaganOvoz, ClockSetBackNeverDeletesTheRecordingJustSaved) {
+  test::TempDir dir;
+  const double hozir = 1'700'000'000.0;
+  for (std::size_t i = 0; i < SO::chegara; ++i) touch(dir.path() / SO::nom(hozir + 3600.0 * (i + 1)));
+  auto saved = SO::saqla({0.5f}, dir.path(), hozir);
+  ASSERT_TRUE(saved);
+  EXPECT_TRUE(std::filesystem::exists(*saved));
+}
+
 }  // namespace
 }  // namespace zarvo
