@@ -229,11 +229,17 @@ void LinuxUpdater::tayyor(const UpdateItem& item) {
 }
 
 void LinuxUpdater::ornatVaQaytaOch(const UpdateItem& item) {
+  if (!ochiq_) {
+    // The install-now callback runs after its own cycle has ended. It gets a cycle of its own so
+    // that a failure ends like any other: the driver leaves "installing", the delegate hears of it
+    // and retries on its schedule, and the update stays staged.
+    ochiq_ = true;
+    ++tsikl_;
+  }
   haydovchi_.showInstallingUpdate();
   std::string xato;
   if (!s_.joylashuv->almashtir(item.versiya, xato)) {
-    VumraLog::write("yangilanish: oʻrnatilmadi — " + xato);
-    if (ochiq_) xatoBilanTugat(UpdateErrors::ornatishXatosi, xato);
+    xatoBilanTugat(UpdateErrors::ornatishXatosi, "oʻrnatib boʻlmadi: " + xato);
     return;
   }
   tayyor_.reset();
@@ -241,7 +247,7 @@ void LinuxUpdater::ornatVaQaytaOch(const UpdateItem& item) {
   if (!s_.qaytaOch || !s_.qaytaOch(s_.joylashuv->dastur(), {}, xato)) {
     VumraLog::write("yangilanish: qayta ochilmadi — " + xato);
   }
-  if (ochiq_) tugat(std::nullopt);
+  tugat(std::nullopt);
   if (s_.chiqish) s_.chiqish();
 }
 

@@ -8,7 +8,9 @@
 // link, starts the new version once this process has ended and quits; "dismiss" hands the delegate
 // an install-now callback (willInstallUpdateOnQuit) and the update is installed when the
 // application quits. A staged version is not downloaded again. Failures and a cancel end the cycle
-// with an UpdateError (cancel: ornatishBekor; nothing found: topilmadi).
+// with an UpdateError (cancel: ornatishBekor; nothing found: topilmadi). An install-now callback
+// called after its cycle has ended runs as a cycle of its own; if the install fails, that cycle ends
+// with ornatishXatosi and the update stays staged.
 //
 // Main thread only (the feed request and the download run on workers and report back through the
 // main queue). Destroying the updater cancels its transfers.

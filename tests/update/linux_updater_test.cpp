@@ -200,6 +200,31 @@ TEST_F(LinuxUpdaterTest, InstallNowSwapsRelaunchesAndQuits) {
   EXPECT_EQ(chiqdi, 2);
 }
 
+TEST_F(LinuxUpdaterTest, InstallNowFailingAfterTheCycleEndedEndsItsOwnCycleAndKeepsTheUpdateStaged) {
+  auto u = yarat();
+  tsiklniKut(*u);
+  ASSERT_TRUE(delegat.hozirOrnat);
+  // A folder where the current link lies makes the link's atomic rename fail.
+  fs::remove(ildiz / "current");
+  fs::create_directories(ildiz / "current" / "x");
+  haydovchi.qadamlar.clear();
+  int tsikllar = delegat.tsikllar;
+  delegat.hozirOrnat();
+  EXPECT_EQ(haydovchi.qadamlar, (std::vector<std::string>{"ornatilmoqda", "xato", "yopildi"}));
+  EXPECT_EQ(delegat.tsikllar, tsikllar + 1);
+  ASSERT_TRUE(delegat.oxirgi);
+  EXPECT_EQ(delegat.oxirgi->kod, UpdateErrors::ornatishXatosi);
+  EXPECT_TRUE(u->canCheckForUpdates());
+  EXPECT_FALSE(u->sessionInProgress());
+  EXPECT_TRUE(qaytaOchilgan.empty());
+  EXPECT_EQ(chiqdi, 0);
+
+  fs::remove_all(ildiz / "current");
+  fs::create_directory_symlink("1.2.0", ildiz / "current");
+  u->ilovaYopilmoqda();
+  EXPECT_EQ(joylashuv.joriy(), "1.3.0");
+}
+
 TEST_F(LinuxUpdaterTest, WrongSignatureOrHostileArchiveInstallsNothing) {
   struct Holat {
     const char* nima;
