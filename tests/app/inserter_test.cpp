@@ -13,8 +13,9 @@
 #include "core/prefs.h"
 #include "platform/x11_test_clients.h"
 
-// After gtest: X.h defines None as a macro.
-#include <X11/X.h>
+// After gtest and Qt: Xlib defines None, Bool and Status as macros.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <X11/keysym.h>
 
 namespace zarvo {
@@ -39,13 +40,32 @@ class InserterTest : public ::testing::Test {
     return test::waitFor(done, seconds, test::pumpQt);
   }
   // The foreign owner's formats are offered again (by us, after the restore).
-  bool restored() {
-    for (const auto& [target, data] : kForeign)
+  bool restored(const TestClipboardOwner::Targets& foreign = kForeign) {
+    for (const auto& [target, data] : foreign)
       if (test::readClipboard(target, test::pumpQt) != data) return false;
     return true;
   }
   void runQtFor(std::chrono::milliseconds time) {
     test::waitFor([] { return false; }, std::chrono::duration<double>(time).count(), test::pumpQt);
+  }
+  // Qt takes the clipboard with the time of the last X event its loop has handled, so it must
+  // have seen a copy before it can write over it (the app's loop runs while the user dictates).
+  // X events arrive in order: once Qt has seen a later change of PRIMARY, it has seen the copy.
+  void letQtSeeTheCopy() {
+    int seen = 0;
+    auto counter = QObject::connect(QGuiApplication::clipboard(), &QClipboard::changed, [&](QClipboard::Mode mode) {
+      if (mode == QClipboard::Selection) ++seen;
+    });
+    Display* dpy = XOpenDisplay(nullptr);
+    ASSERT_NE(dpy, nullptr);
+    Window window = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(dpy, XA_PRIMARY, window, CurrentTime);
+    XSync(dpy, False);
+    EXPECT_TRUE(waitFor([&] { return seen == 1; }));
+    // And its release too, so that it is not taken for the next copy's.
+    XCloseDisplay(dpy);
+    EXPECT_TRUE(waitFor([&] { return seen == 2; }));
+    QObject::disconnect(counter);
   }
 };
 
@@ -60,6 +80,7 @@ TEST_F(InserterTest, EmptyTextInsertsNothing) {
 
 TEST_F(InserterTest, FastModePastesThenRestoresTheForeignClipboard) {
   TestClipboardOwner owner(kForeign);
+  letQtSeeTheCopy();
   TestReceiver receiver;
   ASSERT_TRUE(Inserter::insert(kMatn));
   EXPECT_TRUE(waitFor([&] { return receiver.text() == kMatn; })) << receiver.text();
@@ -68,6 +89,7 @@ TEST_F(InserterTest, FastModePastesThenRestoresTheForeignClipboard) {
 
 TEST_F(InserterTest, ASlowTargetStillGetsTheDictationNotTheOldClipboard) {
   TestClipboardOwner owner(kForeign);
+  letQtSeeTheCopy();
   TestReceiver receiver(/*pasteDelayMs=*/2000);
   ASSERT_TRUE(Inserter::insert(kMatn));
   EXPECT_TRUE(waitFor([&] { return receiver.text() == kMatn; }, 8)) << receiver.text();
@@ -76,6 +98,7 @@ TEST_F(InserterTest, ASlowTargetStillGetsTheDictationNotTheOldClipboard) {
 
 TEST_F(InserterTest, ASecondPasteBeforeTheRestoreStillRestoresTheForeignClipboard) {
   TestClipboardOwner owner(kForeign);
+  letQtSeeTheCopy();
   TestReceiver receiver;
   ASSERT_TRUE(Inserter::insert(kMatn));
   ASSERT_TRUE(waitFor([&] { return receiver.text() == kMatn; })) << receiver.text();
@@ -84,8 +107,25 @@ TEST_F(InserterTest, ASecondPasteBeforeTheRestoreStillRestoresTheForeignClipboar
   EXPECT_TRUE(waitFor([&] { return restored(); }, 8));
 }
 
+TEST_F(InserterTest, EachOfSuccessiveDictationsGivesBackTheUsersLatestCopy) {
+  TestClipboardOwner owner(kForeign);
+  TestReceiver receiver;
+  std::string expected;
+  for (std::string word : {"bir", "ikki", "uch"}) {
+    SCOPED_TRACE(word);
+    const TestClipboardOwner::Targets copied{{"UTF8_STRING", "nusxa " + word}, {"text/html", "<b>" + word + "</b>"}};
+    owner.copy(copied);
+    letQtSeeTheCopy();
+    ASSERT_TRUE(Inserter::insert(word));
+    expected += word;
+    ASSERT_TRUE(waitFor([&] { return receiver.text() == expected; })) << receiver.text();
+    ASSERT_TRUE(waitFor([&] { return restored(copied); }, 8));
+  }
+}
+
 TEST_F(InserterTest, ACopyWithinTheSecondIsNotOverwritten) {
   TestClipboardOwner owner(kForeign);
+  letQtSeeTheCopy();
   TestReceiver receiver;
   ASSERT_TRUE(Inserter::insert(kMatn));
   ASSERT_TRUE(waitFor([&] { return receiver.text() == kMatn; }));
