@@ -15,6 +15,7 @@
 #include "core/yollar.h"
 #include "studio/transkripsiya_ishi.h"
 #include "support/temp_home.h"
+#include "support/sahta_rejalar.h"
 #include "support/test_main_loop.h"
 
 namespace zarvo {
@@ -64,52 +65,13 @@ struct FakeDvigatel final : NutqDvigateli {
   }
 };
 
-// Timers that fire when the test moves the set clock.
-struct FakeTaymer {
-  struct Yozuv {
-    double vaqt, soniya;
-    std::function<void()> ish;
-    std::weak_ptr<void> tutqich;
-  };
-  ManualClock& soat;
-  std::vector<Yozuv> kutayotgan;
-  struct Tutqich final : Taymer {
-    std::shared_ptr<int> tirik = std::make_shared<int>(0);
-  };
-  Rejalashtiruvchi taymer() {
-    return [this](double s, bool, std::function<void()> ish) -> std::unique_ptr<Taymer> {
-      auto t = std::make_unique<Tutqich>();
-      kutayotgan.push_back({soat.monotonic() + s, s, std::move(ish), t->tirik});
-      return t;
-    };
-  }
-  // Live timers of this length.
-  int tirik(double soniya) const {
-    int n = 0;
-    for (auto& y : kutayotgan) n += (y.soniya == soniya && !y.tutqich.expired());
-    return n;
-  }
-  void otkaz(double s) {
-    soat.advance(s);
-    for (;;) {
-      auto it = std::find_if(kutayotgan.begin(), kutayotgan.end(),
-                             [&](auto& y) { return y.vaqt <= soat.monotonic() && !y.tutqich.expired(); });
-      if (it == kutayotgan.end()) break;
-      auto ish = std::move(it->ish);
-      auto t = it->tutqich.lock();
-      kutayotgan.erase(it);
-      ish();
-    }
-  }
-};
-
 class AppDelegateTest : public ::testing::Test {
  protected:
   AppDelegateTest() {
     q.mikrofon = std::make_unique<FakeMikrofon>();
     mik = static_cast<FakeMikrofon*>(q.mikrofon.get());
     q.dvigatel = dv;
-    q.taymer = taymerlar.taymer();
+    q.taymer = taymerlar.rejalashtiruvchi();
     q.fon = [](std::function<void()> ish) { ish(); };
     q.overlayTaymeri = [this](double s, std::function<void()>) { xabarlar.emplace_back(d->overlay.matn(), s); };
     q.soat = &soat;
@@ -153,7 +115,7 @@ class AppDelegateTest : public ::testing::Test {
   DiktovkaBand band{soat};
   DiktovkaTarixi tarix{papka.path() / "tarix.json"};
   std::shared_ptr<FakeDvigatel> dv = std::make_shared<FakeDvigatel>();
-  FakeTaymer taymerlar{soat, {}};
+  test::SahtaRejalar taymerlar{soat};
   DiktovkaQismlari q;
   FakeMikrofon* mik = nullptr;
   std::unique_ptr<AppDelegate> d;
@@ -501,7 +463,7 @@ TEST_F(QaytaUrinishTest, FileStaysWhenItsTextCannotBeStored) {
   q = {};
   q.mikrofon = std::make_unique<FakeMikrofon>();
   q.dvigatel = dv;
-  q.taymer = taymerlar.taymer();
+  q.taymer = taymerlar.rejalashtiruvchi();
   q.fon = [](std::function<void()> ish) { ish(); };
   q.overlayTaymeri = [](double, std::function<void()>) {};
   q.soat = &soat;

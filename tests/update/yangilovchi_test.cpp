@@ -7,7 +7,7 @@
 #include "core/atomic_file.h"
 #include "core/yollar.h"
 #include "imzo_yordamchi.h"
-#include "sahta_rejalar.h"
+#include "support/sahta_rejalar.h"
 #include "support/http_test_server.h"
 #include "support/temp_home.h"
 #include "support/test_main_loop.h"

@@ -1,4 +1,4 @@
-// A scheduler for update timers that fires jobs as the test moves a ManualClock: otkaz(s) advances
+// A scheduler of main-loop timers for tests that fires jobs as the test moves a ManualClock: otkaz(s) advances
 // the clock to each due timer in turn, runs it, and ends at s seconds later. A job may end its own
 // timer or start others.
 #pragma once
@@ -40,6 +40,12 @@ class SahtaRejalar {
       if (y->tirik) natija.push_back(y->oraliq);
     }
     return natija;
+  }
+
+  // Live timers of this interval.
+  int tirik(double oraliq) const {
+    const auto v = faolOraliqlar();
+    return static_cast<int>(std::count(v.begin(), v.end(), oraliq));
   }
 
   void otkaz(double soniya) {
