@@ -41,13 +41,15 @@ inline constexpr const char* studiyaIshTugadi = "studiyaIshTugadi";
 
 class TranskripsiyaIshi final : public std::enable_shared_from_this<TranskripsiyaIshi> {
  public:
+  // Recognises samples into segments timed from their start, like Whisper::transcribeSegments:
+  // progress (whole percents), done and fail on the main queue, exactly one of done and fail.
+  using Tani = std::function<void(std::vector<float> samples, std::function<void(int)> progress,
+                                  std::function<bool()> bekor, std::function<void(std::vector<Segment>)> done,
+                                  std::function<void(std::string)> fail)>;
+
   // What a job uses of the rest of the application.
   struct Muhit {
-    // Recognises samples into segments timed from their start, like Whisper::transcribeSegments:
-    // progress (whole percents), done and fail on the main queue, exactly one of done and fail.
-    std::function<void(std::vector<float> samples, std::function<void(int)> progress, std::function<bool()> bekor,
-                       std::function<void(std::vector<Segment>)> done, std::function<void(std::string)> fail)>
-        tani;
+    Tani tani;
     // Marks the engine as held by a studio job (Whisper::setBand).
     std::function<void(bool)> band;
     // One usage record: seconds of audio, seconds of processing, outcome. May be empty.
