@@ -124,7 +124,7 @@ bool DiktovkaTarixi::yoz(const std::vector<DiktovkaYozuvi>& yozuvlar, bool buzuq
 bool DiktovkaTarixi::chetgaOl() {
   struct stat st{};
   const double vaqt = ::stat(fayl_.c_str(), &st) == 0 ? static_cast<double>(st.st_mtim.tv_sec) : 0;
-  std::string tamga = sanaMatni(vaqt);
+  std::string tamga = isoSana(vaqt);
   std::erase(tamga, '-');
   std::erase(tamga, ':');
   const std::string asos = fayl_.stem().string() + ".buzuq-" + tamga;

@@ -120,13 +120,14 @@ std::pair<double, bool> konteynerDavomiyligi(const Ochiq& o) {
 }
 
 // Reads every packet of the audio stream and gives the end of the last one, in seconds from the
-// stream's start.
+// stream's start. Time stamps are taken as doubles: a damaged file may hold any value.
 std::variant<double, MediaXato> paketlardanOlch(Ochiq& o, const std::function<bool()>& bekor) {
   Paket pkt(av_packet_alloc());
   if (!pkt) return MediaXato::oqishXatosi();
   const int idx = o.oqim->index;
   const double tb = av_q2d(o.oqim->time_base);
-  int64_t eng = AV_NOPTS_VALUE, birinchi = AV_NOPTS_VALUE, yigindi = 0;
+  double eng = -std::numeric_limits<double>::infinity(), birinchi = std::numeric_limits<double>::infinity();
+  double yigindi = 0;
   for (;;) {
     if (bekor && bekor()) return MediaXato::bekorQilindi();
     const int rc = av_read_frame(o.format.get(), pkt.get());
@@ -135,16 +136,17 @@ std::variant<double, MediaXato> paketlardanOlch(Ochiq& o, const std::function<bo
     if (rc < 0) return MediaXato::oqishXatosi();
     if (pkt->stream_index == idx) {
       const int64_t t = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
-      yigindi += pkt->duration;
+      const double davom = static_cast<double>(std::max<int64_t>(pkt->duration, 0));
+      yigindi += davom;
       if (t != AV_NOPTS_VALUE) {
-        eng = std::max(eng == AV_NOPTS_VALUE ? t + pkt->duration : eng, t + pkt->duration);
-        if (birinchi == AV_NOPTS_VALUE || t < birinchi) birinchi = t;
+        eng = std::max(eng, static_cast<double>(t) + davom);
+        birinchi = std::min(birinchi, static_cast<double>(t));
       }
     }
     av_packet_unref(pkt.get());
   }
-  if (eng == AV_NOPTS_VALUE) return yigindi * tb;
-  const int64_t bosh = o.oqim->start_time != AV_NOPTS_VALUE ? o.oqim->start_time : birinchi;
+  if (!std::isfinite(eng)) return yigindi * tb;
+  const double bosh = o.oqim->start_time != AV_NOPTS_VALUE ? static_cast<double>(o.oqim->start_time) : birinchi;
   return (eng - bosh) * tb;
 }
 
@@ -265,9 +267,9 @@ std::variant<std::vector<float>, MediaXato> namunalarniOqi(const fs::path& fayl,
   const double tb = av_q2d(st->time_base);
   const double start = boshlanishi(st);
   bool qidirildi = false;
-  if (boshi > 0) {
+  if (boshi > 0 && tb > 0) {
     const double nishon = std::max(boshi - oldindanOqish, 0.0);
-    const int64_t ts = static_cast<int64_t>(std::floor((start + nishon) / tb));
+    const int64_t ts = static_cast<int64_t>(std::clamp(std::floor((start + nishon) / tb), -9e18, 9e18));
     if (av_seek_frame(fmt, st->index, ts, AVSEEK_FLAG_BACKWARD) >= 0) {
       avcodec_flush_buffers(dek.get());
       qidirildi = true;
@@ -307,7 +309,7 @@ std::variant<std::vector<float>, MediaXato> namunalarniOqi(const fs::path& fayl,
       if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return true;
       if (rc < 0) {
         ++yoqolgan;
-        continue;
+        return true;
       }
       if (!joyMalum) {
         const int64_t pts = kadr->best_effort_timestamp;
@@ -316,7 +318,8 @@ std::variant<std::vector<float>, MediaXato> namunalarniOqi(const fs::path& fayl,
           vaqtsiz = true;
           return false;
         }
-        joy = std::llround((pts * tb - start) * namunaTezligi);
+        // A damaged time stamp must not overflow the sample arithmetic.
+        joy = std::llround(std::clamp((pts * tb - start) * namunaTezligi, -1e15, 1e15));
         joyMalum = true;
       }
       const bool ok = ozgartirgich.qosh(kadr.get(), bolak);

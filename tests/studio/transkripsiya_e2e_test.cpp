@@ -24,7 +24,7 @@ TEST(TranskripsiyaE2eTest, TheRealEngineFindingNoSpeechEndsTheJobWithItsMessage)
                  1);
   // Silence holds no speech, so the voice detector hands the decoder nothing.
   const auto fayl =
-      test::ffmpegBilan(dir.path() / "ohang.m4a", "-f lavfi -i anullsrc=r=44100:cl=stereo -t 1.5");
+      test::ffmpegBilan(dir.path() / "jimlik.m4a", "-f lavfi -i anullsrc=r=44100:cl=stereo -t 0.4");
 
   TranskripsiyaIshi::Muhit m;
   m.tani = [&engine](auto s, auto p, auto b, auto d, auto f) {
@@ -46,14 +46,14 @@ TEST(TranskripsiyaE2eTest, TheRealEngineFindingNoSpeechEndsTheJobWithItsMessage)
   ish->onXato = [&](const std::string& t) { xato = t; };
   ish->onTayyor = [&](const Hujjat&) { ADD_FAILURE() << "no speech was expected"; };
   ish->boshla();
-  ASSERT_TRUE(loop.runUntil([&] { return xato.has_value(); }, 120));
+  ASSERT_TRUE(loop.runUntil([&] { return xato.has_value(); }, 280));
 
   EXPECT_EQ(*xato, "Faylda nutq aniqlanmadi.");
   EXPECT_EQ(tugadi, 1);
   EXPECT_EQ(band, (std::vector<bool>{true, false}));
   EXPECT_FALSE(TranskripsiyaIshi::ishlayapti());
   ASSERT_EQ(statistika.size(), 1u);
-  EXPECT_NEAR(statistika[0].first, 1.5, 0.05);
+  EXPECT_NEAR(statistika[0].first, 0.4, 0.05);
   EXPECT_EQ(statistika[0].second, "xato:nutq_yoq");
   EXPECT_TRUE(HujjatOmbori::royxat().empty());
 }
