@@ -25,6 +25,7 @@
 #include "platform/qt/qt_main_queue.h"
 #include "platform/qt/qt_taymer.h"
 #include "studio/transkripsiya_ishi.h"
+#include "translation/tarjima_model.h"
 #include "translation/tarjimon.h"
 #include "ui/asosiy_oyna.h"
 #include "ui/yangilash_haydovchi.h"
@@ -75,9 +76,10 @@ int kirish(int argc, char** argv, KirishQismlari k) {
   installQtMainQueue();
   quitOnTerminationSignals();
 
-  Yangilovchi::ornat(yangilovchiSozlamasi());
-  AsosiyOyna& oyna = AsosiyOyna::birgalik();
   const Rejalashtiruvchi taymer = qtRejalashtiruvchi();
+  Yangilovchi::ornat(yangilovchiSozlamasi());
+  Tarjimon::ornat({nullptr, TarjimaModel::papka, taymer});
+  AsosiyOyna& oyna = AsosiyOyna::birgalik();
   DiktovkaQismlari q;
   q.mikrofon = recorderMikrofon(pulseMikrofon(), taymer);
   q.dvigatel = std::move(k.dvigatel);
