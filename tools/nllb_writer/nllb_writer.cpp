@@ -233,26 +233,44 @@ class Model {
     vector(v, name + "/beta", d, 0.0f, 0.05f);
   }
 
-  // The decoder's last layer norm with gamma 0 and beta along the sum of the favoured
-  // embeddings, scaled so that the weakest favoured token gets a logit of 30.
+  // The decoder's last layer norm with gamma 0 and beta a combination of the favoured
+  // embeddings that gives each of them a logit of exactly 30, so that none outranks the others.
   void steering_norm(std::map<std::string, Variable>& v) {
     const std::size_t d = static_cast<std::size_t>(shape_.d_model);
-    std::vector<std::vector<float>> rows;
-    std::vector<float> sum(d, 0.0f);
+    const std::size_t n = shape_.favour.size();
+    std::vector<std::vector<double>> rows;
     for (int id : shape_.favour) {
       std::vector<float> row(d);
       weight_row(kEmbedding, static_cast<std::uint64_t>(id), embedding_amplitude(id), row.data(), d);
-      for (std::size_t i = 0; i < d; ++i) sum[i] += row[i];
-      rows.push_back(std::move(row));
+      rows.emplace_back(row.begin(), row.end());
     }
-    float weakest = INFINITY;
-    for (const auto& row : rows) {
-      float dot = 0;
-      for (std::size_t i = 0; i < d; ++i) dot += row[i] * sum[i];
-      weakest = std::min(weakest, dot);
+    // Solve G c = 30 for the Gram matrix G of the favoured rows (Gaussian elimination with
+    // partial pivoting; the rows are four times longer than the rest, so G is far from singular).
+    std::vector<std::vector<double>> g(n, std::vector<double>(n + 1, 30.0));
+    for (std::size_t i = 0; i < n; ++i) {
+      for (std::size_t j = 0; j < n; ++j) {
+        double dot = 0;
+        for (std::size_t k = 0; k < d; ++k) dot += rows[i][k] * rows[j][k];
+        g[i][j] = dot;
+      }
     }
-    const float k = 30.0f / weakest;
-    for (float& x : sum) x *= k;
+    for (std::size_t col = 0; col < n; ++col) {
+      std::size_t pivot = col;
+      for (std::size_t r = col + 1; r < n; ++r) {
+        if (std::fabs(g[r][col]) > std::fabs(g[pivot][col])) pivot = r;
+      }
+      std::swap(g[col], g[pivot]);
+      for (std::size_t r = 0; r < n; ++r) {
+        if (r == col || g[col][col] == 0) continue;
+        const double f = g[r][col] / g[col][col];
+        for (std::size_t k = col; k <= n; ++k) g[r][k] -= f * g[col][k];
+      }
+    }
+    std::vector<float> sum(d, 0.0f);
+    for (std::size_t i = 0; i < n; ++i) {
+      const double c = g[i][i] != 0 ? g[i][n] / g[i][i] : 0;
+      for (std::size_t k = 0; k < d; ++k) sum[k] += static_cast<float>(c * rows[i][k]);
+    }
     v["decoder/layer_norm/gamma"] = {{static_cast<std::uint32_t>(d)}, kFloat32, [d](Output& out) {
                                        const std::vector<float> zero(d, 0.0f);
                                        out.bytes(zero.data(), d * sizeof(float));

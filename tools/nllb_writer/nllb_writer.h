@@ -30,9 +30,9 @@ struct Shape {
   int max_positions = 1024;
   bool int8 = true;  // int8 weights with float32 per-row scales; false: float32 weights
   std::uint64_t seed = 1;
-  // Token ids the decoder prefers at every step whatever the source: its final layer norm
-  // gives a constant vector pointing at these embeddings (each made 4 times larger), so they
-  // outscore every other token by a wide margin. Empty: an ordinary random model.
+  // Token ids the decoder prefers at every step whatever the source: its final layer norm gives
+  // a constant vector that scores each of them 30 (their embeddings made 4 times larger), far
+  // above every other token, and all of them alike. Empty: an ordinary random model.
   std::vector<int> favour;
 };
 
