@@ -1,6 +1,7 @@
 #include "ai/sse.h"
 
 #include "ai/provayder.h"
+#include "ai/sse_json.h"
 
 namespace zarvo {
 namespace {
@@ -21,6 +22,38 @@ std::string xatoMatni(const nlohmann::json& xato) {
 
 SSEHodisa openaiSSE(std::string_view line) {
   auto qolgan = dataQismi(line);
+  if (!qolgan || qolgan->empty()) return hodisa(SSEHodisa::Tur::otkaz);
+  if (*qolgan == "[DONE]") return hodisa(SSEHodisa::Tur::tugadi);
+  sse_json::Qiymatlar q = sse_json::oqi(*qolgan);
+  switch (q.holat) {
+    case sse_json::Qiymatlar::Holat::umumiy: return sse_json::openaiUmumiy(line);
+    case sse_json::Qiymatlar::Holat::yaroqsiz: return hodisa(SSEHodisa::Tur::otkaz);
+    case sse_json::Qiymatlar::Holat::obyekt: break;
+  }
+  if (q.xatoBor) return hodisa(SSEHodisa::Tur::xato, q.xatoMatni.value_or(""));
+  if (q.content && !q.content->empty()) return hodisa(SSEHodisa::Tur::matn, std::move(*q.content));
+  return hodisa(SSEHodisa::Tur::otkaz);
+}
+
+SSEHodisa anthropicSSE(std::string_view line) {
+  auto qolgan = dataQismi(line);
+  if (!qolgan || qolgan->empty() || *qolgan == "[DONE]") return hodisa(SSEHodisa::Tur::otkaz);
+  sse_json::Qiymatlar q = sse_json::oqi(*qolgan);
+  switch (q.holat) {
+    case sse_json::Qiymatlar::Holat::umumiy: return sse_json::anthropicUmumiy(line);
+    case sse_json::Qiymatlar::Holat::yaroqsiz: return hodisa(SSEHodisa::Tur::otkaz);
+    case sse_json::Qiymatlar::Holat::obyekt: break;
+  }
+  if (!q.tur) return hodisa(SSEHodisa::Tur::otkaz);
+  if (*q.tur == "message_stop") return hodisa(SSEHodisa::Tur::tugadi);
+  if (*q.tur == "error") return hodisa(SSEHodisa::Tur::xato, q.xatoMatni.value_or(""));
+  if (*q.tur == "content_block_delta" && q.deltaTuri == "text_delta" && q.deltaMatni && !q.deltaMatni->empty())
+    return hodisa(SSEHodisa::Tur::matn, std::move(*q.deltaMatni));
+  return hodisa(SSEHodisa::Tur::otkaz);
+}
+
+SSEHodisa sse_json::openaiUmumiy(std::string_view line) {
+  auto qolgan = dataQismi(line);
   if (!qolgan) return hodisa(SSEHodisa::Tur::otkaz);
   if (*qolgan == "[DONE]") return hodisa(SSEHodisa::Tur::tugadi);
   auto obyekt = dataJSON(line);
@@ -39,7 +72,7 @@ SSEHodisa openaiSSE(std::string_view line) {
   return hodisa(SSEHodisa::Tur::matn, content->get<std::string>());
 }
 
-SSEHodisa anthropicSSE(std::string_view line) {
+SSEHodisa sse_json::anthropicUmumiy(std::string_view line) {
   auto obyekt = dataJSON(line);
   if (!obyekt) return hodisa(SSEHodisa::Tur::otkaz);
   auto tur = obyekt->find("type");

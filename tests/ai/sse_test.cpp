@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "ai/sse.h"
+#include "ai/sse_json.h"
 
 namespace zarvo {
 namespace {
@@ -112,6 +113,57 @@ TEST(AnthropicSSE, LinesToEvents) {
     EXPECT_EQ(h.tur, c.tur);
     EXPECT_EQ(h.matn, c.matn);
   }
+}
+
+TEST(SSEJson, QuickReadingAgreesWithTheGeneralParser) {
+  const char* jsonlar[] = {
+      R"({"choices":[{"delta":{"content":"a\n\"\u00f1\ud83d\ude00\/"}}]})",
+      R"({"choices":[{"delta":{"content":"x"}},{"delta":{"content":"y"}}]})",
+      R"({"choices":[{"delta":{"content":"x","content":"y"}}]})",
+      R"({"choices":[],"choices":[{"delta":{"content":"y"}}]})",
+      R"({"choi\u0063es":[{"delta":{"content":"y"}}]})",
+      R"({"error":null,"choices":[{"delta":{"content":"a"}}]})",
+      R"({"error":{"message":"m","code":1e3}})",
+      R"({"error":[1,2],"type":"error"})",
+      R"({"type":"error","error":"matn"})",
+      R"({"type":"content_block_delta","delta":{"type":"text_delta","text":"oʻ «ñ»"}})",
+      R"({"type":"content_block_delta","delta":{"text":"t","type":"text_delta"}})",
+      R"({"type":"content_block_delta","delta":{"type":"text_delta","text":"a","text":"b"}})",
+      R"({"a":[[[[{"b":-0.5e-3}]]]],"type":"message_stop"})",
+      R"({"n":123456789012345678901234567890,"type":"ping"})",
+      R"({"n":1e999,"type":"ping"})",
+      "\xEF\xBB\xBF{\"type\":\"message_stop\"}",
+      R"({"type":"message_stop"} x)",
+      R"({"type":"message_stop",})",
+      R"({"type":"message_stop")",
+      R"({"a":01})",
+      R"({"a":1.})",
+      R"({"a":-})",
+      R"({"a":tru})",
+      R"({"a":"\ud800"})",
+      R"({"a":"\udc00\ud800"})",
+      R"({"a":"\x"})",
+      "{\"a\":\"\x01\"}",
+      "{\"a\":\"\xed\xa0\x80\"}",
+      "{\"a\":\"\xf4\x90\x80\x80\"}",
+      "{\"a\":\"\xc0\xaf\"}",
+      "{\"choices\":[{\"delta\":{\"content\":\"\x7f\xe2\x80\xa8\"}}]}",
+      R"([{"type":"message_stop"}])",
+      R"("type")",
+      R"({})",
+  };
+  for (const char* j : jsonlar) {
+    SCOPED_TRACE(j);
+    const std::string line = std::string("data: ") + j;
+    for (auto [tez, umumiy] : {std::pair{&openaiSSE, &sse_json::openaiUmumiy},
+                               std::pair{&anthropicSSE, &sse_json::anthropicUmumiy}}) {
+      const SSEHodisa a = tez(line);
+      const SSEHodisa b = umumiy(line);
+      EXPECT_EQ(a.tur, b.tur);
+      EXPECT_EQ(a.matn, b.matn);
+    }
+  }
+  EXPECT_EQ(openaiSSE(std::string("data: ") + jsonlar[0]).matn, "a\n\"ñ😀/");
 }
 
 }  // namespace
