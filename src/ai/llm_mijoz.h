@@ -22,7 +22,7 @@
 
 #include "ai/llm_xato.h"
 #include "ai/provayder.h"
-#include "platform/http_client.h"
+#include "net/http_client.h"
 
 namespace zarvo {
 
