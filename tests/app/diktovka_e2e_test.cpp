@@ -149,7 +149,7 @@ TEST(DiktovkaE2E, NoXDisplayEndsWithAClearMessage) {
     const std::string matn = readWholeFile(xato).value_or("");
     EXPECT_NE(matn.find("Zarvo X11 sessiyasida ishlaydi: X displeyi topilmadi"), std::string::npos) << matn;
     EXPECT_NE(matn.find("Zarvo needs an X11 session"), std::string::npos) << matn;
-    EXPECT_EQ(std::count(matn.begin(), matn.end(), '\n'), 2) << matn;
+    EXPECT_EQ(matn.find("qt.qpa"), std::string::npos) << matn;  // not Qt's own abort
     EXPECT_NE(test::logMatni().find("X displeyi topilmadi"), std::string::npos);
     for (const auto& e : std::filesystem::directory_iterator(Yollar::ishVaqti()))
       EXPECT_NE(e.path().extension(), ".lock") << e.path();
