@@ -24,7 +24,7 @@ const Model& loaded(const std::string& fixture, Compute compute) {
   auto& model = models[{fixture, compute}];
   if (!model) {
     std::string error;
-    model = Model::load(fixtureModel(fixture), compute, 2, &error);
+    model = Model::load(fixtureModel(fixture), compute, 1, &error);
     if (!model) throw std::runtime_error(fixture + ": " + error);
   }
   return *model;
