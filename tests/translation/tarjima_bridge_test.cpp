@@ -1,0 +1,255 @@
+// The bridge on a real engine and a real SentencePiece model: a tiny NLLB-shaped model whose
+// decoder is steered towards chosen tokens, so that what the bridge does with the hypothesis
+// (dropping the target language, "</s>" and "<unk>", the decoding limit, the 4-gram ban) shows
+// in the text it returns.
+#include "translation/tarjima_bridge.h"
+
+#include <gtest/gtest.h>
+#include <sentencepiece_processor.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <optional>
+#include <set>
+
+#include "nllb_writer.h"
+#include "sentencepiece_fixture.h"
+#include "support/temp_home.h"
+
+namespace zarvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<std::string> kLines = {
+    "Salom, dunyo!", "Bugun havo juda yaxshi.", "Men har kuni kitob o'qiyman.",
+    "The quick brown fox jumps over the lazy dog.", "Tarjima qilish uchun matn kiriting.",
+    "Ertaga biz daryo bo'yiga boramiz.",
+};
+// Tokens of the model's vocabulary that the SentencePiece model does not know: a second "</s>"
+// (a different id with the end token's text) and a longer piece that merely contains "</s>".
+const std::string kLongPiece = "q</s>";
+
+class TarjimaBridge : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new test::TempDir;
+    std::string error;
+    // Without an end-of-sentence piece of its own, SentencePiece would show a "</s>" that
+    // reached it as text, so leaving it out is visible.
+    pieces_ = nllb_writer::train_sentencepiece((dir_->path() / "spm").string(), kLines, 80,
+                                               {"--eos_id=-1"}, &error);
+    ASSERT_FALSE(pieces_.empty()) << error;
+    tokens_ = nllb_writer::nllb_vocabulary(pieces_);
+    tokens_.push_back("</s>");
+    tokens_.push_back(kLongPiece);
+  }
+  static void TearDownTestSuite() {
+    delete dir_;
+    dir_ = nullptr;
+  }
+  // Tiny models gain nothing from threads, and on a busy machine the engine's thread barriers
+  // would make every step slow.
+  void SetUp() override {
+    setenv("OMP_NUM_THREADS", "1", 1);
+    vumra_tarjima_bosat();
+  }
+  void TearDown() override { vumra_tarjima_bosat(); }
+
+  static int id(const std::string& token) {
+    return static_cast<int>(std::find(tokens_.begin(), tokens_.end(), token) - tokens_.begin());
+  }
+
+  // A model folder whose decoder prefers the given ids (none: an ordinary random model).
+  static std::string model(const std::string& name, const std::vector<int>& favour) {
+    const fs::path folder = dir_->path() / name;
+    nllb_writer::Shape shape;
+    shape.encoder_layers = shape.decoder_layers = 1;
+    shape.d_model = 128;  // room for twenty favoured tokens that stay apart from the rest
+    shape.heads = 2;
+    shape.ffn = 128;
+    shape.favour = favour;
+    std::string error;
+    EXPECT_TRUE(nllb_writer::write(folder.string(), shape, tokens_, &error)) << error;
+    fs::copy_file(dir_->path() / "spm" / "sentencepiece.bpe.model",
+                  folder / "sentencepiece.bpe.model", fs::copy_options::overwrite_existing);
+    return folder.string();
+  }
+
+  static std::optional<std::string> translate(const char* text) {
+    char* out = vumra_tarjima(text, "uzn_Latn", "eng_Latn");
+    if (!out) return std::nullopt;
+    std::string copy = out;
+    vumra_tarjima_str_bosat(out);
+    return copy;
+  }
+
+  // Single-character pieces without a word boundary: each decodes to exactly one character.
+  static std::vector<std::string> letters(std::size_t n) {
+    std::vector<std::string> out;
+    for (const auto& p : pieces_) {
+      if (p.size() == 1 && std::isalpha(static_cast<unsigned char>(p[0])) && out.size() < n) {
+        out.push_back(p);
+      }
+    }
+    return out;
+  }
+
+  static test::TempDir* dir_;
+  static std::vector<std::string> pieces_;
+  static std::vector<std::string> tokens_;
+};
+
+test::TempDir* TarjimaBridge::dir_ = nullptr;
+std::vector<std::string> TarjimaBridge::pieces_;
+std::vector<std::string> TarjimaBridge::tokens_;
+
+TEST_F(TarjimaBridge, LifecycleKeepsTheFirstModelAndFailsSafelyWhenNothingIsLoaded) {
+  // Arguments in memory that cannot be read: the bridge must not look at them before it knows
+  // that a model is loaded.
+  const long page = sysconf(_SC_PAGESIZE);
+  void* guard = mmap(nullptr, page, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(guard, MAP_FAILED);
+  const auto* unreadable = static_cast<const char*>(guard);
+  vumra_tarjima_bosat();
+  EXPECT_EQ(vumra_tarjima_yuklanganmi(), 0);
+  EXPECT_EQ(vumra_tarjima(unreadable, unreadable, unreadable), nullptr);
+  vumra_tarjima_str_bosat(nullptr);
+  EXPECT_EQ(vumra_tarjima_yukla(nullptr), 1);
+
+  const auto harflar = letters(4);
+  ASSERT_EQ(harflar.size(), 4u);
+  std::vector<int> favour;
+  for (const auto& h : harflar) favour.push_back(id(h));
+  ASSERT_EQ(vumra_tarjima_yukla(model("harflar", favour).c_str()), 0);
+  EXPECT_EQ(vumra_tarjima_yuklanganmi(), 1);
+  // A second load, even of another folder (this one would translate to ""), keeps the first.
+  EXPECT_EQ(vumra_tarjima_yukla(model("jim", {2}).c_str()), 0);
+  const auto first = translate("Salom dunyo");
+  ASSERT_TRUE(first.has_value());
+  EXPECT_FALSE(first->empty());
+  for (const char* args : {"text", "src", "tgt"}) {
+    SCOPED_TRACE(args);
+    const std::string a = args;
+    EXPECT_EQ(vumra_tarjima(a == "text" ? nullptr : "Salom", a == "src" ? nullptr : "uzn_Latn",
+                            a == "tgt" ? nullptr : "eng_Latn"),
+              nullptr);
+  }
+
+  vumra_tarjima_bosat();
+  vumra_tarjima_bosat();
+  EXPECT_EQ(vumra_tarjima_yuklanganmi(), 0);
+  EXPECT_EQ(vumra_tarjima(unreadable, unreadable, unreadable), nullptr);
+  munmap(guard, page);
+
+  // After an unload another folder loads.
+  ASSERT_EQ(vumra_tarjima_yukla((dir_->path() / "jim").c_str()), 0);
+  EXPECT_EQ(translate("Salom dunyo"), "");
+}
+
+TEST_F(TarjimaBridge, FoldersThatDoNotLoadLeaveNothingLoaded) {
+  const std::string good = model("yaxshi", {});
+  const fs::path bad = dir_->path() / "yomon";
+  struct Case {
+    const char* name;
+    void (*spoil)(const fs::path& folder);
+  };
+  const Case cases[] = {
+      {"no tokenizer", [](const fs::path& f) { fs::remove(f / "sentencepiece.bpe.model"); }},
+      {"damaged tokenizer",
+       [](const fs::path& f) { fs::resize_file(f / "sentencepiece.bpe.model", 100); }},
+      {"no model.bin", [](const fs::path& f) { fs::remove(f / "model.bin"); }},
+      {"truncated model.bin",
+       [](const fs::path& f) { fs::resize_file(f / "model.bin", fs::file_size(f / "model.bin") / 2); }},
+      {"no vocabulary", [](const fs::path& f) { fs::remove(f / "shared_vocabulary.json"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(bad);
+    fs::copy(good, bad);
+    c.spoil(bad);
+    EXPECT_EQ(vumra_tarjima_yukla(bad.c_str()), 1);
+    EXPECT_EQ(vumra_tarjima_yuklanganmi(), 0);
+    EXPECT_EQ(vumra_tarjima("Salom", "uzn_Latn", "eng_Latn"), nullptr);
+  }
+  ASSERT_EQ(vumra_tarjima_yukla(good.c_str()), 0);
+  EXPECT_TRUE(translate("Salom dunyo").has_value());
+}
+
+TEST_F(TarjimaBridge, DecodingStopsAtTwiceTheSourceTokensPlusThirtyWithoutRepeatedFourGrams) {
+  // Many letters, so that no three-token context runs out of letters that the 4-gram ban allows.
+  const auto harflar = letters(20);
+  ASSERT_EQ(harflar.size(), 20u);
+  std::vector<int> favour;
+  for (const auto& h : harflar) favour.push_back(id(h));
+  // The end token is never chosen, so every translation runs to the limit.
+  ASSERT_EQ(vumra_tarjima_yukla(model("alifbo", favour).c_str()), 0);
+
+  sentencepiece::SentencePieceProcessor sp;
+  ASSERT_TRUE(sp.Load((dir_->path() / "spm" / "sentencepiece.bpe.model").string()).ok());
+  for (std::size_t n_pieces : {1u, 5u, 12u}) {
+    // A text of exactly n_pieces pieces: the shortest prefix of a training line that has them.
+    std::string text;
+    std::vector<std::string> pieces;
+    for (const std::string& line : kLines) {
+      for (std::size_t end = 1; end <= line.size() && text.empty(); ++end) {
+        ASSERT_TRUE(sp.Encode(line.substr(0, end), &pieces).ok());
+        if (pieces.size() == n_pieces) text = line.substr(0, end);
+      }
+      if (!text.empty()) break;
+    }
+    ASSERT_FALSE(text.empty()) << "no candidate text of " << n_pieces << " pieces";
+    SCOPED_TRACE(text);
+    const auto out = translate(text.c_str());
+    ASSERT_TRUE(out.has_value());
+    // Source tokens n = pieces + 2; the limit 2n + 30 counts the target language, which is dropped.
+    EXPECT_EQ(out->size(), 2 * (n_pieces + 2) + 30 - 1) << *out;
+    std::set<std::string> seen;
+    for (std::size_t i = 0; i < out->size(); ++i) {
+      EXPECT_NE(std::find(harflar.begin(), harflar.end(), out->substr(i, 1)), harflar.end()) << *out;
+      if (i + 4 <= out->size()) {
+        EXPECT_TRUE(seen.insert(out->substr(i, 4)).second) << *out;
+      }
+    }
+  }
+}
+
+TEST_F(TarjimaBridge, LeavesOutEndTokensAndUnknownsButKeepsLongerPiecesHoldingThem) {
+  struct Case {
+    const char* name;
+    std::vector<int> favour;
+  };
+  const auto harf = letters(1);
+  ASSERT_EQ(harf.size(), 1u);
+  const int second_end = static_cast<int>(tokens_.size()) - 2;  // the vocabulary's second "</s>"
+  const Case cases[] = {
+      {"only the target language", {2}},
+      {"end token inside the hypothesis", {second_end, id(kLongPiece)}},
+      {"unknown token", {3, id(harf[0])}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vumra_tarjima_bosat();
+    ASSERT_EQ(vumra_tarjima_yukla(model(c.name, c.favour).c_str()), 0);
+    const auto out = translate("Salom dunyo");
+    ASSERT_TRUE(out.has_value());
+    if (c.favour[0] == 2) {
+      EXPECT_EQ(*out, "");
+      continue;
+    }
+    EXPECT_EQ(out->find("\u2047"), std::string::npos) << *out;  // SentencePiece's "⁇"
+    std::string rest = *out;
+    for (std::size_t at; (at = rest.find(kLongPiece)) != std::string::npos;) rest.erase(at, kLongPiece.size());
+    EXPECT_EQ(rest.find("</s>"), std::string::npos) << *out;
+    EXPECT_FALSE(out->empty());
+    if (c.favour[1] == id(kLongPiece)) {
+      EXPECT_NE(out->find(kLongPiece), std::string::npos) << *out;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zarvo
