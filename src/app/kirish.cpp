@@ -18,6 +18,7 @@
 #include "app/single_instance.h"
 #include "app/statistika.h"
 #include "app/termination.h"
+#include "core/atomic_file.h"
 #include "core/vumra_log.h"
 #include "core/yollar.h"
 #include "model/model_download_window.h"
@@ -66,6 +67,10 @@ int kirish(int argc, char** argv, KirishQismlari k) {
   const BuyruqQatori qator = BuyruqQatori::tahlil(argc, argv);
   YagonaNusxa nusxa(Yollar::ishVaqti());
   if (nusxa.ortiqchaNusxaChiqsin(qator)) return 0;
+  // Writes killed midway left their temporary copies; no other copy of ours writes now.
+  for (const auto& fayl : {Yollar::diktovkaTarixi(), Yollar::sozlamalar(), Yollar::autostart()}) {
+    removeStaleTemporaries(fayl);
+  }
 
   QApplication app(argc, argv);
   QApplication::setApplicationName("Zarvo");

@@ -109,6 +109,9 @@ class HttpTransfer {
     if (cancel_) cancel_->leave(multi_.get());
     if (!configured) return failure(HttpError::invalid, "bad request settings");
 
+    if (tooLarge_) {
+      return failure(HttpError::cancelled, "body larger than " + std::to_string(request_.maxBodyBytes) + " bytes");
+    }
     if (stopped_ || (cancel_ && cancel_->cancelled() && code != CURLE_OK))
       return failure(HttpError::cancelled, "cancelled");
     if (code == CURLE_OK && !headSent_) {
@@ -244,6 +247,10 @@ class HttpTransfer {
         t->stopped_ = true;
         return 0;
       }
+    } else if (t->request_.maxBodyBytes && piece.size() > t->request_.maxBodyBytes - t->response_.body.size()) {
+      t->stopped_ = true;
+      t->tooLarge_ = true;
+      return 0;
     } else {
       t->response_.body.append(piece);
     }
@@ -260,6 +267,7 @@ class HttpTransfer {
   HttpResponse response_;
   bool headSent_ = false;
   bool stopped_ = false;
+  bool tooLarge_ = false;
 };
 
 HttpResponse httpPerform(const HttpRequest& request, const HttpCallbacks& callbacks, HttpCancel* cancel) {
