@@ -76,29 +76,6 @@ void tiklashQadami(std::shared_ptr<const Clipboard::Nusxa> nusxa, std::uint64_t 
   else VumraLog::write("clipboard tiklanmadi — oraliqda oʻzgargan");
 }
 
-bool pasteViaClipboard(const std::string& text, X11Typist& typist) {
-  // Before the clipboard changes hands, so that nothing waits on us meanwhile.
-  releaseHeldKeys(typist);
-  QClipboard* clipboard = QGuiApplication::clipboard();
-  KutilayotganTiklash& oldingi = kutilayotgan();
-  auto nusxa = oldingi.nusxa && Clipboard::bizniki(*clipboard, oldingi.belgi)
-                   ? oldingi.nusxa
-                   : std::make_shared<const Clipboard::Nusxa>(Clipboard::nusxaOl(*clipboard));
-  std::uint64_t belgi = Clipboard::vaqtinchaYoz(text, *clipboard);
-  oldingi = {nusxa, belgi};
-  X11Typist::Paste paste = typist.pressCtrlV();
-  VumraLog::write(std::string("Ctrl+V yuborildi (down=") + (paste.down ? "true" : "false") +
-                  " up=" + (paste.up ? "true" : "false") + "), clipboard nusxasi: " + nusxa->tavsif());
-  if (!paste.down || !paste.up) {
-    // No restore: the text stays on the clipboard for the user to paste by hand.
-    VumraLog::write("insert: Ctrl+V yuborilmadi — matn clipboard'da qoldi");
-    return false;
-  }
-  auto chegara = std::chrono::steady_clock::now() + kTiklashChegarasi;
-  QTimer::singleShot(kTiklashKechikishi, qApp, [nusxa, belgi, chegara] { tiklashQadami(nusxa, belgi, chegara); });
-  return true;
-}
-
 bool typeCharByChar(const std::string& text) {
   SekinTerish& s = sekin();
   // Opened here, on the main thread, so that a missing connection is reported to the caller;
@@ -116,6 +93,34 @@ bool typeCharByChar(const std::string& text) {
     else
       VumraLog::write("insert(sekin): hodisa yaratilmadi — toʻxtatildi");
   });
+  return true;
+}
+
+bool pasteViaClipboard(const std::string& text, X11Typist& typist) {
+  // Before the clipboard changes hands, so that nothing waits on us meanwhile.
+  releaseHeldKeys(typist);
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  KutilayotganTiklash& oldingi = kutilayotgan();
+  auto nusxa = oldingi.nusxa && Clipboard::bizniki(*clipboard, oldingi.belgi)
+                   ? oldingi.nusxa
+                   : std::make_shared<const Clipboard::Nusxa>(Clipboard::nusxaOl(*clipboard));
+  if (!nusxa->olindi) {
+    // Borrowing the clipboard now would lose the user's copy for good: type the text instead.
+    VumraLog::write("insert: clipboard egasidan nusxa olinmadi — matn terib kiritiladi");
+    return typeCharByChar(text);
+  }
+  std::uint64_t belgi = Clipboard::vaqtinchaYoz(text, *clipboard);
+  oldingi = {nusxa, belgi};
+  X11Typist::Paste paste = typist.pressCtrlV();
+  VumraLog::write(std::string("Ctrl+V yuborildi (down=") + (paste.down ? "true" : "false") +
+                  " up=" + (paste.up ? "true" : "false") + "), clipboard nusxasi: " + nusxa->tavsif());
+  if (!paste.down || !paste.up) {
+    // No restore: the text stays on the clipboard for the user to paste by hand.
+    VumraLog::write("insert: Ctrl+V yuborilmadi — matn clipboard'da qoldi");
+    return false;
+  }
+  auto chegara = std::chrono::steady_clock::now() + kTiklashChegarasi;
+  QTimer::singleShot(kTiklashKechikishi, qApp, [nusxa, belgi, chegara] { tiklashQadami(nusxa, belgi, chegara); });
   return true;
 }
 

@@ -3,7 +3,8 @@
 //  - fast: the text goes on the clipboard (Clipboard), Ctrl+V is sent through XTest, and the
 //    user's clipboard comes back once the target has fetched the text and at least
 //    kTiklashKechikishi has passed (at the latest kTiklashChegarasi after the paste), and only if
-//    no one has copied meanwhile;
+//    no one has copied meanwhile; when the clipboard's owner does not give its content within the
+//    snapshot's budget (Clipboard::nusxaOl), the clipboard is left alone and the text is typed;
 //  - slow: the text is typed character by character through XTest on the serial queue
 //    "com.rurizide.dictation.sekin-kiritish", at least kTerishPauzasi apart.
 // Before sending keys both modes wait for modifier keys the user still holds (Alt from the hot

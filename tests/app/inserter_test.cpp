@@ -123,6 +123,19 @@ TEST_F(InserterTest, EachOfSuccessiveDictationsGivesBackTheUsersLatestCopy) {
   }
 }
 
+// An owner that does not give its content in time cannot be snapshot, so its clipboard is not
+// borrowed at all: the text is typed and the user's copy stays where it is.
+TEST_F(InserterTest, AnOwnerThatDoesNotAnswerKeepsItsClipboardAndTheTextIsTyped) {
+  TestClipboardOwner owner(kForeign, {.dataSilent = true});
+  letQtSeeTheCopy();
+  TestReceiver receiver;
+  ASSERT_TRUE(Inserter::insert(kMatn));
+  EXPECT_TRUE(waitFor([&] { return receiver.text() == kMatn; }, 8)) << receiver.text();
+  EXPECT_TRUE(receiver.pasteStates().empty());
+  runQtFor(Inserter::kTiklashKechikishi + 500ms);
+  EXPECT_TRUE(owner.owns());
+}
+
 TEST_F(InserterTest, ACopyWithinTheSecondIsNotOverwritten) {
   TestClipboardOwner owner(kForeign);
   letQtSeeTheCopy();
