@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "core/vumra_log.h"
-#include "platform/x11_clipboard_snapshot.h"
+#include "platform/x11/x11_clipboard_snapshot.h"
 
 namespace zarvo::Clipboard {
 namespace {

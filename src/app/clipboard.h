@@ -5,7 +5,7 @@
 //
 // The temporary text carries the target "x-kde-passwordManagerHint" = "secret", which clipboard
 // managers honour by neither recording nor showing it. A snapshot reads every format of the
-// current owner (platform/x11_clipboard_snapshot.h) within one time budget and byte cap. An owner
+// current owner (platform/x11/x11_clipboard_snapshot.h) within one time budget and byte cap. An owner
 // that does not give its content within them yields a snapshot that is not `olindi`: the caller
 // must then leave the clipboard alone, since putting such a snapshot back would lose the user's
 // copy. Main thread only (the Qt clipboard).

@@ -38,7 +38,7 @@ Path ishVaqti();
 Path ishVaqtiZaxira();
 // The settings file of the defaults store.
 Path sozlamalar();
-// The launch-at-login entry: $XDG_CONFIG_HOME/autostart/<bundle id>.autostart.desktop.
+// The launch-at-login entry: $XDG_CONFIG_HOME/autostart/<application id>.autostart.desktop.
 Path autostart();
 // The application's read-only resources: <exe>/../share/zarvo.
 Path resurslar();

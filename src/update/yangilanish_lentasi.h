@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/tizim.h"
 #include "update/updater.h"
 
 namespace zarvo::YangilanishLentasi {
@@ -25,11 +26,9 @@ namespace zarvo::YangilanishLentasi {
 // held in memory while its signature is checked.
 inline constexpr std::int64_t kEngKattaArxiv = 512ll << 20;
 
-// The machine name items are matched against ("x86_64", "aarch64", ...).
-std::string_view arxitektura();
-
-// The usable items for this machine, in feed order; none when the text is not an RSS feed.
-std::optional<std::vector<UpdateItem>> oqi(std::string_view xml, std::string_view arxitektura = arxitektura());
+// The usable items for the machine named arx (Tizim::arxitektura() names this one), in feed order;
+// none when the text is not an RSS feed.
+std::optional<std::vector<UpdateItem>> oqi(std::string_view xml, std::string_view arx = Tizim::arxitektura());
 
 // The newest item that ranks above joriyVersiya; the first of equals wins.
 std::optional<UpdateItem> engYangisi(const std::vector<UpdateItem>& elementlar, std::string_view joriyVersiya);
