@@ -60,7 +60,8 @@ void brauzerdaOch(const std::string& manzil) { QDesktopServices::openUrl(QUrl(QS
 void yangilovchiniUla(YangilashHaydovchi& haydovchi, AsosiyOyna& oyna, AppDelegate*& delegateP) {
   auto& u = Yangilovchi::birgalik().ulanish;
   u.haydovchi = &haydovchi;
-  u.diktovkaFaol = [] { return DiktovkaBand::birgalik().faol(); };
+  // A paste waiting to give the user's clipboard back is part of the dictation.
+  u.diktovkaFaol = [] { return DiktovkaBand::birgalik().faol() || Inserter::tiklashKutilyapti(); };
   u.oxirgiFaollik = [] { return DiktovkaBand::birgalik().oxirgiFaollik(); };
   u.studiyaIshlayapti = [] { return TranskripsiyaIshi::ishlayapti(); };
   u.tarjimaBand = [] { return Tarjimon::shared().band(); };
@@ -110,7 +111,9 @@ int kirish(int argc, char** argv, KirishQismlari k) {
   q.tarix = &DiktovkaTarixi::birgalik();
   q.saqlanmaganPapka = Yollar::saqlanmagan();
   q.modelTayyormi = k.modelTayyormi ? std::move(k.modelTayyormi) : [] { return ModelStore::isReady(); };
-  q.insert = [taymer](const std::string& matn) { return Inserter::insert(matn, taymer); };
+  q.insert = [taymer](const std::string& matn, std::function<void(Inserter::Oqibat)> tugadi) {
+    return Inserter::insert(matn, taymer, std::move(tugadi));
+  };
   q.clipboardgaYoz = [](const std::string& matn) {
     QGuiApplication::clipboard()->setText(QString::fromStdString(matn));
   };
@@ -168,6 +171,9 @@ int kirish(int argc, char** argv, KirishQismlari k) {
     nusxa.tingla([&delegate](NusxaSorovi s) { delegate.nusxaSorovi(s); });
     QMetaObject::invokeMethod(&app, [&delegate] { delegate.ishgaTushir(); }, Qt::QueuedConnection);
     rc = app.exec();
+    // Quit from the tray, SIGTERM and an update install all end here, while we still own the
+    // clipboard: the user's copy goes back before the process ends.
+    Inserter::tiklashniYakunla();
     oyna.onDiktovka = nullptr;
     oyna.onHotkeySaqlandi = nullptr;
     delegateP = nullptr;
