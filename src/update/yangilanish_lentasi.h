@@ -22,8 +22,8 @@ namespace zarvo::YangilanishLentasi {
 // The machine name items are matched against ("x86_64", "aarch64", ...).
 std::string_view arxitektura();
 
-// The usable items for this machine, in feed order; none when the text is not an RSS feed.
-std::optional<std::vector<UpdateItem>> oqi(std::string_view xml, std::string_view arxitektura = arxitektura());
+// The usable items for the machine `mashina`, in feed order; none when the text is not an RSS feed.
+std::optional<std::vector<UpdateItem>> oqi(std::string_view xml, std::string_view mashina = arxitektura());
 
 // The newest item that ranks above joriyVersiya; the first of equals wins.
 std::optional<UpdateItem> engYangisi(const std::vector<UpdateItem>& elementlar, std::string_view joriyVersiya);
