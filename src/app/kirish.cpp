@@ -107,6 +107,11 @@ int kirish(int argc, char** argv, KirishQismlari k) {
     modelOynasi->show();
   };
 
+  Tarjimon::shared().ulanish.statistika = [](std::int64_t belgi, double ishlov_s, const std::string& natija) {
+    Statistika::birgalik().amalYubor("tarjima", std::nullopt, belgi, ishlov_s, std::string(Statistika::sttBackend),
+                                     natija);
+  };
+
   YangilashHaydovchi yangilashOynasi({}, brauzerdaOch);
   yangilovchiniUla(yangilashOynasi, oyna, delegateP);
   q.yangilovchiBoshla = [] { Yangilovchi::birgalik().boshla(); };

@@ -84,13 +84,7 @@ std::string Failure::matn() const {
     case Tur::buzilgan: return "Yuklangan fayl buzilgan — qayta urinib koʻring (boshidan yuklanadi).";
     case Tur::tarmoq: break;
   }
-  switch (tarmoq) {
-    case HttpError::connect: return "Serverga ulanib boʻlmadi. Internetni tekshirib, qayta urinib koʻring.";
-    case HttpError::timeout: return "Server uzoq vaqt javob bermadi. Internetni tekshirib, qayta urinib koʻring.";
-    case HttpError::tls: return "Server bilan xavfsiz ulanish oʻrnatilmadi. Qayta urinib koʻring.";
-    case HttpError::invalid: return "Yuklab olish manzili notoʻgʻri sozlangan.";
-    default: return "Tarmoq ulanishi uzildi. Internetni tekshirib, qayta urinib koʻring.";
-  }
+  return tarmoqXatosiMatni(tarmoq);
 }
 
 ModelDownloader::Manba ModelDownloader::Manba::joriy() {

@@ -71,6 +71,16 @@ std::string systemText(int err) { return std::strerror(err); }
 
 }  // namespace
 
+std::string tarmoqXatosiMatni(HttpError xato) {
+  switch (xato) {
+    case HttpError::connect: return "Serverga ulanib boʻlmadi. Internetni tekshirib, qayta urinib koʻring.";
+    case HttpError::timeout: return "Server uzoq vaqt javob bermadi. Internetni tekshirib, qayta urinib koʻring.";
+    case HttpError::tls: return "Server bilan xavfsiz ulanish oʻrnatilmadi. Qayta urinib koʻring.";
+    case HttpError::invalid: return "Yuklab olish manzili notoʻgʻri sozlangan.";
+    default: return "Tarmoq ulanishi uzildi. Internetni tekshirib, qayta urinib koʻring.";
+  }
+}
+
 DownloadResult DownloadResult::done(std::int64_t size) {
   DownloadResult r;
   r.size = size;
@@ -203,6 +213,9 @@ void ResumableDownload::State::run() {
 
 std::optional<DownloadResult> ResumableDownload::State::attempt() {
   if (cancelled) return std::nullopt;
+  if (job.prepare) {
+    if (auto result = job.prepare()) return result;
+  }
   if (job.alreadyDone && job.alreadyDone()) return DownloadResult::done(job.expectedBytes);
 
   std::error_code ec;
@@ -252,8 +265,13 @@ std::optional<DownloadResult> ResumableDownload::State::transfer(std::int64_t of
 
     std::optional<DownloadResult> stop;  // why a callback stopped the transfer
     bool restart = false;
+    bool whole = false;
     HttpCallbacks cb;
     cb.onHead = [&](const HttpResponse& head) {
+      if (head.status == 416 && offset > 0 && expected == 0) {
+        whole = true;
+        return false;
+      }
       if (head.status == 200 && received > 0) {
         log("server Range'ni qoʻllamadi — noldan boshlanadi");
         emptyFile();
@@ -293,6 +311,10 @@ std::optional<DownloadResult> ResumableDownload::State::transfer(std::int64_t of
 
     HttpResponse res = httpPerform(req, cb, &http);
     if (cancelled) return std::nullopt;
+    if (whole) {
+      log(".part toʻliq (416)");
+      break;
+    }
     if (stop) {
       if (stop->outcome == DownloadOutcome::tooLong) {
         closeFile();

@@ -19,13 +19,16 @@
 // An attempt, on its own worker thread:
 // 1. Waits until every earlier attempt on the same partial file (in this process) has ended, so two
 //    attempts never write, check or move the same files at once. Nothing is reported meanwhile.
-// 2. alreadyDone(), when set and true, ends it as done without the network.
+// 2. prepare(), when set and it gives a result, ends the attempt with that result without the
+//    network. alreadyDone(), when set and true, ends it as done without the network.
 // 3. Creates the partial file's folder. A partial file of exactly expectedBytes goes to complete()
 //    without the network. One of 1 ≤ size < expectedBytes is resumed with "Range: bytes=<size>-".
 //    Any other is deleted and the download starts at byte 0.
 // 4. A 200 answer to a range request empties the file and goes on in the same transfer. A 206 answer
 //    whose Content-Range does not start at the offset empties the file and asks again from byte 0
-//    (once). Any other status than 200 or 206 ends with httpStatus. As soon as more than
+//    (once). A 416 answer to a range request while expectedBytes is 0 (the size is not known)
+//    means the partial file is already whole: it goes to complete(). Any other status than 200 or
+//    206 ends with httpStatus. As soon as more than
 //    expectedBytes have arrived the transfer stops, the partial file is deleted: tooLong.
 //    A host that cannot be resolved or reached is tried again every retrySeconds; idleSeconds bounds
 //    connecting and any silence of the server; totalSeconds bounds the whole attempt, retries included.
@@ -36,7 +39,7 @@
 //
 // Threads: construct, start(), cancel() and destroy on the main thread. onProgress (at most once
 // per progressSeconds, the speed counting only bytes of this attempt) and onFinish run on the main
-// queue. alreadyDone and complete run on the worker. After cancel() nothing is reported and no byte
+// queue. prepare, alreadyDone and complete run on the worker. After cancel() nothing is reported and no byte
 // is written any more; a complete() already running is not stopped, it is only not reported.
 // Log lines go to VumraLog, each starting with logPrefix.
 #pragma once
@@ -45,6 +48,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,6 +72,9 @@ struct DownloadResult {
   static DownloadResult writeFailed(std::string why);
 };
 
+// The user-facing Uzbek text of a transport failure.
+std::string tarmoqXatosiMatni(HttpError xato);
+
 struct DownloadJob {
   using Path = std::filesystem::path;
 
@@ -82,6 +89,7 @@ struct DownloadJob {
   std::string logPrefix = "yuklash: ";
   const Clock* clock = &Clock::system();
 
+  std::function<std::optional<DownloadResult>()> prepare;
   std::function<bool()> alreadyDone;
   std::function<DownloadResult(const Path& part, std::int64_t size)> complete;
 };

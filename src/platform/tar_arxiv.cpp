@@ -107,8 +107,8 @@ bool ichidami(std::string_view nishon) {
 class Ochuvchi {
  public:
   Ochuvchi(gzFile gz, int ildiz, std::uint64_t chegara, std::uint64_t arxivHajmi,
-           const std::function<void(double)>& jarayon)
-      : gz_(gz), ildiz_(ildiz), chegara_(chegara), arxivHajmi_(arxivHajmi), jarayon_(jarayon) {}
+           const std::function<void(double)>& jarayon, const TarTartibi& tartib)
+      : gz_(gz), ildiz_(ildiz), chegara_(chegara), arxivHajmi_(arxivHajmi), jarayon_(jarayon), tartib_(tartib) {}
 
   bool och(std::string& xato) {
     std::optional<std::string> uzunNom, uzunNishon;
@@ -232,10 +232,17 @@ class Ochuvchi {
            std::string& xato) {
     std::optional<std::vector<std::string>> q = qismlar(nom);
     if (!q) return yomon(xato, "xavfli yoʻl: " + nom);
+    const bool fayl = tur == '0' || tur == '\0' || tur == '7';
+    if (tur == '2' && !tartib_.havolalar) return yomon(xato, std::string("ruxsat etilmagan yozuv turi: ") + nom);
+    if (tartib_.tashlanadiganQismlar > 0 && !q->empty() && (fayl || tur == '5' || tur == '2')) {
+      const std::size_t n = std::min(tartib_.tashlanadiganQismlar, q->size());
+      q->erase(q->begin(), q->begin() + static_cast<std::ptrdiff_t>(n));
+      if (q->empty()) return malumot(hajm, nullptr, -1, xato);
+    }
     // "tar -C dir ." archives begin with the folder itself.
     if (q->empty() && tur == '5' && hajm == 0) return true;
     if (q->empty()) return yomon(xato, "xavfli yoʻl: " + nom);
-    if (tur == '0' || tur == '\0' || tur == '7') {
+    if (fayl) {
       jami_ += hajm;
       if (jami_ > chegara_) return yomon(xato, "arxiv ochilganda juda katta");
       std::optional<Fd> papka = papkaniOch(*q, q->size() - 1, xato);
@@ -264,13 +271,14 @@ class Ochuvchi {
   std::uint64_t chegara_;
   std::uint64_t arxivHajmi_;
   const std::function<void(double)>& jarayon_;
+  const TarTartibi& tartib_;
   std::uint64_t jami_ = 0;
 };
 
 }  // namespace
 
 bool tarGzOch(const std::filesystem::path& arxiv, const std::filesystem::path& papka, std::string& xato,
-              const std::function<void(double)>& jarayon, std::uint64_t chegara) {
+              const std::function<void(double)>& jarayon, std::uint64_t chegara, const TarTartibi& tartib) {
   Fd kirish(::open(arxiv.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat st {};
   if (kirish.get() < 0 || ::fstat(kirish.get(), &st) != 0) {
@@ -292,7 +300,7 @@ bool tarGzOch(const std::filesystem::path& arxiv, const std::filesystem::path& p
       xato = "arxiv ochilmadi";
     } else {
       gzbuffer(gz.f, 1 << 16);
-      ok = Ochuvchi(gz.f, ildiz.get(), chegara, static_cast<std::uint64_t>(st.st_size), jarayon).och(xato);
+      ok = Ochuvchi(gz.f, ildiz.get(), chegara, static_cast<std::uint64_t>(st.st_size), jarayon, tartib).och(xato);
     }
   }
   if (!ok) std::filesystem::remove_all(papka, ec);

@@ -8,8 +8,13 @@
 // archive marks them executable, else 0644; folders 0755; owners are never set. On an error the
 // partly filled `papka` is removed. `jarayon`, when set, gets the fraction of the compressed file
 // read so far, on the calling thread. Blocking; any thread.
+//
+// `tartib` narrows it further: tashlanadiganQismlar leading path pieces are dropped from every
+// member name (as tar's --strip-components does; members left without a name are skipped), and
+// without havolalar a symbolic link member is refused too, so only files and folders come out.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -17,7 +22,13 @@
 
 namespace zarvo {
 
+struct TarTartibi {
+  std::size_t tashlanadiganQismlar = 0;
+  bool havolalar = true;
+};
+
 bool tarGzOch(const std::filesystem::path& arxiv, const std::filesystem::path& papka, std::string& xato,
-              const std::function<void(double)>& jarayon = {}, std::uint64_t chegara = 4ull << 30);
+              const std::function<void(double)>& jarayon = {}, std::uint64_t chegara = 4ull << 30,
+              const TarTartibi& tartib = {});
 
 }  // namespace zarvo

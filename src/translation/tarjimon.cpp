@@ -1,10 +1,130 @@
 #include "translation/tarjimon.h"
 
+#include <utility>
+#include <vector>
+
+#include "core/main_queue.h"
+#include "core/text_units.h"
+#include "core/vumra_log.h"
+#include "platform/qt_taymer.h"
+#include "translation/matn_boluvchi.h"
+#include "translation/tarjima_model.h"
+
 namespace zarvo {
 
+std::string xatoMatni(TarjimaXatosi xato) {
+  switch (xato) {
+    case TarjimaXatosi::modelYuklanmadi:
+      return "Tarjima modeli yuklanmadi. Xotira yetarli boʻlmasa, boshqa ilovalarni yopib koʻring.";
+    case TarjimaXatosi::bekorQilindi:
+      return "Tarjima bekor qilindi.";
+    case TarjimaXatosi::tarjimaQilinmadi:
+      return "Matnni tarjima qilib boʻlmadi. Xotira yetarli boʻlmasa, boshqa ilovalarni yopib koʻring.";
+  }
+  return {};
+}
+
+std::string TarjimaNatijasi::ogohlantirish() const {
+  if (tarjimaQilinmagan == 0) return {};
+  return std::to_string(tarjimaQilinmagan) + " ta jumla tarjima qilinmadi va asl holicha qoldi.";
+}
+
 Tarjimon& Tarjimon::shared() {
-  static Tarjimon tarjimon;
-  return tarjimon;
+  static Tarjimon* tarjimon = new Tarjimon(Qismlar{nullptr, TarjimaModel::papka, qtRejalashtiruvchi()});
+  return *tarjimon;
+}
+
+Tarjimon::Tarjimon(Qismlar qismlar) : q_(std::move(qismlar)) {}
+
+Tarjimon::~Tarjimon() = default;
+
+bool Tarjimon::yuklanganmi() const { return q_.koprik && q_.koprik->yuklanganmi(); }
+
+bool Tarjimon::yukla() {
+  const std::filesystem::path papka = q_.papka();
+  if (!TarjimaModel::tayyormi(papka)) {
+    VumraLog::write("tarjima: model papkasi toʻliq emas");
+    return false;
+  }
+  if (q_.koprik && q_.koprik->yukla(papka.string())) return true;
+  VumraLog::write("tarjima: model yuklanmadi (xotira yoki buzuq papka)");
+  return false;
+}
+
+void Tarjimon::bosat() {
+  if (!yuklanganmi()) return;
+  q_.koprik->bosat();
+  VumraLog::write("tarjima: model RAM'dan boʻshatildi");
+}
+
+void Tarjimon::bosatishniRejalashtir() {
+  postToMain([this, tirik = std::weak_ptr<int>(tirik_)] {
+    if (tirik.expired()) return;
+    idleTimer_.reset();
+    idleTimer_ = q_.rejalashtir(q_.bosatishOraligi, false, [this] {
+      if (band_) {
+        bosatishniRejalashtir();
+      } else {
+        navbat_.async([this] { bosat(); });
+      }
+    });
+  });
+}
+
+void Tarjimon::statistika(std::int64_t belgi, double boshlangan, const char* natija) const {
+  if (ulanish.statistika) ulanish.statistika(belgi, q_.soat->monotonic() - boshlangan, natija);
+}
+
+void Tarjimon::tarjimaQil(const std::string& matn, const Til& manba, const Til& maqsad,
+                          std::function<void(std::size_t, std::size_t)> jarayon,
+                          std::function<void(TarjimaNatija)> tugadi) {
+  Satrlar bolaklar = MatnBoluvchi::bol(matn);
+  std::vector<std::string> jumlalar = MatnBoluvchi::jumlalar(bolaklar);
+  if (jumlalar.empty() || manba == maqsad) {
+    postToMain([tugadi = std::move(tugadi), matn] { tugadi(TarjimaNatijasi{matn, 0}); });
+    return;
+  }
+  bekorSoralgan_ = false;
+  band_ = true;
+  const auto belgi = static_cast<std::int64_t>(graphemeCount(matn));
+  const double boshlangan = q_.soat->monotonic();
+  navbat_.async([this, bolaklar = std::move(bolaklar), jumlalar = std::move(jumlalar), manba = manba.nllb(),
+                 maqsad = maqsad.nllb(), jarayon = std::move(jarayon), tugadi = std::move(tugadi), belgi,
+                 boshlangan] {
+    auto yakunla = [&](TarjimaNatija natija) {
+      postToMain([tugadi, natija = std::move(natija)] { tugadi(natija); });
+      band_ = false;
+      bosatishniRejalashtir();
+    };
+    if (!yuklanganmi() && !yukla()) {
+      statistika(belgi, boshlangan, "xato:model");
+      return yakunla(TarjimaXatosi::modelYuklanmadi);
+    }
+    const std::size_t n = jumlalar.size();
+    std::vector<std::string> tarjimalar;
+    tarjimalar.reserve(n);
+    std::size_t qilinmagan = 0;
+    for (const std::string& jumla : jumlalar) {
+      if (bekorSoralgan_) return yakunla(TarjimaXatosi::bekorQilindi);
+      if (std::optional<std::string> t = q_.koprik->tarjima(jumla, manba, maqsad)) {
+        tarjimalar.push_back(std::move(*t));
+        postToMain([jarayon, k = tarjimalar.size(), n] {
+          if (jarayon) jarayon(k, n);
+        });
+      } else {
+        VumraLog::write("tarjima: " + std::to_string(tarjimalar.size() + 1) + "-jumla tarjima qilinmadi");
+        tarjimalar.push_back(jumla);
+        ++qilinmagan;
+      }
+    }
+    if (qilinmagan == n) {
+      statistika(belgi, boshlangan, "xato:tarjima");
+      return yakunla(TarjimaXatosi::tarjimaQilinmadi);
+    }
+    TarjimaNatijasi natija{MatnBoluvchi::yig(bolaklar, tarjimalar), qilinmagan};
+    statistika(belgi, boshlangan, "ok");
+    yakunla(std::move(natija));
+  });
 }
 
 }  // namespace zarvo

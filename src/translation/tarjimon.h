@@ -1,22 +1,105 @@
-// Tarjimon: the one translator of the process. For now only whether a translation runs, which the
-// update controller reads before it installs an update on its own.
+// Tarjimon: the one translator of the process. It loads the translation model on first use,
+// translates a text sentence by sentence on its serial queue "com.rurizide.dictation.tarjima" with
+// progress and cancel, puts the translations back into the text's shape (MatnBoluvchi), sends one
+// statistics record per translation and unloads the model 180 s after the last translation ended
+// (again 180 s later when a translation runs at that moment).
+//
+// tarjimaQil() calls tugadi exactly once, and jarayon(k, n) zero or more times before it, all on the
+// main queue. A text with no sentence to translate, or the same language on both sides, comes back
+// unchanged without loading anything. A sentence the model fails on stays as written and is counted
+// in TarjimaNatijasi::tarjimaQilinmagan; when no sentence at all could be translated the result is
+// the error tarjimaQilinmadi, never the source text passed off as a translation.
+//
+// Threads: construct, tarjimaQil(), bekorQil() and destroy on the main thread; band() and
+// yuklanganmi() from any thread. The destructor waits for queued jobs.
 #pragma once
 
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "core/clock.h"
+#include "core/serial_queue.h"
+#include "core/taymer.h"
+#include "translation/tarjima_koprigi.h"
+#include "translation/til.h"
 
 namespace zarvo {
 
+enum class TarjimaXatosi { modelYuklanmadi, bekorQilindi, tarjimaQilinmadi };
+
+// The user-facing text of the error.
+std::string xatoMatni(TarjimaXatosi xato);
+
+struct TarjimaNatijasi {
+  std::string matn;
+  std::size_t tarjimaQilinmagan = 0;  // sentences left as written because the model failed on them
+
+  // "" when every sentence was translated, else the notice telling how many were not.
+  std::string ogohlantirish() const;
+  bool operator==(const TarjimaNatijasi&) const = default;
+};
+
+using TarjimaNatija = std::variant<TarjimaNatijasi, TarjimaXatosi>;
+
 class Tarjimon {
  public:
-  // Created on first use, kept for the whole process.
+  static constexpr const char* navbatNomi = "com.rurizide.dictation.tarjima";
+
+  struct Qismlar {
+    std::shared_ptr<TarjimaKoprigi> koprik;                  // null: no model can be loaded
+    std::function<std::filesystem::path()> papka;             // the installed model's folder
+    Rejalashtiruvchi rejalashtir;                             // main-loop timers
+    const Clock* soat = &Clock::system();
+    double bosatishOraligi = 180;                             // idle seconds before the model is unloaded
+  };
+
+  // What the composition root joins in after start-up, before the first translation.
+  struct Ulanish {
+    // One usage record per finished translation: characters, seconds since tarjimaQil, "ok",
+    // "xato:model" or "xato:tarjima". Called on the translator's queue.
+    std::function<void(std::int64_t belgi, double ishlov_s, const std::string& natija)> statistika;
+  };
+
+  // The process's translator over the real bridge, the installed model folder and the main loop's
+  // timers; created on first use, on the main thread, and never destroyed.
   static Tarjimon& shared();
 
-  // True while a translation runs. Safe to read from any thread.
+  explicit Tarjimon(Qismlar qismlar);
+  ~Tarjimon();
+  Tarjimon(const Tarjimon&) = delete;
+  Tarjimon& operator=(const Tarjimon&) = delete;
+
+  Ulanish ulanish;
+
+  // True from tarjimaQil() handing a job to the queue until that job ended.
   bool band() const { return band_.load(); }
+  bool yuklanganmi() const;
+
+  void tarjimaQil(const std::string& matn, const Til& manba, const Til& maqsad,
+                  std::function<void(std::size_t k, std::size_t n)> jarayon,
+                  std::function<void(TarjimaNatija)> tugadi);
+  // The running job stops before its next sentence and ends with bekorQilindi.
+  void bekorQil() { bekorSoralgan_ = true; }
 
  private:
-  Tarjimon() = default;
+  bool yukla();
+  void bosat();
+  void bosatishniRejalashtir();
+  void statistika(std::int64_t belgi, double boshlangan, const char* natija) const;
+
+  const Qismlar q_;
   std::atomic<bool> band_{false};
+  std::atomic<bool> bekorSoralgan_{false};
+  std::unique_ptr<Taymer> idleTimer_;  // main thread only
+  const std::shared_ptr<int> tirik_ = std::make_shared<int>(0);  // main-queue jobs check it before touching this
+  SerialQueue navbat_{navbatNomi};     // last: it goes first, running its jobs while the rest still stands
 };
 
 }  // namespace zarvo

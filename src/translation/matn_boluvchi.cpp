@@ -1,0 +1,412 @@
+#include "translation/matn_boluvchi.h"
+
+#include <unicode/brkiter.h>
+#include <unicode/regex.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string_view>
+
+namespace zarvo {
+namespace {
+
+using icu::UnicodeString;
+
+// A range of UTF-16 units of one text.
+struct Qism {
+  int32_t bosh;
+  int32_t oxir;
+};
+
+std::string utf8(const UnicodeString& s) {
+  std::string out;
+  s.toUTF8String(out);
+  return out;
+}
+
+UnicodeString utf16(std::string_view s) {
+  return UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
+}
+
+bool harfmi(UChar32 c) { return u_hasBinaryProperty(c, UCHAR_ALPHABETIC); }
+bool raqammi(UChar32 c) { return u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE) != U_NT_NONE; }
+bool boshJoymi(UChar32 c) { return u_hasBinaryProperty(c, UCHAR_WHITE_SPACE); }
+
+bool tinishmi(UChar32 c) {
+  switch (u_charType(c)) {
+    case U_CONNECTOR_PUNCTUATION:
+    case U_DASH_PUNCTUATION:
+    case U_START_PUNCTUATION:
+    case U_END_PUNCTUATION:
+    case U_INITIAL_PUNCTUATION:
+    case U_FINAL_PUNCTUATION:
+    case U_OTHER_PUNCTUATION:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool emojimi(UChar32 c) {
+  return u_hasBinaryProperty(c, UCHAR_EMOJI) || u_hasBinaryProperty(c, UCHAR_EMOJI_PRESENTATION) ||
+         (c >= 0x1F1E6 && c <= 0x1F1FF) || (c >= 0x2600 && c <= 0x27BF) || (c >= 0x1F000 && c <= 0x1FAFF);
+}
+
+// Space separators and the tab.
+bool boshliqmi(UChar32 c) { return c == 0x09 || u_charType(c) == U_SPACE_SEPARATOR; }
+
+// Blanks, line feeds and the other line and paragraph ends.
+bool boshliqYokiQatormi(UChar32 c) {
+  if (boshliqmi(c) || (c >= 0x0A && c <= 0x0D) || c == 0x85) return true;
+  const int8_t t = u_charType(c);
+  return t == U_LINE_SEPARATOR || t == U_PARAGRAPH_SEPARATOR;
+}
+
+template <typename Sinf>
+UnicodeString kesib(const UnicodeString& s, Sinf sinf) {
+  int32_t b = 0, e = s.length();
+  while (b < e && sinf(s.char32At(b))) b = s.moveIndex32(b, 1);
+  while (e > b) {
+    const int32_t oldingi = s.moveIndex32(e, -1);
+    if (!sinf(s.char32At(oldingi))) break;
+    e = oldingi;
+  }
+  return UnicodeString(s, b, e - b);
+}
+
+UnicodeString boshliqsiz(const UnicodeString& s) { return kesib(s, boshliqmi); }
+UnicodeString qatorsiz(const UnicodeString& s) { return kesib(s, boshliqYokiQatormi); }
+
+// The user-perceived characters of s, as [start, end) ranges.
+std::vector<Qism> belgilar(const UnicodeString& s) {
+  std::vector<Qism> natija;
+  UErrorCode st = U_ZERO_ERROR;
+  std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), st));
+  if (U_FAILURE(st)) {
+    for (int32_t i = 0; i < s.length(); i = s.moveIndex32(i, 1)) natija.push_back({i, s.moveIndex32(i, 1)});
+    return natija;
+  }
+  it->setText(s);
+  int32_t bosh = it->first();
+  for (int32_t oxir = it->next(); oxir != icu::BreakIterator::DONE; oxir = it->next()) {
+    natija.push_back({bosh, oxir});
+    bosh = oxir;
+  }
+  return natija;
+}
+
+bool harfYokiRaqamBor(const UnicodeString& s) {
+  for (const Qism& b : belgilar(s)) {
+    const UChar32 c = s.char32At(b.bosh);
+    if (harfmi(c) || raqammi(c)) return true;
+  }
+  return false;
+}
+
+// ---- The link detector: web addresses with a scheme or starting "www.", and e-mail addresses.
+
+bool sozIchidami(const UnicodeString& s, int32_t i) {
+  if (i == 0) return false;
+  const UChar32 c = s.char32At(s.moveIndex32(i, -1));
+  return harfmi(c) || raqammi(c);
+}
+
+bool boshlanadimi(const UnicodeString& s, int32_t i, const char* prefiks) {
+  const UnicodeString p(prefiks, -1, US_INV);
+  return s.length() - i >= p.length() && s.caseCompare(i, p.length(), p, U_FOLD_CASE_DEFAULT) == 0;
+}
+
+bool manzilBelgisimi(UChar32 c) {
+  if (boshJoymi(c) || u_iscntrl(c)) return false;
+  switch (c) {
+    case '<': case '>': case '"': case 0x00AB: case 0x00BB: case 0x201C: case 0x201D: case 0x201E:
+      return false;
+    default:
+      return true;
+  }
+}
+
+// Trailing punctuation belongs to the sentence, and a closing bracket only when the address opens none.
+int32_t manzilOxiri(const UnicodeString& s, int32_t bosh, int32_t oxir) {
+  while (oxir > bosh) {
+    const UChar c = s.charAt(oxir - 1);
+    if (std::u16string_view(u".,:;!?'\u2019").find(c) != std::u16string_view::npos) {
+      --oxir;
+      continue;
+    }
+    const UChar ochuvchi = c == ')' ? '(' : c == ']' ? '[' : c == '}' ? '{' : 0;
+    if (ochuvchi == 0) break;
+    int ochiq = 0, yopiq = 0;
+    for (int32_t i = bosh; i < oxir; ++i) {
+      if (s.charAt(i) == ochuvchi) ++ochiq;
+      if (s.charAt(i) == c) ++yopiq;
+    }
+    if (yopiq <= ochiq) break;
+    --oxir;
+  }
+  return oxir;
+}
+
+void manzillar(const UnicodeString& s, std::vector<Qism>& natija) {
+  static const char* const kPrefikslar[] = {"https://", "http://", "ftp://", "www."};
+  for (int32_t i = 0; i < s.length();) {
+    const char* topildi = nullptr;
+    if (!sozIchidami(s, i)) {
+      for (const char* p : kPrefikslar) {
+        if (boshlanadimi(s, i, p)) {
+          topildi = p;
+          break;
+        }
+      }
+    }
+    if (!topildi) {
+      i = s.moveIndex32(i, 1);
+      continue;
+    }
+    const int32_t tana = i + static_cast<int32_t>(std::char_traits<char>::length(topildi));
+    int32_t j = tana;
+    while (j < s.length() && manzilBelgisimi(s.char32At(j))) j = s.moveIndex32(j, 1);
+    const int32_t oxir = manzilOxiri(s, tana, j);
+    if (oxir > tana && harfYokiRaqamBor(UnicodeString(s, tana, oxir - tana))) {
+      natija.push_back({i, oxir});
+      i = oxir;
+    } else {
+      i = std::max(j, i + 1);
+    }
+  }
+}
+
+bool lokalBelgimi(UChar c) { return (c < 0x80 && u_isalnum(c)) || std::u16string_view(u"._%+-").find(c) != std::u16string_view::npos; }
+bool domenBelgimi(UChar32 c) { return u_isalnum(c) || c == '-' || c == '.'; }
+
+void pochtalar(const UnicodeString& s, std::vector<Qism>& natija) {
+  for (int32_t k = s.indexOf(u'@'); k >= 0; k = s.indexOf(u'@', k + 1)) {
+    int32_t l = k;
+    while (l > 0 && lokalBelgimi(s.charAt(l - 1))) --l;
+    while (l < k && s.charAt(l) == '.') ++l;
+    if (l == k) continue;
+    int32_t r = k + 1;
+    while (r < s.length() && domenBelgimi(s.char32At(r))) r = s.moveIndex32(r, 1);
+    while (r > k + 1 && (s.charAt(r - 1) == '.' || s.charAt(r - 1) == '-')) --r;
+    const UnicodeString domen(s, k + 1, r - k - 1);
+    const int32_t nuqta = domen.lastIndexOf(u'.');
+    if (nuqta <= 0 || domen.indexOf(u"..", 2, 0) >= 0) continue;
+    const UnicodeString oxirgi(domen, nuqta + 1);
+    if (oxirgi.length() < 2) continue;
+    bool harflar = true;
+    for (int32_t i = 0; i < oxirgi.length(); i = oxirgi.moveIndex32(i, 1)) harflar = harflar && harfmi(oxirgi.char32At(i));
+    if (harflar) natija.push_back({l, r});
+  }
+}
+
+const icu::RegexPattern* handleNaqsh() {
+  static std::unique_ptr<icu::RegexPattern> naqsh = [] {
+    UErrorCode st = U_ZERO_ERROR;
+    UParseError pe;
+    std::unique_ptr<icu::RegexPattern> p(
+        icu::RegexPattern::compile(UnicodeString(u"[@#][\\p{L}\\p{N}_]{2,}"), 0, pe, st));
+    return U_SUCCESS(st) ? std::move(p) : nullptr;
+  }();
+  return naqsh.get();
+}
+
+std::vector<Qism> himoyalar(const UnicodeString& s) {
+  std::vector<Qism> topilgan;
+  manzillar(s, topilgan);
+  pochtalar(s, topilgan);
+  if (const icu::RegexPattern* naqsh = handleNaqsh()) {
+    UErrorCode st = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> m(naqsh->matcher(s, st));
+    while (U_SUCCESS(st) && m->find(st) && U_SUCCESS(st)) topilgan.push_back({m->start(st), m->end(st)});
+  }
+  std::set<int32_t> chegaralar;
+  for (const Qism& b : belgilar(s)) chegaralar.insert(b.bosh);
+  chegaralar.insert(s.length());
+  std::erase_if(topilgan, [&](const Qism& q) { return !chegaralar.count(q.bosh) || !chegaralar.count(q.oxir); });
+  std::stable_sort(topilgan.begin(), topilgan.end(), [](const Qism& a, const Qism& b) { return a.bosh < b.bosh; });
+  std::vector<Qism> natija;
+  for (const Qism& q : topilgan) {
+    if (natija.empty() || q.bosh >= natija.back().oxir) natija.push_back(q);
+  }
+  return natija;
+}
+
+// ---- Pieces.
+
+// A piece with whether it is a protected range (those are never merged into a sentence).
+struct Parcha {
+  Bolak bolak;
+  bool himoyali = false;
+};
+
+Bolak bolakYasa(const UnicodeString& parcha) {
+  UnicodeString matn, emoji;
+  for (const Qism& b : belgilar(parcha)) {
+    const UnicodeString belgi(parcha, b.bosh, b.oxir - b.bosh);
+    const UChar32 c = parcha.char32At(b.bosh);
+    if (c == 0x2014 || c == 0x2013) {
+      matn.append(u'-');
+      matn.append(UnicodeString(belgi, U16_LENGTH(c)));
+    } else if (!harfmi(c) && !raqammi(c) && !tinishmi(c) && !boshJoymi(c) && emojimi(c)) {
+      emoji.append(belgi);
+    } else {
+      matn.append(belgi);
+    }
+  }
+  while (matn.indexOf(u"  ", 2, 0) >= 0) matn.findAndReplace(u"  ", u" ");
+  matn = boshliqsiz(matn);
+  if (!harfYokiRaqamBor(matn)) return Bolak::xom(utf8(parcha));
+  const UnicodeString e = boshliqsiz(emoji);
+  return Bolak::jumla(utf8(matn), e.isEmpty() ? std::string() : " " + utf8(e));
+}
+
+void himoyaBoyichaAjrat(const UnicodeString& jumla, const std::vector<Qism>& oraliqlar, std::vector<Parcha>& natija) {
+  int32_t joy = 0;
+  auto oddiy = [&](int32_t bosh, int32_t oxir) {
+    const UnicodeString parcha(jumla, bosh, oxir - bosh);
+    if (!boshliqsiz(parcha).isEmpty()) natija.push_back({bolakYasa(parcha), false});
+  };
+  for (const Qism& q : oraliqlar) {
+    oddiy(joy, q.bosh);
+    natija.push_back({Bolak::xom(utf8(UnicodeString(jumla, q.bosh, q.oxir - q.bosh))), true});
+    joy = q.oxir;
+  }
+  oddiy(joy, jumla.length());
+}
+
+// The sentence ends of a line, leaving out every one that would fall inside a protected range.
+std::vector<int32_t> jumlaChegaralari(const UnicodeString& satr, const std::vector<Qism>& oraliqlar) {
+  std::vector<int32_t> natija;
+  UErrorCode st = U_ZERO_ERROR;
+  std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createSentenceInstance(icu::Locale::getRoot(), st));
+  if (U_FAILURE(st)) return {satr.length()};
+  it->setText(satr);
+  it->first();
+  for (int32_t b = it->next(); b != icu::BreakIterator::DONE; b = it->next()) {
+    const bool ichida =
+        std::any_of(oraliqlar.begin(), oraliqlar.end(), [b](const Qism& q) { return b > q.bosh && b < q.oxir; });
+    if (!ichida) natija.push_back(b);
+  }
+  return natija;
+}
+
+std::vector<Bolak> qatorniBol(const UnicodeString& satr) {
+  if (boshliqsiz(satr).isEmpty()) return {};
+  const std::vector<Qism> oraliqlar = himoyalar(satr);
+  std::vector<Parcha> parchalar;
+  int32_t bosh = 0;
+  for (int32_t oxir : jumlaChegaralari(satr, oraliqlar)) {
+    // Trimming moves the sentence's start; its protected ranges move with it.
+    int32_t b = bosh, e = oxir;
+    while (b < e && boshliqYokiQatormi(satr.char32At(b))) b = satr.moveIndex32(b, 1);
+    while (e > b && boshliqYokiQatormi(satr.char32At(satr.moveIndex32(e, -1)))) e = satr.moveIndex32(e, -1);
+    bosh = oxir;
+    if (b == e) continue;
+    std::vector<Qism> ichki;
+    for (const Qism& q : oraliqlar) {
+      if (q.bosh >= b && q.oxir <= e) ichki.push_back({q.bosh - b, q.oxir - b});
+    }
+    himoyaBoyichaAjrat(UnicodeString(satr, b, e - b), ichki, parchalar);
+  }
+
+  std::vector<Bolak> natija;
+  bool oxirgisiJumla = false;
+  for (Parcha& p : parchalar) {
+    if (p.bolak.tur == Bolak::Tur::xom && !p.himoyali && oxirgisiJumla) {
+      Bolak& jumla = natija.back();
+      jumla.qoshimcha += " " + utf8(boshliqsiz(utf16(p.bolak.matn)));
+      continue;
+    }
+    oxirgisiJumla = p.bolak.tur == Bolak::Tur::jumla;
+    natija.push_back(std::move(p.bolak));
+  }
+  return natija;
+}
+
+void almashtir(UnicodeString& s, const UnicodeString& nima, const UnicodeString& nimaga) {
+  s.findAndReplace(nima, nimaga);
+}
+
+}  // namespace
+
+namespace MatnBoluvchi {
+
+Satrlar bol(std::string_view matn) {
+  const UnicodeString s = utf16(matn);
+  if (qatorsiz(s).isEmpty()) return {};
+  Satrlar natija;
+  int32_t bosh = 0;
+  for (;;) {
+    const int32_t lf = s.indexOf(u'\n', bosh);
+    const int32_t oxir = lf < 0 ? s.length() : lf;
+    natija.push_back(qatorniBol(UnicodeString(s, bosh, oxir - bosh)));
+    if (lf < 0) break;
+    bosh = lf + 1;
+  }
+  while (!natija.empty() && natija.back().empty()) natija.pop_back();
+  return natija;
+}
+
+std::vector<std::string> jumlalar(const Satrlar& satrlar) {
+  std::vector<std::string> natija;
+  for (const auto& satr : satrlar) {
+    for (const Bolak& b : satr) {
+      if (b.tur == Bolak::Tur::jumla) natija.push_back(b.matn);
+    }
+  }
+  return natija;
+}
+
+std::size_t jumlalarSoni(const Satrlar& satrlar) { return jumlalar(satrlar).size(); }
+
+std::string yig(const Satrlar& satrlar, const std::vector<std::string>& tarjimalar) {
+  std::string natija;
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < satrlar.size(); ++i) {
+    if (i > 0) natija += '\n';
+    bool birinchi = true;
+    for (const Bolak& b : satrlar[i]) {
+      if (!birinchi) natija += ' ';
+      birinchi = false;
+      if (b.tur == Bolak::Tur::xom) {
+        natija += b.matn;
+        continue;
+      }
+      natija += (k < tarjimalar.size() ? tozala(tarjimalar[k]) : b.matn) + b.qoshimcha;
+      ++k;
+    }
+  }
+  return natija;
+}
+
+std::string tozala(std::string_view jumla) {
+  UnicodeString s = utf16(jumla);
+  almashtir(s, u"<unk>", u"");
+  for (UChar c : std::u16string_view(u",.:;!?)\u00BB\u201D")) {
+    const UChar juft[] = {u' ', c};
+    almashtir(s, UnicodeString(juft, 2), UnicodeString(c));
+  }
+  for (UChar c : std::u16string_view(u"(\u00AB\u201C")) {
+    const UChar juft[] = {c, u' '};
+    almashtir(s, UnicodeString(juft, 2), UnicodeString(c));
+  }
+  almashtir(s, u" - ", u" \u2014 ");
+  while (s.indexOf(u"  ", 2, 0) >= 0) almashtir(s, u"  ", u" ");
+  return utf8(boshliqsiz(s));
+}
+
+std::vector<Oraliq> himoyalanganlar(std::string_view matn) {
+  const UnicodeString s = utf16(matn);
+  std::vector<Oraliq> natija;
+  for (const Qism& q : himoyalar(s)) {
+    natija.push_back({utf8(UnicodeString(s, 0, q.bosh)).size(), utf8(UnicodeString(s, 0, q.oxir)).size()});
+  }
+  return natija;
+}
+
+}  // namespace MatnBoluvchi
+}  // namespace zarvo

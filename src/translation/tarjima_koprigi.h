@@ -1,0 +1,23 @@
+// TarjimaKoprigi: the translation model as the translator sees it, one sentence at a time. The
+// application's implementation calls the process-wide bridge (tarjima_bridge.h); tests give their own.
+// Every call comes from the translator's queue; implementations need not be thread-safe beyond that.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace zarvo {
+
+class TarjimaKoprigi {
+ public:
+  virtual ~TarjimaKoprigi() = default;
+  // Loads the model folder (no trailing separator); true when a model is loaded afterwards.
+  virtual bool yukla(const std::string& papka) = 0;
+  virtual void bosat() = 0;
+  virtual bool yuklanganmi() = 0;
+  // One sentence from language manba into maqsad (FLORES-200 codes); none on any failure.
+  virtual std::optional<std::string> tarjima(const std::string& jumla, const std::string& manba,
+                                             const std::string& maqsad) = 0;
+};
+
+}  // namespace zarvo

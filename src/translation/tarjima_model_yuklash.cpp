@@ -1,0 +1,192 @@
+#include "translation/tarjima_model_yuklash.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <mutex>
+
+#include "build_info.h"
+#include "core/main_queue.h"
+#include "core/vumra_log.h"
+#include "core/yollar.h"
+#include "platform/download.h"
+#include "platform/tar_arxiv.h"
+#include "translation/tarjima_model.h"
+
+namespace zarvo {
+
+struct TarjimaModelYuklash::Holat {
+  explicit Holat(Sozlama s) : sozlama(std::move(s)) {}
+
+  const Sozlama sozlama;
+  std::function<void()> onOchish;  // main thread only
+
+  mutable std::mutex mu;
+  bool bekor = false;
+  bool ochish = false;
+
+  Path fayl(const char* nom) const { return sozlama.qollab / nom; }
+};
+
+namespace {
+
+using Holat = TarjimaModelYuklash::Holat;
+using Path = std::filesystem::path;
+
+void log(const std::string& matn) { VumraLog::write("tarjima modeli: " + matn); }
+
+std::int64_t hajmi(const Path& p) {
+  std::error_code ec;
+  const auto h = std::filesystem::file_size(p, ec);
+  return ec ? 0 : static_cast<std::int64_t>(h);
+}
+
+DownloadResult ochibBolmadi() {
+  log("ochib boʻlmadi");
+  return DownloadResult::rejected("Arxivni ochib boʻlmadi.");
+}
+
+// Unpacks the whole archive (moving the finished partial file to it first, when given) and puts
+// the model in place. Runs on the download's worker, under its lock on the partial file.
+DownloadResult ochish(const std::shared_ptr<Holat>& h, const std::optional<Path>& part) {
+  {
+    std::lock_guard l(h->mu);
+    if (h->bekor) return DownloadResult::rejected("bekor");
+    h->ochish = true;
+  }
+  postToMain([h] {
+    if (h->onOchish) h->onOchish();
+  });
+  std::error_code ec;
+  const Path arxiv = h->fayl(TarjimaModelYuklash::arxivNomi);
+  const Path yangi = h->fayl(TarjimaModelYuklash::yangiNomi);
+  const Path papka = h->fayl(TarjimaModelYuklash::papkaNomi);
+  if (part) {
+    std::filesystem::remove(arxiv, ec);
+    std::filesystem::rename(*part, arxiv, ec);
+    if (ec) return ochibBolmadi();
+  }
+  std::filesystem::remove_all(yangi, ec);
+  if (!std::filesystem::create_directory(yangi, ec) || !std::filesystem::remove(yangi, ec)) return ochibBolmadi();
+
+  std::string xato;
+  const bool ochildi = tarGzOch(arxiv, yangi, xato, {}, 4ull << 30, TarTartibi{1, false});
+  if (!ochildi || !TarjimaModel::tayyormi(yangi)) {
+    std::filesystem::remove_all(yangi, ec);
+    std::filesystem::remove(arxiv, ec);
+    log("arxiv buzilgan (" + (ochildi ? std::string("model fayllari toʻliq emas") : xato) + ")");
+    return DownloadResult::rejected("Arxiv buzilgan. Qayta yuklab koʻring.");
+  }
+  std::filesystem::remove_all(papka, ec);
+  std::filesystem::rename(yangi, papka, ec);
+  if (ec) return ochibBolmadi();
+  std::filesystem::remove(arxiv, ec);
+  std::filesystem::remove(h->fayl(TarjimaModelYuklash::partNomi), ec);
+  if (Yollar::eskiTarjimaModeliniOchir(h->sozlama.qollab)) log("eski 1.3B papkasi oʻchirildi");
+  log("tayyor");
+  return DownloadResult::done(0);
+}
+
+// Before the network: clears what an interrupted attempt left, tests the free space, and takes a
+// whole archive left behind straight to unpacking.
+std::optional<DownloadResult> tayyorla(const std::shared_ptr<Holat>& h) {
+  const auto& s = h->sozlama;
+  std::error_code ec;
+  std::filesystem::create_directories(s.qollab, ec);
+  std::filesystem::remove_all(h->fayl(TarjimaModelYuklash::yangiNomi), ec);
+  const Path arxiv = h->fayl(TarjimaModelYuklash::arxivNomi);
+  const Path part = h->fayl(TarjimaModelYuklash::partNomi);
+  const bool arxivBor = std::filesystem::is_regular_file(std::filesystem::symlink_status(arxiv, ec));
+  const std::int64_t ofset = hajmi(arxivBor ? arxiv : part);
+  if (s.joyBormi && !s.joyBormi(s.qollab, s.kerakliJoy - ofset)) {
+    const std::int64_t gb = (s.kerakliJoy + 999'999'999) / 1'000'000'000;
+    return DownloadResult::rejected("Diskda joy yetarli emas — kamida " + std::to_string(gb) + " GB kerak.");
+  }
+  if (arxivBor) {
+    log("oldingi urinishdan toʻliq arxiv qolgan — qayta ochiladi");
+    return ochish(h, std::nullopt);
+  }
+  const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) return DownloadResult::rejected("Faylni ochib boʻlmadi. Diskda joy borligini tekshiring.");
+  ::close(fd);
+  return std::nullopt;
+}
+
+std::optional<std::string> xatoMatni(const DownloadResult& r) {
+  switch (r.outcome) {
+    case DownloadOutcome::done: return std::nullopt;
+    case DownloadOutcome::httpStatus: return "Server javob bermadi (kod " + std::to_string(r.status) + ").";
+    case DownloadOutcome::writeFailed: return "Faylga yozib boʻlmadi.";
+    case DownloadOutcome::network: return tarmoqXatosiMatni(r.network);
+    case DownloadOutcome::rejected: return r.detail;
+    case DownloadOutcome::shortFile:
+    case DownloadOutcome::tooLong: break;
+  }
+  return tarmoqXatosiMatni(HttpError::transfer);
+}
+
+}  // namespace
+
+TarjimaModelYuklash::Sozlama TarjimaModelYuklash::Sozlama::ilova() {
+  Sozlama s;
+  s.url = std::string(build::kDownloadHost) + yol;
+  s.qollab = Yollar::qollab();
+  s.taxminiyBayt = TarjimaModel::taxminiyBayt;
+  s.kerakliJoy = TarjimaModel::kerakliJoy;
+  s.joyBormi = TarjimaModel::yetarliJoyBormi;
+  return s;
+}
+
+TarjimaModelYuklash::TarjimaModelYuklash(Sozlama sozlama) : sozlama_(std::move(sozlama)) {}
+
+TarjimaModelYuklash::~TarjimaModelYuklash() {
+  if (holat_) holat_->onOchish = nullptr;
+}
+
+void TarjimaModelYuklash::boshla() {
+  if (download_) return;
+  holat_ = std::make_shared<Holat>(sozlama_);
+  holat_->onOchish = std::move(onOchish);
+
+  DownloadJob job;
+  job.url = sozlama_.url;
+  job.partFile = sozlama_.qollab / partNomi;
+  job.idleSeconds = sozlama_.idleSeconds;
+  job.totalSeconds = sozlama_.totalSeconds;
+  job.clock = sozlama_.soat;
+  job.logPrefix = "tarjima modeli: ";
+  job.prepare = [h = holat_] { return tayyorla(h); };
+  job.complete = [h = holat_](const Path& part, std::int64_t) { return ochish(h, part); };
+
+  download_ = std::make_unique<ResumableDownload>(std::move(job));
+  download_->onProgress = [taxminiy = sozlama_.taxminiyBayt, jarayon = std::move(onJarayon)](
+                              std::int64_t olingan, std::int64_t jami, double) {
+    if (jarayon) jarayon(olingan, jami > 0 ? jami : taxminiy);
+  };
+  download_->onFinish = [tugadi = std::move(onTugadi)](const DownloadResult& r) {
+    if (tugadi) tugadi(xatoMatni(r));
+  };
+  download_->start();
+}
+
+bool TarjimaModelYuklash::bekorQil() {
+  if (!holat_) return true;
+  {
+    std::lock_guard l(holat_->mu);
+    if (holat_->ochish) return false;
+    holat_->bekor = true;
+  }
+  download_->cancel();
+  return true;
+}
+
+bool TarjimaModelYuklash::ochilyapti() const {
+  if (!holat_) return false;
+  std::lock_guard l(holat_->mu);
+  return holat_->ochish;
+}
+
+bool TarjimaModelYuklash::waitEnded(double seconds) const { return download_ && download_->waitEnded(seconds); }
+
+}  // namespace zarvo

@@ -1,0 +1,89 @@
+// TarjimaModelYuklash: one attempt at installing the translation model, without any window.
+//
+// The archive (a gzip tar with one top folder holding the model files) is fetched into
+// "tarjima-model.tar.gz.part" in the support folder over ResumableDownload: a partial file is
+// resumed by byte range, a 416 answer to that range means it is already whole, a 200 answer
+// restarts it from byte 0, a 206 from the wrong place is asked again from 0. The whole archive is
+// moved to "tarjima-model.tar.gz", unpacked in-process into "tarjima-model.yangi" (top folder
+// dropped; only files and folders; nothing outside), checked with TarjimaModel::tayyormi and renamed
+// over "tarjima-model-33b"; the archive and an older "tarjima-model" folder are then removed.
+//
+// Every attempt first deletes a "tarjima-model.yangi" left by an interrupted one, and an archive
+// left whole by an interrupted unpacking is unpacked again instead of being downloaded anew. The
+// free-space test asks for TarjimaModel::kerakliJoy less what is already downloaded.
+//
+// Attempts on the same files never overlap, in this process: a new one waits until an earlier one
+// (its unpacking included) has ended. bekorQil() stops a download and keeps the partial file; once
+// unpacking has begun it is refused, so the attempt always ends with a report.
+//
+// Threads: construct, boshla(), bekorQil() and destroy on the main thread; the callbacks run on the
+// main queue. Log lines start with "tarjima modeli: ".
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/clock.h"
+
+namespace zarvo {
+
+class ResumableDownload;
+
+class TarjimaModelYuklash final {
+ public:
+  using Path = std::filesystem::path;
+
+  struct Sozlama {
+    std::string url;
+    Path qollab;                                                         // the support folder
+    std::int64_t taxminiyBayt = 0;                                       // the archive's size until the server names one
+    std::int64_t kerakliJoy = 0;                                         // free space for the archive and the model
+    std::function<bool(const Path&, std::int64_t)> joyBormi;            // free-space test
+    double idleSeconds = 60;
+    double totalSeconds = 14'400;
+    const Clock* soat = &Clock::system();
+
+    // The published archive, the user's support folder and TarjimaModel's sizes.
+    static Sozlama ilova();
+  };
+
+  static constexpr const char* yol = "/dl/tarjima/v2/nllb-200-3.3B-int8.tar.gz";
+  static constexpr const char* partNomi = "tarjima-model.tar.gz.part";
+  static constexpr const char* arxivNomi = "tarjima-model.tar.gz";
+  static constexpr const char* yangiNomi = "tarjima-model.yangi";
+  static constexpr const char* papkaNomi = "tarjima-model-33b";
+
+  explicit TarjimaModelYuklash(Sozlama sozlama = Sozlama::ilova());
+  // Cancels a download; an unpacking goes on to its end unreported.
+  ~TarjimaModelYuklash();
+  TarjimaModelYuklash(const TarjimaModelYuklash&) = delete;
+  TarjimaModelYuklash& operator=(const TarjimaModelYuklash&) = delete;
+
+  // Bytes held so far and the archive's total (the estimate until the server names it).
+  std::function<void(std::int64_t olingan, std::int64_t jami)> onJarayon;
+  // The archive is whole and unpacking has begun.
+  std::function<void()> onOchish;
+  // Once per attempt that is not cancelled: none when the model is installed, else the user's text.
+  std::function<void(const std::optional<std::string>& xato)> onTugadi;
+
+  // Starts an attempt; once per object.
+  void boshla();
+  // Stops the download and keeps the partial file; false (and nothing changes) once unpacking began.
+  bool bekorQil();
+  bool ochilyapti() const;
+  // For tests: waits until the attempt's worker has ended.
+  bool waitEnded(double seconds) const;
+
+  struct Holat;
+
+ private:
+  Sozlama sozlama_;
+  std::shared_ptr<Holat> holat_;
+  std::unique_ptr<ResumableDownload> download_;
+};
+
+}  // namespace zarvo

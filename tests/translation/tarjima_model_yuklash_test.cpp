@@ -1,0 +1,313 @@
+// The model download and install against the loopback HTTP server, with gzip tar archives made here.
+#include "translation/tarjima_model_yuklash.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "core/atomic_file.h"
+#include "core/yollar.h"
+#include "support/http_test_server.h"
+#include "support/temp_home.h"
+#include "support/test_bytes.h"
+#include "support/test_main_loop.h"
+#include "translation/tarjima_model.h"
+#include "update/tar_yasovchi.h"
+
+namespace zarvo {
+namespace {
+
+namespace fs = std::filesystem;
+using test::HttpTestRequest;
+using test::HttpTestResponse;
+using test::HttpTestServer;
+using test::TarAzo;
+
+std::string yaxshiArxiv() {
+  return test::tarGz({
+      {"nllb-200/", "", '5', "", 0755},
+      {"nllb-200/model.bin", test::pseudoRandomBytes(300'000)},
+      {"nllb-200/shared_vocabulary.json", "[\"<s>\"]"},
+      {"nllb-200/sentencepiece.bpe.model", "sp"},
+      {"nllb-200/config.json", "{}"},
+      {"nllb-200/README.md", "boshqa fayl"},
+  });
+}
+
+void yoz(const fs::path& p, const std::string& baytlar) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << baytlar;
+}
+
+std::string logText() { return readWholeFile(Yollar::log()).value_or(""); }
+
+std::vector<std::string> ichida(const fs::path& papka) {
+  std::vector<std::string> nomlar;
+  for (const auto& e : fs::directory_iterator(papka)) nomlar.push_back(e.path().filename().string());
+  std::sort(nomlar.begin(), nomlar.end());
+  return nomlar;
+}
+
+class TarjimaModelYuklashTest : public ::testing::Test {
+ protected:
+  TarjimaModelYuklashTest() {
+    server.setHandler([this](const HttpTestRequest& r) { return HttpTestResponse::ranged(r, arxiv); });
+  }
+
+  TarjimaModelYuklash::Sozlama sozlama() {
+    TarjimaModelYuklash::Sozlama s;
+    s.url = server.url("/dl/model.tar.gz");
+    s.qollab = qollab;
+    s.taxminiyBayt = 777;
+    s.kerakliJoy = 5'000'000;
+    s.joyBormi = [this](const fs::path& joy, std::int64_t kerak) {
+      EXPECT_EQ(joy, qollab);
+      EXPECT_FALSE(fs::exists(yangi())) << "a stale unpacking folder is gone before the space test";
+      joySorovlari.push_back(kerak);
+      return joyBor;
+    };
+    return s;
+  }
+
+  // One attempt to its end; its error text, none when the model is installed.
+  std::optional<std::string> urin(std::function<void(TarjimaModelYuklash&)> ochishda = {}) {
+    TarjimaModelYuklash y(sozlama());
+    bool tugadi = false;
+    std::optional<std::string> xato;
+    y.onJarayon = [this](std::int64_t olingan, std::int64_t jami) { jarayonlar.emplace_back(olingan, jami); };
+    y.onOchish = [&] {
+      ++ochishlar;
+      if (ochishda) ochishda(y);
+    };
+    y.onTugadi = [&](const std::optional<std::string>& x) {
+      tugadi = true;
+      xato = x;
+    };
+    y.boshla();
+    EXPECT_TRUE(loop.runUntil([&] { return tugadi; }, 30));
+    EXPECT_TRUE(y.waitEnded(10));
+    return xato;
+  }
+
+  fs::path part() const { return qollab / "tarjima-model.tar.gz.part"; }
+  fs::path arxivYoli() const { return qollab / "tarjima-model.tar.gz"; }
+  fs::path yangi() const { return qollab / "tarjima-model.yangi"; }
+  fs::path model() const { return qollab / "tarjima-model-33b"; }
+
+  void ornatildi() {
+    EXPECT_TRUE(TarjimaModel::tayyormi(model()));
+    EXPECT_EQ(readWholeFile(model() / "config.json").value_or(""), "{}");
+    EXPECT_EQ(ichida(qollab), std::vector<std::string>{"tarjima-model-33b"}) << "nothing is left over";
+  }
+
+  test::TestMainLoop loop;
+  test::TempDir ildiz;
+  fs::path qollab = ildiz.path() / "Zarvo";
+  std::string arxiv = yaxshiArxiv();
+  HttpTestServer server;
+  bool joyBor = true;
+  std::vector<std::int64_t> joySorovlari;
+  std::vector<std::pair<std::int64_t, std::int64_t>> jarayonlar;
+  int ochishlar = 0;
+};
+
+TEST_F(TarjimaModelYuklashTest, InstallsAndLeavesNothingBehind) {
+  yoz(qollab / "tarjima-model" / "model.bin", "eski");
+  yoz(yangi() / "yarim", "oldingi urinishdan");
+  yoz(model() / "model.bin", "eskirgan");
+  EXPECT_EQ(urin(), std::nullopt);
+  ornatildi();
+  EXPECT_EQ(joySorovlari, std::vector<std::int64_t>{5'000'000});
+  EXPECT_EQ(ochishlar, 1);
+  const std::string log = logText();
+  EXPECT_NE(log.find("tarjima modeli: eski 1.3B papkasi oʻchirildi"), std::string::npos);
+  EXPECT_NE(log.find("tarjima modeli: tayyor"), std::string::npos);
+  EXPECT_EQ(server.requests().size(), 1u);
+  EXPECT_FALSE(server.requests()[0].header("Range"));
+}
+
+TEST_F(TarjimaModelYuklashTest, ResumesAPartialFile) {
+  yoz(part(), arxiv.substr(0, 1000));
+  // In pieces apart in time, so that progress is reported.
+  server.setHandler([this](const HttpTestRequest& r) {
+    HttpTestResponse res = HttpTestResponse::ranged(r, arxiv);
+    const std::string tana = res.pieces.front().data;
+    res.pieces.clear();
+    for (std::size_t i = 0; i < tana.size(); i += 60'000) res.pieces.push_back({tana.substr(i, 60'000), 0.15});
+    return res;
+  });
+  EXPECT_EQ(urin(), std::nullopt);
+  ornatildi();
+  EXPECT_EQ(server.requests()[0].header("Range"), "bytes=1000-");
+  EXPECT_EQ(joySorovlari, std::vector<std::int64_t>{5'000'000 - 1000});
+  ASSERT_FALSE(jarayonlar.empty());
+  EXPECT_EQ(jarayonlar.back().second, static_cast<std::int64_t>(arxiv.size())) << "held bytes + Content-Length";
+}
+
+// How the server answers a ranged request, and what the attempt makes of it.
+TEST_F(TarjimaModelYuklashTest, ServerAnswersToARange) {
+  struct Holat {
+    const char* nom;
+    std::string partda;  // "" = no partial file
+    std::function<HttpTestResponse(const HttpTestRequest&)> javob;
+    std::optional<std::string> xato;
+    std::size_t soroqlar;
+  };
+  const std::vector<Holat> holatlar = {
+      {"a whole partial file gets 416 and is unpacked", arxiv,
+       [this](const HttpTestRequest& r) { return HttpTestResponse::ranged(r, arxiv); }, std::nullopt, 1},
+      {"416 without a partial file is a server error", "",
+       [](const HttpTestRequest&) { return HttpTestResponse::text(416, ""); }, "Server javob bermadi (kod 416).", 1},
+      {"200 to a range empties the partial file", test::pseudoRandomBytes(5000, 7),
+       [this](const HttpTestRequest& r) { return HttpTestResponse::ranged(r, arxiv, false); }, std::nullopt, 1},
+      {"206 from another place is asked again from 0", arxiv.substr(0, 500),
+       [this](const HttpTestRequest& r) {
+         if (!r.header("Range")) return HttpTestResponse::ranged(r, arxiv);
+         HttpTestResponse res = HttpTestResponse::text(206, arxiv.substr(100), "application/gzip");
+         res.headers.push_back({"Content-Range", "bytes 100-" + std::to_string(arxiv.size() - 1) + "/" +
+                                                     std::to_string(arxiv.size())});
+         return res;
+       },
+       std::nullopt, 2},
+      {"another status", "", [](const HttpTestRequest&) { return HttpTestResponse::text(404, "yoʻq"); },
+       "Server javob bermadi (kod 404).", 1},
+  };
+  for (const Holat& h : holatlar) {
+    SCOPED_TRACE(h.nom);
+    fs::remove_all(qollab);
+    if (!h.partda.empty()) yoz(part(), h.partda);
+    server.setHandler(h.javob);
+    const std::size_t oldin = server.requests().size();
+    EXPECT_EQ(urin(), h.xato);
+    EXPECT_EQ(server.requests().size() - oldin, h.soroqlar);
+    if (h.xato) {
+      EXPECT_FALSE(fs::exists(model()));
+    } else {
+      ornatildi();
+    }
+  }
+}
+
+TEST_F(TarjimaModelYuklashTest, ABrokenTransferKeepsWhatArrivedAndTheNextAttemptResumes) {
+  server.setHandler([this](const HttpTestRequest& r) {
+    HttpTestResponse res = HttpTestResponse::ranged(r, arxiv);
+    res.closeAfter = 100'000;
+    return res;
+  });
+  EXPECT_EQ(urin(), "Tarmoq ulanishi uzildi. Internetni tekshirib, qayta urinib koʻring.");
+  EXPECT_EQ(fs::file_size(part()), 100'000u);
+  EXPECT_NE(logText().find("tarjima modeli: tarmoq xatosi"), std::string::npos);
+  server.setHandler([this](const HttpTestRequest& r) { return HttpTestResponse::ranged(r, arxiv); });
+  EXPECT_EQ(urin(), std::nullopt);
+  EXPECT_EQ(server.requests().back().header("Range"), "bytes=100000-");
+  ornatildi();
+}
+
+TEST_F(TarjimaModelYuklashTest, TooLittleSpaceStopsBeforeTheNetwork) {
+  joyBor = false;
+  yoz(part(), "abc");
+  auto s = sozlama();
+  s.kerakliJoy = TarjimaModel::kerakliJoy;
+  TarjimaModelYuklash y(s);
+  std::optional<std::string> xato;
+  bool tugadi = false;
+  y.onTugadi = [&](const std::optional<std::string>& x) {
+    xato = x;
+    tugadi = true;
+  };
+  y.boshla();
+  ASSERT_TRUE(loop.runUntil([&] { return tugadi; }));
+  EXPECT_EQ(xato, "Diskda joy yetarli emas — kamida 7 GB kerak.");
+  EXPECT_EQ(joySorovlari, std::vector<std::int64_t>{TarjimaModel::kerakliJoy - 3});
+  EXPECT_TRUE(server.requests().empty());
+  EXPECT_EQ(readWholeFile(part()).value_or(""), "abc");
+}
+
+TEST_F(TarjimaModelYuklashTest, CancelKeepsThePartialFileForTheNextAttempt) {
+  server.setHandler([this](const HttpTestRequest& r) {
+    HttpTestResponse res = HttpTestResponse::ranged(r, arxiv);
+    const std::string tana = res.pieces.front().data;
+    res.pieces.clear();
+    for (std::size_t i = 0; i < 50'000; i += 10'000) res.pieces.push_back({tana.substr(i, 10'000), 0.15});
+    res.pieces.push_back({tana.substr(50'000), 60});
+    return res;
+  });
+  {
+    TarjimaModelYuklash y(sozlama());
+    bool tugadi = false;
+    y.onJarayon = [this](std::int64_t olingan, std::int64_t jami) { jarayonlar.emplace_back(olingan, jami); };
+    y.onTugadi = [&](const std::optional<std::string>&) { tugadi = true; };
+    y.boshla();
+    ASSERT_TRUE(loop.runUntil([&] { return !jarayonlar.empty(); }));
+    EXPECT_TRUE(y.bekorQil());
+    EXPECT_TRUE(y.waitEnded(10));
+    loop.runFor(0.1);
+    EXPECT_FALSE(tugadi) << "a cancelled attempt reports nothing";
+  }
+  const auto qolgan = fs::file_size(part());
+  EXPECT_GT(qolgan, 0u);
+  EXPECT_NE(logText().find("tarjima modeli: yuklab olish bekor qilindi (yarim fayl saqlanib qoldi)"),
+            std::string::npos);
+  server.setHandler([this](const HttpTestRequest& r) { return HttpTestResponse::ranged(r, arxiv); });
+  EXPECT_EQ(urin(), std::nullopt);
+  EXPECT_EQ(server.requests().back().header("Range"), "bytes=" + std::to_string(qolgan) + "-");
+  ornatildi();
+}
+
+TEST_F(TarjimaModelYuklashTest, AWholeArchiveLeftByAnInterruptedUnpackingIsUnpackedWithoutDownloading) {
+  yoz(arxivYoli(), arxiv);
+  yoz(yangi() / "model.bin", "yarim");
+  EXPECT_EQ(urin(), std::nullopt);
+  ornatildi();
+  EXPECT_TRUE(server.requests().empty());
+  EXPECT_EQ(joySorovlari, std::vector<std::int64_t>{5'000'000 - static_cast<std::int64_t>(arxiv.size())});
+}
+
+TEST_F(TarjimaModelYuklashTest, CancelIsRefusedOnceUnpackingBegan) {
+  bool bekorQilindi = true;
+  EXPECT_EQ(urin([&](TarjimaModelYuklash& y) {
+              EXPECT_TRUE(y.ochilyapti());
+              bekorQilindi = y.bekorQil();
+            }),
+            std::nullopt);
+  EXPECT_FALSE(bekorQilindi);
+  ornatildi();
+}
+
+// Archives that must not become the installed model; nothing may land outside the support folder.
+TEST_F(TarjimaModelYuklashTest, BadArchivesAreRejectedAndRemoved) {
+  const std::vector<TarAzo> toliq = {
+      {"m/model.bin", "w"}, {"m/shared_vocabulary.json", "[]"}, {"m/sentencepiece.bpe.model", "s"}, {"m/config.json", "{}"}};
+  auto bilan = [&](std::vector<TarAzo> qoshimcha) {
+    std::vector<TarAzo> a = toliq;
+    a.insert(a.end(), qoshimcha.begin(), qoshimcha.end());
+    return test::tarGz(a);
+  };
+  std::string buzilgan = arxiv;
+  buzilgan[buzilgan.size() / 2] ^= 0x55;
+  const std::vector<std::pair<const char*, std::string>> holatlar = {
+      {"no config.json", test::tarGz({toliq[0], toliq[1], toliq[2]})},
+      {"config.json empty", test::tarGz({toliq[0], toliq[1], toliq[2], {"m/config.json", ""}})},
+      {"damaged gzip", buzilgan},
+      {"not gzip at all", "salom dunyo"},
+      {"..", bilan({{"m/../../tashqari", "x"}})},
+      {"absolute path", bilan({{"/tmp/zarvo-tashqari", "x"}})},
+      {"symbolic link, then a member through it", bilan({{"m/havola", "", '2', "."}, {"m/havola/x", "x"}})},
+      {"symbolic link alone", bilan({{"m/havola", "", '2', "model.bin"}})},
+      {"hard link", bilan({{"m/qattiq", "", '1', "m/model.bin"}})},
+      {"model.bin as a symbolic link", test::tarGz({{"m/model.bin", "", '2', "config.json"}, toliq[1], toliq[2], toliq[3]})},
+  };
+  for (const auto& [nom, baytlar] : holatlar) {
+    SCOPED_TRACE(nom);
+    fs::remove_all(qollab);
+    arxiv = baytlar;
+    EXPECT_EQ(urin(), "Arxiv buzilgan. Qayta yuklab koʻring.");
+    EXPECT_TRUE(ichida(qollab).empty()) << "archive and unpacking folder are gone";
+    EXPECT_EQ(ichida(ildiz.path()), std::vector<std::string>{"Zarvo"}) << "nothing written outside";
+    EXPECT_FALSE(fs::exists("/tmp/zarvo-tashqari"));
+  }
+  EXPECT_NE(logText().find("tarjima modeli: arxiv buzilgan ("), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zarvo

@@ -1,0 +1,253 @@
+#include "translation/tarjimon.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <set>
+
+#include "core/atomic_file.h"
+#include "core/yollar.h"
+#include "support/sahta_rejalar.h"
+#include "support/temp_home.h"
+#include "support/test_main_loop.h"
+#include "translation/tarjima_model.h"
+
+namespace zarvo {
+namespace {
+
+using test::SahtaRejalar;
+using test::TempDir;
+using test::TestMainLoop;
+
+// A model that upper-cases sentences, fails on those listed in `yiqiladi`, and can hold its load
+// or a translation until the test lets it go.
+class SahtaKoprik final : public TarjimaKoprigi {
+ public:
+  bool yukla(const std::string& papka) override {
+    std::unique_lock l(mu);
+    ++yuklashlar;
+    yuklashPapkasi = papka;
+    cv.wait(l, [&] { return !yuklashniUshla; });
+    yuklangan = yuklashOk;
+    return yuklangan;
+  }
+  void bosat() override {
+    std::lock_guard l(mu);
+    yuklangan = false;
+    ++bosatishlar;
+  }
+  bool yuklanganmi() override {
+    std::lock_guard l(mu);
+    return yuklangan;
+  }
+  std::optional<std::string> tarjima(const std::string& jumla, const std::string& manba,
+                                     const std::string& maqsad) override {
+    std::unique_lock l(mu);
+    tarjimalar.push_back(jumla + " " + manba + ">" + maqsad);
+    tarjimaIchida = true;
+    cv.notify_all();
+    cv.wait(l, [&] { return !tarjimaniUshla; });
+    tarjimaIchida = false;
+    if (yiqiladi.count(jumla)) return std::nullopt;
+    std::string t;
+    for (char c : jumla) t += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return t;
+  }
+  void qoyibYubor() {
+    std::lock_guard l(mu);
+    yuklashniUshla = tarjimaniUshla = false;
+    cv.notify_all();
+  }
+  bool tarjimaBoshlandimi() {
+    std::unique_lock l(mu);
+    return cv.wait_for(l, std::chrono::seconds(10), [&] { return tarjimaIchida; });
+  }
+
+  std::mutex mu;
+  std::condition_variable cv;
+  bool yuklangan = false;
+  bool yuklashOk = true;
+  bool yuklashniUshla = false;
+  bool tarjimaniUshla = false;
+  bool tarjimaIchida = false;
+  int yuklashlar = 0;
+  int bosatishlar = 0;
+  std::string yuklashPapkasi;
+  std::set<std::string> yiqiladi;
+  std::vector<std::string> tarjimalar;
+};
+
+void fayl(const std::filesystem::path& p, const std::string& matn) { std::ofstream(p) << matn; }
+
+struct StatYozuv {
+  std::int64_t belgi;
+  double ishlov_s;
+  std::string natija;
+};
+
+class TarjimonTest : public ::testing::Test {
+ protected:
+  TarjimonTest() {
+    for (const char* nom : TarjimaModel::kerakliFayllar) fayl(model.path() / nom, "x");
+    Tarjimon::Qismlar q;
+    q.koprik = koprik;
+    q.papka = [this] { return model.path(); };
+    q.rejalashtir = rejalar.rejalashtiruvchi();
+    q.soat = &soat;
+    tarjimon = std::make_unique<Tarjimon>(std::move(q));
+    tarjimon->ulanish.statistika = [this](std::int64_t belgi, double ishlov_s, const std::string& natija) {
+      std::lock_guard l(statMu);
+      statistikalar.push_back({belgi, ishlov_s, natija});
+    };
+  }
+  ~TarjimonTest() override {
+    koprik->qoyibYubor();
+    tarjimon.reset();
+  }
+
+  // Runs one translation to its end; the callbacks' calls are kept.
+  void tarjima(const std::string& matn, const Til& manba = Til::uz, const Til& maqsad = Til::en) {
+    boshla(matn, manba, maqsad);
+    ASSERT_TRUE(loop.runUntil([&] { return !natijalar.empty(); }));
+    loop.runFor(0.05);
+  }
+  void boshla(const std::string& matn, const Til& manba = Til::uz, const Til& maqsad = Til::en) {
+    tarjimon->tarjimaQil(
+        matn, manba, maqsad, [this](std::size_t k, std::size_t n) { jarayonlar.emplace_back(k, n); },
+        [this](TarjimaNatija n) { natijalar.push_back(std::move(n)); });
+  }
+  std::vector<StatYozuv> stat() {
+    std::lock_guard l(statMu);
+    return statistikalar;
+  }
+  static std::string logText() { return readWholeFile(Yollar::log()).value_or(""); }
+
+  TestMainLoop loop;
+  ManualClock soat;
+  SahtaRejalar rejalar{soat};
+  TempDir model;
+  std::shared_ptr<SahtaKoprik> koprik = std::make_shared<SahtaKoprik>();
+  std::unique_ptr<Tarjimon> tarjimon;
+  std::vector<std::pair<std::size_t, std::size_t>> jarayonlar;
+  std::vector<TarjimaNatija> natijalar;
+  std::mutex statMu;
+  std::vector<StatYozuv> statistikalar;
+};
+
+TEST_F(TarjimonTest, NothingToTranslateComesBackUnchangedWithoutWork) {
+  for (const std::string& matn : {std::string(""), std::string(" \n\t "), std::string("https://x.uz 😀 #teg"),
+                                  std::string("Salom dunyo.")}) {
+    natijalar.clear();
+    const Til maqsad = matn == "Salom dunyo." ? Til::uz : Til::en;
+    tarjima(matn, Til::uz, maqsad);
+    ASSERT_EQ(natijalar.size(), 1u);
+    EXPECT_EQ(natijalar[0], TarjimaNatija(TarjimaNatijasi{matn, 0}));
+  }
+  EXPECT_EQ(koprik->yuklashlar, 0);
+  EXPECT_TRUE(stat().empty());
+  EXPECT_TRUE(rejalar.faolOraliqlar().empty());
+  EXPECT_FALSE(tarjimon->band());
+}
+
+TEST_F(TarjimonTest, TranslatesSentenceBySentenceAndKeepsAFailedOneAsWritten) {
+  koprik->yiqiladi = {"Ikki."};
+  tarjima("Bir. Ikki. Uch 😀\nhttps://x.uz");
+  ASSERT_EQ(natijalar.size(), 1u);
+  const auto* n = std::get_if<TarjimaNatijasi>(&natijalar[0]);
+  ASSERT_TRUE(n);
+  EXPECT_EQ(n->matn, "BIR. Ikki. UCH 😀\nhttps://x.uz");
+  EXPECT_EQ(n->tarjimaQilinmagan, 1u);
+  EXPECT_EQ(n->ogohlantirish(), "1 ta jumla tarjima qilinmadi va asl holicha qoldi.");
+  EXPECT_EQ(jarayonlar, (std::vector<std::pair<std::size_t, std::size_t>>{{1, 3}, {3, 3}}));
+  EXPECT_EQ(koprik->tarjimalar,
+            (std::vector<std::string>{"Bir. uzn_Latn>eng_Latn", "Ikki. uzn_Latn>eng_Latn", "Uch uzn_Latn>eng_Latn"}));
+  EXPECT_EQ(koprik->yuklashPapkasi, model.path().string());
+  EXPECT_NE(logText().find("tarjima: 2-jumla tarjima qilinmadi"), std::string::npos);
+  ASSERT_EQ(stat().size(), 1u);
+  EXPECT_EQ(stat()[0].natija, "ok");
+  EXPECT_EQ(stat()[0].belgi, 29);
+  EXPECT_FALSE(tarjimon->band());
+}
+
+TEST_F(TarjimonTest, NoSentenceTranslatedIsAnErrorNotTheSourceText) {
+  koprik->yiqiladi = {"Bir.", "Ikki."};
+  tarjima("Bir. Ikki.");
+  ASSERT_EQ(natijalar.size(), 1u);
+  EXPECT_EQ(natijalar[0], TarjimaNatija(TarjimaXatosi::tarjimaQilinmadi));
+  EXPECT_TRUE(jarayonlar.empty());
+  ASSERT_EQ(stat().size(), 1u);
+  EXPECT_EQ(stat()[0].natija, "xato:tarjima");
+}
+
+TEST_F(TarjimonTest, ModelThatDoesNotLoad) {
+  // An incomplete folder is not handed to the bridge; a complete one the bridge refuses.
+  std::filesystem::remove(model.path() / "config.json");
+  tarjima("Bir.");
+  EXPECT_EQ(koprik->yuklashlar, 0);
+  EXPECT_NE(logText().find("tarjima: model papkasi toʻliq emas"), std::string::npos);
+  fayl(model.path() / "config.json", "{}");
+  koprik->yuklashOk = false;
+  tarjima("Bir.");
+  EXPECT_EQ(koprik->yuklashlar, 1);
+  EXPECT_NE(logText().find("tarjima: model yuklanmadi (xotira yoki buzuq papka)"), std::string::npos);
+  ASSERT_EQ(natijalar.size(), 2u);
+  for (const auto& n : natijalar) EXPECT_EQ(n, TarjimaNatija(TarjimaXatosi::modelYuklanmadi));
+  ASSERT_EQ(stat().size(), 2u);
+  EXPECT_EQ(stat()[1].natija, "xato:model");
+  EXPECT_TRUE(koprik->tarjimalar.empty());
+  EXPECT_EQ(xatoMatni(TarjimaXatosi::modelYuklanmadi),
+            "Tarjima modeli yuklanmadi. Xotira yetarli boʻlmasa, boshqa ilovalarni yopib koʻring.");
+}
+
+TEST_F(TarjimonTest, CancelBeforeTheFirstSentenceIsSeenAfterTheLoad) {
+  koprik->yuklashniUshla = true;
+  boshla("Bir. Ikki.");
+  EXPECT_TRUE(tarjimon->band());
+  tarjimon->bekorQil();
+  koprik->qoyibYubor();
+  ASSERT_TRUE(loop.runUntil([&] { return !natijalar.empty(); }));
+  loop.runFor(0.05);
+  ASSERT_EQ(natijalar.size(), 1u);
+  EXPECT_EQ(natijalar[0], TarjimaNatija(TarjimaXatosi::bekorQilindi));
+  EXPECT_EQ(xatoMatni(TarjimaXatosi::bekorQilindi), "Tarjima bekor qilindi.");
+  EXPECT_EQ(koprik->yuklashlar, 1);
+  EXPECT_TRUE(koprik->tarjimalar.empty());
+  EXPECT_TRUE(stat().empty());
+  EXPECT_FALSE(tarjimon->band());
+}
+
+TEST_F(TarjimonTest, UnloadsAfterTheIdleIntervalAndWaitsWhileBusy) {
+  tarjima("Bir.");
+  EXPECT_TRUE(koprik->yuklanganmi());
+  rejalar.otkaz(100);
+  natijalar.clear();
+  tarjima("Ikki.");
+  EXPECT_EQ(koprik->yuklashlar, 1) << "the model stays loaded between translations";
+  rejalar.otkaz(179);
+  loop.runFor(0.05);
+  EXPECT_TRUE(koprik->yuklanganmi());
+  EXPECT_EQ(rejalar.tirik(180), 1);
+
+  // A translation running when the timer fires postpones the unload.
+  koprik->tarjimaniUshla = true;
+  natijalar.clear();
+  boshla("Uch.");
+  ASSERT_TRUE(koprik->tarjimaBoshlandimi());
+  rejalar.otkaz(1);
+  ASSERT_TRUE(loop.runUntil([&] { return rejalar.tirik(180) == 1; }));
+  EXPECT_TRUE(koprik->yuklanganmi());
+  koprik->qoyibYubor();
+  ASSERT_TRUE(loop.runUntil([&] { return !natijalar.empty(); }));
+  loop.runFor(0.05);
+  EXPECT_EQ(rejalar.tirik(180), 1);
+
+  rejalar.otkaz(180);
+  ASSERT_TRUE(loop.runUntil([&] { return !koprik->yuklanganmi(); }));
+  EXPECT_EQ(koprik->bosatishlar, 1);
+  EXPECT_NE(logText().find("tarjima: model RAM'dan boʻshatildi"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zarvo
