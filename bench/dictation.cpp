@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/ilova_jarayoni.h"
-#include "platform/x11_test_clients.h"
+#include "platform/x11/x11_test_clients.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // application and requests of newer copies.
 #include "app/app_delegate.h"
 
-#include <sys/utsname.h>
+#include <stdexcept>
 
 #include "app/diktovka_band.h"
 #include "app/diktovka_tarixi.h"
@@ -12,6 +12,7 @@
 #include "app/status_menyu.h"
 #include "build_info.h"
 #include "core/defaults.h"
+#include "core/tizim.h"
 #include "core/vumra_log.h"
 #include "core/yollar.h"
 #include "engine/vumra.h"
@@ -23,14 +24,6 @@ namespace {
 
 constexpr const char* kDidOnboard = "didOnboard";
 
-#if defined(__x86_64__)
-constexpr const char* kArxitektura = "x86_64";
-#elif defined(__aarch64__)
-constexpr const char* kArxitektura = "arm64";
-#else
-constexpr const char* kArxitektura = "?";
-#endif
-
 void whisperLogi(const char* line) {
   if (!line) return;
   std::string s(line);
@@ -40,27 +33,31 @@ void whisperLogi(const char* line) {
   if (!s.empty()) VumraLog::write("whisper: " + s);
 }
 
-std::string osMatni() {
-  utsname u{};
-  if (::uname(&u) != 0) return "Linux ?";
-  return std::string("Linux ") + u.release;
+}  // namespace
+
+namespace {
+
+const DiktovkaQismlari& toliq(const DiktovkaQismlari& q) {
+  const std::vector<std::string> bos = q.bosJoylar();
+  if (bos.empty()) return q;
+  std::string nomlar;
+  for (const auto& n : bos) nomlar += (nomlar.empty() ? "" : ", ") + n;
+  throw std::invalid_argument("DiktovkaQismlari: boʻsh joylar: " + nomlar);
 }
 
 }  // namespace
 
 AppDelegate::AppDelegate(DiktovkaQismlari qismlar, BuyruqQatori qator)
-    : overlay(qismlar.overlayTaymeri), q_(std::move(qismlar)), qator_(std::move(qator)),
+    : overlay(toliq(qismlar).overlayTaymeri), q_(std::move(qismlar)), qator_(std::move(qator)),
       hkConfig_(HotKeyStore::load()) {}
 
 AppDelegate::~AppDelegate() = default;
 
-DiktovkaBand& AppDelegate::band() const { return q_.band ? *q_.band : DiktovkaBand::birgalik(); }
+DiktovkaBand& AppDelegate::band() const { return *q_.band; }
 
-DiktovkaTarixi& AppDelegate::tarix() const { return q_.tarix ? *q_.tarix : DiktovkaTarixi::birgalik(); }
+DiktovkaTarixi& AppDelegate::tarix() const { return *q_.tarix; }
 
-std::filesystem::path AppDelegate::saqlanmaganPapka() const {
-  return q_.saqlanmaganPapka.empty() ? Yollar::saqlanmagan() : q_.saqlanmaganPapka;
-}
+std::filesystem::path AppDelegate::saqlanmaganPapka() const { return q_.saqlanmaganPapka; }
 
 std::string AppDelegate::ishgaTushishQatori() const {
   const std::string v = *build::kVersion ? build::kVersion : "?";
@@ -68,7 +65,7 @@ std::string AppDelegate::ishgaTushishQatori() const {
   std::string model = "yoʻq";
   if (auto yol = ModelStore::existingPath())
     model = *yol + " (" + std::to_string(ModelTanlov::faylHajmi(*yol).value_or(0)) + " bayt)";
-  std::string s = "ishga tushdi: Zarvo " + v + " (" + b + ") " + kArxitektura + ", " + osMatni() +
+  std::string s = "ishga tushdi: Zarvo " + v + " (" + b + ") " + std::string(Tizim::arxitektura()) + ", " + Tizim::osMatni() +
                   ", model: " + model + ", GPU: " + Statistika::sttBackend + ", " +
                   (qator_.autostart ? "login" : "qoʻlda");
   if (std::size_t n = SaqlanmaganOvoz::royxat(saqlanmaganPapka()).size())
@@ -108,9 +105,9 @@ void AppDelegate::ishgaTushir() {
     dictateTitle();
   } else {
     VumraLog::write("tizim tray'i yoʻq — asosiy oyna koʻrsatildi");
-    if (q_.oyna.korsatYozish) q_.oyna.korsatYozish();
+    q_.oyna.korsatYozish();
   }
-  if (q_.oyna.hotkeyniOrnat) q_.oyna.hotkeyniOrnat(hkConfig_.displayString());
+  q_.oyna.hotkeyniOrnat(hkConfig_.displayString());
 
   if (!hotkey_.install()) overlay.vaqtincha(HotKey::bandXabari(hkConfig_), 6);
   kuzatuvlar_.push_back(NotificationCenter::shared().observe(vumraHotkey, bilan(&AppDelegate::toggle)));
@@ -119,10 +116,10 @@ void AppDelegate::ishgaTushir() {
 
   LoginItem::joriy().eskiRoyxatdanKochir();
   Statistika::birgalik().pingYubor();
-  if (q_.yangilovchiBoshla) q_.yangilovchiBoshla();
+  q_.yangilovchiBoshla();
 
-  if (q_.modelTayyormi && q_.modelTayyormi()) startOnboardingIfNeeded();
-  else if (q_.modelYuklashKorsat) q_.modelYuklashKorsat();
+  if (q_.modelTayyormi()) startOnboardingIfNeeded();
+  else q_.modelYuklashKorsat();
 
   // Files given on the command line are opened as a newer copy's would be.
   if (!qator_.fayllar.empty()) fayllarniOch(qator_.fayllar);
@@ -145,7 +142,7 @@ void AppDelegate::startOnboardingIfNeeded() {
   if (!d.boolean(kDidOnboard)) {
     d.setBool(kDidOnboard, true);
     LoginItem::joriy().set(true);
-    if (q_.oyna.korsatYozish) q_.oyna.korsatYozish();
+    q_.oyna.korsatYozish();
     return;
   }
   // X11 has no permission prompt: synthetic input works whenever the display has XTEST.
@@ -158,24 +155,24 @@ void AppDelegate::modelTayyor() {
 }
 
 void AppDelegate::oynaniOch() {
-  if (q_.oyna.korsatYozish) q_.oyna.korsatYozish();
+  q_.oyna.korsatYozish();
 }
 
 void AppDelegate::nusxaSorovi(const NusxaSorovi& sorov) {
   if (sorov.fayllar.empty()) {
-    if (q_.oyna.oldingaChiqar) q_.oyna.oldingaChiqar();
+    q_.oyna.oldingaChiqar();
   } else {
     fayllarniOch(sorov.fayllar);
   }
 }
 
 void AppDelegate::fayllarniOch(const std::vector<std::string>& fayllar) {
-  if (!(q_.modelTayyormi && q_.modelTayyormi())) {
-    if (q_.modelYuklashKorsat) q_.modelYuklashKorsat();
+  if (!q_.modelTayyormi()) {
+    q_.modelYuklashKorsat();
     return;
   }
   if (fayllar.empty()) return;
-  if (q_.oyna.studiyagaFayl) q_.oyna.studiyagaFayl(fayllar.front());
+  q_.oyna.studiyagaFayl(fayllar.front());
   if (fayllar.size() > 1)
     VumraLog::write("studiya: " + std::to_string(fayllar.size()) + " fayl tashlandi, birinchisi olindi");
 }

@@ -42,6 +42,7 @@ class AppDelegate {
   static constexpr double boshTurishMuddati = 180;
   static constexpr double avtoQaytaKechikishi = 3.0;
 
+  // Throws std::invalid_argument naming the empty seams when qismlar is not complete.
   AppDelegate(DiktovkaQismlari qismlar, BuyruqQatori qator);
   ~AppDelegate();
   AppDelegate(const AppDelegate&) = delete;

@@ -7,7 +7,7 @@
 #include <atomic>
 
 #include "core/vumra_log.h"
-#include "platform/x11_selection_probe.h"
+#include "platform/x11/x11_selection_probe.h"
 
 namespace zarvo::Clipboard {
 namespace {

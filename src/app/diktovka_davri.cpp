@@ -59,9 +59,9 @@ void AppDelegate::toggle() {
   VumraLog::write(std::string("toggle fired, isRecording=") + (yozyapti ? "true" : "false"));
   if (yozyapti) {
     yozishniToxtat();
-  } else if (q_.modelTayyormi && q_.modelTayyormi()) {
+  } else if (q_.modelTayyormi()) {
     yozishniBoshla();
-  } else if (q_.modelYuklashKorsat) {
+  } else {
     q_.modelYuklashKorsat();
   }
 }
@@ -71,10 +71,10 @@ void AppDelegate::yozishniBoshla() {
     overlay.vaqtincha("Fayl ustida ish ketmoqda — kuting", 2);
     return;
   }
-  if (q_.bloklanganmi && q_.bloklanganmi()) {
+  if (q_.bloklanganmi()) {
     VumraLog::write("yozish boshlanmadi: majburiy yangilanish muhlati tugagan");
     overlay.vaqtincha("Yangilanish majburiy — oynada batafsil", 4);
-    if (q_.oyna.korsatYozish) q_.oyna.korsatYozish();
+    q_.oyna.korsatYozish();
     return;
   }
   boshlanyapti_ = true;
@@ -93,7 +93,7 @@ void AppDelegate::mikrofonJavobi(const Recorder::Natija& natija) {
   switch (natija.tur) {
     case Recorder::Natija::Tur::ok: {
       yozishBoshlandi_ = hozir();
-      if (!(q_.oyna.faolOynaBor && q_.oyna.faolOynaBor())) {
+      if (!q_.oyna.faolOynaBor()) {
         overlay.asosiy = "Yozilmoqda… (yana " + hkConfig_.displayString() + ")";
         overlay.show(*overlay.asosiy, true);
       }
@@ -116,7 +116,7 @@ void AppDelegate::mikrofonJavobi(const Recorder::Natija& natija) {
       overlay.vaqtincha("⚠️ " + (natija.xato ? natija.xato->xabar() : std::string()), 3);
       break;
   }
-  if (q_.oyna.diktovkaHolati) q_.oyna.diktovkaHolati(q_.mikrofon->isRecording());
+  q_.oyna.diktovkaHolati(q_.mikrofon->isRecording());
 }
 
 void AppDelegate::yozishniToxtat() {
@@ -124,7 +124,7 @@ void AppDelegate::yozishniToxtat() {
   std::vector<float> samples = q_.mikrofon->stop();
   band().setMikrofon(false);
   overlay.asosiy.reset();
-  if (q_.oyna.diktovkaHolati) q_.oyna.diktovkaHolati(q_.mikrofon->isRecording());
+  q_.oyna.diktovkaHolati(q_.mikrofon->isRecording());
 
   const std::size_t n = samples.size();
   const double dur = double(n) / namunaTezligi;

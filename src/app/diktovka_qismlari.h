@@ -1,9 +1,10 @@
 // The parts the dictation machinery of AppDelegate works with, as small seams: the microphone, the
 // speech engine, timers and the services of the main window, model download and updater that live
-// in higher layers. The entry fills them with the real parts (realQismlar() for everything below
-// the user interface); tests give fakes.
+// in higher layers. The entry (src/main/) fills every one with the real parts; tests give fakes.
+// AppDelegate refuses a set with an empty seam (bosJoylar()), so a wiring fault shows at start-up
+// instead of a silent fallback.
 //
-// Every callback is called on the main thread. A seam left empty does nothing (or answers false).
+// Every callback is called on the main thread.
 #pragma once
 
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "app/overlay.h"
 #include "audio/recorder.h"
 #include "core/clock.h"
+#include "core/fon_ish.h"
 #include "core/taymer.h"
 
 namespace zarvo {
@@ -43,9 +45,6 @@ class NutqDvigateli {
   virtual bool band() const = 0;
 };
 
-// Runs ish on a worker thread; it hands its results back with postToMain.
-using FonIsh = std::function<void(std::function<void()> ish)>;
-
 // What the dictation needs of the main window.
 struct OynaXizmatlari {
   std::function<void()> korsatYozish;                          // show on the dictation section
@@ -62,11 +61,11 @@ struct DiktovkaQismlari {
   std::shared_ptr<NutqDvigateli> dvigatel;
   Rejalashtiruvchi taymer;
   FonIsh fon;
-  Overlay::Rejalashtiruvchi overlayTaymeri;  // empty: the main loop's
-  const Clock* soat = &Clock::system();
-  DiktovkaBand* band = nullptr;      // null: DiktovkaBand::birgalik()
-  DiktovkaTarixi* tarix = nullptr;   // null: DiktovkaTarixi::birgalik()
-  std::filesystem::path saqlanmaganPapka;  // empty: Yollar::saqlanmagan()
+  Rejalashtiruvchi overlayTaymeri;  // the overlay's timed messages
+  const Clock* soat = nullptr;
+  DiktovkaBand* band = nullptr;
+  DiktovkaTarixi* tarix = nullptr;
+  std::filesystem::path saqlanmaganPapka;  // kept audio
 
   std::function<bool()> modelTayyormi;                 // ModelStore::isReady
   std::function<bool(const std::string&)> insert;      // Inserter::insert
@@ -80,14 +79,16 @@ struct DiktovkaQismlari {
   // The update controller: start it; whether a mandatory update's deadline has passed.
   std::function<void()> yangilovchiBoshla;
   std::function<bool()> bloklanganmi;
+
+  // The names of the seams left empty; none in a usable set.
+  std::vector<std::string> bosJoylar() const;
 };
 
 class Whisper;
 
-// Real microphone and engine adapters over Recorder and a Whisper engine (Whisper::shared() unless
-// given; a given engine must outlive the adapter).
-std::unique_ptr<Mikrofon> recorderMikrofon();
-std::shared_ptr<NutqDvigateli> whisperDvigateli();
+// Real microphone and engine adapters over a Recorder on the given source and timers, and over a
+// Whisper engine that must outlive the adapter.
+std::unique_ptr<Mikrofon> recorderMikrofon(std::shared_ptr<MikrofonManbai> manba, Rejalashtiruvchi taymer);
 std::shared_ptr<NutqDvigateli> whisperDvigateli(Whisper& whisper);
 
 }  // namespace zarvo

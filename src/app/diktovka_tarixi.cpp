@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "core/atomic_file.h"
+#include "core/iso_sana.h"
 #include "core/vumra_log.h"
 #include "core/yollar.h"
 #include "platform/secure_random.h"
@@ -19,35 +20,6 @@ namespace zarvo {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-std::string sanaMatni(double sana) {
-  const std::time_t t = static_cast<std::time_t>(std::floor(sana));
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
-  return buf;
-}
-
-// Exactly "YYYY-MM-DDTHH:MM:SSZ" with real calendar values.
-std::optional<double> sananiOqi(const std::string& s) {
-  static constexpr std::string_view andoza = "dddd-dd-ddTdd:dd:ddZ";
-  if (s.size() != andoza.size()) return std::nullopt;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const bool raqam = s[i] >= '0' && s[i] <= '9';
-    if (andoza[i] == 'd' ? !raqam : s[i] != andoza[i]) return std::nullopt;
-  }
-  std::tm tm{};
-  tm.tm_year = std::stoi(s.substr(0, 4)) - 1900;
-  tm.tm_mon = std::stoi(s.substr(5, 2)) - 1;
-  tm.tm_mday = std::stoi(s.substr(8, 2));
-  tm.tm_hour = std::stoi(s.substr(11, 2));
-  tm.tm_min = std::stoi(s.substr(14, 2));
-  tm.tm_sec = std::stoi(s.substr(17, 2));
-  const std::time_t t = timegm(&tm);
-  if (sanaMatni(static_cast<double>(t)) != s) return std::nullopt;
-  return static_cast<double>(t);
-}
 
 std::optional<std::vector<DiktovkaYozuvi>> ajrat(const std::string& matn) {
   const Json doc = Json::parse(matn, nullptr, /*allow_exceptions=*/false);
@@ -62,7 +34,7 @@ std::optional<std::vector<DiktovkaYozuvi>> ajrat(const std::string& matn) {
     auto d = e.find("davomiylik");
     if (id == e.end() || m == e.end() || s == e.end() || d == e.end()) return std::nullopt;
     if (!id->is_string() || !m->is_string() || !s->is_string() || !d->is_number()) return std::nullopt;
-    auto sana = sananiOqi(s->get<std::string>());
+    auto sana = isoSananiOqi(s->get<std::string>());
     if (!sana) return std::nullopt;
     out.emplace_back(m->get<std::string>(), d->get<double>(), *sana, id->get<std::string>());
   }
@@ -77,7 +49,7 @@ std::optional<std::string> kodla(const std::vector<DiktovkaYozuvi>& yozuvlar) {
     Json e = Json::object();
     e["id"] = y.id;
     e["matn"] = y.matn;
-    e["sana"] = sanaMatni(y.sana);
+    e["sana"] = isoSana(y.sana);
     // Whole lengths are written without a fraction ("3", not "3.0"), as the format always had them.
     if (std::trunc(y.davomiylik) == y.davomiylik && std::fabs(y.davomiylik) < 9.0e15)
       e["davomiylik"] = static_cast<std::int64_t>(y.davomiylik);
@@ -85,15 +57,7 @@ std::optional<std::string> kodla(const std::vector<DiktovkaYozuvi>& yozuvlar) {
       e["davomiylik"] = y.davomiylik;
     arr.push_back(std::move(e));
   }
-  const std::string dumped = arr.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  // A solidus can only occur inside strings here, where the format escapes it.
-  std::string out;
-  out.reserve(dumped.size() + 16);
-  for (char c : dumped) {
-    if (c == '/') out += '\\';
-    out += c;
-  }
-  return out;
+  return solidusniQochir(arr.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 }  // namespace
@@ -101,16 +65,7 @@ std::optional<std::string> kodla(const std::vector<DiktovkaYozuvi>& yozuvlar) {
 DiktovkaYozuvi::DiktovkaYozuvi(std::string matn_, double davomiylik_, double sana_, std::string id_)
     : id(std::move(id_)), matn(std::move(matn_)), sana(sana_), davomiylik(davomiylik_) {}
 
-std::string DiktovkaYozuvi::yangiId() {
-  unsigned char b[16];
-  secureRandomBytes(b, sizeof b);
-  b[6] = static_cast<unsigned char>((b[6] & 0x0f) | 0x40);
-  b[8] = static_cast<unsigned char>((b[8] & 0x3f) | 0x80);
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", b[0], b[1],
-                b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
-  return buf;
-}
+std::string DiktovkaYozuvi::yangiId() { return secureRandomUuid(); }
 
 DiktovkaTarixi& DiktovkaTarixi::birgalik() {
   static DiktovkaTarixi tarix(Yollar::diktovkaTarixi());
@@ -169,7 +124,7 @@ bool DiktovkaTarixi::yoz(const std::vector<DiktovkaYozuvi>& yozuvlar, bool buzuq
 bool DiktovkaTarixi::chetgaOl() {
   struct stat st{};
   const double vaqt = ::stat(fayl_.c_str(), &st) == 0 ? static_cast<double>(st.st_mtim.tv_sec) : 0;
-  std::string tamga = sanaMatni(vaqt);
+  std::string tamga = isoSana(vaqt);
   std::erase(tamga, '-');
   std::erase(tamga, ':');
   const std::string asos = fayl_.stem().string() + ".buzuq-" + tamga;

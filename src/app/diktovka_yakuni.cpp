@@ -29,10 +29,10 @@ void AppDelegate::finishTranscription(const std::string& text, const std::vector
     return;
   }
 
-  if (q_.insert && q_.insert(matn)) {
+  if (q_.insert(matn)) {
     overlay.yashir(belgi);
   } else {
-    if (q_.clipboardgaYoz) q_.clipboardgaYoz(matn);
+    q_.clipboardgaYoz(matn);
     overlay.vaqtincha("Matn clipboard'da — Ctrl+V bosing", 4);
   }
 

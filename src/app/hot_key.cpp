@@ -5,7 +5,7 @@
 #include "core/main_queue.h"
 #include "core/notifications.h"
 #include "core/vumra_log.h"
-#include "platform/x11_key_grab.h"
+#include "platform/x11/x11_key_grab.h"
 
 namespace zarvo {
 namespace {

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "core/defaults.h"
-#include "platform/x11_keysyms.h"
+#include "platform/x11/x11_keysyms.h"
 
 namespace zarvo {
 namespace {

@@ -2,9 +2,9 @@
 // HotKeyStore: keeps it in the user-defaults store under "hk.keyCode", "hk.mods", "hk.label".
 // carbonModifiers() and keyLabel() turn a key captured in the settings into a HotKeyConfig.
 //
-// The stored format keeps the Carbon modifier bits (control 0x1000, option 0x800, shift 0x200,
-// command 0x100) and an X key code (8-255); x11Modifiers() translates for the X server: control
-// is Ctrl, option is Alt (Mod1), shift is Shift, command is Super (Mod4). Plain values; the
+// The stored format is a modifier mask with fixed bit values (Ctrl 0x1000, Alt 0x800, Shift 0x200,
+// Super 0x100; files written by every version keep them) and an X key code (8-255);
+// x11Modifiers() translates the mask for the X server: Ctrl, Alt (Mod1), Shift, Super (Mod4). Plain values; the
 // functions are safe on any thread (keyLabel and standart() ask the X server for the keymap).
 #pragma once
 
@@ -52,7 +52,7 @@ void save(const HotKeyConfig& c, Defaults& store);
 void save(const HotKeyConfig& c);
 }  // namespace HotKeyStore
 
-// The Carbon mask of an X modifier state (as in a key event): Ctrl, Alt, Shift and Super count;
+// The stored modifier mask of an X modifier state (as in a key event): Ctrl, Alt, Shift and Super count;
 // locks and other modifiers are ignored.
 std::uint32_t carbonModifiers(unsigned x11State);
 

@@ -2,18 +2,19 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QTimer>
 
+#include <map>
 #include <memory>
 #include <unicode/unistr.h>
 
 #include "app/clipboard.h"
 #include "core/prefs.h"
 #include "core/serial_queue.h"
+#include "core/taymer.h"
 #include "core/text_units.h"
 #include "core/vumra_log.h"
-#include "platform/x11_display.h"
-#include "platform/x11_typist.h"
+#include "platform/x11/x11_display.h"
+#include "platform/x11/x11_typist.h"
 
 namespace zarvo::Inserter {
 namespace {
@@ -62,21 +63,33 @@ KutilayotganTiklash& kutilayotgan() {
   return k;
 }
 
+// The restore timer of each paste still waiting, by its clipboard mark. Never destroyed: a timer
+// must not outlive the main loop it belongs to.
+std::map<std::uint64_t, std::unique_ptr<Taymer>>& tiklashTaymerlari() {
+  static auto* t = new std::map<std::uint64_t, std::unique_ptr<Taymer>>;
+  return *t;
+}
+
+double soniya(std::chrono::milliseconds ms) { return std::chrono::duration<double>(ms).count(); }
+
 void tiklashQadami(std::shared_ptr<const Clipboard::Nusxa> nusxa, std::uint64_t belgi,
-                   std::chrono::steady_clock::time_point chegara) {
+                   std::chrono::steady_clock::time_point chegara, Rejalashtiruvchi taymer) {
   QClipboard* clipboard = QGuiApplication::clipboard();
   bool kutish = Clipboard::bizniki(*clipboard, belgi) && !Clipboard::olindimi(*clipboard, belgi);
   if (kutish && std::chrono::steady_clock::now() < chegara) {
-    QTimer::singleShot(kOlinishniTekshirish, qApp, [nusxa, belgi, chegara] { tiklashQadami(nusxa, belgi, chegara); });
+    tiklashTaymerlari()[belgi] = taymer(soniya(kOlinishniTekshirish), false, [nusxa, belgi, chegara, taymer] {
+      tiklashQadami(nusxa, belgi, chegara, taymer);
+    });
     return;
   }
+  tiklashTaymerlari().erase(belgi);
   if (kutilayotgan().belgi == belgi) kutilayotgan() = {};
   if (kutish) VumraLog::write("clipboard: matn hech kim tomonidan olinmadi");
   if (Clipboard::tikla(*nusxa, *clipboard, belgi)) VumraLog::write("clipboard tiklandi");
   else VumraLog::write("clipboard tiklanmadi — oraliqda oʻzgargan");
 }
 
-bool pasteViaClipboard(const std::string& text, X11Typist& typist) {
+bool pasteViaClipboard(const std::string& text, X11Typist& typist, const Rejalashtiruvchi& taymer) {
   // Before the clipboard changes hands, so that nothing waits on us meanwhile.
   releaseHeldKeys(typist);
   QClipboard* clipboard = QGuiApplication::clipboard();
@@ -95,7 +108,9 @@ bool pasteViaClipboard(const std::string& text, X11Typist& typist) {
     return false;
   }
   auto chegara = std::chrono::steady_clock::now() + kTiklashChegarasi;
-  QTimer::singleShot(kTiklashKechikishi, qApp, [nusxa, belgi, chegara] { tiklashQadami(nusxa, belgi, chegara); });
+  tiklashTaymerlari()[belgi] = taymer(soniya(kTiklashKechikishi), false, [nusxa, belgi, chegara, taymer] {
+    tiklashQadami(nusxa, belgi, chegara, taymer);
+  });
   return true;
 }
 
@@ -123,7 +138,7 @@ bool typeCharByChar(const std::string& text) {
 
 bool ishonchli() { return pasteTypist() != nullptr; }
 
-bool insert(const std::string& text) {
+bool insert(const std::string& text, const Rejalashtiruvchi& taymer) {
   InsertMode mode = Prefs::insertMode();
   X11Typist* typist = pasteTypist();
   VumraLog::write("insert: len=" + std::to_string(graphemeCount(text)) +
@@ -137,7 +152,7 @@ bool insert(const std::string& text) {
     return false;
   }
   if (mode == InsertMode::slow) return typeCharByChar(text);
-  return pasteViaClipboard(text, *typist);
+  return pasteViaClipboard(text, *typist, taymer);
 }
 
 }  // namespace zarvo::Inserter

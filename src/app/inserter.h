@@ -13,6 +13,8 @@
 #include <chrono>
 #include <string>
 
+#include "core/taymer.h"
+
 namespace zarvo::Inserter {
 
 inline constexpr std::chrono::milliseconds kTiklashKechikishi{1000};
@@ -21,10 +23,11 @@ inline constexpr std::chrono::microseconds kTerishPauzasi{1500};
 inline constexpr std::chrono::milliseconds kModifikatorKutish{1500};
 inline constexpr const char* kSekinNavbat = "com.rurizide.dictation.sekin-kiritish";
 
-// Main thread. True when insertion was started: the paste was sent, or typing was queued (it
-// returns before typing ends). False when nothing was inserted: empty text, no X server with
-// XTEST, or the paste keys could not be sent; in that last case the text stays on the clipboard.
-bool insert(const std::string& text);
+// Main thread; taymer: the main loop's timers, for the clipboard restore. True when insertion was
+// started: the paste was sent, or typing was queued (it returns before typing ends). False when
+// nothing was inserted: empty text, no X server with XTEST, or the paste keys could not be sent;
+// in that last case the text stays on the clipboard.
+bool insert(const std::string& text, const Rejalashtiruvchi& taymer);
 
 // Whether synthetic key input is possible now (an X server with XTEST).
 bool ishonchli();

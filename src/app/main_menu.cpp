@@ -12,7 +12,7 @@
 #include <QTextEdit>
 
 #include "build_info.h"
-#include "update/qt_ilova.h"
+#include "platform/qt/qt_ilova.h"
 
 namespace zarvo {
 namespace {

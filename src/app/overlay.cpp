@@ -1,6 +1,5 @@
 #include "app/overlay.h"
 
-#include <QCoreApplication>
 #include <QCursor>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -9,7 +8,6 @@
 #include <QPainterPath>
 #include <QRegion>
 #include <QScreen>
-#include <QTimer>
 #include <QWidget>
 #include <cmath>
 
@@ -92,12 +90,6 @@ class OverlayPanel final : public QWidget {
 
 Overlay::Overlay(Rejalashtiruvchi rejalashtir, std::function<bool()> kompozitorBormi)
     : rejalashtir_(std::move(rejalashtir)), kompozitorBormi_(std::move(kompozitorBormi)) {
-  if (!rejalashtir_) {
-    rejalashtir_ = [](double soniya, std::function<void()> ish) {
-      QTimer::singleShot(std::chrono::milliseconds(std::llround(soniya * 1000)), QCoreApplication::instance(),
-                         std::move(ish));
-    };
-  }
   if (!kompozitorBormi_) kompozitorBormi_ = xKompozitorBormi;
 }
 
@@ -146,10 +138,7 @@ int Overlay::show(const std::string& text, bool recording) {
 
 void Overlay::vaqtincha(const std::string& text, double soniya) {
   const int g = show(text, false);
-  std::weak_ptr<char> tirik = tirik_;
-  rejalashtir_(soniya, [this, tirik, g] {
-    if (tirik.lock()) tugat(g);
-  });
+  tugashTaymeri_ = rejalashtir_(soniya, false, [this, g] { tugat(g); });
 }
 
 void Overlay::yashir(int g) { tugat(g); }

@@ -7,15 +7,17 @@
 // message or yashir() ends the display only while its generation is still the one on screen, and
 // then returns to `asosiy` or hides the panel. So a newer message always wins over an older one.
 //
-// Main thread only. The timed ends run on the main loop (QTimer) unless a scheduler is given (for
-// tests); they hold the overlay weakly and do nothing once it is gone. The panel is made at the first
-// show and reused. Without a compositing manager its rounded shape comes from a window mask.
+// Main thread only. The timed end of the latest message runs on the timers given; the overlay owns
+// that timer, so it never runs once the overlay is gone. The panel is made at the first show and
+// reused. Without a compositing manager its rounded shape comes from a window mask.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+
+#include "core/taymer.h"
 
 class QWidget;
 
@@ -25,18 +27,14 @@ class OverlayPanel;
 
 class Overlay {
  public:
-  // Runs a job once after the given seconds, on the main thread.
-  using Rejalashtiruvchi = std::function<void(double soniya, std::function<void()> ish)>;
-
   static constexpr int W = 320;
   static constexpr int H = 56;
   static constexpr int engKeng = 560;
   static constexpr int pastdan = 140;
 
-  // rejalashtir: the timer of timed messages, the main loop's when empty. kompozitorBormi: whether
-  // the screen composites translucent windows; the X server's compositing-manager selection when
-  // empty.
-  explicit Overlay(Rejalashtiruvchi rejalashtir = {}, std::function<bool()> kompozitorBormi = {});
+  // rejalashtir: the timers of timed messages. kompozitorBormi: whether the screen composites
+  // translucent windows; the X server's compositing-manager selection when empty.
+  explicit Overlay(Rejalashtiruvchi rejalashtir, std::function<bool()> kompozitorBormi = {});
   ~Overlay();
   Overlay(const Overlay&) = delete;
   Overlay& operator=(const Overlay&) = delete;
@@ -66,7 +64,8 @@ class Overlay {
   std::function<bool()> kompozitorBormi_;
   std::unique_ptr<OverlayPanel> panel_;
   int avlod_ = 0;
-  std::shared_ptr<char> tirik_ = std::make_shared<char>();
+  // Only the newest timed message can still end a display: an older one's generation is gone.
+  std::unique_ptr<Taymer> tugashTaymeri_;
 };
 
 }  // namespace zarvo

@@ -118,7 +118,7 @@ void AppDelegate::yurishniTugat(const std::shared_ptr<QaytaYurish>& yurish) {
     if (n) {
       std::string hammasi;
       for (std::size_t k = 0; k < n; ++k) hammasi += (k ? "\n\n" : "") + yurish->natijalar[k];
-      if (q_.clipboardgaYoz) q_.clipboardgaYoz(hammasi);
+      q_.clipboardgaYoz(hammasi);
       overlay.vaqtincha("✓ " + std::to_string(n) + " ta ovoz matnga oʻgirildi — clipboard'da (Ctrl+V) va tarixda", 5);
     } else if (yurish->xato) {
       overlay.vaqtincha("⚠️ " + *yurish->xato + " — ovoz saqlanib qoldi", 4);

@@ -1,8 +1,8 @@
 // YagonaNusxa: keeps one running copy of the application per user session.
 //
-// The copy that holds an flock() on "<papka>/<bundle id>.lock" is the older one; the kernel drops the
+// The copy that holds an flock() on "<papka>/<application id>.lock" is the older one; the kernel drops the
 // lock when that process ends in any way, so a crash leaves no stale lock. The holder listens on the
-// Unix socket "<papka>/<bundle id>.sock" (mode 0600, in a folder that must be the user's own with
+// Unix socket "<papka>/<application id>.sock" (mode 0600, in a folder that must be the user's own with
 // mode 0700) and accepts only peers of its own user. A newer copy, which cannot take the lock,
 // sends the older one a request (come forward, or open these files) and exits.
 //

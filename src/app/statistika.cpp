@@ -1,7 +1,6 @@
 #include "app/statistika.h"
 
 #include <ggml-backend.h>
-#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -9,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "build_info.h"
+#include "core/tizim.h"
 #include "platform/secure_random.h"
 
 namespace zarvo {
@@ -17,24 +17,6 @@ namespace {
 using Json = nlohmann::json;
 
 constexpr const char* platforma = "linux";
-
-std::string osMatni() {
-  utsname u{};
-  if (::uname(&u) != 0) return "Linux";
-  return std::string("Linux ") + u.release;
-}
-
-const char* arxitektura() {
-#if defined(__x86_64__)
-  return "x64";
-#elif defined(__aarch64__)
-  return "arm64";
-#elif defined(__i386__)
-  return "x86";
-#else
-  return "?";
-#endif
-}
 
 // The first "model name" of /proc/cpuinfo.
 std::string protsessor() {
@@ -106,8 +88,8 @@ void Statistika::pingYubor() {
   Json tana = {{"id", ornatmaID()},
                {"platforma", platforma},
                {"versiya", joriyVersiya()},
-               {"os", osMatni()},
-               {"arx", arxitektura()},
+               {"os", Tizim::osMatni()},
+               {"arx", std::string(Tizim::arxitektura())},
                {"cpu", protsessor()},
                {"gpu", grafika()},
                {"ram_gb", gigabayt(xotira)},

@@ -17,7 +17,7 @@
 #include "core/clock.h"
 #include "core/defaults.h"
 #include "core/serial_queue.h"
-#include "platform/http_client.h"
+#include "net/http_client.h"
 
 namespace zarvo {
 

@@ -8,7 +8,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QSystemTrayIcon>
-#include "update/qt_ilova.h"
+#include "platform/qt/qt_ilova.h"
 
 namespace zarvo {
 namespace {

@@ -5,7 +5,7 @@
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
-#include "update/qt_ilova.h"
+#include "platform/qt/qt_ilova.h"
 
 namespace zarvo {
 namespace {

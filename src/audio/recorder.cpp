@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <mutex>
 
-#include "audio/main_timer.h"
 #include "core/main_queue.h"
 #include "core/prefs.h"
 #include "core/vumra_log.h"
@@ -33,7 +32,7 @@ struct Recorder::Ichki {
 struct Recorder::Javob {
   std::function<void(Natija)> done;
   bool berildi = false;
-  std::unique_ptr<MainTimer> muddat;
+  std::unique_ptr<Taymer> muddat;
 };
 
 std::string Recorder::OchishXatosi::log() const {
@@ -74,8 +73,8 @@ std::string Recorder::Natija::matn() const {
   return "javobYoq";
 }
 
-Recorder::Recorder(std::shared_ptr<MikrofonManbai> manba)
-    : ichki_(std::make_shared<Ichki>(std::move(manba))), ochishQ_("com.rurizide.dictation.recorder") {
+Recorder::Recorder(std::shared_ptr<MikrofonManbai> manba, Rejalashtiruvchi taymer)
+    : taymer_(std::move(taymer)), ichki_(std::make_shared<Ichki>(std::move(manba))), ochishQ_("com.rurizide.dictation.recorder") {
   ichki_->egasi = this;
 }
 
@@ -95,7 +94,7 @@ void Recorder::start(std::function<void(Natija)> done) {
   auto javob = std::make_shared<Javob>();
   javob->done = std::move(done);
   std::weak_ptr<Ichki> w = ichki_;
-  javob->muddat = std::make_unique<MainTimer>(ochishMuddati, [w, javob] {
+  javob->muddat = taymer_(ochishMuddati, false, [w, javob] {
     javob->muddat.reset();
     auto ichki = w.lock();
     if (!ichki || !ichki->egasi || javob->berildi) return;

@@ -20,6 +20,7 @@
 
 #include "audio/mikrofon_manbai.h"
 #include "core/serial_queue.h"
+#include "core/taymer.h"
 
 namespace zarvo {
 
@@ -60,8 +61,9 @@ class Recorder final {
     bool operator==(const Natija&) const = default;
   };
 
-  // manba: where streams come from; the sound server unless a test gives its own.
-  explicit Recorder(std::shared_ptr<MikrofonManbai> manba = pulseMikrofon());
+  // manba: where streams come from (pulseMikrofon() for the sound server); taymer: the main
+  // loop's timers, for the open's time-out.
+  Recorder(std::shared_ptr<MikrofonManbai> manba, Rejalashtiruvchi taymer);
   // Stops a running recording. Waits for an open still in progress (bounded by the server's limit).
   ~Recorder();
   Recorder(const Recorder&) = delete;
@@ -78,6 +80,7 @@ class Recorder final {
   void och(const std::shared_ptr<Javob>& javob);
   void javobBer(const std::shared_ptr<Javob>& javob, std::unique_ptr<OchiqOqim> oqim, Natija natija);
 
+  Rejalashtiruvchi taymer_;
   std::shared_ptr<Ichki> ichki_;
   std::unique_ptr<OchiqOqim> oqim_;  // the running recording's stream; main thread only
   SerialQueue ochishQ_;              // last, so it is drained before the rest goes

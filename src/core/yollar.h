@@ -35,7 +35,7 @@ Path log();                     // the program log; creates its folder, ignoring
 Path ishVaqti();
 // The settings file of the defaults store.
 Path sozlamalar();
-// The launch-at-login entry: $XDG_CONFIG_HOME/autostart/<bundle id>.autostart.desktop.
+// The launch-at-login entry: $XDG_CONFIG_HOME/autostart/<application id>.autostart.desktop.
 Path autostart();
 // The application's read-only resources: <exe>/../share/zarvo.
 Path resurslar();

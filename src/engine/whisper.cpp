@@ -3,13 +3,14 @@
 #include <sched.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <thread>
 
 #include "core/main_queue.h"
 #include "core/text_units.h"
 #include "core/vumra_log.h"
-#include "model/model_store.h"
 
 namespace zarvo {
 namespace {
@@ -42,13 +43,21 @@ bool sigadimi(const std::vector<float>& samples) {
 
 }  // namespace
 
+namespace {
+// Never destroyed: quitting must not wait for a recognition still queued.
+Whisper* birgalikDvigatel = nullptr;
+}  // namespace
+
 Whisper& Whisper::shared() {
-  // Never destroyed: quitting must not wait for a recognition still queued.
-  static Whisper* const engine =
-      std::make_unique<Whisper>(NutqKoprigi::vumra(), [] { return ModelStore::nomzodlar(); },
-                                ipSoni(faolProtsessorlar()))
-          .release();
-  return *engine;
+  if (birgalikDvigatel == nullptr) {
+    std::fputs("Whisper::shared() before Whisper::ornat()\n", stderr);
+    std::abort();
+  }
+  return *birgalikDvigatel;
+}
+
+void Whisper::ornat(std::unique_ptr<Whisper> engine) {
+  birgalikDvigatel = engine.release();
 }
 
 Whisper::Whisper(std::shared_ptr<NutqKoprigi> bridge, Nomzodlar nomzodlar, int threads)

@@ -1,6 +1,6 @@
 // Whisper: the one speech engine. Every bridge call runs on its serial queue "vumra.whisper"; the
-// model is loaded lazily at the first recognition from the speech-model store's candidates, in
-// order, and stays loaded until unload(). Every done/fail/progress call arrives on the main queue
+// model is loaded lazily at the first recognition from the candidate files handed in, in order,
+// and stays loaded until unload(). Every done/fail/progress call arrives on the main queue
 // (core/main_queue.h), after the calling code returned.
 //
 // Failures reach fail() as user-facing Uzbek texts and are logged with "XATO: ":
@@ -29,9 +29,11 @@ class Whisper final {
  public:
   using Nomzodlar = std::function<std::vector<std::string>()>;
 
-  // The application's engine: the real bridge, ModelStore's candidates, the thread rule applied
-  // to this machine. Created on first use and never destroyed, so quitting never waits for it.
+  // The application's engine, handed over once by the entry (src/main/) and never destroyed, so
+  // quitting never waits for it. Call ornat() once; shared() before it is a wiring fault and ends
+  // the process.
   static Whisper& shared();
+  static void ornat(std::unique_ptr<Whisper> engine);
 
   Whisper(std::shared_ptr<NutqKoprigi> bridge, Nomzodlar nomzodlar, int threads);
   ~Whisper();

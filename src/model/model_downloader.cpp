@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "core/vumra_log.h"
-#include "platform/download.h"
+#include "net/download.h"
 
 namespace zarvo {
 namespace {

@@ -21,7 +21,7 @@
 #include <string>
 
 #include "model/model_store.h"
-#include "platform/http_client.h"
+#include "net/http_client.h"
 
 namespace zarvo {
 

@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <cstdio>
 #include <mutex>
 #include <vector>
 
@@ -21,6 +22,17 @@ std::string secureRandomHex(std::size_t size) {
   sodium_bin2hex(hex.data(), hex.size(), bytes.data(), size);
   hex.pop_back();
   return hex;
+}
+
+std::string secureRandomUuid() {
+  unsigned char b[16];
+  secureRandomBytes(b, sizeof b);
+  b[6] = static_cast<unsigned char>((b[6] & 0x0f) | 0x40);
+  b[8] = static_cast<unsigned char>((b[8] & 0x3f) | 0x80);
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", b[0], b[1],
+                b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
+  return buf;
 }
 
 }  // namespace zarvo

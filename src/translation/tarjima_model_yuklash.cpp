@@ -10,8 +10,8 @@
 #include "core/main_queue.h"
 #include "core/vumra_log.h"
 #include "core/yollar.h"
-#include "platform/download.h"
-#include "platform/tar_arxiv.h"
+#include "archive/tar_arxiv.h"
+#include "net/download.h"
 #include "translation/tarjima_model.h"
 
 namespace zarvo {

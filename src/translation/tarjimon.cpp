@@ -1,12 +1,13 @@
 #include "translation/tarjimon.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
 #include "core/main_queue.h"
 #include "core/text_units.h"
 #include "core/vumra_log.h"
-#include "platform/qt_taymer.h"
 #include "translation/matn_boluvchi.h"
 #include "translation/tarjima_model.h"
 
@@ -29,10 +30,20 @@ std::string TarjimaNatijasi::ogohlantirish() const {
   return std::to_string(tarjimaQilinmagan) + " ta jumla tarjima qilinmadi va asl holicha qoldi.";
 }
 
+namespace {
+// Never destroyed: quitting must not wait for a translation still queued.
+Tarjimon* birgalikTarjimon = nullptr;
+}  // namespace
+
 Tarjimon& Tarjimon::shared() {
-  static Tarjimon* tarjimon = new Tarjimon(Qismlar{nullptr, TarjimaModel::papka, qtRejalashtiruvchi()});
-  return *tarjimon;
+  if (birgalikTarjimon == nullptr) {
+    std::fputs("Tarjimon::shared() before Tarjimon::ornat()\n", stderr);
+    std::abort();
+  }
+  return *birgalikTarjimon;
 }
+
+void Tarjimon::ornat(Qismlar qismlar) { birgalikTarjimon = new Tarjimon(std::move(qismlar)); }
 
 Tarjimon::Tarjimon(Qismlar qismlar) : q_(std::move(qismlar)) {}
 

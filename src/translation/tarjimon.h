@@ -67,9 +67,10 @@ class Tarjimon {
     std::function<void(std::int64_t belgi, double ishlov_s, const std::string& natija)> statistika;
   };
 
-  // The process's translator over the real bridge, the installed model folder and the main loop's
-  // timers; created on first use, on the main thread, and never destroyed.
+  // The process's translator, made once by the entry (src/main/) with ornat() on the main thread
+  // and never destroyed. shared() before ornat() is a wiring fault and ends the process.
   static Tarjimon& shared();
+  static void ornat(Qismlar qismlar);
 
   explicit Tarjimon(Qismlar qismlar);
   ~Tarjimon();

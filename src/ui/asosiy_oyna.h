@@ -1,6 +1,6 @@
 // AsosiyOyna: the controller of the main window, with its three sections (dictation, studio,
 // translation), the section switch in the toolbar, the update banner, the menu bar and the settings
-// sheet. The window is built at the first call that shows it and then kept; closing only hides it.
+// dialog. The window is built at the first call that shows it and then kept; closing only hides it.
 //
 // A shown window is a normal top-level window with a taskbar entry; once closed, the application
 // lives on in the tray (the entry turns off quitting on the last window). Coming forward means
@@ -53,7 +53,7 @@ class AsosiyOyna {
   // The user chose a new shortcut in the settings; true when it is registered and stored.
   std::function<bool(const HotKeyConfig&)> onHotkeySaqlandi;
 
-  // Menu actions: the settings sheet (building the window first when needed), the studio's file
+  // Menu actions: the settings dialog (building the window first when needed), the studio's file
   // chooser, and the section of a "Koʻrinish" item's tag (0…2; others do nothing).
   void menyuSozlamalar();
   void menyuFaylOch();

@@ -1,13 +1,10 @@
 #include "update/linux_updater.h"
 
 
-#include "build_info.h"
 #include "core/atomic_file.h"
 #include "core/main_queue.h"
 #include "core/vumra_log.h"
-#include "platform/qayta_ishga_tushirish.h"
 #include "update/imzo.h"
-#include "update/qt_ilova.h"
 #include "update/yangilanish_lentasi.h"
 #include "update/yangilanish_siyosati.h"
 
@@ -21,18 +18,6 @@ constexpr double kFeedMuddati = 30;
 UpdateError xatoYarat(int kod, std::string tavsif) { return UpdateError{UpdateErrors::domen, kod, std::move(tavsif)}; }
 
 }  // namespace
-
-LinuxUpdater::Sozlama LinuxUpdater::Sozlama::ilova() {
-  Sozlama s;
-  s.feedManzili = build::kUpdateFeed;
-  s.ochiqKalit = qatiyBase64(build::kUpdatePublicKey).value_or("");
-  s.joriyVersiya = *build::kVersion ? build::kVersion : "0.0.0";
-  s.joylashuv = OrnatishJoylashuvi::dasturdan("/proc/self/exe");
-  s.chiqish = ilovadanChiq;
-  s.chiqishdaBajar = zarvo::chiqishdaBajar;
-  s.qaytaOch = chiqqachIshgaTushir;
-  return s;
-}
 
 LinuxUpdater::LinuxUpdater(Sozlama sozlama, UpdateUserDriver& haydovchi, UpdaterDelegate& delegat)
     : s_(std::move(sozlama)), haydovchi_(haydovchi), delegat_(delegat), navbat_("com.rurizide.dictation.yangilash") {}

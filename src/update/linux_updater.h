@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "core/serial_queue.h"
-#include "platform/download.h"
-#include "platform/http_client.h"
+#include "net/download.h"
+#include "net/http_client.h"
 #include "update/ornatish_joylashuvi.h"
 #include "update/siyosat_manifest.h"
 #include "update/updater.h"
@@ -47,9 +47,6 @@ class LinuxUpdater final : public Updater {
     std::function<void(std::function<void()>)> chiqishdaBajar;
     // Starts a program once this process has ended.
     std::function<bool(const std::filesystem::path&, const std::vector<std::string>&, std::string&)> qaytaOch;
-
-    // The running application's: the build's feed and key, the layout of /proc/self/exe, Qt's quit.
-    static Sozlama ilova();
   };
 
   LinuxUpdater(Sozlama sozlama, UpdateUserDriver& haydovchi, UpdaterDelegate& delegat);

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "core/atomic_file.h"
-#include "platform/tar_arxiv.h"
+#include "archive/tar_arxiv.h"
 #include "update/yangilanish_siyosati.h"
 
 namespace zarvo {

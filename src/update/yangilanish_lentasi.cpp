@@ -47,16 +47,6 @@ std::optional<UpdateItem> elementniOqi(const pugi::xml_node& item, std::string_v
 
 }  // namespace
 
-std::string_view arxitektura() {
-#if defined(__x86_64__)
-  return "x86_64";
-#elif defined(__aarch64__)
-  return "aarch64";
-#else
-  return "boshqa";
-#endif
-}
-
 std::optional<std::vector<UpdateItem>> oqi(std::string_view xml, std::string_view arx) {
   pugi::xml_document hujjat;
   if (!hujjat.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_utf8)) return std::nullopt;

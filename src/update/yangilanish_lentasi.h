@@ -15,15 +15,14 @@
 #include <string_view>
 #include <vector>
 
+#include "core/tizim.h"
 #include "update/updater.h"
 
 namespace zarvo::YangilanishLentasi {
 
-// The machine name items are matched against ("x86_64", "aarch64", ...).
-std::string_view arxitektura();
-
-// The usable items for the machine `mashina`, in feed order; none when the text is not an RSS feed.
-std::optional<std::vector<UpdateItem>> oqi(std::string_view xml, std::string_view mashina = arxitektura());
+// The usable items for the machine named arx (Tizim::arxitektura() names this one), in feed order;
+// none when the text is not an RSS feed.
+std::optional<std::vector<UpdateItem>> oqi(std::string_view xml, std::string_view arx = Tizim::arxitektura());
 
 // The newest item that ranks above joriyVersiya; the first of equals wins.
 std::optional<UpdateItem> engYangisi(const std::vector<UpdateItem>& elementlar, std::string_view joriyVersiya);

@@ -2,16 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <variant>
 
-#include "build_info.h"
 #include "core/main_queue.h"
 #include "core/vumra_log.h"
-#include "platform/logind_uygonish.h"
 #include "update/imzo.h"
-#include "update/linux_updater.h"
-#include "platform/qt_taymer.h"
-#include "update/qt_ilova.h"
 #include "update/qisqa_izoh.h"
 #include "update/siyosat_manifest.h"
 
@@ -40,23 +37,6 @@ using YangilanishSiyosati::Qaror;
 
 }  // namespace
 
-Yangilovchi::Sozlama Yangilovchi::Sozlama::ilova() {
-  Sozlama s;
-  s.sozlamalar = &Defaults::standard();
-  s.soat = &Clock::system();
-  s.rejalashtir = qtRejalashtiruvchi();
-  s.joriyVersiya = *build::kVersion ? build::kVersion : "0.0.0";
-  s.feedManzili = build::kUpdateFeed;
-  s.ochiqKalit = build::kUpdatePublicKey;
-  s.statistikaServeri = build::kStatsHost;
-  s.saytManzili = build::kWebsite;
-  s.uygonishniKuzat = uygonishdaBajar;
-  s.updaterYarat = [](UpdateUserDriver& haydovchi, UpdaterDelegate& delegat) -> std::unique_ptr<Updater> {
-    return std::make_unique<LinuxUpdater>(LinuxUpdater::Sozlama::ilova(), haydovchi, delegat);
-  };
-  return s;
-}
-
 Yangilovchi::Yangilovchi(Sozlama sozlama) : Yangilovchi(std::move(sozlama), Ulanish{}) {}
 
 Yangilovchi::Yangilovchi(Sozlama sozlama, Ulanish u) : ulanish(std::move(u)), s_(std::move(sozlama)),
@@ -64,10 +44,20 @@ Yangilovchi::Yangilovchi(Sozlama sozlama, Ulanish u) : ulanish(std::move(u)), s_
 
 Yangilovchi::~Yangilovchi() { bekor_.cancel(); }
 
+namespace {
+// Never destroyed: timers and answers in flight hold it until the process ends.
+Yangilovchi* birgalikNusxa = nullptr;
+}  // namespace
+
 Yangilovchi& Yangilovchi::birgalik() {
-  static Yangilovchi yagona(Sozlama::ilova());
-  return yagona;
+  if (birgalikNusxa == nullptr) {
+    std::fputs("Yangilovchi::birgalik() before Yangilovchi::ornat()\n", stderr);
+    std::abort();
+  }
+  return *birgalikNusxa;
 }
+
+void Yangilovchi::ornat(Sozlama sozlama) { birgalikNusxa = new Yangilovchi(std::move(sozlama)); }
 
 std::function<void()> Yangilovchi::zaif(std::function<void(Yangilovchi&)> ish) {
   return [tirik = std::weak_ptr<char>(tirik_), this, ish = std::move(ish)] {

@@ -35,7 +35,7 @@
 #include "core/clock.h"
 #include "core/defaults.h"
 #include "core/serial_queue.h"
-#include "platform/http_client.h"
+#include "net/http_client.h"
 #include "core/taymer.h"
 #include "update/updater.h"
 #include "update/yangilanish_siyosati.h"
@@ -58,10 +58,6 @@ class Yangilovchi final : public UpdaterDelegate {
     std::function<void(std::function<void()>)> uygonishniKuzat;
     // Makes the updater; null when this build has none.
     std::function<std::unique_ptr<Updater>(UpdateUserDriver&, UpdaterDelegate&)> updaterYarat;
-
-    // The application's: standard defaults, real clocks, the main loop's timers, the build's
-    // configuration and the per-user updater.
-    static Sozlama ilova();
   };
 
   // What the controller needs of higher layers; the entry fills it before boshla(). An empty
@@ -72,7 +68,7 @@ class Yangilovchi final : public UpdaterDelegate {
     std::function<std::optional<double>()> oxirgiFaollik;  // monotonic time of dictation activity
     std::function<bool()> studiyaIshlayapti;         // a studio file job runs
     std::function<bool()> tarjimaBand;               // a translation runs
-    std::function<bool()> modalOchiq;                // a modal window or a sheet is open
+    std::function<bool()> modalOchiq;                // a modal window is open
     std::function<void(const std::string&, double)> overlay;  // timed overlay message
     std::function<void(BannerXabar)> bannerBor;      // main window: show the update banner
     std::function<void()> bannerYoq;                 // main window: drop a banner without key
@@ -85,8 +81,10 @@ class Yangilovchi final : public UpdaterDelegate {
   Yangilovchi(const Yangilovchi&) = delete;
   Yangilovchi& operator=(const Yangilovchi&) = delete;
 
-  // The application's controller, made with Sozlama::ilova() at first use.
+  // The application's controller, made once by the entry (src/main/) with ornat() and never
+  // destroyed. birgalik() before ornat() is a wiring fault and ends the process.
   static Yangilovchi& birgalik();
+  static void ornat(Sozlama sozlama);
 
   Ulanish ulanish;
 

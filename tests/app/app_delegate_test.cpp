@@ -68,32 +68,45 @@ struct FakeDvigatel final : NutqDvigateli {
 class AppDelegateTest : public ::testing::Test {
  protected:
   AppDelegateTest() {
-    q.mikrofon = std::make_unique<FakeMikrofon>();
+    // Timed overlay messages are recorded with their text and never end by themselves.
+    overlayVaqti.rejalashtirildi = [this](double s) { xabarlar.emplace_back(d ? d->overlay.matn() : "", s); };
+    q = qismlar(tarix);
     mik = static_cast<FakeMikrofon*>(q.mikrofon.get());
-    q.dvigatel = dv;
-    q.taymer = taymerlar.rejalashtiruvchi();
-    q.fon = [](std::function<void()> ish) { ish(); };
-    q.overlayTaymeri = [this](double s, std::function<void()>) { xabarlar.emplace_back(d->overlay.matn(), s); };
-    q.soat = &soat;
-    q.band = &band;
-    q.tarix = &tarix;
-    q.saqlanmaganPapka = papka.path() / "saqlanmagan";
-    q.modelTayyormi = [this] { return modelBor; };
-    q.insert = [this](const std::string& m) {
-      kiritilgan.push_back(m);
-      return insertOk;
-    };
-    q.clipboardgaYoz = [this](const std::string& m) { clipboard = m; };
-    q.statistika = [this](double ovoz, double, const std::string& natija) { stat.emplace_back(ovoz, natija); };
-    q.oyna.korsatYozish = [this] { ++oynaKorsatildi; };
-    q.oyna.faolOynaBor = [this] { return oynaFaol; };
-    q.oyna.diktovkaHolati = [this](bool y) { holat.push_back(y); };
-    q.modelYuklashKorsat = [this] { ++modelOynasi; };
-    q.bloklanganmi = [this] { return bloklangan; };
     d = std::make_unique<AppDelegate>(std::move(q), BuyruqQatori{});
     tarixKuzatuvi = NotificationCenter::shared().observe(diktovkaTarixYangilandi, [this] { ++tarixXabari; });
   }
   ~AppDelegateTest() override { TranskripsiyaIshi::setIshlayapti(false); }
+
+  // A complete set of fakes over this fixture, with the given history.
+  DiktovkaQismlari qismlar(DiktovkaTarixi& t) {
+    DiktovkaQismlari k;
+    k.mikrofon = std::make_unique<FakeMikrofon>();
+    k.dvigatel = dv;
+    k.taymer = taymerlar.rejalashtiruvchi();
+    k.fon = [](std::function<void()> ish) { ish(); };
+    k.overlayTaymeri = overlayVaqti.rejalashtiruvchi();
+    k.soat = &soat;
+    k.band = &band;
+    k.tarix = &t;
+    k.saqlanmaganPapka = papka.path() / "saqlanmagan";
+    k.modelTayyormi = [this] { return modelBor; };
+    k.insert = [this](const std::string& m) {
+      kiritilgan.push_back(m);
+      return insertOk;
+    };
+    k.clipboardgaYoz = [this](const std::string& m) { clipboard = m; };
+    k.statistika = [this](double ovoz, double, const std::string& natija) { stat.emplace_back(ovoz, natija); };
+    k.oyna.korsatYozish = [this] { ++oynaKorsatildi; };
+    k.oyna.oldingaChiqar = [] {};
+    k.oyna.studiyagaFayl = [](const std::filesystem::path&) {};
+    k.oyna.diktovkaHolati = [this](bool y) { holat.push_back(y); };
+    k.oyna.hotkeyniOrnat = [](const std::string&) {};
+    k.oyna.faolOynaBor = [this] { return oynaFaol; };
+    k.modelYuklashKorsat = [this] { ++modelOynasi; };
+    k.yangilovchiBoshla = [] {};
+    k.bloklanganmi = [this] { return bloklangan; };
+    return k;
+  }
 
   std::string log() const { return readWholeFile(Yollar::log()).value_or(""); }
   // Starts a recording that the microphone accepts.
@@ -116,6 +129,8 @@ class AppDelegateTest : public ::testing::Test {
   DiktovkaTarixi tarix{papka.path() / "tarix.json"};
   std::shared_ptr<FakeDvigatel> dv = std::make_shared<FakeDvigatel>();
   test::SahtaRejalar taymerlar{soat};
+  ManualClock overlaySoati;
+  test::SahtaRejalar overlayVaqti{overlaySoati};
   DiktovkaQismlari q;
   FakeMikrofon* mik = nullptr;
   std::unique_ptr<AppDelegate> d;
@@ -134,6 +149,14 @@ std::vector<float> ovoz(double soniya, float peak = 0.3f) {
   std::vector<float> s(std::size_t(soniya * 16000), 0.0f);
   if (!s.empty()) s[s.size() / 2] = peak;
   return s;
+}
+
+TEST_F(AppDelegateTest, AnEmptySeamIsAWiringFaultAtStart) {
+  DiktovkaQismlari k = qismlar(tarix);
+  k.band = nullptr;
+  k.insert = nullptr;
+  EXPECT_EQ(k.bosJoylar(), (std::vector<std::string>{"band", "insert"}));
+  EXPECT_THROW(AppDelegate(std::move(k), BuyruqQatori{}), std::invalid_argument);
 }
 
 TEST_F(AppDelegateTest, RepeatFilterCountsFromTheLastAcceptedToggleOnTheMonotonicClock) {
@@ -460,18 +483,7 @@ TEST_F(QaytaUrinishTest, FileStaysWhenItsTextCannotBeStored) {
   // A history whose folder is a plain file cannot be written.
   std::ofstream(papka.path() / "buzuq") << "x";
   DiktovkaTarixi buzuq(papka.path() / "buzuq" / "tarix.json");
-  q = {};
-  q.mikrofon = std::make_unique<FakeMikrofon>();
-  q.dvigatel = dv;
-  q.taymer = taymerlar.rejalashtiruvchi();
-  q.fon = [](std::function<void()> ish) { ish(); };
-  q.overlayTaymeri = [](double, std::function<void()>) {};
-  q.soat = &soat;
-  q.band = &band;
-  q.tarix = &buzuq;
-  q.saqlanmaganPapka = papka.path() / "saqlanmagan";
-  q.clipboardgaYoz = [this](const std::string& m) { clipboard = m; };
-  AppDelegate boshqa(std::move(q), BuyruqQatori{});
+  AppDelegate boshqa(qismlar(buzuq), BuyruqQatori{});
   const auto f = saqla(1'700'000'000.0);
   boshqa.qaytaUrinBosildi();
   javoblar({"muhim matn"});

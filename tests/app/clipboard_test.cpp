@@ -10,7 +10,7 @@
 #include <chrono>
 
 #include "app/qt_x11_app.h"
-#include "platform/x11_test_clients.h"
+#include "platform/x11/x11_test_clients.h"
 
 namespace zarvo {
 namespace {

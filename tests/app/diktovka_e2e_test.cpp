@@ -16,7 +16,7 @@
 #include "app/ilova_jarayoni.h"
 #include "core/yollar.h"
 #include "engine/wav_oku.h"
-#include "platform/x11_test_clients.h"
+#include "platform/x11/x11_test_clients.h"
 
 namespace zarvo {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "core/defaults.h"
 #include "core/notifications.h"
-#include "platform/x11_keysyms.h"
-#include "platform/x11_test_clients.h"
+#include "platform/x11/x11_keysyms.h"
+#include "platform/x11/x11_test_clients.h"
 #include "support/temp_home.h"
 #include "support/test_main_loop.h"
 

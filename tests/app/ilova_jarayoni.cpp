@@ -17,7 +17,7 @@
 #include "core/clock.h"
 #include "core/defaults.h"
 #include "core/yollar.h"
-#include "platform/x11_test_clients.h"
+#include "platform/x11/x11_test_clients.h"
 
 extern char** environ;
 

@@ -11,7 +11,8 @@
 #include "app/clipboard.h"
 #include "app/qt_x11_app.h"
 #include "core/prefs.h"
-#include "platform/x11_test_clients.h"
+#include "platform/qt/qt_taymer.h"
+#include "platform/x11/x11_test_clients.h"
 
 // After gtest and Qt: Xlib defines None, Bool and Status as macros.
 #include <X11/Xatom.h>
@@ -72,7 +73,7 @@ class InserterTest : public ::testing::Test {
 TEST_F(InserterTest, EmptyTextInsertsNothing) {
   TestClipboardOwner owner(kForeign);
   TestReceiver receiver;
-  EXPECT_FALSE(Inserter::insert(""));
+  EXPECT_FALSE(Inserter::insert("", qtRejalashtiruvchi()));
   runQtFor(300ms);
   EXPECT_TRUE(owner.owns());
   EXPECT_TRUE(receiver.pasteStates().empty());
@@ -82,7 +83,7 @@ TEST_F(InserterTest, FastModePastesThenRestoresTheForeignClipboard) {
   TestClipboardOwner owner(kForeign);
   letQtSeeTheCopy();
   TestReceiver receiver;
-  ASSERT_TRUE(Inserter::insert(kMatn));
+  ASSERT_TRUE(Inserter::insert(kMatn, qtRejalashtiruvchi()));
   EXPECT_TRUE(waitFor([&] { return receiver.text() == kMatn; })) << receiver.text();
   EXPECT_TRUE(waitFor([&] { return restored(); }, 8));
 }
@@ -91,7 +92,7 @@ TEST_F(InserterTest, ASlowTargetStillGetsTheDictationNotTheOldClipboard) {
   TestClipboardOwner owner(kForeign);
   letQtSeeTheCopy();
   TestReceiver receiver(/*pasteDelayMs=*/2000);
-  ASSERT_TRUE(Inserter::insert(kMatn));
+  ASSERT_TRUE(Inserter::insert(kMatn, qtRejalashtiruvchi()));
   EXPECT_TRUE(waitFor([&] { return receiver.text() == kMatn; }, 8)) << receiver.text();
   EXPECT_TRUE(waitFor([&] { return restored(); }, 8));
 }
@@ -100,9 +101,9 @@ TEST_F(InserterTest, ASecondPasteBeforeTheRestoreStillRestoresTheForeignClipboar
   TestClipboardOwner owner(kForeign);
   letQtSeeTheCopy();
   TestReceiver receiver;
-  ASSERT_TRUE(Inserter::insert(kMatn));
+  ASSERT_TRUE(Inserter::insert(kMatn, qtRejalashtiruvchi()));
   ASSERT_TRUE(waitFor([&] { return receiver.text() == kMatn; })) << receiver.text();
-  ASSERT_TRUE(Inserter::insert("salom"));
+  ASSERT_TRUE(Inserter::insert("salom", qtRejalashtiruvchi()));
   EXPECT_TRUE(waitFor([&] { return receiver.text() == kMatn + "salom"; })) << receiver.text();
   EXPECT_TRUE(waitFor([&] { return restored(); }, 8));
 }
@@ -116,7 +117,7 @@ TEST_F(InserterTest, EachOfSuccessiveDictationsGivesBackTheUsersLatestCopy) {
     const TestClipboardOwner::Targets copied{{"UTF8_STRING", "nusxa " + word}, {"text/html", "<b>" + word + "</b>"}};
     owner.copy(copied);
     letQtSeeTheCopy();
-    ASSERT_TRUE(Inserter::insert(word));
+    ASSERT_TRUE(Inserter::insert(word, qtRejalashtiruvchi()));
     expected += word;
     ASSERT_TRUE(waitFor([&] { return receiver.text() == expected; })) << receiver.text();
     ASSERT_TRUE(waitFor([&] { return restored(copied); }, 8));
@@ -127,7 +128,7 @@ TEST_F(InserterTest, ACopyWithinTheSecondIsNotOverwritten) {
   TestClipboardOwner owner(kForeign);
   letQtSeeTheCopy();
   TestReceiver receiver;
-  ASSERT_TRUE(Inserter::insert(kMatn));
+  ASSERT_TRUE(Inserter::insert(kMatn, qtRejalashtiruvchi()));
   ASSERT_TRUE(waitFor([&] { return receiver.text() == kMatn; }));
   owner.copy(TestClipboardOwner::Targets{{"UTF8_STRING", "yangi"}});
   runQtFor(Inserter::kTiklashKechikishi + 1000ms);
@@ -144,7 +145,7 @@ TEST_F(InserterTest, AHeldAltDoesNotTurnThePasteIntoCtrlAltV) {
     TestKeyboard own;
     own.release(XK_Alt_L);
   });
-  bool started = Inserter::insert(kMatn);
+  bool started = Inserter::insert(kMatn, qtRejalashtiruvchi());
   user.join();
   ASSERT_TRUE(started);
   ASSERT_TRUE(waitFor([&] { return receiver.text() == kMatn; })) << receiver.text();
@@ -157,7 +158,7 @@ TEST_F(InserterTest, SlowModeTypesTheTextWithoutTouchingTheClipboard) {
   Prefs::setInsertMode(InsertMode::slow);
   TestClipboardOwner owner(kForeign);
   TestReceiver receiver;
-  ASSERT_TRUE(Inserter::insert(kMatn + "\n2-qator"));
+  ASSERT_TRUE(Inserter::insert(kMatn + "\n2-qator", qtRejalashtiruvchi()));
   EXPECT_TRUE(waitFor([&] { return receiver.text() == kMatn + "\n2-qator"; })) << receiver.text();
   EXPECT_TRUE(owner.owns());
   EXPECT_TRUE(receiver.pasteStates().empty());

@@ -9,16 +9,17 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
+#include "platform/qt/qt_taymer.h"
+#include "support/sahta_rejalar.h"
+
 namespace zarvo {
 namespace {
 
-// Timed ends wait here until the test lets them run.
+// Timed ends wait here until the test moves the clock.
 struct QolBilanVaqt {
-  std::vector<std::pair<double, std::function<void()>>> kutayotgan;
-  Overlay::Rejalashtiruvchi rejalashtiruvchi() {
-    return [this](double s, std::function<void()> ish) { kutayotgan.emplace_back(s, std::move(ish)); };
-  }
-  void ishlat(size_t i) { kutayotgan.at(i).second(); }
+  ManualClock soat;
+  test::SahtaRejalar rejalar{soat};
+  Rejalashtiruvchi rejalashtiruvchi() { return rejalar.rejalashtiruvchi(); }
 };
 
 double olchov(const QString& s) {
@@ -64,13 +65,12 @@ TEST(Overlay, YangiXabarYutadi) {
   Overlay o(vaqt.rejalashtiruvchi());
   o.vaqtincha("Birinchi", 2);
   o.vaqtincha("Ikkinchi", 3.5);
-  ASSERT_EQ(vaqt.kutayotgan.size(), 2u);
-  EXPECT_EQ(vaqt.kutayotgan[1].first, 3.5);
-  vaqt.ishlat(0);
+  EXPECT_EQ(vaqt.rejalar.faolOraliqlar(), std::vector<double>{3.5});
+  vaqt.rejalar.otkaz(2);
   EXPECT_TRUE(o.panel()->isVisible());
   EXPECT_EQ(o.matn(), "Ikkinchi");
   EXPECT_FALSE(o.yozishBelgisi());
-  vaqt.ishlat(1);
+  vaqt.rejalar.otkaz(1.5);
   EXPECT_FALSE(o.panel()->isVisible());
 }
 
@@ -82,7 +82,7 @@ TEST(Overlay, YozishPaytidaXabarYozishMatnigaQaytadi) {
   EXPECT_TRUE(o.yozishBelgisi());
   o.vaqtincha("Mikrofonga ruxsat yoʻq", 1.5);
   EXPECT_FALSE(o.yozishBelgisi());
-  vaqt.ishlat(0);
+  vaqt.rejalar.otkaz(1.5);
   EXPECT_TRUE(o.panel()->isVisible());
   EXPECT_EQ(o.matn(), *o.asosiy);
   EXPECT_TRUE(o.yozishBelgisi());
@@ -108,7 +108,7 @@ TEST(Overlay, Yashir) {
   o.yashir(o.avlod());
   EXPECT_FALSE(o.panel()->isVisible());
   // The timed end of an already hidden display changes nothing.
-  vaqt.ishlat(0);
+  vaqt.rejalar.otkaz(5);
   EXPECT_FALSE(o.panel()->isVisible());
 }
 
@@ -118,7 +118,8 @@ TEST(Overlay, OverlayYoqolgachVaqtTugashiZararsiz) {
     Overlay o(vaqt.rejalashtiruvchi());
     o.vaqtincha("Xabar", 2);
   }
-  vaqt.ishlat(0);
+  EXPECT_TRUE(vaqt.rejalar.faolOraliqlar().empty());
+  vaqt.rejalar.otkaz(2);
 }
 
 TEST(Overlay, FokusniOlmaydi) {
@@ -127,7 +128,7 @@ TEST(Overlay, FokusniOlmaydi) {
   boshqa.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&boshqa));
 
-  Overlay o;
+  Overlay o(qtRejalashtiruvchi());
   o.show("Yozilmoqda…", true);
   EXPECT_TRUE(o.panel()->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
   EXPECT_TRUE(o.panel()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
@@ -154,7 +155,7 @@ TEST(Overlay, KompozitorsizBurchaklarKesiladi) {
 }
 
 TEST(Overlay, AsosiyTsikldaVaqtTugaydi) {
-  Overlay o;
+  Overlay o(qtRejalashtiruvchi());
   o.vaqtincha("Tez tugaydigan xabar", 0.02);
   EXPECT_TRUE(o.panel()->isVisible());
   EXPECT_TRUE(QTest::qWaitFor([&] { return !o.panel()->isVisible(); }, 10000));

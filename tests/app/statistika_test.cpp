@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "app/statistika.h"
+#include "core/tizim.h"
 #include "support/http_test_server.h"
 #include "support/temp_home.h"
 
@@ -43,7 +44,7 @@ TEST_F(StatistikaTest, PingDescribesTheMachine) {
   EXPECT_EQ(body["platforma"], "linux");
   EXPECT_EQ(body["versiya"], Statistika::joriyVersiya());
   EXPECT_TRUE(std::regex_match(body["os"].get<std::string>(), std::regex("Linux \\S+")));
-  EXPECT_EQ(body["arx"], "x64");
+  EXPECT_EQ(body["arx"], std::string(Tizim::arxitektura()));
   EXPECT_FALSE(body["cpu"].get<std::string>().empty());
   EXPECT_TRUE(body["gpu"].is_string());
   EXPECT_TRUE(body["ram_gb"].is_number_integer());

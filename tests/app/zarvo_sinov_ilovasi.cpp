@@ -5,7 +5,7 @@
 //  - otherwise a stand-in that answers every recording with "Salom, dunyo" on the main queue.
 #include <cstdlib>
 
-#include "app/kirish.h"
+#include "main/kirish.h"
 #include "core/main_queue.h"
 #include "engine/whisper.h"
 

@@ -15,6 +15,7 @@
 #include "audio/recorder.h"
 #include "core/atomic_file.h"
 #include "core/prefs.h"
+#include "support/sahta_rejalar.h"
 #include "support/temp_home.h"
 #include "support/test_main_loop.h"
 
@@ -73,7 +74,9 @@ class RecorderPulseTest : public ::testing::Test {
   }
 
   test::TestMainLoop loop;
-  Recorder recorder;
+  ManualClock soat;
+  test::SahtaRejalar rejalar{soat};
+  Recorder recorder{pulseMikrofon(), rejalar.rejalashtiruvchi()};
 };
 
 TEST_F(RecorderPulseTest, RecordsTheDefaultInputAs16kHzMonoFloat) {
@@ -157,7 +160,8 @@ TEST_F(RecorderPulseTest, ServerAnsweringAfterTheLimitGetsOneAnswerAndItsStreamC
   test::LogKuzatuvchi log;
   std::vector<Natija> javoblar;
   recorder.start([&](Natija n) { javoblar.push_back(n); });
-  ASSERT_TRUE(loop.runUntil([&] { return !javoblar.empty(); }));
+  rejalar.otkaz(Recorder::ochishMuddati);
+  ASSERT_EQ(javoblar.size(), 1u);
   EXPECT_EQ(javoblar[0].tur, Natija::Tur::javobYoq);
   EXPECT_NE(log.yangi().find("XATO: mikrofon 3.0s ichida ochilmadi — ovoz serveri javob bermadi\n"),
             std::string::npos);

@@ -9,6 +9,7 @@
 #include "audio/pulse_sinov.h"
 #include "audio/recorder.h"
 #include "core/prefs.h"
+#include "support/sahta_rejalar.h"
 #include "support/test_main_loop.h"
 
 namespace zarvo {
@@ -96,16 +97,19 @@ class RecorderTest : public ::testing::Test {
   }
 
   test::TestMainLoop loop;
+  ManualClock soat;
+  test::SahtaRejalar rejalar{soat};
   std::shared_ptr<SoxtaManba> manba = std::make_shared<SoxtaManba>();
 };
 
 TEST_F(RecorderTest, LateOpenIsClosedAndItsBlocksNeverReachANewerRecording) {
-  Recorder r(manba);
+  Recorder r(manba, rejalar.rejalashtiruvchi());
   test::LogKuzatuvchi log;
   manba->ushla = true;
   std::vector<Natija> birinchi;
   r.start([&](Natija n) { birinchi.push_back(n); });
-  ASSERT_TRUE(loop.runUntil([&] { return !birinchi.empty(); }));
+  rejalar.otkaz(Recorder::ochishMuddati);
+  ASSERT_EQ(birinchi.size(), 1u);
   EXPECT_EQ(birinchi[0].tur, Natija::Tur::javobYoq);
   EXPECT_NE(log.yangi().find("XATO: mikrofon 3.0s ichida ochilmadi — ovoz serveri javob bermadi\n"),
             std::string::npos);
@@ -166,7 +170,7 @@ TEST_F(RecorderTest, OpenFailuresBecomeAnswersWithTheirTexts) {
        "xato (yozish oqimi ishga tushmadi, kod 6)",
        "Mikrofon ochilmadi (kod 6)"},
   };
-  Recorder r(manba);
+  Recorder r(manba, rejalar.rejalashtiruvchi());
   for (const auto& h : holatlar) {
     test::LogKuzatuvchi log;
     manba->bilan([&] { return manba->javoblar.push_back(h.xato), 0; });
@@ -188,7 +192,7 @@ TEST_F(RecorderTest, OpenFailuresBecomeAnswersWithTheirTexts) {
 
 TEST_F(RecorderTest, ChosenDeviceIsReadAtEveryOpenAndFallsBackToTheDefault) {
   manba->qurilmalar = {"usb-mic", "bt-mic"};
-  Recorder r(manba);
+  Recorder r(manba, rejalar.rejalashtiruvchi());
   auto ochildi = [&](size_t i) { return manba->bilan([&] { return manba->ochishlar.at(i).uid; }); };
 
   EXPECT_EQ(boshla(r).tur, Natija::Tur::ok);
@@ -222,7 +226,7 @@ TEST_F(RecorderTest, ChosenDeviceIsReadAtEveryOpenAndFallsBackToTheDefault) {
 TEST_F(RecorderTest, RecorderGoneBeforeTheAnswerCallsNothingAndClosesTheStream) {
   bool chaqirildi = false;
   {
-    Recorder r(manba);
+    Recorder r(manba, rejalar.rejalashtiruvchi());
     r.start([&](Natija) { chaqirildi = true; });
   }
   loop.runFor(0.2);

@@ -1,9 +1,11 @@
-// A scheduler of main-loop timers for tests that fires jobs as the test moves a ManualClock: otkaz(s) advances
-// the clock to each due timer in turn, runs it, and ends at s seconds later. A job may end its own
-// timer or start others.
+// The one fake of the main loop's timers (core/taymer.h) for tests. It fires jobs as the test moves a
+// ManualClock: otkaz(s) advances the clock to each due timer in turn, runs it, and ends at s seconds
+// later. A job may end its own timer or start others. rejalashtirildi, when set, hears every new
+// timer's interval as it is made.
 #pragma once
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -29,9 +31,12 @@ class SahtaRejalar {
     return [this](double soniya, bool takror, std::function<void()> ish) -> std::unique_ptr<Taymer> {
       auto y = std::make_shared<Yozuv>(Yozuv{soat_.monotonic() + soniya, soniya, takror, std::move(ish)});
       yozuvlar_.push_back(y);
+      if (rejalashtirildi) rejalashtirildi(soniya);
       return std::make_unique<Tutqich>(y);
     };
   }
+
+  std::function<void(double soniya)> rejalashtirildi;
 
   // Timers still scheduled, with their intervals.
   std::vector<double> faolOraliqlar() const {

@@ -12,7 +12,7 @@
 #include "support/test_bytes.h"
 #include "support/test_main_loop.h"
 #include "translation/tarjima_model.h"
-#include "update/tar_yasovchi.h"
+#include "support/tar_yasovchi.h"
 
 namespace zarvo {
 namespace {

@@ -10,7 +10,7 @@
 #include "support/http_test_server.h"
 #include "support/temp_home.h"
 #include "support/test_main_loop.h"
-#include "tar_yasovchi.h"
+#include "support/tar_yasovchi.h"
 
 namespace zarvo {
 namespace {

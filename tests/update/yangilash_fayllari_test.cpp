@@ -1,18 +1,12 @@
-// The updater's file work: safe unpacking, the per-user install layout, the feed and the relaunch.
+// The updater's file work: the per-user install layout and the feed.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "core/atomic_file.h"
 #include "imzo_yordamchi.h"
-#include "platform/qayta_ishga_tushirish.h"
-#include "platform/tar_arxiv.h"
 #include "support/temp_home.h"
-#include "tar_yasovchi.h"
+#include "support/tar_yasovchi.h"
 #include "update/ornatish_joylashuvi.h"
 #include "update/yangilanish_lentasi.h"
 
@@ -21,88 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::TarAzo;
-
-class ArxivTest : public ::testing::Test {
- protected:
-  test::TempDir dir;
-  fs::path arxiv = dir.path() / "a.tar.gz";
-  fs::path papka = dir.path() / "chiqish" / "ichki";
-
-  bool och(const std::string& baytlar, std::string& xato, std::uint64_t chegara = 1 << 20) {
-    EXPECT_TRUE(writeFileAtomically(arxiv, baytlar));
-    return tarGzOch(arxiv, papka, xato, {}, chegara);
-  }
-};
-
-TEST_F(ArxivTest, UnpacksFilesFoldersModesAndInnerLinks) {
-  std::string uzun(150, 'u');
-  std::vector<double> ulushlar;
-  ASSERT_TRUE(writeFileAtomically(
-      arxiv, test::tarGz({{.nom = "./", .tur = '5', .rejim = 0755},
-                          {.nom = "./bin/", .tur = '5', .rejim = 0755},
-                          {.nom = "./bin/zarvo", .malumot = "ELF", .rejim = 0755},
-                          {.nom = "share/zarvo/a.txt", .malumot = std::string(3000, 'x')},
-                          {.nom = "share/" + uzun, .malumot = "uzun"},
-                          {.nom = "share/havola", .tur = '2', .nishon = "zarvo/a.txt"}})));
-  std::string xato;
-  ASSERT_TRUE(tarGzOch(arxiv, papka, xato, [&](double u) { ulushlar.push_back(u); })) << xato;
-  EXPECT_EQ(readWholeFile(papka / "bin/zarvo"), "ELF");
-  EXPECT_EQ(readWholeFile(papka / "share/zarvo/a.txt"), std::string(3000, 'x'));
-  EXPECT_EQ(readWholeFile(papka / "share" / uzun), "uzun");
-  EXPECT_EQ(readWholeFile(papka / "share/havola"), std::string(3000, 'x'));
-  EXPECT_EQ(fs::status(papka / "bin/zarvo").permissions() & fs::perms::all, fs::perms(0755));
-  EXPECT_EQ(fs::status(papka / "share/zarvo/a.txt").permissions() & fs::perms::all, fs::perms(0644));
-  ASSERT_FALSE(ulushlar.empty());
-  EXPECT_LE(ulushlar.back(), 1.0);
-}
-
-TEST_F(ArxivTest, RefusesHostileOrBrokenArchivesAndLeavesNothing) {
-  const std::string fayl = "x";
-  struct Holat {
-    const char* nima;
-    std::string baytlar;
-  };
-  std::string yaxshi = test::tarYasa({{.nom = "a", .malumot = "1"}});
-  std::string buzilgan = yaxshi;
-  buzilgan[10] ^= 1;
-  const Holat holatlar[] = {
-      {"absolute path", test::tarGz({{.nom = (dir.path() / "x").string(), .malumot = "!"}})},
-      {"dot-dot", test::tarGz({{.nom = "../x", .malumot = "!"}})},
-      {"file named as the folder itself", test::tarGz({{.nom = "./", .malumot = "!"}})},
-      {"pax path with a NUL after dot-dot",
-       test::tarGz({{.nom = "p", .malumot = std::string("14 path=..\0/x\n", 14), .tur = 'x'},
-                    {.nom = "a", .malumot = "!"}})},
-      {"pax link target with a NUL after dot-dot",
-       test::tarGz({{.nom = "p", .malumot = std::string("16 linkpath=..\0\n", 16), .tur = 'x'},
-                    {.nom = "l", .tur = '2'}})},
-      {"inner dot-dot", test::tarGz({{.nom = "a/../../x", .malumot = "!"}})},
-      {"absolute link", test::tarGz({{.nom = "l", .tur = '2', .nishon = dir.path().string()}})},
-      {"climbing link", test::tarGz({{.nom = "a/l", .tur = '2', .nishon = "../b"}})},
-      {"write through a link",
-       test::tarGz({{.nom = "d", .tur = '5'}, {.nom = "l", .tur = '2', .nishon = "d"}, {.nom = "l/x", .malumot = "!"}})},
-      {"hard link", test::tarGz({{.nom = "a", .malumot = "1"}, {.nom = "b", .tur = '1', .nishon = "a"}})},
-      {"fifo", test::tarGz({{.nom = "p", .tur = '6'}})},
-      {"device", test::tarGz({{.nom = "c", .tur = '3'}})},
-      {"duplicate member", test::tarGz({{.nom = "a", .malumot = "1"}, {.nom = "a", .malumot = "2"}})},
-      {"bad checksum", test::gzip(buzilgan)},
-      {"cut short", test::gzip(yaxshi.substr(0, 600))},
-      {"not gzip", "bu arxiv emas"},
-      {"too big", test::tarGz({{.nom = "a", .malumot = std::string(2000, 'a')}})},
-  };
-  for (const Holat& h : holatlar) {
-    SCOPED_TRACE(h.nima);
-    std::string xato;
-    EXPECT_FALSE(och(h.baytlar, xato, 1000));
-    EXPECT_FALSE(xato.empty());
-    EXPECT_FALSE(fs::exists(papka));
-    EXPECT_FALSE(fs::exists(dir.path() / "x"));
-    EXPECT_FALSE(fs::exists(dir.path() / "chiqish" / "x"));
-  }
-  // The target folder must be new.
-  std::string xato;
-  fs::create_directories(papka);
-  EXPECT_FALSE(och(test::tarGz({{.nom = "a", .malumot = "1"}}), xato));
-}
 
 class JoylashuvTest : public ::testing::Test {
  protected:
@@ -193,32 +105,6 @@ TEST(YangilanishLentasi, ReadsUsableItemsAndPicksTheNewest) {
   EXPECT_FALSE(YangilanishLentasi::engYangisi(*elementlar, "1.5.0"));
   EXPECT_FALSE(YangilanishLentasi::oqi("<html/>"));
   EXPECT_FALSE(YangilanishLentasi::oqi("<rss><channel>"));
-}
-
-TEST(QaytaIshgaTushirish, StartsTheProgramOnlyAfterTheProcessHasEnded) {
-  test::TempDir dir;
-  fs::path belgi = dir.path() / "ishladi";
-  int quvur[2];
-  ASSERT_EQ(::pipe(quvur), 0);
-  pid_t bola = ::fork();
-  if (bola == 0) {
-    std::string xato;
-    bool ok = chiqqachIshgaTushir("/usr/bin/touch", {belgi.string()}, xato);
-    char c = 0;
-    // Holds the process alive until the test has looked: the program must not have run yet.
-    (void)::read(quvur[0], &c, 1);
-    ::_exit(ok ? 0 : 1);
-  }
-  ::usleep(300'000);
-  EXPECT_FALSE(fs::exists(belgi));
-  ASSERT_EQ(::write(quvur[1], "x", 1), 1);
-  int holat = 0;
-  ::waitpid(bola, &holat, 0);
-  EXPECT_EQ(WEXITSTATUS(holat), 0);
-  for (int i = 0; i < 100 && !fs::exists(belgi); ++i) ::usleep(50'000);
-  EXPECT_TRUE(fs::exists(belgi));
-  ::close(quvur[0]);
-  ::close(quvur[1]);
 }
 
 }  // namespace

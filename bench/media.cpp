@@ -1,0 +1,135 @@
+// Bench, run by hand: decoding through namunalarniOqi against the ffmpeg program, and the studio
+// job's peak memory.
+//
+// 1. A 10-minute stereo 44.1 kHz AAC file (made here) is decoded to 16 kHz mono float by
+//    namunalarniOqi and by "ffmpeg -i F -ac 1 -ar 16000 -f f32le -", alternately; prints both
+//    medians and their ratio (goal: at most 1.1).
+// 2. A studio job runs in a child process on a 60-minute file (recognised whole) and on a
+//    120-minute one (in chunks), with an engine that only reads the samples; prints each child's
+//    peak resident memory beside what the job holds by design (the whole file below the chunking
+//    limit, one 1,830-s chunk above it) plus 50 MB.
+//
+// Usage: media [folder for the generated files (default: a temporary one)] [runs (default 5)]
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "core/main_queue.h"
+#include "core/serial_queue.h"
+#include "studio/media.h"
+#include "studio/transkripsiya_ishi.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+template <typename F>
+double seconds(F&& f) {
+  auto start = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+void run(const std::string& cmd) {
+  if (std::system(cmd.c_str()) != 0) {
+    std::fprintf(stderr, "failed: %s\n", cmd.c_str());
+    std::exit(1);
+  }
+}
+
+fs::path make(const fs::path& dir, const std::string& name, const std::string& input) {
+  const fs::path f = dir / name;
+  if (!fs::exists(f)) {
+    std::printf("making %s...\n", f.c_str());
+    std::fflush(stdout);
+    run("ffmpeg -nostdin -v error -y " + input + " '" + f.string() + "'");
+  }
+  return f;
+}
+
+// Runs one job on file in this (child) process and gives its outcome.
+int job(const fs::path& file) {
+  zarvo::SerialQueue main("main");
+  zarvo::installMainPoster([&main](std::function<void()> j) { main.async(std::move(j)); });
+  zarvo::TranskripsiyaIshi::Muhit m;
+  m.tani = [](std::vector<float> s, auto, auto, auto done, auto) {
+    double sum = 0;
+    for (float x : s) sum += x;
+    zarvo::postToMain([done, n = s.size(), sum] { done({{0, 1, "n=" + std::to_string(n) + " " + std::to_string(sum)}}); });
+  };
+  m.apostrof = [] { return zarvo::Apostrof::standart; };
+  auto ish = std::make_shared<zarvo::TranskripsiyaIshi>(file, m);
+  std::promise<std::string> end;
+  ish->onTayyor = [&](const zarvo::Hujjat&) { end.set_value("ok"); };
+  ish->onXato = [&](const std::string& t) { end.set_value(t); };
+  main.async([ish] { ish->boshla(); });
+  const std::string r = end.get_future().get();
+  std::printf("  job: %s\n", r.c_str());
+  return r == "ok" ? 0 : 1;
+}
+
+// Peak resident memory in MB of a child running job(file).
+double peakMb(const char* self, const fs::path& file) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    execl(self, self, "--job", file.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  rusage ru{};
+  wait4(pid, &status, 0, &ru);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::printf("  (the job did not finish normally)\n");
+  return ru.ru_maxrss / 1024.0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--job") return job(argv[2]);
+  fs::path dir = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "zarvo-bench-media";
+  const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+  fs::create_directories(dir);
+  // Documents of the memory runs go to a scratch home, not the user's.
+  setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+
+  const fs::path aac =
+      make(dir, "10min.m4a", "-f lavfi -i anoisesrc=d=600:a=0.3:r=44100 -ac 2 -c:a aac -b:a 128k");
+  std::vector<double> ours, theirs;
+  std::size_t n = 0;
+  for (int i = 0; i < runs; ++i) {
+    ours.push_back(seconds([&] {
+      auto r = zarvo::namunalarniOqi(aac, 0, std::numeric_limits<double>::infinity(), nullptr, nullptr);
+      n = std::holds_alternative<std::vector<float>>(r) ? std::get<std::vector<float>>(r).size() : 0;
+    }));
+    theirs.push_back(seconds([&] {
+      run("ffmpeg -nostdin -v error -i '" + aac.string() + "' -ac 1 -ar 16000 -f f32le - > /dev/null");
+    }));
+  }
+  const double a = median(ours), b = median(theirs);
+  std::printf("decode 10 min AAC (%zu samples), median of %d: namunalarniOqi %.3f s, ffmpeg %.3f s, ratio %.3f\n", n,
+              runs, a, b, a / b);
+
+  const fs::path s60 = make(dir, "60min.m4a", "-f lavfi -i anoisesrc=d=3600:a=0.3:r=22050 -ac 1 -c:a aac -b:a 48k");
+  const fs::path s120 = make(dir, "120min.m4a", "-f lavfi -i anoisesrc=d=7200:a=0.3:r=22050 -ac 1 -c:a aac -b:a 48k");
+  const double mb = 1024.0 * 1024.0;
+  const double goal60 = 3600.0 * 16000 * 4 / mb + 50, goal120 = 1830.0 * 16000 * 4 / mb + 50;
+  const double p60 = peakMb(argv[0], s60);
+  std::printf("job peak RSS, 60 min (whole):    %.0f MB (goal %.0f MB)\n", p60, goal60);
+  const double p120 = peakMb(argv[0], s120);
+  std::printf("job peak RSS, 120 min (chunked): %.0f MB (goal %.0f MB)\n", p120, goal120);
+  return 0;
+}

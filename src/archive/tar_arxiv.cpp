@@ -1,0 +1,310 @@
+#include "archive/tar_arxiv.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace zarvo {
+
+namespace {
+
+constexpr std::size_t kBlok = 512;
+
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(Fd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
+  Fd& operator=(Fd&& o) noexcept {
+    std::swap(fd_, o.fd_);
+    return *this;
+  }
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+struct Gz {
+  gzFile f = nullptr;
+  ~Gz() {
+    if (f) gzclose(f);
+  }
+};
+
+std::string_view maydon(const char* p, std::size_t n) { return {p, ::strnlen(p, n)}; }
+
+std::optional<std::uint64_t> sakkizlik(const char* p, std::size_t n) {
+  std::string_view s = maydon(p, n);
+  std::uint64_t v = 0;
+  std::size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  bool raqam = false;
+  for (; i < s.size() && s[i] >= '0' && s[i] <= '7'; ++i) {
+    if (v > (UINT64_MAX >> 3)) return std::nullopt;
+    v = (v << 3) | static_cast<std::uint64_t>(s[i] - '0');
+    raqam = true;
+  }
+  for (; i < s.size(); ++i) {
+    if (s[i] != ' ') return std::nullopt;
+  }
+  if (!raqam) return std::nullopt;
+  return v;
+}
+
+bool nazoratYigindisi(const unsigned char* b) {
+  std::optional<std::uint64_t> kutilgan = sakkizlik(reinterpret_cast<const char*>(b) + 148, 8);
+  if (!kutilgan) return false;
+  std::uint64_t s = 0;
+  for (std::size_t i = 0; i < kBlok; ++i) s += (i >= 148 && i < 156) ? ' ' : b[i];
+  return s == *kutilgan;
+}
+
+// The pieces of a member path, without "." and empty pieces (so none at all for the folder itself,
+// "./"); none for an empty or absolute path or "..". A NUL byte (possible in a pax record) is
+// refused too: the system would end the name there, so "..\0" would act as "..".
+std::optional<std::vector<std::string>> qismlar(std::string_view yol) {
+  if (yol.empty() || yol.front() == '/' || yol.find('\0') != std::string_view::npos) return std::nullopt;
+  std::vector<std::string> natija;
+  std::size_t i = 0;
+  while (i <= yol.size()) {
+    std::size_t j = yol.find('/', i);
+    if (j == std::string_view::npos) j = yol.size();
+    std::string_view q = yol.substr(i, j - i);
+    if (q == "..") return std::nullopt;
+    if (!q.empty() && q != ".") natija.emplace_back(q);
+    i = j + 1;
+  }
+  return natija;
+}
+
+// Whether a link target stays inside the folder. Only downward targets are allowed: one link
+// resolved through another could otherwise climb out with a "..".
+bool ichidami(std::string_view nishon) {
+  if (nishon.empty() || nishon.front() == '/' || nishon.find('\0') != std::string_view::npos) return false;
+  std::size_t i = 0;
+  while (i <= nishon.size()) {
+    std::size_t j = nishon.find('/', i);
+    if (j == std::string_view::npos) j = nishon.size();
+    if (nishon.substr(i, j - i) == "..") return false;
+    i = j + 1;
+  }
+  return true;
+}
+
+class Ochuvchi {
+ public:
+  Ochuvchi(gzFile gz, int ildiz, std::uint64_t chegara, std::uint64_t arxivHajmi,
+           const std::function<void(double)>& jarayon, const TarTartibi& tartib)
+      : gz_(gz), ildiz_(ildiz), chegara_(chegara), arxivHajmi_(arxivHajmi), jarayon_(jarayon), tartib_(tartib) {}
+
+  bool och(std::string& xato) {
+    std::optional<std::string> uzunNom, uzunNishon;
+    std::array<unsigned char, kBlok> b{};
+    int bosh = 0;
+    for (;;) {
+      if (!oqi(b.data(), kBlok, xato)) return false;
+      if (std::all_of(b.begin(), b.end(), [](unsigned char c) { return c == 0; })) {
+        if (++bosh == 2) return true;
+        continue;
+      }
+      if (bosh) return yomon(xato, "boʻsh blokdan keyin yozuv");
+      if (!nazoratYigindisi(b.data())) return yomon(xato, "sarlavha buzilgan");
+      const char* h = reinterpret_cast<const char*>(b.data());
+      std::optional<std::uint64_t> hajm = sakkizlik(h + 124, 12);
+      std::optional<std::uint64_t> rejim = sakkizlik(h + 100, 8);
+      if (!hajm || !rejim) return yomon(xato, "sarlavha buzilgan");
+      char tur = h[156];
+      std::string nom(maydon(h, 100));
+      if (maydon(h + 257, 6) == "ustar" && h[345]) nom = std::string(maydon(h + 345, 155)) + "/" + nom;
+      std::string nishon(maydon(h + 157, 100));
+
+      if (tur == 'L' || tur == 'K' || tur == 'x' || tur == 'g') {
+        if (*hajm > (1u << 20)) return yomon(xato, "kengaytma juda katta");
+        std::string matn;
+        if (!malumot(*hajm, &matn, -1, xato)) return false;
+        if (tur == 'L') uzunNom = std::string(maydon(matn.data(), matn.size()));
+        if (tur == 'K') uzunNishon = std::string(maydon(matn.data(), matn.size()));
+        if (tur == 'x' && !pax(matn, uzunNom, uzunNishon)) return yomon(xato, "pax yozuvi buzilgan");
+        continue;
+      }
+      if (uzunNom) nom = *std::exchange(uzunNom, std::nullopt);
+      if (uzunNishon) nishon = *std::exchange(uzunNishon, std::nullopt);
+      if (!azo(tur, nom, nishon, *hajm, *rejim, xato)) return false;
+    }
+  }
+
+ private:
+  static bool yomon(std::string& xato, std::string sabab) {
+    xato = std::move(sabab);
+    return false;
+  }
+
+  bool oqi(unsigned char* p, std::size_t n, std::string& xato) {
+    while (n > 0) {
+      int k = gzread(gz_, p, static_cast<unsigned>(std::min<std::size_t>(n, 1 << 20)));
+      if (k <= 0) return yomon(xato, "arxiv oxiri kutilmaganda keldi yoki buzilgan");
+      p += k;
+      n -= static_cast<std::size_t>(k);
+    }
+    if (jarayon_ && arxivHajmi_ > 0) {
+      double ulush = static_cast<double>(gzoffset(gz_)) / static_cast<double>(arxivHajmi_);
+      jarayon_(std::min(1.0, ulush));
+    }
+    return true;
+  }
+
+  // Reads a member's data (padded to whole blocks) into matn or the file descriptor fd.
+  bool malumot(std::uint64_t hajm, std::string* matn, int fd, std::string& xato) {
+    std::vector<unsigned char> bufer(64 * kBlok);
+    std::uint64_t qolgan = (hajm + kBlok - 1) / kBlok * kBlok;
+    std::uint64_t foydali = hajm;
+    while (qolgan > 0) {
+      std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(qolgan, bufer.size()));
+      if (!oqi(bufer.data(), n, xato)) return false;
+      std::size_t k = static_cast<std::size_t>(std::min<std::uint64_t>(foydali, n));
+      if (matn) matn->append(reinterpret_cast<const char*>(bufer.data()), k);
+      for (std::size_t yozilgan = 0; fd >= 0 && yozilgan < k;) {
+        ssize_t w = ::write(fd, bufer.data() + yozilgan, k - yozilgan);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return yomon(xato, std::string("yozib boʻlmadi: ") + std::strerror(errno));
+        yozilgan += static_cast<std::size_t>(w);
+      }
+      foydali -= k;
+      qolgan -= n;
+    }
+    return true;
+  }
+
+  static bool pax(std::string_view matn, std::optional<std::string>& nom, std::optional<std::string>& nishon) {
+    while (!matn.empty()) {
+      std::size_t bo = matn.find(' ');
+      if (bo == std::string_view::npos || bo == 0) return false;
+      std::size_t uzunlik = 0;
+      for (char c : matn.substr(0, bo)) {
+        if (c < '0' || c > '9' || uzunlik > matn.size()) return false;
+        uzunlik = uzunlik * 10 + static_cast<std::size_t>(c - '0');
+      }
+      if (uzunlik <= bo + 1 || uzunlik > matn.size() || matn[uzunlik - 1] != '\n') return false;
+      std::string_view yozuv = matn.substr(bo + 1, uzunlik - bo - 2);
+      std::size_t teng = yozuv.find('=');
+      if (teng == std::string_view::npos) return false;
+      std::string_view kalit = yozuv.substr(0, teng), qiymat = yozuv.substr(teng + 1);
+      if (kalit == "path") nom = std::string(qiymat);
+      else if (kalit == "linkpath") nishon = std::string(qiymat);
+      else if (kalit == "size") return false;  // sizes beyond the header's field are not expected here
+      matn.remove_prefix(uzunlik);
+    }
+    return true;
+  }
+
+  // Opens (creating when needed) every folder on the way, never following a symbolic link.
+  std::optional<Fd> papkaniOch(const std::vector<std::string>& q, std::size_t n, std::string& xato) {
+    Fd joriy(::fcntl(ildiz_, F_DUPFD_CLOEXEC, 0));
+    for (std::size_t i = 0; i < n; ++i) {
+      if (::mkdirat(joriy.get(), q[i].c_str(), 0755) != 0 && errno != EEXIST) {
+        yomon(xato, "papka yaratilmadi: " + q[i]);
+        return std::nullopt;
+      }
+      Fd keyingi(::openat(joriy.get(), q[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      if (keyingi.get() < 0) {
+        yomon(xato, "yoʻl papka emas: " + q[i]);
+        return std::nullopt;
+      }
+      joriy = std::move(keyingi);
+    }
+    return joriy;
+  }
+
+  bool azo(char tur, const std::string& nom, const std::string& nishon, std::uint64_t hajm, std::uint64_t rejim,
+           std::string& xato) {
+    std::optional<std::vector<std::string>> q = qismlar(nom);
+    if (!q) return yomon(xato, "xavfli yoʻl: " + nom);
+    const bool fayl = tur == '0' || tur == '\0' || tur == '7';
+    if (tur == '2' && !tartib_.havolalar) return yomon(xato, std::string("ruxsat etilmagan yozuv turi: ") + nom);
+    if (tartib_.tashlanadiganQismlar > 0 && !q->empty() && (fayl || tur == '5' || tur == '2')) {
+      const std::size_t n = std::min(tartib_.tashlanadiganQismlar, q->size());
+      q->erase(q->begin(), q->begin() + static_cast<std::ptrdiff_t>(n));
+      if (q->empty()) return malumot(hajm, nullptr, -1, xato);
+    }
+    // "tar -C dir ." archives begin with the folder itself.
+    if (q->empty() && tur == '5' && hajm == 0) return true;
+    if (q->empty()) return yomon(xato, "xavfli yoʻl: " + nom);
+    if (fayl) {
+      jami_ += hajm;
+      if (jami_ > chegara_) return yomon(xato, "arxiv ochilganda juda katta");
+      std::optional<Fd> papka = papkaniOch(*q, q->size() - 1, xato);
+      if (!papka) return false;
+      mode_t m = (rejim & 0111) ? 0755 : 0644;
+      Fd f(::openat(papka->get(), q->back().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, m));
+      if (f.get() < 0) return yomon(xato, "fayl yaratilmadi: " + nom);
+      return malumot(hajm, nullptr, f.get(), xato);
+    }
+    if (hajm != 0) return yomon(xato, "kutilmagan maʼlumot: " + nom);
+    if (tur == '5') return papkaniOch(*q, q->size(), xato).has_value();
+    if (tur == '2') {
+      if (!ichidami(nishon)) return yomon(xato, "havola tashqariga olib chiqadi: " + nom);
+      std::optional<Fd> papka = papkaniOch(*q, q->size() - 1, xato);
+      if (!papka) return false;
+      if (::symlinkat(nishon.c_str(), papka->get(), q->back().c_str()) != 0) {
+        return yomon(xato, "havola yaratilmadi: " + nom);
+      }
+      return true;
+    }
+    return yomon(xato, std::string("ruxsat etilmagan yozuv turi: ") + nom);
+  }
+
+  gzFile gz_;
+  int ildiz_;
+  std::uint64_t chegara_;
+  std::uint64_t arxivHajmi_;
+  const std::function<void(double)>& jarayon_;
+  const TarTartibi& tartib_;
+  std::uint64_t jami_ = 0;
+};
+
+}  // namespace
+
+bool tarGzOch(const std::filesystem::path& arxiv, const std::filesystem::path& papka, std::string& xato,
+              const std::function<void(double)>& jarayon, std::uint64_t chegara, const TarTartibi& tartib) {
+  Fd kirish(::open(arxiv.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat st {};
+  if (kirish.get() < 0 || ::fstat(kirish.get(), &st) != 0) {
+    xato = "arxiv ochilmadi: " + arxiv.string();
+    return false;
+  }
+  std::error_code ec;
+  if (papka.has_parent_path()) std::filesystem::create_directories(papka.parent_path(), ec);
+  if (::mkdir(papka.c_str(), 0755) != 0) {
+    xato = "papka yaratilmadi: " + papka.string() + " (" + std::strerror(errno) + ")";
+    return false;
+  }
+  bool ok = false;
+  {
+    Fd ildiz(::open(papka.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    Gz gz;
+    gz.f = ildiz.get() >= 0 ? gzdopen(kirish.release(), "rb") : nullptr;
+    if (!gz.f) {
+      xato = "arxiv ochilmadi";
+    } else {
+      gzbuffer(gz.f, 1 << 16);
+      ok = Ochuvchi(gz.f, ildiz.get(), chegara, static_cast<std::uint64_t>(st.st_size), jarayon, tartib).och(xato);
+    }
+  }
+  if (!ok) std::filesystem::remove_all(papka, ec);
+  return ok;
+}
+
+}  // namespace zarvo

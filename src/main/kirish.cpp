@@ -1,0 +1,161 @@
+#include "main/kirish.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QUrl>
+#include <QWidget>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/app_delegate.h"
+#include "app/diktovka_band.h"
+#include "app/diktovka_tarixi.h"
+#include "app/inserter.h"
+#include "app/single_instance.h"
+#include "app/statistika.h"
+#include "app/termination.h"
+#include "core/vumra_log.h"
+#include "core/yollar.h"
+#include "main/yangilash_sozlamasi.h"
+#include "model/model_download_window.h"
+#include "model/model_store.h"
+#include "platform/qt/qt_fon.h"
+#include "platform/qt/qt_main_queue.h"
+#include "platform/qt/qt_taymer.h"
+#include "studio/transkripsiya_ishi.h"
+#include "translation/tarjima_model.h"
+#include "translation/tarjimon.h"
+#include "ui/asosiy_oyna.h"
+#include "ui/yangilash_haydovchi.h"
+#include "update/yangilovchi.h"
+
+namespace zarvo {
+namespace {
+
+// Whether the user is looking at one of our own titled windows (the overlay is a tooltip).
+bool faolOynaBor() {
+  if (QGuiApplication::applicationState() != Qt::ApplicationActive) return false;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    const Qt::WindowType t = w->windowType();
+    if (w->isVisible() && (t == Qt::Window || t == Qt::Dialog)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void brauzerdaOch(const std::string& manzil) { QDesktopServices::openUrl(QUrl(QString::fromStdString(manzil))); }
+
+// Joins the update controller to the busy state, the windows and the overlay of this process.
+void yangilovchiniUla(YangilashHaydovchi& haydovchi, AsosiyOyna& oyna, AppDelegate*& delegateP) {
+  auto& u = Yangilovchi::birgalik().ulanish;
+  u.haydovchi = &haydovchi;
+  u.diktovkaFaol = [] { return DiktovkaBand::birgalik().faol(); };
+  u.oxirgiFaollik = [] { return DiktovkaBand::birgalik().oxirgiFaollik(); };
+  u.studiyaIshlayapti = [] { return TranskripsiyaIshi::ishlayapti(); };
+  u.tarjimaBand = [] { return Tarjimon::shared().band(); };
+  u.modalOchiq = [] { return QApplication::activeModalWidget() != nullptr; };
+  u.overlay = [&delegateP](const std::string& matn, double soniya) {
+    if (delegateP) delegateP->overlay.vaqtincha(matn, soniya);
+  };
+  u.bannerBor = [&oyna](BannerXabar x) { oyna.yangilanishBor(std::move(x)); };
+  u.bannerYoq = [&oyna] { oyna.yangilanishYoq(); };
+  u.manzilniOch = brauzerdaOch;
+}
+
+int kirish(int argc, char** argv, KirishQismlari k) {
+  const BuyruqQatori qator = BuyruqQatori::tahlil(argc, argv);
+  YagonaNusxa nusxa(Yollar::ishVaqti());
+  if (nusxa.ortiqchaNusxaChiqsin(qator)) return 0;
+
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("Zarvo");
+  QApplication::setQuitOnLastWindowClosed(false);
+  installQtMainQueue();
+  quitOnTerminationSignals();
+
+  const Rejalashtiruvchi taymer = qtRejalashtiruvchi();
+  Yangilovchi::ornat(yangilovchiSozlamasi());
+  Tarjimon::ornat({nullptr, TarjimaModel::papka, taymer});
+  AsosiyOyna& oyna = AsosiyOyna::birgalik();
+  DiktovkaQismlari q;
+  q.mikrofon = recorderMikrofon(pulseMikrofon(), taymer);
+  q.dvigatel = std::move(k.dvigatel);
+  q.taymer = taymer;
+  q.fon = qtFon();
+  q.overlayTaymeri = taymer;
+  q.soat = &Clock::system();
+  q.band = &DiktovkaBand::birgalik();
+  q.tarix = &DiktovkaTarixi::birgalik();
+  q.saqlanmaganPapka = Yollar::saqlanmagan();
+  q.modelTayyormi = k.modelTayyormi ? std::move(k.modelTayyormi) : [] { return ModelStore::isReady(); };
+  q.insert = [taymer](const std::string& matn) { return Inserter::insert(matn, taymer); };
+  q.clipboardgaYoz = [](const std::string& matn) {
+    QGuiApplication::clipboard()->setText(QString::fromStdString(matn));
+  };
+  q.statistika = [](double ovoz_s, double ishlov_s, const std::string& natija) {
+    Statistika::birgalik().amalYubor("stt", ovoz_s, std::nullopt, ishlov_s, std::string(Statistika::sttBackend),
+                                     natija);
+  };
+  q.oyna.korsatYozish = [&oyna] { oyna.korsat(Bolim::yozish); };
+  q.oyna.oldingaChiqar = [&oyna] { oyna.oldingaChiqar(); };
+  q.oyna.studiyagaFayl = [&oyna](const std::filesystem::path& f) { oyna.studiyagaFayl(f); };
+  q.oyna.diktovkaHolati = [&oyna](bool yozilyapti) { oyna.diktovkaHolati(yozilyapti); };
+  q.oyna.hotkeyniOrnat = [&oyna](const std::string& k) { oyna.hotkeyniOrnat(k); };
+  q.oyna.faolOynaBor = faolOynaBor;
+  // The download window is made at its first use; its success resumes the launch.
+  std::unique_ptr<ModelDownloadWindow> modelOynasi;
+  AppDelegate* delegateP = nullptr;
+  q.modelYuklashKorsat = [&modelOynasi, &delegateP] {
+    if (!modelOynasi) {
+      modelOynasi = std::make_unique<ModelDownloadWindow>();
+      modelOynasi->onReady = [&delegateP] {
+        if (delegateP) delegateP->modelTayyor();
+      };
+    }
+    modelOynasi->show();
+  };
+
+  Tarjimon::shared().ulanish.statistika = [](std::int64_t belgi, double ishlov_s, const std::string& natija) {
+    Statistika::birgalik().amalYubor("tarjima", std::nullopt, belgi, ishlov_s, std::string(Statistika::sttBackend),
+                                     natija);
+  };
+
+  YangilashHaydovchi yangilashOynasi({}, brauzerdaOch);
+  yangilovchiniUla(yangilashOynasi, oyna, delegateP);
+  q.yangilovchiBoshla = [] { Yangilovchi::birgalik().boshla(); };
+  q.bloklanganmi = [] { return Yangilovchi::birgalik().bloklanganmi(); };
+
+  const std::vector<std::string> bos = q.bosJoylar();
+  if (!bos.empty()) {
+    std::string nomlar;
+    for (const auto& n : bos) nomlar += (nomlar.empty() ? "" : ", ") + n;
+    VumraLog::write("XATO: ishga tushirishda boʻsh joylar: " + nomlar);
+    std::fprintf(stderr, "zarvo: DiktovkaQismlari: %s\n", nomlar.c_str());
+    std::fflush(nullptr);
+    std::_Exit(1);
+  }
+
+  int rc;
+  {
+    AppDelegate delegate(std::move(q), qator);
+    delegateP = &delegate;
+    oyna.onDiktovka = [&delegate] { delegate.toggle(); };
+    oyna.onHotkeySaqlandi = [&delegate](const HotKeyConfig& c) { return delegate.hotkeySaqlandi(c); };
+    nusxa.tingla([&delegate](NusxaSorovi s) { delegate.nusxaSorovi(s); });
+    QMetaObject::invokeMethod(&app, [&delegate] { delegate.ishgaTushir(); }, Qt::QueuedConnection);
+    rc = app.exec();
+    oyna.onDiktovka = nullptr;
+    oyna.onHotkeySaqlandi = nullptr;
+    delegateP = nullptr;
+  }
+  VumraLog::write("Zarvo yopildi");
+  // The shared main window is a static that would outlive the QApplication; the process ends here,
+  // as quitting needs no clean-up beyond what is done above.
+  std::fflush(nullptr);
+  std::_Exit(rc);
+}
+
+}  // namespace zarvo

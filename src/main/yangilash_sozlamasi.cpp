@@ -1,0 +1,41 @@
+#include "main/yangilash_sozlamasi.h"
+
+#include "build_info.h"
+#include "platform/dbus/logind_uygonish.h"
+#include "platform/qayta_ishga_tushirish.h"
+#include "platform/qt/qt_ilova.h"
+#include "platform/qt/qt_taymer.h"
+#include "update/imzo.h"
+
+namespace zarvo {
+
+Yangilovchi::Sozlama yangilovchiSozlamasi() {
+  Yangilovchi::Sozlama s;
+  s.sozlamalar = &Defaults::standard();
+  s.soat = &Clock::system();
+  s.rejalashtir = qtRejalashtiruvchi();
+  s.joriyVersiya = *build::kVersion ? build::kVersion : "0.0.0";
+  s.feedManzili = build::kUpdateFeed;
+  s.ochiqKalit = build::kUpdatePublicKey;
+  s.statistikaServeri = build::kStatsHost;
+  s.saytManzili = build::kWebsite;
+  s.uygonishniKuzat = uygonishdaBajar;
+  s.updaterYarat = [](UpdateUserDriver& haydovchi, UpdaterDelegate& delegat) -> std::unique_ptr<Updater> {
+    return std::make_unique<LinuxUpdater>(linuxUpdaterSozlamasi(), haydovchi, delegat);
+  };
+  return s;
+}
+
+LinuxUpdater::Sozlama linuxUpdaterSozlamasi() {
+  LinuxUpdater::Sozlama s;
+  s.feedManzili = build::kUpdateFeed;
+  s.ochiqKalit = qatiyBase64(build::kUpdatePublicKey).value_or("");
+  s.joriyVersiya = *build::kVersion ? build::kVersion : "0.0.0";
+  s.joylashuv = OrnatishJoylashuvi::dasturdan("/proc/self/exe");
+  s.chiqish = ilovadanChiq;
+  s.chiqishdaBajar = zarvo::chiqishdaBajar;
+  s.qaytaOch = chiqqachIshgaTushir;
+  return s;
+}
+
+}  // namespace zarvo

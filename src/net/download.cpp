@@ -1,0 +1,410 @@
+#include "net/download.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <condition_variable>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "core/main_queue.h"
+#include "core/vumra_log.h"
+
+namespace zarvo {
+namespace {
+
+using Path = std::filesystem::path;
+
+// One mutex per partial file, shared by every attempt on it in this process. Attempts hold their
+// own reference, so a lock outlives the table at exit.
+std::shared_ptr<std::mutex> fileLock(const Path& part) {
+  static std::mutex mu;
+  static std::map<std::string, std::weak_ptr<std::mutex>> locks;
+  std::error_code ec;
+  Path key = std::filesystem::absolute(part, ec).lexically_normal();
+  std::lock_guard lock(mu);
+  auto& slot = locks[key.string()];
+  auto held = slot.lock();
+  if (!held) {
+    held = std::make_shared<std::mutex>();
+    slot = held;
+  }
+  return held;
+}
+
+std::int64_t fileSize(const Path& p) {
+  struct stat st;
+  if (::stat(p.c_str(), &st) != 0) return 0;
+  return static_cast<std::int64_t>(st.st_size);
+}
+
+std::optional<std::int64_t> parseNumber(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  std::int64_t v = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || end == s.data()) return std::nullopt;
+  return v;
+}
+
+// The first byte's position in "bytes <first>-<last>/<size>".
+std::optional<std::int64_t> rangeStart(const std::optional<std::string>& header) {
+  if (!header || header->size() < 6) return std::nullopt;
+  std::string_view v(*header);
+  for (std::size_t i = 0; i < 5; ++i)
+    if (std::tolower(static_cast<unsigned char>(v[i])) != "bytes"[i]) return std::nullopt;
+  v.remove_prefix(5);
+  if (v.empty() || v.front() != ' ') return std::nullopt;
+  return parseNumber(v);
+}
+
+std::string systemText(int err) { return std::strerror(err); }
+
+}  // namespace
+
+std::string tarmoqXatosiMatni(HttpError xato) {
+  switch (xato) {
+    case HttpError::connect: return "Serverga ulanib boʻlmadi. Internetni tekshirib, qayta urinib koʻring.";
+    case HttpError::timeout: return "Server uzoq vaqt javob bermadi. Internetni tekshirib, qayta urinib koʻring.";
+    case HttpError::tls: return "Server bilan xavfsiz ulanish oʻrnatilmadi. Qayta urinib koʻring.";
+    case HttpError::invalid: return "Yuklab olish manzili notoʻgʻri sozlangan.";
+    default: return "Tarmoq ulanishi uzildi. Internetni tekshirib, qayta urinib koʻring.";
+  }
+}
+
+DownloadResult DownloadResult::done(std::int64_t size) {
+  DownloadResult r;
+  r.size = size;
+  return r;
+}
+
+DownloadResult DownloadResult::rejected(std::string why) {
+  DownloadResult r;
+  r.outcome = DownloadOutcome::rejected;
+  r.detail = std::move(why);
+  return r;
+}
+
+DownloadResult DownloadResult::writeFailed(std::string why) {
+  DownloadResult r;
+  r.outcome = DownloadOutcome::writeFailed;
+  r.detail = std::move(why);
+  return r;
+}
+
+struct ResumableDownload::State : std::enable_shared_from_this<ResumableDownload::State> {
+  explicit State(DownloadJob j) : job(std::move(j)) {}
+
+  const DownloadJob job;
+  Progress onProgress;  // main thread only
+  Finish onFinish;      // main thread only
+  bool started = false;   // main thread only
+  bool reported = false;  // main thread only
+
+  std::atomic<bool> cancelled{false};
+  HttpCancel http;
+
+  // The partial file's descriptor; cancel() closes it under this lock so no write follows.
+  std::mutex fileMu;
+  int fd = -1;
+
+  // Wakes a retry pause on cancel, and tells waitEnded() the worker is gone.
+  mutable std::mutex mu;
+  mutable std::condition_variable cv;
+  bool ended = false;
+
+  // Worker only.
+  std::int64_t received = 0;
+  std::int64_t total = 0;
+  double lastTick = 0;
+  std::int64_t lastBytes = 0;
+
+  void log(const std::string& msg) const { VumraLog::write(job.logPrefix + msg); }
+
+  void closeFile() {
+    std::lock_guard lock(fileMu);
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+
+  // Empties the partial file; false when it is closed (cancelled) or cannot be emptied.
+  bool emptyFile() {
+    std::lock_guard lock(fileMu);
+    if (fd < 0 || ::ftruncate(fd, 0) != 0) return false;
+    received = 0;
+    lastBytes = 0;
+    return true;
+  }
+
+  // Appends a piece; an empty optional on success, else the system's text ("" when cancelled).
+  std::optional<std::string> append(std::string_view piece) {
+    std::lock_guard lock(fileMu);
+    if (fd < 0) return std::string();
+    while (!piece.empty()) {
+      ssize_t n = ::write(fd, piece.data(), piece.size());
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return systemText(errno);
+      }
+      piece.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return std::nullopt;
+  }
+
+  // Sleeps for seconds unless cancelled first; true when not cancelled.
+  bool pause(double seconds) {
+    std::unique_lock lock(mu);
+    cv.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return cancelled.load(); });
+    return !cancelled;
+  }
+
+  void sample() {
+    const double now = job.clock->monotonic();
+    const double dt = now - lastTick;
+    if (dt < job.progressSeconds) return;
+    const double speed = static_cast<double>(received - lastBytes) / dt;
+    lastTick = now;
+    lastBytes = received;
+    postToMain([self = shared_from_this(), r = received, t = total, speed] {
+      if (!self->cancelled && !self->reported && self->onProgress) self->onProgress(r, t, speed);
+    });
+  }
+
+  void report(DownloadResult result) {
+    postToMain([self = shared_from_this(), result = std::move(result)] {
+      if (self->cancelled || self->reported) return;
+      self->reported = true;
+      if (auto finish = std::move(self->onFinish)) {
+        self->onFinish = nullptr;
+        finish(result);
+      }
+    });
+  }
+
+  void run();
+  std::optional<DownloadResult> attempt();
+  std::optional<DownloadResult> transfer(std::int64_t offset);
+  DownloadResult completeFile(std::int64_t size) {
+    if (job.complete) return job.complete(job.partFile, size);
+    return DownloadResult::done(size);
+  }
+};
+
+void ResumableDownload::State::run() {
+  {
+    auto lock = fileLock(job.partFile);
+    std::lock_guard held(*lock);
+    if (auto result = attempt(); result && !cancelled) report(std::move(*result));
+    closeFile();
+  }
+  std::lock_guard lock(mu);
+  ended = true;
+  cv.notify_all();
+}
+
+std::optional<DownloadResult> ResumableDownload::State::attempt() {
+  if (cancelled) return std::nullopt;
+  if (job.prepare) {
+    if (auto result = job.prepare()) return result;
+  }
+  if (job.alreadyDone && job.alreadyDone()) return DownloadResult::done(job.expectedBytes);
+
+  std::error_code ec;
+  std::filesystem::create_directories(job.partFile.parent_path(), ec);
+  if (ec) return DownloadResult::writeFailed(ec.message());
+
+  const std::int64_t expected = job.expectedBytes;
+  const std::int64_t size = fileSize(job.partFile);
+  if (expected > 0 && size == expected) {
+    log(".part toʻliq — tarmoqsiz yakunlanmoqda");
+    return completeFile(size);
+  }
+  std::int64_t offset = size;
+  if (size < 1 || (expected > 0 && size > expected)) {
+    ::unlink(job.partFile.c_str());
+    offset = 0;
+  }
+  {
+    std::lock_guard lock(fileMu);
+    if (cancelled) return std::nullopt;
+    fd = ::open(job.partFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) return DownloadResult::writeFailed("'" + job.partFile.filename().string() + "' ochilmadi");
+  }
+  received = offset;
+  lastBytes = offset;
+  lastTick = job.clock->monotonic();
+  total = expected;
+  log(offset > 0 ? std::to_string(offset) + " baytdan davom ettirilmoqda" : std::string("yuklab olish boshlandi"));
+  return transfer(offset);
+}
+
+std::optional<DownloadResult> ResumableDownload::State::transfer(std::int64_t offset) {
+  const std::int64_t expected = job.expectedBytes;
+  const double deadline = job.clock->monotonic() + job.totalSeconds;
+  bool restarted = false;
+  bool waitingLogged = false;
+
+  for (;;) {
+    HttpRequest req;
+    req.url = job.url;
+    req.headers = job.headers;
+    if (offset > 0) req.headers.push_back({"Range", "bytes=" + std::to_string(offset) + "-"});
+    req.connectSeconds = job.idleSeconds;
+    req.stallSeconds = job.idleSeconds;
+    req.timeoutSeconds = std::max(deadline - job.clock->monotonic(), 0.001);
+    req.followRedirects = true;
+
+    std::optional<DownloadResult> stop;  // why a callback stopped the transfer
+    bool restart = false;
+    bool whole = false;
+    HttpCallbacks cb;
+    cb.onHead = [&](const HttpResponse& head) {
+      if (head.status == 416 && offset > 0 && expected == 0) {
+        whole = true;
+        return false;
+      }
+      if (head.status == 200 && received > 0) {
+        log("server Range'ni qoʻllamadi — noldan boshlanadi");
+        emptyFile();
+      } else if (head.status == 206 && rangeStart(head.header("Content-Range")) != offset) {
+        restart = true;
+        return false;
+      } else if (head.status != 200 && head.status != 206) {
+        DownloadResult r;
+        r.outcome = DownloadOutcome::httpStatus;
+        r.status = head.status;
+        stop = r;
+        return false;
+      }
+      // A length no file could reach on top of the offset is the server's error, not a total.
+      if (auto length = parseNumber(head.header("Content-Length").value_or(""));
+          length && *length > 0 && *length <= std::numeric_limits<std::int64_t>::max() - received)
+        total = received + *length;
+      return true;
+    };
+    cb.onData = [&](std::string_view piece) {
+      if (expected > 0 && received + static_cast<std::int64_t>(piece.size()) > expected) {
+        DownloadResult r;
+        r.outcome = DownloadOutcome::tooLong;
+        r.size = received + static_cast<std::int64_t>(piece.size());
+        r.expected = expected;
+        stop = r;
+        return false;
+      }
+      if (auto failure = append(piece)) {
+        if (!failure->empty()) stop = DownloadResult::writeFailed(*failure);
+        return false;
+      }
+      received += static_cast<std::int64_t>(piece.size());
+      sample();
+      return true;
+    };
+
+    HttpResponse res = httpPerform(req, cb, &http);
+    if (cancelled) return std::nullopt;
+    if (whole) {
+      log(".part toʻliq (416)");
+      break;
+    }
+    if (stop) {
+      if (stop->outcome == DownloadOutcome::tooLong) {
+        closeFile();
+        ::unlink(job.partFile.c_str());
+        log("server kutilganidan koʻp bayt yubordi — .part oʻchirildi");
+      }
+      return stop;
+    }
+    if (restart) {
+      if (offset == 0 || restarted) {
+        DownloadResult r;
+        r.outcome = DownloadOutcome::httpStatus;
+        r.status = 206;
+        return r;
+      }
+      log("server boshqa joydan yubordi — noldan boshlanadi");
+      if (!emptyFile()) return DownloadResult::writeFailed(systemText(errno));
+      restarted = true;
+      offset = 0;
+      continue;
+    }
+    // The host may be unreachable only for now (no network yet): ask again until the limit.
+    if (res.error == HttpError::connect) {
+      if (!waitingLogged) {
+        log("ulanib boʻlmadi (" + res.errorText + ") — har " + std::to_string(static_cast<int>(job.retrySeconds)) +
+            " soniyada qayta uriniladi");
+        waitingLogged = true;
+      }
+      const double left = deadline - job.clock->monotonic();
+      if (left > 0) {
+        if (!pause(std::min(job.retrySeconds, left))) return std::nullopt;
+        if (deadline > job.clock->monotonic()) continue;
+      }
+    }
+    if (!res.ok()) {
+      DownloadResult r;
+      r.outcome = DownloadOutcome::network;
+      r.network = res.error;
+      r.detail = res.errorText;
+      log("tarmoq xatosi — " + r.detail);
+      return r;
+    }
+    break;
+  }
+
+  closeFile();
+  const std::int64_t size = fileSize(job.partFile);
+  if (size < expected) {
+    DownloadResult r;
+    r.outcome = DownloadOutcome::shortFile;
+    r.size = size;
+    r.expected = expected;
+    return r;
+  }
+  if (cancelled) return std::nullopt;
+  return completeFile(size);
+}
+
+ResumableDownload::ResumableDownload(DownloadJob job) : state_(std::make_shared<State>(std::move(job))) {}
+
+ResumableDownload::~ResumableDownload() { cancel(); }
+
+void ResumableDownload::start() {
+  State& s = *state_;
+  if (s.started) return;
+  s.started = true;
+  s.onProgress = std::move(onProgress);
+  s.onFinish = std::move(onFinish);
+  std::thread([st = state_] { st->run(); }).detach();
+}
+
+void ResumableDownload::cancel() {
+  State& s = *state_;
+  if (s.cancelled.exchange(true)) return;
+  s.http.cancel();
+  {
+    std::lock_guard lock(s.mu);
+    s.cv.notify_all();
+  }
+  s.closeFile();
+  s.onProgress = nullptr;
+  s.onFinish = nullptr;
+  if (s.started && !s.reported) s.log("yuklab olish bekor qilindi (yarim fayl saqlanib qoldi)");
+}
+
+bool ResumableDownload::waitEnded(double seconds) const {
+  const State& s = *state_;
+  if (!s.started) return false;
+  std::unique_lock lock(s.mu);
+  return s.cv.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return s.ended; });
+}
+
+}  // namespace zarvo

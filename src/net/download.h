@@ -1,0 +1,126 @@
+// ResumableDownload: one attempt at fetching one address into a partial file that outlives the
+// attempt, so that the next attempt (in this run or the next) resumes it by byte range.
+//
+// Usage, on the main thread:
+//   DownloadJob job;
+//   job.url = "https://host/file.bin";
+//   job.partFile = folder / "file.bin.part";
+//   job.expectedBytes = 123456;                       // the exact size, when known
+//   job.complete = [](const std::filesystem::path& part, std::int64_t size) {
+//     /* prove the file (digest, signature), rename it into place */
+//     return DownloadResult::done(size);              // or DownloadResult::rejected("why")
+//   };
+//   auto d = std::make_unique<ResumableDownload>(std::move(job));
+//   d->onProgress = [](std::int64_t received, std::int64_t total, double bytesPerSecond) { ... };
+//   d->onFinish = [](const DownloadResult& r) { ... };  // exactly once, unless cancelled
+//   d->start();
+//   ...  d->cancel();  or simply drop d: it cancels
+//
+// An attempt, on its own worker thread:
+// 1. Waits until every earlier attempt on the same partial file (in this process) has ended, so two
+//    attempts never write, check or move the same files at once. Nothing is reported meanwhile.
+// 2. prepare(), when set and it gives a result, ends the attempt with that result without the
+//    network. alreadyDone(), when set and true, ends it as done without the network.
+// 3. Creates the partial file's folder. A partial file of exactly expectedBytes goes to complete()
+//    without the network. One of 1 ≤ size < expectedBytes is resumed with "Range: bytes=<size>-".
+//    Any other is deleted and the download starts at byte 0.
+// 4. A 200 answer to a range request empties the file and goes on in the same transfer. A 206 answer
+//    whose Content-Range does not start at the offset empties the file and asks again from byte 0
+//    (once). A 416 answer to a range request while expectedBytes is 0 (the size is not known)
+//    means the partial file is already whole: it goes to complete(). Any other status than 200 or
+//    206 ends with httpStatus. As soon as more than
+//    expectedBytes have arrived the transfer stops, the partial file is deleted: tooLong.
+//    A host that cannot be resolved or reached is tried again every retrySeconds; idleSeconds bounds
+//    connecting and any silence of the server; totalSeconds bounds the whole attempt, retries included.
+// 5. A transfer that ended short of expectedBytes gives shortFile; otherwise complete(part, size)
+//    decides (without complete: done, and the file stays where it is).
+// Write failures give writeFailed; transport failures give network. The partial file keeps what
+// was written in every case but tooLong (and whatever complete() does).
+//
+// Threads: construct, start(), cancel() and destroy on the main thread. onProgress (at most once
+// per progressSeconds, the speed counting only bytes of this attempt) and onFinish run on the main
+// queue. prepare, alreadyDone and complete run on the worker. After cancel() nothing is reported and no byte
+// is written any more; a complete() already running is not stopped, it is only not reported.
+// Log lines go to VumraLog, each starting with logPrefix.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/clock.h"
+#include "net/http_client.h"
+
+namespace zarvo {
+
+enum class DownloadOutcome { done, httpStatus, shortFile, tooLong, writeFailed, network, rejected };
+
+struct DownloadResult {
+  DownloadOutcome outcome = DownloadOutcome::done;
+  int status = 0;              // httpStatus
+  std::int64_t size = 0;       // done: the file's size; shortFile: bytes present
+  std::int64_t expected = 0;   // shortFile, tooLong
+  HttpError network = HttpError::none;
+  std::string detail;          // writeFailed: the system's text; network: the transport's; rejected: why
+
+  static DownloadResult done(std::int64_t size);
+  static DownloadResult rejected(std::string why);
+  static DownloadResult writeFailed(std::string why);
+};
+
+// The user-facing Uzbek text of a transport failure.
+std::string tarmoqXatosiMatni(HttpError xato);
+
+struct DownloadJob {
+  using Path = std::filesystem::path;
+
+  std::string url;
+  std::vector<HttpHeader> headers;
+  Path partFile;
+  std::int64_t expectedBytes = 0;  // 0: unknown, no size checks
+  double idleSeconds = 60;
+  double totalSeconds = 14'400;
+  double retrySeconds = 10;
+  double progressSeconds = 0.4;
+  std::string logPrefix = "yuklash: ";
+  const Clock* clock = &Clock::system();
+
+  std::function<std::optional<DownloadResult>()> prepare;
+  std::function<bool()> alreadyDone;
+  std::function<DownloadResult(const Path& part, std::int64_t size)> complete;
+};
+
+class ResumableDownload {
+ public:
+  using Progress = std::function<void(std::int64_t received, std::int64_t total, double bytesPerSecond)>;
+  using Finish = std::function<void(const DownloadResult&)>;
+
+  explicit ResumableDownload(DownloadJob job);
+  // Cancels; the worker ends on its own without being waited for.
+  ~ResumableDownload();
+  ResumableDownload(const ResumableDownload&) = delete;
+  ResumableDownload& operator=(const ResumableDownload&) = delete;
+
+  // Set before start(); later changes are not seen.
+  Progress onProgress;
+  Finish onFinish;
+
+  // Begins the attempt; once.
+  void start();
+  // Ends the attempt silently and logs that the partial file was kept. Idempotent.
+  void cancel();
+  // Waits until the worker has ended (for callers that must know the files are left alone).
+  // False when the time passed first or start() was never called.
+  bool waitEnded(double seconds) const;
+
+  struct State;
+
+ private:
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace zarvo

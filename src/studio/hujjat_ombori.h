@@ -1,0 +1,84 @@
+// HujjatOmbori: the studio's document store. One folder per document under ildiz(), named by the
+// document's id and holding "hujjat.json" (the record), "segmentlar.json", "xom.txt", "matn.txt" and
+// the folder "natijalar" with one "<action id>.md" per AI action result. Nothing is cached: every
+// call goes to disk. Every file is written by atomic replacement, so a reader sees a whole old or a
+// whole new file; the store takes no lock. Callable from any thread.
+//
+// A document id names a folder, so every operation that takes one refuses an id that is not a
+// single plain name (isValidComponentName): nothing is read, written or removed outside the store.
+// Writers report failure as an OmborXatosi; readers never fail (empty text, none, or skipped).
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "core/apostrof.h"
+#include "engine/segment.h"
+#include "studio/hujjat.h"
+
+namespace zarvo {
+
+struct OmborXatosi {
+  std::string domen;  // "HujjatOmbori" for a refused name, "posix" for a file-system failure
+  int kod = 0;        // -1 for a refused name, else the errno value
+  std::string xabar;  // "Xato nomi: <name>", or the system's description of the failure
+};
+
+namespace HujjatOmbori {
+
+using Path = std::filesystem::path;
+inline constexpr const char* domen = "HujjatOmbori";
+
+// The documents root, Yollar::hujjatlar(); created by the first saqla().
+Path ildiz();
+
+// True when name is not empty and each of its characters is a Unicode letter or number (with its
+// combining marks), "-" or "_". Refuses dots, slashes, blanks and invalid UTF-8.
+bool isValidComponentName(std::string_view name);
+
+// The document's folder; none for a refused id.
+std::optional<Path> papka(std::string_view id);
+
+// Makes a new document for the source file: a fresh id, the segments, xomMatn and chiroyliMatn
+// (with apostrof) of them, an empty "natijalar" and the record (yaratilgan = now), written into a
+// hidden folder that is renamed to its id only when complete. On failure nothing is left behind.
+std::variant<Hujjat, OmborXatosi> saqla(const Path& manba, double davomiylik, const std::vector<Segment>& segmentlar,
+                                        Apostrof apostrof);
+
+// "<root>/<id>/matn.txt" or ".../xom.txt"; none for a refused id.
+std::optional<Path> matnFayl(std::string_view id, MatnTuri tur);
+
+// Replaces a text of an existing document; creates no folder. None on success.
+std::optional<OmborXatosi> matnSaqla(std::string_view id, MatnTuri tur, std::string_view matn);
+
+// A text of a document; "" when it cannot be read, is not valid UTF-8, or the id is refused.
+std::string matnOqi(std::string_view id, MatnTuri tur);
+
+// Stores an action result as "natijalar/<amal>.md", creating the folders it needs. Both names must
+// pass isValidComponentName, else the error is {domen, -1, "Xato nomi: " + amal} and nothing is
+// written. None on success.
+std::optional<OmborXatosi> natijaSaqla(std::string_view id, std::string_view amal, std::string_view matn);
+
+// A stored result; none when a name is refused or the file cannot be read as UTF-8.
+std::optional<std::string> natijaOqi(std::string_view id, std::string_view amal);
+
+// Every readable document, newest first; equal times in folder-name order. A folder without a
+// readable, decodable "hujjat.json" is skipped; one whose record's id is not its folder's name is
+// skipped with a log line. Never fails: no root gives an empty list.
+std::vector<Hujjat> royxat();
+
+// Removes the document's folder with its contents; a refused id or a failure does nothing.
+void ochir(std::string_view id);
+
+// The file writer behind every write of the store (default: writeFileAtomically). Tests replace it
+// to make a chosen write fail; null restores the default.
+using Yozuvchi = std::function<bool(const Path& fayl, std::string_view data, std::string* xato)>;
+void yozuvchiniOrnat(Yozuvchi yozuvchi);
+
+}  // namespace HujjatOmbori
+}  // namespace zarvo

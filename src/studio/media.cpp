@@ -1,0 +1,373 @@
+#include "studio/media.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <string>
+
+#include "audio/namuna.h"
+#include "core/vumra_log.h"
+#include "studio/ffmpeg_log.h"
+
+namespace zarvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Seeking lands this far before the span, so the decoder's warm-up (bit reservoir, priming) lies
+// in the samples that are dropped.
+constexpr double oldindanOqish = 0.5;
+// Room reserved at most for a span whose length only a container's estimate tells.
+constexpr double enKattaZaxira = 5460;
+
+struct FormatYopuvchi {
+  void operator()(AVFormatContext* p) const { avformat_close_input(&p); }
+};
+struct KodekYopuvchi {
+  void operator()(AVCodecContext* p) const { avcodec_free_context(&p); }
+};
+struct SwrYopuvchi {
+  void operator()(SwrContext* p) const { swr_free(&p); }
+};
+struct PaketYopuvchi {
+  void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct KadrYopuvchi {
+  void operator()(AVFrame* p) const { av_frame_free(&p); }
+};
+using Format = std::unique_ptr<AVFormatContext, FormatYopuvchi>;
+using Kodek = std::unique_ptr<AVCodecContext, KodekYopuvchi>;
+using Swr = std::unique_ptr<SwrContext, SwrYopuvchi>;
+using Paket = std::unique_ptr<AVPacket, PaketYopuvchi>;
+using Kadr = std::unique_ptr<AVFrame, KadrYopuvchi>;
+
+std::string kengaytmasi(const fs::path& fayl) {
+  std::string e = fayl.extension().string();
+  if (!e.empty()) e.erase(0, 1);
+  for (char& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return e;
+}
+
+// The extensions whose files, without usable audio, are called unsupported rather than soundless.
+bool royxatdagiKengaytma(const std::string& e) {
+  static constexpr std::array<const char*, 6> royxat = {"mkv", "webm", "ogg", "opus", "wma", "amr"};
+  return std::any_of(royxat.begin(), royxat.end(), [&](const char* r) { return e == r; });
+}
+
+int uzilishSoroqi(void* bekor) {
+  const auto* b = static_cast<const std::function<bool()>*>(bekor);
+  return (*b && (*b)()) ? 1 : 0;
+}
+
+struct Ochiq {
+  Format format;
+  AVStream* oqim = nullptr;
+};
+
+// Opens the file and finds its first audio stream; other streams are discarded by the demuxer.
+std::variant<Ochiq, MediaXato> och(const fs::path& fayl, const std::function<bool()>& bekor) {
+  ffmpegLoginiUla();
+  const std::string ext = kengaytmasi(fayl);
+  const MediaXato ochilmadi = ext.empty() ? MediaXato::audioYoliYoq() : MediaXato::ochilmadi(ext);
+  // A FIFO or a device would block the opening for as long as nobody writes to it.
+  struct stat st {};
+  if (::stat(fayl.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return ochilmadi;
+
+  AVFormatContext* raw = avformat_alloc_context();
+  if (!raw) return MediaXato::oqishXatosi();
+  raw->interrupt_callback.callback = uzilishSoroqi;
+  raw->interrupt_callback.opaque = const_cast<std::function<bool()>*>(&bekor);
+  if (avformat_open_input(&raw, fayl.c_str(), nullptr, nullptr) < 0) {  // frees raw on failure
+    if (bekor && bekor()) return MediaXato::bekorQilindi();
+    return ochilmadi;
+  }
+  Ochiq o{Format(raw), nullptr};
+  if (avformat_find_stream_info(raw, nullptr) < 0) {
+    if (bekor && bekor()) return MediaXato::bekorQilindi();
+    return ochilmadi;
+  }
+  for (unsigned i = 0; i < raw->nb_streams; ++i) {
+    AVStream* s = raw->streams[i];
+    if (!o.oqim && s->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) o.oqim = s;
+    else s->discard = AVDISCARD_ALL;
+  }
+  if (!o.oqim) return royxatdagiKengaytma(ext) ? MediaXato::ochilmadi(ext) : MediaXato::audioYoliYoq();
+  return o;
+}
+
+double boshlanishi(const AVStream* s) { return s->start_time != AV_NOPTS_VALUE ? s->start_time * av_q2d(s->time_base) : 0; }
+
+// The container's own duration in seconds, and whether it is only an estimate from the bit rate.
+std::pair<double, bool> konteynerDavomiyligi(const Ochiq& o) {
+  const AVFormatContext* f = o.format.get();
+  const bool taxmin = f->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
+  if (f->duration != AV_NOPTS_VALUE) return {static_cast<double>(f->duration) / AV_TIME_BASE, taxmin};
+  if (o.oqim->duration != AV_NOPTS_VALUE) return {o.oqim->duration * av_q2d(o.oqim->time_base), taxmin};
+  return {std::numeric_limits<double>::quiet_NaN(), true};
+}
+
+// Reads every packet of the audio stream and gives the end of the last one, in seconds from the
+// stream's start. Time stamps are taken as doubles: a damaged file may hold any value.
+std::variant<double, MediaXato> paketlardanOlch(Ochiq& o, const std::function<bool()>& bekor) {
+  Paket pkt(av_packet_alloc());
+  if (!pkt) return MediaXato::oqishXatosi();
+  const int idx = o.oqim->index;
+  const double tb = av_q2d(o.oqim->time_base);
+  double eng = -std::numeric_limits<double>::infinity(), birinchi = std::numeric_limits<double>::infinity();
+  double yigindi = 0;
+  for (;;) {
+    if (bekor && bekor()) return MediaXato::bekorQilindi();
+    const int rc = av_read_frame(o.format.get(), pkt.get());
+    if (rc == AVERROR_EOF) break;
+    if (rc == AVERROR_EXIT) return MediaXato::bekorQilindi();
+    if (rc < 0) return MediaXato::oqishXatosi();
+    if (pkt->stream_index == idx) {
+      const int64_t t = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+      const double davom = static_cast<double>(std::max<int64_t>(pkt->duration, 0));
+      yigindi += davom;
+      if (t != AV_NOPTS_VALUE) {
+        eng = std::max(eng, static_cast<double>(t) + davom);
+        birinchi = std::min(birinchi, static_cast<double>(t));
+      }
+    }
+    av_packet_unref(pkt.get());
+  }
+  if (!std::isfinite(eng)) return yigindi * tb;
+  const double bosh = o.oqim->start_time != AV_NOPTS_VALUE ? static_cast<double>(o.oqim->start_time) : birinchi;
+  return (eng - bosh) * tb;
+}
+
+// Turns decoded frames into 16 kHz mono float, rebuilding the converter when the input changes.
+class Ozgartirgich {
+ public:
+  Ozgartirgich() = default;
+  Ozgartirgich(const Ozgartirgich&) = delete;
+  Ozgartirgich& operator=(const Ozgartirgich&) = delete;
+  ~Ozgartirgich() {
+    av_channel_layout_uninit(&kadrLayout_);
+    av_channel_layout_uninit(&layout_);
+  }
+
+  // Appends the converted samples of kadr (null: what the converter still holds) to chiqish.
+  bool qosh(const AVFrame* kadr, std::vector<float>& chiqish) {
+    if (kadr && !mos(kadr)) {
+      if (swr_ && !qosh(nullptr, chiqish)) return false;
+      if (!qur(kadr)) return false;
+    }
+    if (!swr_) return true;
+    const int kirish = kadr ? kadr->nb_samples : 0;
+    const int sigim = swr_get_out_samples(swr_.get(), kirish) + 32;
+    const std::size_t avval = chiqish.size();
+    chiqish.resize(avval + sigim);
+    auto* out = reinterpret_cast<uint8_t*>(chiqish.data() + avval);
+    const int n = swr_convert(swr_.get(), &out, sigim,
+                              kadr ? const_cast<const uint8_t**>(kadr->extended_data) : nullptr, kirish);
+    chiqish.resize(avval + std::max(n, 0));
+    if (n < 0) return false;
+    // Draining may take more than one call.
+    if (!kadr && n > 0) return qosh(nullptr, chiqish);
+    return true;
+  }
+
+ private:
+  bool mos(const AVFrame* k) const {
+    return swr_ && k->format == format_ && k->sample_rate == tezlik_ &&
+           av_channel_layout_compare(&k->ch_layout, &kadrLayout_) == 0;
+  }
+
+  bool qur(const AVFrame* k) {
+    swr_.reset();
+    av_channel_layout_uninit(&kadrLayout_);
+    av_channel_layout_uninit(&layout_);
+    if (av_channel_layout_copy(&kadrLayout_, &k->ch_layout) < 0) return false;
+    // A stream that does not say where its channels go is taken in the usual order for its count.
+    if (k->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || k->ch_layout.nb_channels <= 0)
+      av_channel_layout_default(&layout_, std::max(k->ch_layout.nb_channels, 1));
+    else if (av_channel_layout_copy(&layout_, &k->ch_layout) < 0)
+      return false;
+    format_ = k->format;
+    tezlik_ = k->sample_rate;
+    SwrContext* s = nullptr;
+    AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
+    if (swr_alloc_set_opts2(&s, &mono, AV_SAMPLE_FMT_FLT, namunaTezligi, &layout_,
+                            static_cast<AVSampleFormat>(format_), tezlik_, 0, nullptr) < 0)
+      return false;
+    Swr yangi(s);
+    if (swr_init(s) < 0) return false;
+    swr_ = std::move(yangi);
+    return true;
+  }
+
+  Swr swr_;
+  AVChannelLayout kadrLayout_{};  // as the frames give it
+  AVChannelLayout layout_{};      // as the converter takes it
+  int format_ = -1;
+  int tezlik_ = 0;
+};
+
+}  // namespace
+
+std::variant<MediaMalumot, MediaXato> mediaMalumot(const fs::path& fayl, const std::function<bool()>& bekor) {
+  auto ochildi = och(fayl, bekor);
+  if (auto* x = std::get_if<MediaXato>(&ochildi)) return *x;
+  Ochiq& o = std::get<Ochiq>(ochildi);
+  auto [d, taxmin] = konteynerDavomiyligi(o);
+  if (taxmin || !std::isfinite(d)) {
+    auto olchov = paketlardanOlch(o, bekor);
+    if (auto* x = std::get_if<MediaXato>(&olchov)) return *x;
+    d = std::get<double>(olchov);
+  }
+  if (!(d > 0) || !std::isfinite(d)) return MediaXato::bosh();
+  return MediaMalumot{d};
+}
+
+std::variant<std::vector<float>, MediaXato> namunalarniOqi(const fs::path& fayl, double boshi, double oxiri,
+                                                           const std::function<void(double)>& progress,
+                                                           const std::function<bool()>& bekor) {
+  auto ochildi = och(fayl, bekor);
+  if (auto* x = std::get_if<MediaXato>(&ochildi)) return *x;
+  Ochiq& o = std::get<Ochiq>(ochildi);
+  AVFormatContext* fmt = o.format.get();
+  AVStream* st = o.oqim;
+
+  const AVCodec* kodek = avcodec_find_decoder(st->codecpar->codec_id);
+  if (!kodek) return MediaXato::oqishXatosi();
+  Kodek dek(avcodec_alloc_context3(kodek));
+  if (!dek || avcodec_parameters_to_context(dek.get(), st->codecpar) < 0) return MediaXato::oqishXatosi();
+  dek->pkt_timebase = st->time_base;
+  if (avcodec_open2(dek.get(), kodek, nullptr) < 0) return MediaXato::oqishXatosi();
+
+  boshi = std::max(boshi, 0.0);
+  const double span = oxiri - boshi > 0.001 ? oxiri - boshi : 0.001;
+  const double konteyner = konteynerDavomiyligi(o).first;
+  // What the span's progress is measured against, and the room reserved for it.
+  const double olchov = std::isfinite(span) ? span
+                        : std::isfinite(konteyner) ? std::max(konteyner - boshi, 0.001)
+                                                   : 0.001;
+  const int64_t kerakBosh = std::llround(boshi * namunaTezligi);
+  const int64_t kerakOxir = std::isfinite(span) ? kerakBosh + std::llround(span * namunaTezligi)
+                                                : std::numeric_limits<int64_t>::max();
+
+  std::vector<float> natija;
+  natija.reserve(static_cast<std::size_t>(std::min(olchov, enKattaZaxira) * namunaTezligi) + namunaTezligi);
+
+  const double tb = av_q2d(st->time_base);
+  const double start = boshlanishi(st);
+  bool qidirildi = false;
+  if (boshi > 0 && tb > 0) {
+    const double nishon = std::max(boshi - oldindanOqish, 0.0);
+    const int64_t ts = static_cast<int64_t>(std::clamp(std::floor((start + nishon) / tb), -9e18, 9e18));
+    if (av_seek_frame(fmt, st->index, ts, AVSEEK_FLAG_BACKWARD) >= 0) {
+      avcodec_flush_buffers(dek.get());
+      qidirildi = true;
+    }
+  }
+  // The index at 16 kHz of the next converted sample; unknown after a seek until the first frame.
+  int64_t joy = 0;
+  bool joyMalum = !qidirildi;
+
+  Paket pkt(av_packet_alloc());
+  Kadr kadr(av_frame_alloc());
+  if (!pkt || !kadr) return MediaXato::oqishXatosi();
+  Ozgartirgich ozgartirgich;
+  std::vector<float> bolak;
+  long yoqolgan = 0;
+  double oxirgi = 0;
+  bool tugadi = false;
+  bool vaqtsiz = false;  // a frame after the seek had no time stamp
+
+  // Keeps the part of bolak that falls inside the span.
+  auto saqla = [&] {
+    const int64_t a = joy, b = joy + static_cast<int64_t>(bolak.size());
+    joy = b;
+    const int64_t i0 = std::max(a, kerakBosh), i1 = std::min(b, kerakOxir);
+    if (i1 > i0) natija.insert(natija.end(), bolak.begin() + (i0 - a), bolak.begin() + (i1 - a));
+    bolak.clear();
+    if (b >= kerakOxir) tugadi = true;
+    const double ulush = std::min(static_cast<double>(natija.size()) / namunaTezligi / olchov, 1.0);
+    if (ulush - oxirgi > 0.02 && ulush < 1.0) {
+      oxirgi = ulush;
+      if (progress) progress(ulush);
+    }
+  };
+  auto kadrlarniOl = [&]() -> bool {
+    for (;;) {
+      const int rc = avcodec_receive_frame(dek.get(), kadr.get());
+      if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return true;
+      if (rc < 0) {
+        ++yoqolgan;
+        return true;
+      }
+      if (!joyMalum) {
+        const int64_t pts = kadr->best_effort_timestamp;
+        if (pts == AV_NOPTS_VALUE) {
+          av_frame_unref(kadr.get());
+          vaqtsiz = true;
+          return false;
+        }
+        // A damaged time stamp must not overflow the sample arithmetic.
+        joy = std::llround(std::clamp((pts * tb - start) * namunaTezligi, -1e15, 1e15));
+        joyMalum = true;
+      }
+      const bool ok = ozgartirgich.qosh(kadr.get(), bolak);
+      av_frame_unref(kadr.get());
+      if (!ok) return false;
+      saqla();
+      if (tugadi) return true;
+    }
+  };
+
+  while (!tugadi) {
+    if (bekor && bekor()) return MediaXato::bekorQilindi();
+    const int rc = av_read_frame(fmt, pkt.get());
+    if (rc == AVERROR_EOF) break;
+    if (rc == AVERROR_EXIT) return MediaXato::bekorQilindi();
+    if (rc < 0) return MediaXato::oqishXatosi();
+    if (pkt->stream_index == st->index) {
+      const int yuborildi = avcodec_send_packet(dek.get(), pkt.get());
+      if (yuborildi < 0 && yuborildi != AVERROR(EAGAIN)) ++yoqolgan;
+    }
+    av_packet_unref(pkt.get());
+    if (!kadrlarniOl()) {
+      if (!vaqtsiz) return MediaXato::oqishXatosi();
+      // Without a time stamp the place after the seek is unknown: read from the start and count.
+      vaqtsiz = false;
+      if (av_seek_frame(fmt, st->index, st->start_time != AV_NOPTS_VALUE ? st->start_time : 0,
+                        AVSEEK_FLAG_BACKWARD) < 0)
+        return MediaXato::oqishXatosi();
+      avcodec_flush_buffers(dek.get());
+      joy = 0;
+      joyMalum = true;
+    }
+  }
+  if (!tugadi) {
+    avcodec_send_packet(dek.get(), nullptr);
+    if (!kadrlarniOl()) return MediaXato::oqishXatosi();
+    if (!tugadi) {
+      if (!ozgartirgich.qosh(nullptr, bolak)) return MediaXato::oqishXatosi();
+      if (joyMalum) saqla();
+    }
+  }
+  if (natija.empty()) return MediaXato::bosh();
+  if (yoqolgan > 0) {
+    VumraLog::write("media_decode: " + std::to_string(yoqolgan) + " ta bufer oʻqib boʻlmadi (" + kodek->name +
+                    " dekoderi rad etdi) — ayrim namunalar yoʻqolgan boʻlishi mumkin: " + fayl.filename().string());
+  }
+  if (progress) progress(1.0);
+  return natija;
+}
+
+}  // namespace zarvo

@@ -1,0 +1,49 @@
+// Media decoding for the studio, over FFmpeg: the duration of an audio or video file, and its audio
+// over a time span as 16 kHz mono 32-bit float samples. Every container and codec the installed
+// FFmpeg reads is accepted; of a file with several audio streams the first in file order is used.
+//
+// Both calls block the calling thread (the studio job's worker, never the main thread); progress and
+// bekor are called on it. bekor is asked before every packet read and while a file is opened, so a
+// cancel stops at once. Only regular files are opened. FFmpeg's own log goes to VumraLog (warnings
+// and worse), never to standard error.
+//
+// Failures (MediaXato):
+//   the file cannot be opened as media    -> ochilmadi(extension), or audioYoliYoq without extension
+//   it holds no audio stream              -> ochilmadi(extension) for mkv, webm, ogg, opus, wma, amr,
+//                                            else audioYoliYoq
+//   duration not a positive finite number -> bosh
+//   the decoder cannot be started, or the
+//   container cannot be read further      -> oqishXatosi
+//   bekor() answered true                 -> bekorQilindi
+//   the span held no sample               -> bosh
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <variant>
+#include <vector>
+
+#include "studio/media_xato.h"
+
+namespace zarvo {
+
+struct MediaMalumot {
+  double davomiylik = 0;  // seconds
+};
+
+// The file's duration. When the container only estimates it (from the bit rate, as with a VBR mp3
+// without a header or raw ADTS AAC) or gives none, the audio stream's packets are scanned to the end
+// to measure it.
+std::variant<MediaMalumot, MediaXato> mediaMalumot(const std::filesystem::path& fayl,
+                                                   const std::function<bool()>& bekor = {});
+
+// The samples of [boshi, oxiri) in seconds from the start of the audio: the decoder seeks near boshi
+// and the samples before it are dropped, so the first sample lies within one sample of boshi. An
+// infinite oxiri reads to the end of the stream; a span of 0.001 s or less reads 0.001 s.
+// progress gets fractions of the span in (0, 1], each more than 0.02 above the one before, and
+// exactly 1.0 on success (against the container's duration when oxiri is infinite).
+std::variant<std::vector<float>, MediaXato> namunalarniOqi(const std::filesystem::path& fayl, double boshi,
+                                                           double oxiri, const std::function<void(double)>& progress,
+                                                           const std::function<bool()>& bekor);
+
+}  // namespace zarvo

@@ -1,0 +1,218 @@
+#include "studio/hujjat_ombori.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+
+#include "core/atomic_file.h"
+#include "core/iso_sana.h"
+#include "core/vumra_log.h"
+#include "core/yollar.h"
+#include "studio/hujjat_json.h"
+#include "support/temp_home.h"
+
+namespace zarvo {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempHome;
+
+std::string oqi(const fs::path& p) { return readWholeFile(p).value_or("<yoʻq>"); }
+
+void yoz(const fs::path& p, const std::string& matn) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << matn;
+}
+
+Hujjat saqlaOk(const fs::path& manba, std::vector<Segment> segmentlar = {{0, 1.5, "salom"}}) {
+  auto n = HujjatOmbori::saqla(manba, 12.5, segmentlar, Apostrof::standart);
+  EXPECT_TRUE(std::holds_alternative<Hujjat>(n));
+  return std::get<Hujjat>(n);
+}
+
+std::string recordJson(const std::string& id, const std::string& sana, double d = 60) {
+  return "{\"id\":\"" + id + "\",\"manbaNomi\":\"a.mp3\",\"manbaYol\":\"/x/a.mp3\",\"davomiylik\":" +
+         std::to_string(d) + ",\"yaratilgan\":\"" + sana + "\"}";
+}
+
+struct HujjatOmboriTest : ::testing::Test {
+  TempHome home;
+  ~HujjatOmboriTest() override { HujjatOmbori::yozuvchiniOrnat(nullptr); }
+};
+
+TEST_F(HujjatOmboriTest, SaveWritesTheFolderExactlyAndReadsBack) {
+  const Hujjat h = saqlaOk("/media/yozuvlar/Majlis 1/oʻgʻil.mp3",
+                           {{0, 1.25, " salom "}, {3.5, 4, "o'g'il bola"}, {4, 5, "  "}});
+  EXPECT_EQ(h.id.size(), 36u);
+  EXPECT_TRUE(HujjatOmbori::isValidComponentName(h.id));
+  EXPECT_EQ(h.manbaNomi, "oʻgʻil.mp3");
+  const fs::path p = HujjatOmbori::ildiz() / h.id;
+  EXPECT_EQ(oqi(p / "hujjat.json"), "{\n  \"id\": \"" + h.id +
+                                        "\",\n  \"manbaNomi\": \"oʻgʻil.mp3\",\n"
+                                        "  \"manbaYol\": \"\\/media\\/yozuvlar\\/Majlis 1\\/oʻgʻil.mp3\",\n"
+                                        "  \"davomiylik\": 12.5,\n  \"yaratilgan\": \"" +
+                                        isoSana(h.yaratilgan) + "\"\n}");
+  EXPECT_EQ(oqi(p / "segmentlar.json"),
+            R"([{"t0":0,"t1":1.25,"matn":" salom "},{"t0":3.5,"t1":4,"matn":"o'g'il bola"},{"t0":4,"t1":5,"matn":"  "}])");
+  EXPECT_EQ(oqi(p / "xom.txt"), "salom o'g'il bola");
+  EXPECT_EQ(HujjatOmbori::matnOqi(h.id, MatnTuri::chiroyli), "Salom\n\nOʻgʻil bola");
+  EXPECT_TRUE(fs::is_directory(p / "natijalar"));
+  EXPECT_TRUE(fs::is_empty(p / "natijalar"));
+
+  auto lst = HujjatOmbori::royxat();
+  ASSERT_EQ(lst.size(), 1u);
+  Hujjat kutilgan = h;
+  kutilgan.yaratilgan = std::floor(h.yaratilgan);
+  EXPECT_EQ(lst[0], kutilgan);
+  // What the store reads back, it writes again byte for byte.
+  EXPECT_EQ(hujjatJson(lst[0]), oqi(p / "hujjat.json"));
+}
+
+TEST_F(HujjatOmboriTest, ListingSkipsWhatItCannotReadAndSortsNewestFirst) {
+  EXPECT_TRUE(HujjatOmbori::royxat().empty());  // no root yet
+  const fs::path r = HujjatOmbori::ildiz();
+  const std::string A = "AAAAAAAA-0000-4000-8000-000000000001", B = "BBBBBBBB-0000-4000-8000-000000000002",
+                    C = "CCCCCCCC-0000-4000-8000-000000000003";
+  yoz(r / B / "hujjat.json", recordJson(B, "2024-05-01T10:00:00Z"));
+  yoz(r / A / "hujjat.json", recordJson(A, "2024-05-01T10:00:00Z"));
+  yoz(r / C / "hujjat.json", recordJson(C, "2024-06-01T08:00:00Z"));
+  fs::create_directories(r / "no-record");
+  const std::vector<std::pair<std::string, std::string>> buzuq = {
+      {"missing-member", R"({"id":"missing-member","manbaNomi":"a","manbaYol":"/a","davomiylik":1})"},
+      {"not-json", "{\"id\":"},
+      {"date-only", recordJson("date-only", "2024-01-01")},
+      {"fraction", recordJson("fraction", "2024-01-01T10:00:00.5Z")},
+      {"offset", recordJson("offset", "2024-01-01T10:00:00+05:00")},
+      {"bad-day", recordJson("bad-day", "2024-02-30T10:00:00Z")},
+      {"string-length", R"({"id":"string-length","manbaNomi":"a","manbaYol":"/a","davomiylik":"1","yaratilgan":"2024-01-01T10:00:00Z"})"},
+  };
+  for (const auto& [nom, json] : buzuq) yoz(r / nom / "hujjat.json", json);
+  yoz(r / "plain-file", recordJson("plain-file", "2024-01-01T10:00:00Z"));
+  // Extra members and another order are fine.
+  yoz(r / "Qoʻshimcha_1" / "hujjat.json",
+      R"({"yaratilgan":"2023-01-01T00:00:00Z","boshqa":[1],"davomiylik":3,"manbaYol":"/b","manbaNomi":"b","id":"Qoʻshimcha_1"})");
+
+  std::vector<std::string> ids;
+  for (const Hujjat& h : HujjatOmbori::royxat()) ids.push_back(h.id);
+  EXPECT_EQ(ids, (std::vector<std::string>{C, A, B, "Qoʻshimcha_1"}));
+}
+
+TEST_F(HujjatOmboriTest, UnsafeIdsReachNothingOutsideTheStore) {
+  const Hujjat h = saqlaOk("/x/a.mp3");
+  const fs::path r = HujjatOmbori::ildiz();
+  const fs::path tashqi = r.parent_path() / "matn.txt";
+  yoz(tashqi, "tegilmasin");
+  yoz(r.parent_path() / "natijalar" / "x.md", "tegilmasin");
+
+  const std::vector<std::string> yaroqsiz = {"..", "../..", ".", "", "/abs", "/", "a/b", "a b", "a.b", "x\n",
+                                            "..\\..", std::string("a\0b", 3), "\xff\xfe"};
+  for (const std::string& id : yaroqsiz) {
+    SCOPED_TRACE(id);
+    EXPECT_FALSE(HujjatOmbori::isValidComponentName(id));
+    EXPECT_FALSE(HujjatOmbori::papka(id));
+    EXPECT_FALSE(HujjatOmbori::matnFayl(id, MatnTuri::chiroyli));
+    auto x = HujjatOmbori::matnSaqla(id, MatnTuri::chiroyli, "yangi");
+    ASSERT_TRUE(x);
+    EXPECT_EQ(x->domen, "HujjatOmbori");
+    EXPECT_EQ(x->kod, -1);
+    EXPECT_EQ(HujjatOmbori::matnOqi(id, MatnTuri::chiroyli), "");
+    EXPECT_TRUE(HujjatOmbori::natijaSaqla(id, "xulosa", "n"));
+    EXPECT_FALSE(HujjatOmbori::natijaOqi(id, "x"));
+    HujjatOmbori::ochir(id);
+  }
+  EXPECT_EQ(oqi(tashqi), "tegilmasin");
+  EXPECT_EQ(oqi(r.parent_path() / "natijalar" / "x.md"), "tegilmasin");
+  EXPECT_TRUE(fs::exists(r / h.id / "hujjat.json"));
+  EXPECT_TRUE(fs::exists(Yollar::qollab()));
+
+  for (const std::string& id : std::vector<std::string>{h.id, "asosiy_fikrlar", "Hujjat-1", "oʻgʻil", "e\xcc\x81"}) {
+    EXPECT_TRUE(HujjatOmbori::isValidComponentName(id)) << id;
+  }
+}
+
+TEST_F(HujjatOmboriTest, ListingSkipsARecordNamingAnotherFolderAndSaysSo) {
+  const Hujjat h = saqlaOk("/x/a.mp3");
+  const fs::path r = HujjatOmbori::ildiz();
+  fs::copy(r / h.id, r / "nusxa", fs::copy_options::recursive);
+  yoz(r / "tashqariga" / "hujjat.json", recordJson("../..", "2030-01-01T00:00:00Z"));
+  fs::remove(Yollar::log());
+
+  auto lst = HujjatOmbori::royxat();
+  ASSERT_EQ(lst.size(), 1u);
+  EXPECT_EQ(lst[0].id, h.id);
+  const std::string log = oqi(Yollar::log());
+  EXPECT_NE(log.find("«nusxa»"), std::string::npos) << log;
+  EXPECT_NE(log.find("«tashqariga»"), std::string::npos) << log;
+}
+
+TEST_F(HujjatOmboriTest, ResultNamesAreCheckedAndResultsStored) {
+  const Hujjat h = saqlaOk("/x/a.mp3");
+  for (const std::string& amal : std::vector<std::string>{"", "a.b", "a/b", "a b", "../x"}) {
+    auto x = HujjatOmbori::natijaSaqla(h.id, amal, "natija");
+    ASSERT_TRUE(x) << amal;
+    EXPECT_EQ(x->domen, "HujjatOmbori");
+    EXPECT_EQ(x->kod, -1);
+    EXPECT_EQ(x->xabar, "Xato nomi: " + amal);
+  }
+  EXPECT_TRUE(fs::is_empty(HujjatOmbori::ildiz() / h.id / "natijalar"));
+
+  EXPECT_FALSE(HujjatOmbori::natijaSaqla(h.id, "asosiy_fikrlar", "• bir\n• ikki"));
+  EXPECT_FALSE(HujjatOmbori::natijaSaqla(h.id, "savol_javob", "S: ?"));
+  EXPECT_EQ(HujjatOmbori::natijaOqi(h.id, "asosiy_fikrlar"), "• bir\n• ikki");
+  EXPECT_FALSE(HujjatOmbori::natijaOqi(h.id, "xulosa"));
+
+  // A removed document: a text edit creates nothing, a result brings the folder path back.
+  HujjatOmbori::ochir(h.id);
+  EXPECT_FALSE(fs::exists(HujjatOmbori::ildiz() / h.id));
+  auto x = HujjatOmbori::matnSaqla(h.id, MatnTuri::xom, "tahrir");
+  ASSERT_TRUE(x);
+  EXPECT_EQ(x->domen, "posix");
+  EXPECT_FALSE(fs::exists(HujjatOmbori::ildiz() / h.id));
+  EXPECT_FALSE(HujjatOmbori::natijaSaqla(h.id, "xulosa", "q"));
+  EXPECT_EQ(HujjatOmbori::natijaOqi(h.id, "xulosa"), "q");
+}
+
+TEST_F(HujjatOmboriTest, TextsAreReplacedWholeAndInvalidUtf8ReadsEmpty) {
+  const Hujjat h = saqlaOk("/x/a.mp3");
+  EXPECT_FALSE(HujjatOmbori::matnSaqla(h.id, MatnTuri::xom, "yangi xom"));
+  EXPECT_EQ(HujjatOmbori::matnOqi(h.id, MatnTuri::xom), "yangi xom");
+  EXPECT_EQ(HujjatOmbori::matnOqi(h.id, MatnTuri::chiroyli), "Salom");
+  yoz(*HujjatOmbori::matnFayl(h.id, MatnTuri::chiroyli), "buzuq \xc3");
+  EXPECT_EQ(HujjatOmbori::matnOqi(h.id, MatnTuri::chiroyli), "");
+}
+
+TEST_F(HujjatOmboriTest, AFailedSaveLeavesNothingBehind) {
+  // Writes of one save: segmentlar.json, xom.txt, matn.txt, hujjat.json.
+  for (int qaysi = 1; qaysi <= 4; ++qaysi) {
+    SCOPED_TRACE(qaysi);
+    int n = 0;
+    HujjatOmbori::yozuvchiniOrnat([&](const fs::path& f, std::string_view data, std::string* xato) {
+      if (++n == qaysi) {
+        errno = ENOSPC;
+        *xato = "disk toʻla";
+        return false;
+      }
+      return writeFileAtomically(f, data, 0644, xato);
+    });
+    auto natija = HujjatOmbori::saqla("/x/a.mp3", 1, {{0, 1, "a"}}, Apostrof::oddiy);
+    ASSERT_TRUE(std::holds_alternative<OmborXatosi>(natija));
+    EXPECT_EQ(std::get<OmborXatosi>(natija).kod, ENOSPC);
+    EXPECT_EQ(std::get<OmborXatosi>(natija).xabar, "disk toʻla");
+    EXPECT_TRUE(fs::is_empty(HujjatOmbori::ildiz()));
+  }
+  HujjatOmbori::yozuvchiniOrnat(nullptr);
+  saqlaOk("/x/a.mp3");
+  EXPECT_EQ(HujjatOmbori::royxat().size(), 1u);
+}
+
+TEST_F(HujjatOmboriTest, EmptySegmentsMakeAnEmptyDocument) {
+  const Hujjat h = saqlaOk("/x/bosh.wav", {});
+  const fs::path p = HujjatOmbori::ildiz() / h.id;
+  EXPECT_EQ(oqi(p / "segmentlar.json"), "[]");
+  EXPECT_EQ(oqi(p / "xom.txt"), "");
+  EXPECT_EQ(oqi(p / "matn.txt"), "");
+}
+
+}  // namespace
+}  // namespace zarvo

@@ -1,0 +1,299 @@
+#include "studio/transkripsiya_ishi.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <mutex>
+#include <nlohmann/json.hpp>
+
+#include "core/atomic_file.h"
+#include "core/main_queue.h"
+#include "core/notifications.h"
+#include "studio/hujjat_ombori.h"
+#include "studio/media_fayllari.h"
+#include "support/temp_home.h"
+#include "support/test_main_loop.h"
+
+namespace zarvo {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ffmpegBilan;
+
+// One recognition request as the job makes it.
+struct Sorov {
+  std::size_t namunalar;
+  std::function<void(int)> progress;
+  std::function<bool()> bekor;
+  std::function<void(std::vector<Segment>)> done;
+  std::function<void(std::string)> fail;
+};
+
+// A stand-in engine: records every piece and answers as javob says (by default on the main queue:
+// progress 0, 50, 100 and one segment at 0.25..0.75 s of the piece).
+struct SahtaDvigatel {
+  std::mutex mu;
+  std::vector<std::size_t> bolaklar;
+  std::function<void(Sorov&, int tartib)> javob = [](Sorov& s, int tartib) {
+    postToMain([s, tartib] {
+      for (int p : {0, 50, 100}) s.progress(p);
+      s.done({{0.25, 0.75, "bolak " + std::to_string(tartib)}});
+    });
+  };
+
+  TranskripsiyaIshi::Tani tani() {
+    return [this](std::vector<float> samples, std::function<void(int)> p, std::function<bool()> b,
+                  std::function<void(std::vector<Segment>)> d, std::function<void(std::string)> f) {
+      Sorov s{samples.size(), std::move(p), std::move(b), std::move(d), std::move(f)};
+      int tartib;
+      {
+        std::lock_guard lock(mu);
+        bolaklar.push_back(s.namunalar);
+        tartib = static_cast<int>(bolaklar.size());
+      }
+      javob(s, tartib);
+    };
+  }
+};
+
+struct Statistika {
+  double ovoz_s;
+  std::string natija;
+};
+
+struct TranskripsiyaIshiTest : ::testing::Test {
+  test::TempHome home;
+  test::TempDir dir;
+  test::TestMainLoop loop;
+  SahtaDvigatel dvigatel;
+  std::vector<Statistika> statistika;  // main thread reads after the job ended
+  std::mutex statMu;
+  std::vector<bool> bandlar;
+  std::vector<std::string> hodisalar;  // notifications and final callbacks, in order
+  std::vector<std::pair<double, std::string>> progresslar;
+  std::optional<Hujjat> hujjat;
+  NotificationCenter::Observation kuzatuv =
+      NotificationCenter::shared().observe(studiyaIshTugadi, [this] { hodisalar.push_back("tugadi"); });
+
+  ~TranskripsiyaIshiTest() override {
+    HujjatOmbori::yozuvchiniOrnat(nullptr);
+    TranskripsiyaIshi::setIshlayapti(false);
+  }
+
+  TranskripsiyaIshi::Muhit muhit() {
+    TranskripsiyaIshi::Muhit m;
+    m.tani = dvigatel.tani();
+    m.band = [this](bool b) { bandlar.push_back(b); };
+    m.statistika = [this](double ovoz, double, const std::string& natija) {
+      std::lock_guard lock(statMu);
+      statistika.push_back({ovoz, natija});
+    };
+    m.apostrof = [] { return Apostrof::oddiy; };
+    return m;
+  }
+
+  std::shared_ptr<TranskripsiyaIshi> ish(const fs::path& fayl, TranskripsiyaIshi::Chegaralar c = {}) {
+    auto i = std::make_shared<TranskripsiyaIshi>(fayl, muhit(), c);
+    i->onProgress = [this](double x, const std::string& m) { progresslar.emplace_back(x, m); };
+    i->onTayyor = [this](const Hujjat& h) {
+      hujjat = h;
+      hodisalar.push_back("tayyor");
+    };
+    i->onXato = [this](const std::string& m) { hodisalar.push_back("xato: " + m); };
+    return i;
+  }
+
+  // Runs the job to its end; the last event.
+  std::string ishlat(const std::shared_ptr<TranskripsiyaIshi>& i) {
+    const std::size_t oldin = hodisalar.size();
+    i->boshla();
+    EXPECT_TRUE(loop.runUntil([&] {
+      return hodisalar.size() > oldin && hodisalar.back() != "tugadi";
+    }, 60));
+    EXPECT_FALSE(TranskripsiyaIshi::ishlayapti());
+    return hodisalar.empty() ? "" : hodisalar.back();
+  }
+
+  // sekund seconds of a 16 kHz tone, silent within the given spans.
+  fs::path ohang(const std::string& nom, double sekund, const std::string& jimlik = "0") {
+    return ffmpegBilan(dir.path() / nom, "-f lavfi -i sine=f=300:sample_rate=16000:d=" + std::to_string(sekund) +
+                                             " -af \"asetnsamples=n=160,volume=0:enable='" + jimlik + "'\"");
+  }
+};
+
+std::vector<Segment> saqlanganSegmentlar(const Hujjat& h) {
+  auto j = nlohmann::json::parse(readWholeFile(HujjatOmbori::ildiz() / h.id / "segmentlar.json").value());
+  std::vector<Segment> s;
+  for (const auto& e : j) s.push_back({e["t0"], e["t1"], e["matn"]});
+  return s;
+}
+
+// With the limits scaled down (54 s whole, 18 s chunks, 3 s window) a 60 s file goes in four
+// chunks, each cut in the silence its window holds.
+TEST_F(TranskripsiyaIshiTest, ChunksCoverTheFileOnceAndAreCutAtQuietPoints) {
+  const fs::path f = ohang("uzun.wav", 60, "between(t,19,19.6)+between(t,38.5,39.1)+between(t,57.5,58.1)");
+  auto i = ish(f, {54, 18, 3});
+  ASSERT_EQ(ishlat(i), "tayyor");
+  ASSERT_EQ(dvigatel.bolaklar.size(), 4u);
+  std::size_t jami = 0;
+  std::vector<double> chegaralar;
+  for (std::size_t n : dvigatel.bolaklar) chegaralar.push_back((jami += n) / 16000.0);
+  EXPECT_EQ(jami, 960000u);
+  EXPECT_GT(chegaralar[0], 19.0);
+  EXPECT_LT(chegaralar[0], 19.6);
+  EXPECT_GT(chegaralar[1], 38.5);
+  EXPECT_LT(chegaralar[1], 39.1);
+  EXPECT_GT(chegaralar[2], 57.5);
+  EXPECT_LT(chegaralar[2], 58.1);
+
+  ASSERT_TRUE(hujjat);
+  EXPECT_EQ(hujjat->davomiylik, 60);
+  EXPECT_EQ(hujjat->manbaNomi, "uzun.wav");
+  const std::vector<Segment> s = saqlanganSegmentlar(*hujjat);
+  ASSERT_EQ(s.size(), 4u);
+  for (std::size_t k = 0; k < 4; ++k) {
+    const double boshi = k == 0 ? 0 : chegaralar[k - 1];
+    EXPECT_NEAR(s[k].t0, boshi + 0.25, 1e-9) << k;
+    EXPECT_NEAR(s[k].t1, boshi + 0.75, 1e-9) << k;
+  }
+  EXPECT_EQ(HujjatOmbori::matnOqi(hujjat->id, MatnTuri::xom), "bolak 1 bolak 2 bolak 3 bolak 4");
+
+  // Progress never goes back, not across a seam either, and reaches 1.0 only at the very end.
+  ASSERT_FALSE(progresslar.empty());
+  for (std::size_t k = 1; k < progresslar.size(); ++k) EXPECT_GE(progresslar[k].first, progresslar[k - 1].first);
+  EXPECT_EQ(progresslar.back(), std::make_pair(1.0, std::string("Matnga oʻgirilmoqda…")));
+  EXPECT_LT(progresslar[progresslar.size() - 2].first, 1.0);
+  EXPECT_EQ(progresslar.front().second, "Audio ajratilmoqda…");
+
+  EXPECT_EQ(hodisalar, (std::vector<std::string>{"tugadi", "tayyor"}));
+  EXPECT_EQ(bandlar, (std::vector<bool>{true, false}));
+  ASSERT_EQ(statistika.size(), 1u);
+  EXPECT_EQ(statistika[0].ovoz_s, 60);
+  EXPECT_EQ(statistika[0].natija, "ok");
+}
+
+TEST_F(TranskripsiyaIshiTest, AFileAtTheLimitIsRecognisedWholeAndJustAboveItInChunks) {
+  const fs::path f = ohang("on.wav", 10);
+  ASSERT_EQ(ishlat(ish(f, {10, 4, 1})), "tayyor");
+  EXPECT_EQ(dvigatel.bolaklar, (std::vector<std::size_t>{160000}));
+  dvigatel.bolaklar.clear();
+  ASSERT_EQ(ishlat(ish(f, {9.999, 4, 1})), "tayyor");
+  EXPECT_GT(dvigatel.bolaklar.size(), 1u);
+}
+
+TEST_F(TranskripsiyaIshiTest, CancelStopsAtEveryPoint) {
+  const fs::path f = ohang("bekor.wav", 20);
+  enum Qachon { boshida, bolakOrasida, tanishPaytida };
+  for (Qachon q : {boshida, bolakOrasida, tanishPaytida}) {
+    SCOPED_TRACE(q);
+    dvigatel.bolaklar.clear();
+    hodisalar.clear();
+    bandlar.clear();
+    auto i = ish(f, {5, 4, 1});
+    std::weak_ptr<TranskripsiyaIshi> w = i;
+    dvigatel.javob = [w, q](Sorov& s, int) {
+      if (auto i = w.lock()) i->bekorQil();
+      postToMain([s, q] {
+        if (q == tanishPaytida && s.bekor()) s.fail("bekor");
+        else s.done({{0, 1, "matn"}});
+      });
+    };
+    if (q == boshida) i->bekorQil();
+    EXPECT_EQ(ishlat(i), "xato: Bekor qilindi.");
+    EXPECT_EQ(dvigatel.bolaklar.size(), q == boshida ? 0u : 1u);
+    EXPECT_EQ(hodisalar, (std::vector<std::string>{"tugadi", "xato: Bekor qilindi."}));
+    EXPECT_EQ(bandlar, (std::vector<bool>{true, false}));
+  }
+  EXPECT_TRUE(statistika.empty());
+  EXPECT_TRUE(HujjatOmbori::royxat().empty());
+}
+
+TEST_F(TranskripsiyaIshiTest, ASecondJobIsRefusedWhileOneRuns) {
+  const fs::path f = ohang("ikki.wav", 3);
+  std::optional<Sorov> ushlangan;
+  dvigatel.javob = [&](Sorov& s, int) { postToMain([&ushlangan, s] { ushlangan = s; }); };
+  auto birinchi = ish(f);
+  birinchi->boshla();
+  ASSERT_TRUE(loop.runUntil([&] { return ushlangan.has_value(); }));
+  EXPECT_TRUE(TranskripsiyaIshi::ishlayapti());
+
+  auto ikkinchi = ish(f);
+  std::vector<std::string> rad;
+  ikkinchi->onXato = [&](const std::string& m) { rad.push_back(m); };
+  ikkinchi->boshla();
+  ASSERT_TRUE(loop.runUntil([&] { return !rad.empty(); }));
+  EXPECT_EQ(rad, (std::vector<std::string>{"Boshqa fayl ustida ish ketmoqda. Tugashini kuting."}));
+  EXPECT_TRUE(hodisalar.empty());
+  EXPECT_TRUE(TranskripsiyaIshi::ishlayapti());
+
+  ushlangan->done({{0, 1, "birinchi"}});
+  ASSERT_TRUE(loop.runUntil([&] { return hujjat.has_value(); }));
+  EXPECT_EQ(hodisalar, (std::vector<std::string>{"tugadi", "tayyor"}));
+  EXPECT_EQ(bandlar, (std::vector<bool>{true, false}));
+  EXPECT_FALSE(TranskripsiyaIshi::ishlayapti());
+}
+
+TEST_F(TranskripsiyaIshiTest, EndingsOtherThanADocument) {
+  const fs::path f = ohang("uch.wav", 3);
+  struct Hol {
+    std::string nom;
+    std::function<void(Sorov&)> javob;
+    bool yozishBuziq;
+    std::string kutilgan;
+    std::optional<std::string> statistika;
+  };
+  const std::vector<Hol> hollar = {
+      {"no speech", [](Sorov& s) { postToMain([s] { s.done({}); }); }, false, "Faylda nutq aniqlanmadi.",
+       "xato:nutq_yoq"},
+      {"save fails", nullptr, true, "Diskka saqlab boʻlmadi. Joy yetarli boʻlmasligi mumkin.", "ok"},
+      {"engine fails", [](Sorov& s) { postToMain([s] { s.fail("Model fayli topilmadi"); }); }, false,
+       "Model fayli topilmadi", std::nullopt},
+  };
+  const auto oddiyJavob = dvigatel.javob;
+  for (const Hol& h : hollar) {
+    SCOPED_TRACE(h.nom);
+    statistika.clear();
+    hodisalar.clear();
+    dvigatel.javob = h.javob ? [j = h.javob](Sorov& s, int) { j(s); } : oddiyJavob;
+    if (h.yozishBuziq)
+      HujjatOmbori::yozuvchiniOrnat([](const fs::path&, std::string_view, std::string*) { return false; });
+    EXPECT_EQ(ishlat(ish(f)), "xato: " + h.kutilgan);
+    HujjatOmbori::yozuvchiniOrnat(nullptr);
+    EXPECT_EQ(hodisalar.front(), "tugadi");
+    ASSERT_EQ(statistika.size(), h.statistika ? 1u : 0u);
+    if (h.statistika) {
+      EXPECT_EQ(statistika[0].natija, *h.statistika);
+      EXPECT_EQ(statistika[0].ovoz_s, 3);
+    }
+    EXPECT_TRUE(HujjatOmbori::royxat().empty());
+    EXPECT_TRUE(!fs::exists(HujjatOmbori::ildiz()) || fs::is_empty(HujjatOmbori::ildiz()));
+  }
+
+  // A file that is no media at all never reaches the engine.
+  test::baytlar(dir.path() / "axlat.mkv", std::string(5000, 'x'));
+  statistika.clear();
+  dvigatel.bolaklar.clear();
+  EXPECT_EQ(ishlat(ish(dir.path() / "axlat.mkv")),
+            "xato: «.mkv» fayllari qoʻllab-quvvatlanmaydi. mp4, mov, m4a, mp3, wav yoki flac faylini tanlang.");
+  EXPECT_TRUE(dvigatel.bolaklar.empty());
+  EXPECT_TRUE(statistika.empty());
+}
+
+// The container says 20 s, the sound stops after 8: the chunks past the sound end the job with what
+// was recognised, rather than failing it with "Fayl boʻsh.".
+TEST_F(TranskripsiyaIshiTest, AudioEndingBeforeTheContainerEndsTheJobNormally) {
+  const fs::path f = ffmpegBilan(dir.path() / "qisqa-ovoz.mp4",
+                                 "-f lavfi -i testsrc=d=20:s=64x48:r=5 -f lavfi -i sine=d=8:sample_rate=16000 "
+                                 "-c:v libx264 -c:a aac");
+  auto i = ish(f, {5, 3, 1});
+  ASSERT_EQ(ishlat(i), "tayyor");
+  ASSERT_TRUE(hujjat);
+  EXPECT_NEAR(hujjat->davomiylik, 20, 0.1);
+  std::size_t jami = 0;
+  for (std::size_t n : dvigatel.bolaklar) jami += n;
+  EXPECT_NEAR(jami / 16000.0, 8, 0.1);
+  EXPECT_EQ(saqlanganSegmentlar(*hujjat).size(), dvigatel.bolaklar.size());
+}
+
+}  // namespace
+}  // namespace zarvo
