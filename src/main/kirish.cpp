@@ -99,6 +99,8 @@ int kirish(int argc, char** argv, KirishQismlari k) {
     Statistika::birgalik().amalYubor("stt", ovoz_s, std::nullopt, ishlov_s, std::string(Statistika::sttBackend),
                                      natija);
   };
+  // A studio job's record has the same shape as a dictation's.
+  TranskripsiyaIshi::standart().statistika = q.statistika;
   q.oyna.korsatYozish = [&oyna] { oyna.korsat(Bolim::yozish); };
   q.oyna.oldingaChiqar = [&oyna] { oyna.oldingaChiqar(); };
   q.oyna.studiyagaFayl = [&oyna](const std::filesystem::path& f) { oyna.studiyagaFayl(f); };

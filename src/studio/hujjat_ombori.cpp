@@ -181,12 +181,14 @@ std::vector<Hujjat> royxat() {
 
   std::vector<Hujjat> natija;
   for (const Path& p : papkalar) {
+    // No document lives under a name an id cannot have, such as a save still being filled.
+    const std::string nom = p.filename().string();
+    if (!isValidComponentName(nom)) continue;
     auto matn = readWholeFile(p / "hujjat.json");
     if (!matn) continue;
     auto h = hujjatniOqi(*matn);
     if (!h) continue;
-    const std::string nom = p.filename().string();
-    if (h->id != nom || !isValidComponentName(h->id)) {
+    if (h->id != nom) {
       VumraLog::write("hujjatlar: «" + nom + "» papkasidagi hujjat.json boshqa id bilan (" + h->id +
                       ") — roʻyxatga olinmadi");
       continue;

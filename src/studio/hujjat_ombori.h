@@ -67,9 +67,10 @@ std::optional<OmborXatosi> natijaSaqla(std::string_view id, std::string_view ama
 // A stored result; none when a name is refused or the file cannot be read as UTF-8.
 std::optional<std::string> natijaOqi(std::string_view id, std::string_view amal);
 
-// Every readable document, newest first; equal times in folder-name order. A folder without a
-// readable, decodable "hujjat.json" is skipped; one whose record's id is not its folder's name is
-// skipped with a log line. Never fails: no root gives an empty list.
+// Every readable document, newest first; equal times in folder-name order. A folder whose name
+// fails isValidComponentName (a save in progress is one) or without a readable, decodable
+// "hujjat.json" is skipped; one whose record's id is not its folder's name is skipped with a log
+// line. Never fails: no root gives an empty list.
 std::vector<Hujjat> royxat();
 
 // Removes the document's folder with its contents; a refused id or a failure does nothing.

@@ -136,6 +136,8 @@ TEST_F(HujjatOmboriTest, ListingSkipsARecordNamingAnotherFolderAndSaysSo) {
   const fs::path r = HujjatOmbori::ildiz();
   fs::copy(r / h.id, r / "nusxa", fs::copy_options::recursive);
   yoz(r / "tashqariga" / "hujjat.json", recordJson("../..", "2030-01-01T00:00:00Z"));
+  // A save still being filled is passed over quietly.
+  fs::copy(r / h.id, r / ".yangi-abc123", fs::copy_options::recursive);
   fs::remove(Yollar::log());
 
   auto lst = HujjatOmbori::royxat();
@@ -144,6 +146,7 @@ TEST_F(HujjatOmboriTest, ListingSkipsARecordNamingAnotherFolderAndSaysSo) {
   const std::string log = oqi(Yollar::log());
   EXPECT_NE(log.find("«nusxa»"), std::string::npos) << log;
   EXPECT_NE(log.find("«tashqariga»"), std::string::npos) << log;
+  EXPECT_EQ(log.find(".yangi"), std::string::npos) << log;
 }
 
 TEST_F(HujjatOmboriTest, ResultNamesAreCheckedAndResultsStored) {
