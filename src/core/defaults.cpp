@@ -1,5 +1,6 @@
 #include "core/defaults.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
@@ -23,6 +24,8 @@ std::map<std::string, Defaults::Value> parse(const std::filesystem::path& file) 
     else if (v.is_number_integer()) out[key] = v.get<std::int64_t>();
     else if (v.is_number_float()) out[key] = v.get<double>();
     else if (v.is_string()) out[key] = v.get<std::string>();
+    else if (v.is_array() && std::all_of(v.begin(), v.end(), [](const Json& e) { return e.is_string(); }))
+      out[key] = v.get<std::vector<std::string>>();
   }
   return out;
 }
@@ -58,7 +61,8 @@ std::optional<std::string> Defaults::text(const std::string& key) const {
   if (auto* s = std::get_if<std::string>(&*v)) return *s;
   if (auto* i = std::get_if<std::int64_t>(&*v)) return std::to_string(*i);
   if (auto* d = std::get_if<double>(&*v)) return Json(*d).dump();
-  return std::get<bool>(*v) ? "1" : "0";
+  if (auto* b = std::get_if<bool>(&*v)) return *b ? "1" : "0";
+  return std::nullopt;
 }
 
 double Defaults::real(const std::string& key) const {
@@ -67,7 +71,8 @@ double Defaults::real(const std::string& key) const {
   if (auto* d = std::get_if<double>(&*v)) return *d;
   if (auto* i = std::get_if<std::int64_t>(&*v)) return static_cast<double>(*i);
   if (auto* b = std::get_if<bool>(&*v)) return *b ? 1.0 : 0.0;
-  return numberIn(std::get<std::string>(*v)).value_or(0.0);
+  if (auto* s = std::get_if<std::string>(&*v)) return numberIn(*s).value_or(0.0);
+  return 0.0;
 }
 
 std::int64_t Defaults::integer(const std::string& key) const {
@@ -90,6 +95,13 @@ bool Defaults::boolean(const std::string& key) const {
     return numberIn(t).value_or(0.0) != 0.0;
   }
   return real(key) != 0.0;
+}
+
+std::vector<std::string> Defaults::textList(const std::string& key) const {
+  auto v = object(key);
+  if (!v) return {};
+  if (auto* list = std::get_if<std::vector<std::string>>(&*v)) return *list;
+  return {};
 }
 
 void Defaults::put(const std::string& key, Value value) {

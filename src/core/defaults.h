@@ -1,10 +1,12 @@
-// Defaults: the user-defaults store. Typed values (bool, integer, double, text) under text keys,
+// Defaults: the user-defaults store. Typed values (bool, integer, double, text, list of texts) under
+// text keys,
 // kept in one JSON file that is rewritten by atomic replacement at every change.
 //
 // A missing, unreadable or damaged file means an empty store; it is never a crash, and the damaged
 // file is replaced at the first change. Typed readers convert the way settings code expects:
 // integer()/real()/boolean() read numbers, booleans and numeric texts (absent or unconvertible: 0,
-// 0.0, false); text() gives a text, or a number's decimal form. All members are thread-safe.
+// 0.0, false); text() gives a text, or a number's decimal form; textList() gives only a stored list
+// (anything else: empty). All members are thread-safe.
 #pragma once
 
 #include <cstdint>
@@ -14,12 +16,13 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace zarvo {
 
 class Defaults {
  public:
-  using Value = std::variant<bool, std::int64_t, double, std::string>;
+  using Value = std::variant<bool, std::int64_t, double, std::string, std::vector<std::string>>;
 
   // A store over the given file; reads it now.
   explicit Defaults(std::filesystem::path file);
@@ -34,12 +37,14 @@ class Defaults {
   std::int64_t integer(const std::string& key) const;
   double real(const std::string& key) const;
   bool boolean(const std::string& key) const;
+  std::vector<std::string> textList(const std::string& key) const;
   bool has(const std::string& key) const { return object(key).has_value(); }
 
   void setBool(const std::string& key, bool value) { put(key, value); }
   void setInt(const std::string& key, std::int64_t value) { put(key, value); }
   void setDouble(const std::string& key, double value) { put(key, value); }
   void setText(const std::string& key, std::string value) { put(key, std::move(value)); }
+  void setTextList(const std::string& key, std::vector<std::string> value) { put(key, std::move(value)); }
   void remove(const std::string& key);
   void removeAll();
 

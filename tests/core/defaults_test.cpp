@@ -19,6 +19,8 @@ TEST(Defaults, KeepsTypesAcrossReload) {
     d.setInt("i", 42);
     d.setDouble("d", 5.0);
     d.setText("t", "oʻzbek");
+    d.setTextList("l", {"gpt-5-mini", "", "oʻ"});
+    d.setTextList("bo'sh", {});
   }
   Defaults d(file);
   EXPECT_EQ(std::get<bool>(d.object("b").value()), true);
@@ -26,6 +28,9 @@ TEST(Defaults, KeepsTypesAcrossReload) {
   // A whole-valued double stays a double, so "a number" and "an integer" remain distinct.
   EXPECT_EQ(std::get<double>(d.object("d").value()), 5.0);
   EXPECT_EQ(std::get<std::string>(d.object("t").value()), "oʻzbek");
+  EXPECT_EQ(d.textList("l"), (std::vector<std::string>{"gpt-5-mini", "", "oʻ"}));
+  EXPECT_TRUE(d.has("bo'sh"));
+  EXPECT_TRUE(d.textList("bo'sh").empty());
 }
 
 TEST(Defaults, TypedReadingsConvert) {
@@ -36,6 +41,7 @@ TEST(Defaults, TypedReadingsConvert) {
   d.setDouble("real", 1.7);
   d.setBool("yes", true);
   d.setInt("two", 2);
+  d.setTextList("list", {"1"});
   struct Case {
     const char* key;
     std::int64_t integer;
@@ -45,6 +51,7 @@ TEST(Defaults, TypedReadingsConvert) {
   const Case cases[] = {
       {"num", 1, true, "1"},      {"word", 0, false, "salom"}, {"real", 1, true, "1.7"},
       {"yes", 1, true, "1"},      {"two", 2, true, "2"},       {"absent", 0, false, std::nullopt},
+      {"list", 0, false, std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
@@ -52,6 +59,9 @@ TEST(Defaults, TypedReadingsConvert) {
     EXPECT_EQ(d.boolean(c.key), c.boolean);
     EXPECT_EQ(d.text(c.key), c.text);
   }
+  // Only a stored list reads as one.
+  EXPECT_TRUE(d.textList("word").empty());
+  EXPECT_TRUE(d.textList("absent").empty());
 }
 
 TEST(Defaults, DamagedOrMissingFileMeansNoValuesAndIsReplacedOnChange) {

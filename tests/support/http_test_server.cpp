@@ -114,6 +114,22 @@ HttpTestResponse HttpTestResponse::ranged(const HttpTestRequest& request, const 
   return r;
 }
 
+HttpTestResponse HttpTestResponse::events(const std::string& body, const std::vector<std::size_t>& cuts, bool chunked,
+                                          double gapSeconds) {
+  HttpTestResponse r;
+  r.headers.emplace_back("Content-Type", "text/event-stream");
+  r.chunked = chunked;
+  std::size_t from = 0;
+  for (std::size_t cut : cuts) {
+    cut = std::min(cut, body.size());
+    if (cut <= from) continue;
+    r.pieces.push_back({body.substr(from, cut - from), r.pieces.empty() ? 0 : gapSeconds});
+    from = cut;
+  }
+  if (from < body.size()) r.pieces.push_back({body.substr(from), r.pieces.empty() ? 0 : gapSeconds});
+  return r;
+}
+
 HttpTestServer::HttpTestServer(Handler handler) : handler_(std::move(handler)) {
   listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listenFd_ < 0) throw std::runtime_error("socket failed");

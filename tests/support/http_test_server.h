@@ -50,6 +50,11 @@ struct HttpTestResponse {
   // "a-" or "-n"; 416 with "Content-Range: bytes */size" past the end; 200 with the whole file when
   // the request has no Range or honourRange is false.
   static HttpTestResponse ranged(const HttpTestRequest& request, const std::string& whole, bool honourRange = true);
+  // A server-sent-event stream (200, text/event-stream) cut at the given byte offsets, each piece
+  // after a short pause so that the client reads it apart from the one before (a line, a CRLF or a
+  // UTF-8 character may thus arrive in two reads).
+  static HttpTestResponse events(const std::string& body, const std::vector<std::size_t>& cuts = {},
+                                 bool chunked = true, double gapSeconds = 0.03);
 };
 
 class HttpTestServer {

@@ -1,0 +1,62 @@
+// Parses a 50 MB recorded event stream of small text events through the client's line cutter and
+// event readers, in the 16 KB pieces curl hands over, and prints the rate in MB/s for each style
+// against the goal of 200 MB/s: the parser must never be what a user waits for.
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "ai/sse.h"
+
+namespace {
+
+constexpr std::size_t kHajm = 50u << 20;
+constexpr std::size_t kBolak = 16 << 10;
+
+std::string yozilganOqim(bool anthropic) {
+  const char* sozlar[] = {"Salom", " oʻrtoq", ",", " bugun", " yigʻilishda", " «25»", " masala", " koʻrildi", ".\n"};
+  std::string s;
+  s.reserve(kHajm + 1024);
+  for (std::size_t i = 0; s.size() < kHajm; ++i) {
+    const std::string matn = nlohmann::json(sozlar[i % std::size(sozlar)]).dump();
+    if (anthropic) {
+      s += "event: content_block_delta\ndata: {\"type\":\"content_block_delta\",\"index\":0,\"delta\":{\"type\":"
+           "\"text_delta\",\"text\":" + matn + "}}\n\n";
+    } else {
+      s += "data: {\"id\":\"chatcmpl-9x8y7z\",\"object\":\"chat.completion.chunk\",\"created\":1765000000,"
+           "\"model\":\"gpt-5-mini\",\"choices\":[{\"index\":0,\"delta\":{\"content\":" + matn +
+           "},\"finish_reason\":null}]}\n\n";
+    }
+  }
+  s += anthropic ? "event: message_stop\ndata: {\"type\":\"message_stop\"}\n\n" : "data: [DONE]\n\n";
+  return s;
+}
+
+double olchov(const std::string& oqim, zarvo::SSEHodisa (*tahlil)(std::string_view), std::size_t& belgilar) {
+  const auto bosh = std::chrono::steady_clock::now();
+  zarvo::SSEQatorlar qatorlar;
+  belgilar = 0;
+  auto qator = [&](std::string_view line) {
+    const zarvo::SSEHodisa h = tahlil(line);
+    belgilar += h.matn.size();
+    return h.tur != zarvo::SSEHodisa::Tur::tugadi;
+  };
+  for (std::size_t i = 0; i < oqim.size(); i += kBolak)
+    if (!qatorlar.ber(std::string_view(oqim).substr(i, kBolak), qator)) break;
+  const double soniya = std::chrono::duration<double>(std::chrono::steady_clock::now() - bosh).count();
+  return static_cast<double>(oqim.size()) / (1 << 20) / soniya;
+}
+
+}  // namespace
+
+int main() {
+  for (bool anthropic : {false, true}) {
+    const std::string oqim = yozilganOqim(anthropic);
+    std::size_t belgilar = 0;
+    const double mbs = olchov(oqim, anthropic ? &zarvo::anthropicSSE : &zarvo::openaiSSE, belgilar);
+    std::printf("%-9s %.0f MB stream, %zu text bytes: %.0f MB/s (%.2fx the 200 MB/s goal)\n",
+                anthropic ? "anthropic" : "openai", static_cast<double>(oqim.size()) / (1 << 20), belgilar, mbs,
+                mbs / 200);
+  }
+}

@@ -1,0 +1,192 @@
+#include "ai/amal_ishi.h"
+
+#include <thread>
+
+#include "ai/llm_sozlama.h"
+#include "core/main_queue.h"
+
+namespace zarvo {
+namespace {
+
+// Length of the white space or line break that starts s (ASCII, U+0085, U+00A0 and the Unicode
+// space and line separators), 0 when none does.
+std::size_t boshdagiOchiq(std::string_view s) {
+  if (s.empty()) return 0;
+  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  if (b(0) == ' ' || (b(0) >= '\t' && b(0) <= '\r')) return 1;
+  if (s.size() >= 2 && b(0) == 0xC2 && (b(1) == 0x85 || b(1) == 0xA0)) return 2;
+  if (s.size() < 3) return 0;
+  const unsigned c = (b(0) << 16) | (b(1) << 8) | b(2);
+  if (c == 0xE19A80 || (c >= 0xE28080 && c <= 0xE2808A) || c == 0xE280A8 || c == 0xE280A9 || c == 0xE280AF ||
+      c == 0xE2819F || c == 0xE38080)
+    return 3;
+  return 0;
+}
+
+std::string_view kesilgan(std::string_view s) {
+  while (std::size_t n = boshdagiOchiq(s)) s.remove_prefix(n);
+  for (bool qisqardi = true; qisqardi && !s.empty();) {
+    qisqardi = false;
+    for (std::size_t n : {std::size_t{1}, std::size_t{2}, std::size_t{3}}) {
+      if (s.size() >= n && boshdagiOchiq(s.substr(s.size() - n)) == n) {
+        s.remove_suffix(n);
+        qisqardi = true;
+        break;
+      }
+    }
+  }
+  return s;
+}
+
+int sozlarSoni(std::string_view s) {
+  int n = 0;
+  bool ichida = false;
+  for (char c : s) {
+    if (c == ' ') {
+      ichida = false;
+    } else if (!ichida) {
+      ichida = true;
+      ++n;
+    }
+  }
+  return n;
+}
+
+std::string birlashtir(const std::vector<std::string>& qismlar) {
+  std::string s;
+  for (std::size_t i = 0; i < qismlar.size(); ++i) {
+    if (i > 0) s += "\n\n";
+    s += qismlar[i];
+  }
+  return s;
+}
+
+// One run on its own thread: everything it needs is held here, so it outlives the runner.
+struct Yugurish {
+  std::shared_ptr<const ChatMijoz> mijoz;
+  UlanishManbai manba;
+  Provayder provayder;
+  Amal amal;
+  std::vector<std::string> bolaklar;
+  AmalIshi::MatnFn onDelta;
+  AmalIshi::MatnFn onTayyor;
+  AmalIshi::MatnFn onXato;
+  std::shared_ptr<HttpCancel> bekor;
+
+  void postDelta(const std::string& bolak) const {
+    postToMain([f = onDelta, bolak] {
+      if (f) f(bolak);
+    });
+  }
+
+  // One request; its pieces reach the caller only when korinadi.
+  std::string sorov(const std::string& system, const std::string& user, bool korinadi) const {
+    std::string natija;
+    mijoz->oqim(provayder, manba.baseURL(), manba.model(), manba.kalit(), system, user,
+                [&](const std::string& bolak) {
+                  natija += bolak;
+                  if (korinadi) postDelta(bolak);
+                },
+                bekor.get());
+    return natija;
+  }
+
+  std::string bitta() const { return sorov(amal.system, bolaklar.front(), true); }
+
+  std::string yig() const {
+    const std::string qismPrompt = std::string(umumiyQoidalar) + std::string(qismVazifasi);
+    std::vector<std::string> qisqalar;
+    for (const auto& b : bolaklar) qisqalar.push_back(sorov(qismPrompt, b, false));
+    return sorov(amal.system, birlashtir(qisqalar), true);
+  }
+
+  std::string ketmaKet() const {
+    std::vector<std::string> natijalar;
+    for (std::size_t i = 0; i < bolaklar.size(); ++i) {
+      if (i > 0) postDelta("\n\n");
+      natijalar.push_back(sorov(amal.system, bolaklar[i], true));
+    }
+    return birlashtir(natijalar);
+  }
+
+  void ishla() const {
+    std::string xabar;
+    try {
+      std::string natija = bolaklar.size() == 1 ? bitta() : amal.yiguvchi ? yig() : ketmaKet();
+      if (!natija.empty()) {
+        postToMain([f = onTayyor, natija = std::move(natija)] {
+          if (f) f(natija);
+        });
+        return;
+      }
+      xabar = LLMXato::of(LLMXato::Tur::javobOqilmadi).xabar();
+    } catch (const LLMXato& x) {
+      xabar = x.xabar();
+    } catch (...) {
+      xabar = LLMXato::of(LLMXato::Tur::tarmoq).xabar();
+    }
+    if (bekor->cancelled()) xabar = "Bekor qilindi.";
+    postToMain([f = onXato, xabar] {
+      if (f) f(xabar);
+    });
+  }
+};
+
+}  // namespace
+
+UlanishManbai UlanishManbai::standart() {
+  return UlanishManbai{&LLMSozlama::tanlangan, &LLMSozlama::sozlanganmi, &LLMSozlama::baseURL, &LLMSozlama::model,
+                       &LLMSozlama::joriyKalit};
+}
+
+AmalIshi::AmalIshi() : AmalIshi(std::make_shared<LLMMijoz>(), UlanishManbai::standart()) {}
+
+AmalIshi::AmalIshi(std::shared_ptr<const ChatMijoz> mijoz, UlanishManbai manba)
+    : mijoz_(std::move(mijoz)), manba_(std::move(manba)) {}
+
+std::shared_ptr<AmalVazifasi> AmalIshi::bajar(const Amal& amal, const std::string& matn, MatnFn onDelta,
+                                             MatnFn onTayyor, MatnFn onXato) const {
+  std::optional<Provayder> provayder = manba_.tanlangan();
+  if (!provayder || !manba_.sozlanganmi()) {
+    if (onXato) onXato(LLMXato::of(LLMXato::Tur::kalitYoq).xabar());
+    return nullptr;
+  }
+  std::vector<std::string> bolaklar = paragrafBolaklari(matn);
+  if (bolaklar.empty()) {
+    if (onXato) onXato("Matn boʻsh.");
+    return nullptr;
+  }
+  auto vazifa = std::make_shared<AmalVazifasi>();
+  auto yugurish = std::make_shared<Yugurish>(Yugurish{mijoz_, manba_, std::move(*provayder), amal,
+                                                      std::move(bolaklar), std::move(onDelta), std::move(onTayyor),
+                                                      std::move(onXato), vazifa->bekor_});
+  std::thread([yugurish] { yugurish->ishla(); }).detach();
+  return vazifa;
+}
+
+std::vector<std::string> AmalIshi::paragrafBolaklari(std::string_view matn, int maxSoz) {
+  std::vector<std::string> guruhlar;
+  std::vector<std::string> joriy;
+  int soni = 0;
+  auto yop = [&] {
+    if (!joriy.empty()) guruhlar.push_back(birlashtir(joriy));
+    joriy.clear();
+    soni = 0;
+  };
+  std::size_t bosh = 0;
+  while (bosh <= matn.size()) {
+    std::size_t oxir = matn.find("\n\n", bosh);
+    if (oxir == std::string_view::npos) oxir = matn.size();
+    const std::string_view paragraf = kesilgan(matn.substr(bosh, oxir - bosh));
+    bosh = oxir + 2;
+    if (paragraf.empty()) continue;
+    const int n = sozlarSoni(paragraf);
+    if (soni > 0 && soni + n > maxSoz) yop();
+    joriy.emplace_back(paragraf);
+    soni += n;
+  }
+  yop();
+  return guruhlar;
+}
+
+}  // namespace zarvo

@@ -1,0 +1,169 @@
+#include "ai/llm_mijoz.h"
+
+#include <cctype>
+#include <chrono>
+#include <optional>
+#include <thread>
+
+#include "ai/sse.h"
+
+namespace zarvo {
+namespace {
+
+void kalitniTekshir(const std::string& kalit) {
+  if (kalit.empty()) throw LLMXato::of(LLMXato::Tur::kalitYoq);
+  // The key goes into a header line: a pasted CR or LF would end it and start another.
+  for (unsigned char c : kalit)
+    if (c < 0x20 || c == 0x7F) throw LLMXato::of(LLMXato::Tur::kalitYaroqsiz);
+}
+
+enum class Manzil { yaroqli, shaklsiz, httpEmas };
+
+// The request address: the base with one final "/" removed, then the path.
+std::string manzil(const std::string& baseURL, std::string_view yol) {
+  std::string s = baseURL;
+  if (!s.empty() && s.back() == '/') s.pop_back();
+  s += yol;
+  return s;
+}
+
+// Whether the address has a scheme at all, and whether that is http or https; curl checks the rest.
+Manzil manzilTuri(const std::string& url) {
+  const auto sep = url.find("://");
+  if (sep == std::string::npos || sep == 0) return Manzil::shaklsiz;
+  std::string sxema;
+  for (std::size_t i = 0; i < sep; ++i) {
+    const char c = url[i];
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return Manzil::shaklsiz;
+    sxema += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return sxema == "http" || sxema == "https" ? Manzil::yaroqli : Manzil::httpEmas;
+}
+
+std::vector<HttpHeader> kalitSarlavhalari(const Provayder& provayder, const std::string& kalit) {
+  if (provayder.adapter == AdapterTuri::anthropic) return {{"x-api-key", kalit}, {"anthropic-version", "2023-06-01"}};
+  return {{"Authorization", "Bearer " + kalit}};
+}
+
+// The error of a refused status, or none for 2xx.
+std::optional<LLMXato> holatXatosi(int holat, const std::string& model) {
+  if (holat >= 200 && holat <= 299) return std::nullopt;
+  if (holat == 401 || holat == 403) return LLMXato::of(LLMXato::Tur::notogriKalit);
+  if (holat == 404) return LLMXato::modelTopilmadi(model);
+  if (holat == 429) return LLMXato::of(LLMXato::Tur::limit);
+  return LLMXato::server(holat);
+}
+
+// Waits the pause between attempts; a cancel ends it early.
+void kut(double soniya, HttpCancel* bekor) {
+  using Soat = std::chrono::steady_clock;
+  const Soat::time_point oxiri = Soat::now() + std::chrono::duration_cast<Soat::duration>(
+                                                   std::chrono::duration<double>(soniya));
+  for (Soat::time_point t = Soat::now(); t < oxiri; t = Soat::now()) {
+    if (bekor && bekor->cancelled()) return;
+    std::this_thread::sleep_for(std::min<Soat::duration>(std::chrono::milliseconds(20), oxiri - t));
+  }
+}
+
+}  // namespace
+
+void LLMMijoz::oqim(const Provayder& provayder, const std::string& baseURL, const std::string& model,
+                    const std::string& kalit, const std::string& system, const std::string& user,
+                    const DeltaFn& onDelta, HttpCancel* bekor) const {
+  kalitniTekshir(kalit);
+  double pauza = vaqtlar_.pauza;
+  for (int urinish = 0;; ++urinish) {
+    try {
+      birMartaYubor(provayder, baseURL, model, kalit, system, user, onDelta, bekor);
+      return;
+    } catch (const LLMXato& x) {
+      // Both come from the status, before any text, so a new attempt never repeats delivered text.
+      const bool qaytarilsin = x.tur() == LLMXato::Tur::server || x.tur() == LLMXato::Tur::limit;
+      if (!qaytarilsin || urinish == 2) throw;
+    }
+    kut(pauza, bekor);
+    pauza *= 2;
+  }
+}
+
+void LLMMijoz::birMartaYubor(const Provayder& provayder, const std::string& baseURL, const std::string& model,
+                             const std::string& kalit, const std::string& system, const std::string& user,
+                             const DeltaFn& onDelta, HttpCancel* bekor) const {
+  const bool anthropic = provayder.adapter == AdapterTuri::anthropic;
+  HttpRequest sorov;
+  sorov.method = "POST";
+  sorov.url = manzil(baseURL, anthropic ? "/messages" : "/chat/completions");
+  switch (manzilTuri(sorov.url)) {
+    case Manzil::shaklsiz: throw LLMXato::of(LLMXato::Tur::tarmoq);
+    case Manzil::httpEmas: throw LLMXato::of(LLMXato::Tur::javobOqilmadi);
+    case Manzil::yaroqli: break;
+  }
+  sorov.headers.push_back({"Content-Type", "application/json"});
+  for (auto& h : kalitSarlavhalari(provayder, kalit)) sorov.headers.push_back(std::move(h));
+  // Without this curl holds a large body back for up to a second waiting for "100 Continue".
+  sorov.headers.push_back({"Expect", ""});
+  sorov.body = soravTanasi(provayder, model, system, user).dump();
+  sorov.stallSeconds = vaqtlar_.chatKutish;
+  sorov.connectSeconds = vaqtlar_.chatKutish;
+
+  SSEHodisa (*tahlil)(std::string_view) = anthropic ? &anthropicSSE : &openaiSSE;
+  SSEQatorlar qatorlar;
+  bool basOlindi = false;
+  std::optional<LLMXato> rad;
+  std::optional<SSEHodisa> yakun;  // tugadi or xato
+  bool matnBor = false;
+  auto qator = [&](std::string_view line) {
+    SSEHodisa h = tahlil(line);
+    switch (h.tur) {
+      case SSEHodisa::Tur::matn:
+        matnBor = true;
+        onDelta(h.matn);
+        return true;
+      case SSEHodisa::Tur::otkaz: return true;
+      case SSEHodisa::Tur::tugadi:
+      case SSEHodisa::Tur::xato: yakun = std::move(h); return false;
+    }
+    return true;
+  };
+  HttpCallbacks cb;
+  cb.onHead = [&](const HttpResponse& bas) {
+    basOlindi = true;
+    rad = holatXatosi(bas.status, model);
+    return !rad;
+  };
+  cb.onData = [&](std::string_view bolak) { return qatorlar.ber(bolak, qator); };
+  const HttpResponse javob = httpPerform(sorov, cb, bekor);
+
+  if (rad) throw *rad;
+  if (!basOlindi) throw LLMXato::of(LLMXato::Tur::tarmoq);
+  if (!yakun && javob.ok()) qatorlar.tugat(qator);
+  if (yakun && yakun->tur == SSEHodisa::Tur::xato) throw LLMXato::provayder(yakun->matn);
+  if (yakun) {
+    if (!matnBor) throw LLMXato::of(LLMXato::Tur::javobOqilmadi);
+    return;
+  }
+  if (bekor && bekor->cancelled()) throw OqimBekorQilindi();
+  if (!javob.ok()) throw OqimUzildi(javob.errorText);
+  throw LLMXato::of(LLMXato::Tur::javobOqilmadi);
+}
+
+std::vector<std::string> LLMMijoz::modellar(const Provayder& provayder, const std::string& baseURL,
+                                            const std::string& kalit, HttpCancel* bekor) const {
+  kalitniTekshir(kalit);
+  HttpRequest sorov;
+  sorov.url = manzil(baseURL, "/models");
+  if (manzilTuri(sorov.url) != Manzil::yaroqli) throw LLMXato::of(LLMXato::Tur::javobOqilmadi);
+  sorov.headers = kalitSarlavhalari(provayder, kalit);
+  sorov.stallSeconds = vaqtlar_.royxatKutish;
+  sorov.connectSeconds = vaqtlar_.royxatKutish;
+  const HttpResponse javob = httpPerform(sorov, {}, bekor);
+  if (!javob.ok()) {
+    if (javob.error == HttpError::invalid) throw LLMXato::of(LLMXato::Tur::javobOqilmadi);
+    throw LLMXato::of(LLMXato::Tur::tarmoq);
+  }
+  if (javob.status == 404) return {};
+  if (auto x = holatXatosi(javob.status, {})) throw *x;
+  return modellarniAjrat(javob.body);
+}
+
+}  // namespace zarvo

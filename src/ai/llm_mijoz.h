@@ -1,0 +1,67 @@
+// LLMMijoz: the client of the language-model providers. oqim() sends one streamed chat (system
+// prompt and one user message) in the provider's style and hands each piece of the answer to
+// onDelta as it arrives; modellar() fetches the provider's model list. Stateless; calls block and
+// belong on a worker thread, never the main one. onDelta runs on the calling thread and must be quick.
+//
+// oqim(): an empty key throws kalitYoq and a key with a control character kalitYaroqsiz, before any
+// request. Status 401/403 notogriKalit, 404 modelTopilmadi, 429 limit, others outside 2xx server;
+// limit and server are tried three times in all, pausing pauza then twice that. No answer at all
+// (no connection, cancelled before the head, idle limit) is tarmoq. Once text streams: an error
+// event from the provider throws provayder, a body that ends without its end mark ("[DONE]",
+// "message_stop") or a complete answer without any text throws javobOqilmadi, a broken body
+// OqimUzildi, a cancel OqimBekorQilindi. A cancel also ends the pause between attempts.
+//
+// modellar(): 2xx gives modellarniAjrat(body); 404 an empty list; other statuses as above without
+// retry; no answer tarmoq; an address that cannot be formed javobOqilmadi.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ai/llm_xato.h"
+#include "ai/provayder.h"
+#include "net/http_client.h"
+
+namespace zarvo {
+
+using DeltaFn = std::function<void(const std::string& bolak)>;
+
+// The streamed chat as the action runner sees it; tests put a scripted client in its place.
+class ChatMijoz {
+ public:
+  virtual ~ChatMijoz() = default;
+  virtual void oqim(const Provayder& provayder, const std::string& baseURL, const std::string& model,
+                    const std::string& kalit, const std::string& system, const std::string& user,
+                    const DeltaFn& onDelta, HttpCancel* bekor) const = 0;
+};
+
+class LLMMijoz final : public ChatMijoz {
+ public:
+  // The pause before the second attempt and the idle limits, in seconds.
+  struct Vaqtlar {
+    double pauza = 2;
+    double chatKutish = 120;
+    double royxatKutish = 20;
+  };
+
+  LLMMijoz() = default;
+  explicit LLMMijoz(Vaqtlar vaqtlar) : vaqtlar_(vaqtlar) {}
+
+  void oqim(const Provayder& provayder, const std::string& baseURL, const std::string& model,
+            const std::string& kalit, const std::string& system, const std::string& user, const DeltaFn& onDelta,
+            HttpCancel* bekor = nullptr) const override;
+
+  std::vector<std::string> modellar(const Provayder& provayder, const std::string& baseURL, const std::string& kalit,
+                                    HttpCancel* bekor = nullptr) const;
+
+ private:
+  void birMartaYubor(const Provayder& provayder, const std::string& baseURL, const std::string& model,
+                     const std::string& kalit, const std::string& system, const std::string& user,
+                     const DeltaFn& onDelta, HttpCancel* bekor) const;
+
+  Vaqtlar vaqtlar_;
+};
+
+}  // namespace zarvo

@@ -1,0 +1,48 @@
+// LLMSozlama: the user's AI configuration in Defaults::standard(): the chosen provider, its base
+// address and model (missing or empty values fall back to the provider table), and each provider's
+// cached model list. The key itself lives in Kalitlar, never here. Every member reads the store at
+// each use, so a change made while an action runs takes effect at its next request. Thread-safe;
+// sozlanganmi() and joriyKalit() reach the keyring (bounded, see Kalitlar).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ai/provayder.h"
+
+namespace zarvo::LLMSozlama {
+
+inline constexpr const char* kProvayder = "llm.provayder";
+inline constexpr const char* kBaseURL = "llm.baseURL";
+inline constexpr const char* kModel = "llm.model";
+inline constexpr const char* kModellar = "llm.modellar.";  // + provider id
+
+// The stored provider id, "" when none.
+std::string tanlanganID();
+void setTanlanganID(const std::string& id);
+
+// The table entry of the stored id; none when nothing is stored or the id is unknown.
+std::optional<Provayder> tanlangan();
+
+// Stored non-empty value, else the chosen provider's default, else "".
+std::string baseURL();
+void setBaseURL(const std::string& url);
+std::string model();
+void setModel(const std::string& model);
+
+// A provider is chosen and its key, base address and model are all non-empty.
+bool sozlanganmi();
+
+// The chosen provider's key; "" when no provider is chosen or no key is stored.
+std::string joriyKalit();
+
+// Stores the id and, for a provider of the table, its default base address and model (empty for
+// "custom"); an unknown id is stored alone.
+void provayderniTanla(const std::string& id);
+
+// The cached model list of a provider; an empty id stores nothing and reads as an empty list.
+void modellarniSaqla(const std::string& id, const std::vector<std::string>& modellar);
+std::vector<std::string> keshdagiModellar(const std::string& id);
+
+}  // namespace zarvo::LLMSozlama

@@ -1,0 +1,55 @@
+// LLMXato: a failure of the AI client that the user is told about, each with its Uzbek message.
+// Thrown by LLMMijoz; the runner and the settings page show xabar(). Failures that are not an
+// LLMXato (a stream cut off after its head, a cancelled stream) are OqimUzildi and OqimBekorQilindi.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace zarvo {
+
+class LLMXato : public std::exception {
+ public:
+  enum class Tur {
+    modelTopilmadi,  // status 404 on a chat; tafsilot = the model sent
+    server,          // any other status outside 200-299; holat = the status
+    kalitYoq,        // no key, or the AI settings are incomplete
+    notogriKalit,    // status 401 or 403
+    limit,           // status 429
+    tarmoq,          // no answer came (or the chat address cannot be formed)
+    javobOqilmadi,   // not an HTTP answer, or an answer that cannot be read or ended without its end mark
+    provayder,       // the provider reported an error inside the stream; tafsilot = its message
+    kalitYaroqsiz,   // the key holds a control character (a pasted line break) and cannot be sent
+  };
+
+  static LLMXato modelTopilmadi(std::string model) { return LLMXato(Tur::modelTopilmadi, 0, std::move(model)); }
+  static LLMXato server(int holat) { return LLMXato(Tur::server, holat, {}); }
+  static LLMXato provayder(std::string xabar) { return LLMXato(Tur::provayder, 0, std::move(xabar)); }
+  static LLMXato of(Tur tur) { return LLMXato(tur, 0, {}); }
+
+  Tur tur() const { return tur_; }
+  int holat() const { return holat_; }
+  const std::string& tafsilot() const { return tafsilot_; }
+  const std::string& xabar() const { return xabar_; }
+  const char* what() const noexcept override { return xabar_.c_str(); }
+
+ private:
+  LLMXato(Tur tur, int holat, std::string tafsilot);
+
+  Tur tur_;
+  int holat_;
+  std::string tafsilot_;
+  std::string xabar_;
+};
+
+// The answer's body broke off after its head: connection lost, idle limit passed.
+struct OqimUzildi : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// The caller cancelled while the answer streamed.
+struct OqimBekorQilindi : std::runtime_error {
+  OqimBekorQilindi() : std::runtime_error("cancelled") {}
+};
+
+}  // namespace zarvo

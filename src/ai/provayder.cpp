@@ -1,0 +1,130 @@
+#include "ai/provayder.h"
+
+#include <algorithm>
+#include <set>
+
+namespace zarvo {
+
+std::string_view adapterNomi(AdapterTuri adapter) {
+  return adapter == AdapterTuri::anthropic ? "anthropic" : "openai";
+}
+
+const std::vector<Provayder>& provayderlar() {
+  static const std::vector<Provayder> jadval = [] {
+    std::vector<Provayder> p = {
+        {"google", "Google AI Studio", "https://generativelanguage.googleapis.com/v1beta/openai", "gemini-2.5-flash",
+         AdapterTuri::openai},
+        {"openrouter", "OpenRouter", "https://openrouter.ai/api/v1", "google/gemini-2.5-flash", AdapterTuri::openai},
+        {"deepseek", "DeepSeek", "https://api.deepseek.com/v1", "deepseek-v4-flash", AdapterTuri::openai},
+        {"openai", "OpenAI", "https://api.openai.com/v1", "gpt-5-mini", AdapterTuri::openai},
+        {"groq", "Groq", "https://api.groq.com/openai/v1", "llama-3.3-70b-versatile", AdapterTuri::openai},
+        {"anthropic", "Anthropic", "https://api.anthropic.com/v1", "claude-haiku-4-5", AdapterTuri::anthropic},
+        {"custom", "Boshqa (custom)", "", "", AdapterTuri::openai},
+    };
+    p[2].qoshimcha["thinking"] = {{"type", "disabled"}};
+    return p;
+  }();
+  return jadval;
+}
+
+std::optional<Provayder> provayderTop(std::string_view id) {
+  for (const auto& p : provayderlar())
+    if (p.id == id) return p;
+  return std::nullopt;
+}
+
+nlohmann::ordered_json soravTanasi(const Provayder& provayder, const std::string& model, const std::string& system,
+                                   const std::string& user) {
+  nlohmann::ordered_json tana;
+  tana["model"] = model;
+  tana["stream"] = true;
+  if (provayder.adapter == AdapterTuri::anthropic) {
+    tana["max_tokens"] = 16000;
+    tana["system"] = system;
+    tana["messages"] = nlohmann::ordered_json::array({{{"role", "user"}, {"content", user}}});
+  } else {
+    tana["messages"] = nlohmann::ordered_json::array(
+        {{{"role", "system"}, {"content", system}}, {{"role", "user"}, {"content", user}}});
+  }
+  for (const auto& [nom, qiymat] : provayder.qoshimcha.items()) tana[nom] = qiymat;
+  return tana;
+}
+
+namespace {
+
+// Length of the blank (U+0009 or a Unicode space separator) that starts s, 0 when none does.
+std::size_t boshdagiBosliq(std::string_view s) {
+  if (s.empty()) return 0;
+  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  if (b(0) == ' ' || b(0) == '\t') return 1;
+  if (s.size() >= 2 && b(0) == 0xC2 && b(1) == 0xA0) return 2;  // U+00A0
+  if (s.size() < 3) return 0;
+  const unsigned c = (b(0) << 16) | (b(1) << 8) | b(2);
+  if (c == 0xE19A80) return 3;                    // U+1680
+  if (c >= 0xE28080 && c <= 0xE2808A) return 3;   // U+2000..U+200A
+  if (c == 0xE280AF || c == 0xE2819F) return 3;   // U+202F, U+205F
+  if (c == 0xE38080) return 3;                    // U+3000
+  return 0;
+}
+
+// Length of the blank that ends s, 0 when none does.
+std::size_t oxirgiBosliq(std::string_view s) {
+  for (std::size_t n : {std::size_t{1}, std::size_t{2}, std::size_t{3}})
+    if (s.size() >= n && boshdagiBosliq(s.substr(s.size() - n)) == n) return n;
+  return 0;
+}
+
+}  // namespace
+
+std::optional<std::string_view> dataQismi(std::string_view line) {
+  if (line.substr(0, 5) != "data:") return std::nullopt;
+  std::string_view qolgan = line.substr(5);
+  while (std::size_t n = boshdagiBosliq(qolgan)) qolgan.remove_prefix(n);
+  while (std::size_t n = oxirgiBosliq(qolgan)) qolgan.remove_suffix(n);
+  return qolgan;
+}
+
+std::optional<nlohmann::json> dataJSON(std::string_view line) {
+  auto qolgan = dataQismi(line);
+  if (!qolgan || qolgan->empty() || *qolgan == "[DONE]") return std::nullopt;
+  nlohmann::json obyekt = nlohmann::json::parse(*qolgan, nullptr, /*allow_exceptions=*/false);
+  if (!obyekt.is_object()) return std::nullopt;
+  return obyekt;
+}
+
+std::vector<std::string> modellarniAjrat(std::string_view body) {
+  const nlohmann::json hujjat = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
+  if (!hujjat.is_object()) return {};
+  auto data = hujjat.find("data");
+  if (data == hujjat.end() || !data->is_array()) return {};
+  std::vector<std::string> hammasi;
+  std::set<std::string> korilgan;
+  for (const auto& element : *data) {
+    if (!element.is_object()) return {};
+    auto id = element.find("id");
+    if (id == element.end() || !id->is_string()) continue;
+    const auto& s = id->get_ref<const std::string&>();
+    if (!s.empty() && korilgan.insert(s).second) hammasi.push_back(s);
+  }
+  std::vector<std::string> chat;
+  std::copy_if(hammasi.begin(), hammasi.end(), std::back_inserter(chat), [](const auto& m) { return !chatEmasmi(m); });
+  return chat.empty() ? hammasi : chat;
+}
+
+bool chatEmasmi(std::string_view modelId) {
+  std::string kichik(modelId);
+  for (char& c : kichik) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (std::string_view soz : {"embedding", "whisper", "dall-e", "moderation", "rerank"})
+    if (kichik.find(soz) != std::string::npos) return true;
+  // "tts" only as a whole piece between "-", ".", "/" and ":" so that words containing it stay.
+  std::size_t bosh = 0;
+  while (bosh <= kichik.size()) {
+    std::size_t oxir = kichik.find_first_of("-./:", bosh);
+    if (oxir == std::string::npos) oxir = kichik.size();
+    if (std::string_view(kichik).substr(bosh, oxir - bosh) == "tts") return true;
+    bosh = oxir + 1;
+  }
+  return false;
+}
+
+}  // namespace zarvo

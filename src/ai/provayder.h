@@ -1,0 +1,57 @@
+// The language-model providers and what goes over the wire to them: the chat request body in both
+// request styles, the JSON object of one server-sent-event data line, and the model list. Pure
+// functions over a constant table; thread-safe; nothing here throws.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace zarvo {
+
+// openai: POST <base>/chat/completions, bearer key, system prompt as the first message.
+// anthropic: POST <base>/messages, "x-api-key" and "anthropic-version", system prompt at the top level.
+enum class AdapterTuri { openai, anthropic };
+
+std::string_view adapterNomi(AdapterTuri adapter);  // "openai" or "anthropic"
+
+struct Provayder {
+  std::string id;             // "llm.provayder" value, keyring account, model-list cache key
+  std::string nom;            // display name
+  std::string baseURL;        // default API base, no trailing "/"; empty for "custom"
+  std::string standartModel;  // empty for "custom"
+  AdapterTuri adapter = AdapterTuri::openai;
+  nlohmann::ordered_json qoshimcha = nlohmann::ordered_json::object();  // top-level body fields that win
+};
+
+// The seven providers in settings-page order: google, openrouter, deepseek, openai, groq, anthropic, custom.
+const std::vector<Provayder>& provayderlar();
+
+// The provider with that id, if the table has one.
+std::optional<Provayder> provayderTop(std::string_view id);
+
+// The chat request body, fields in the order the interfaces document them, then qoshimcha written
+// over the top level.
+nlohmann::ordered_json soravTanasi(const Provayder& provayder, const std::string& model,
+                                   const std::string& system, const std::string& user);
+
+// The object carried by a line "data:<blanks>{...}<blanks>"; none for any other line, for "[DONE]",
+// an empty remainder, bad JSON or a top level that is not an object. Blanks are U+0009 and the
+// Unicode space separators.
+std::optional<nlohmann::json> dataJSON(std::string_view line);
+
+// The same remainder test without parsing: the text after "data:" with blanks trimmed; none when
+// the line is not a data line.
+std::optional<std::string_view> dataQismi(std::string_view line);
+
+// The model ids to offer from a model-list body: unique non-empty "id"s of "data" in order, without
+// non-chat models unless that would leave none. Anything malformed gives an empty list.
+std::vector<std::string> modellarniAjrat(std::string_view body);
+
+// True for embedding, speech, image, moderation and rerank models (see the .cpp for the rule).
+bool chatEmasmi(std::string_view modelId);
+
+}  // namespace zarvo

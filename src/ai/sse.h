@@ -1,0 +1,98 @@
+// Reading a server-sent-event answer: SSEQatorlar cuts the bytes into lines, openaiSSE and
+// anthropicSSE give each line's meaning in the two request styles. Only "data:" lines carry
+// anything; each holds one JSON object. Pure; one SSEQatorlar per stream.
+#pragma once
+
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace zarvo {
+
+struct SSEHodisa {
+  enum class Tur {
+    matn,    // a piece of the answer (never empty)
+    tugadi,  // the answer is complete: read no further
+    otkaz,   // nothing of use on this line
+    xato,    // the provider reports an error inside the stream; matn = its message (may be empty)
+  };
+  Tur tur = Tur::otkaz;
+  std::string matn;
+};
+
+// "data: [DONE]" ends; a data object with a top-level "error" is an error; the first choice's
+// non-empty delta.content is text; anything else is skipped.
+SSEHodisa openaiSSE(std::string_view line);
+
+// A data object of type "message_stop" ends, "error" is an error, "content_block_delta" with a
+// non-empty text_delta is text; anything else (event lines, pings, "[DONE]") is skipped.
+SSEHodisa anthropicSSE(std::string_view line);
+
+// Cuts a byte stream into lines at LF, CRLF or CR, whatever way the bytes are divided between
+// pieces (a CRLF or a UTF-8 character may be split). Lines are handed over without their terminator.
+class SSEQatorlar {
+ public:
+  // Hands every line completed by bolak to qator(line) -> bool; stops and gives false as soon as
+  // qator does. The view is valid during the call only.
+  template <typename F>
+  bool ber(std::string_view bolak, F&& qator);
+
+  // The end of the stream: hands over a last line that had no terminator.
+  template <typename F>
+  bool tugat(F&& qator);
+
+ private:
+  std::string qoldiq_;     // the start of a line whose end has not arrived
+  bool crOxirida_ = false;  // the last piece ended with CR: a LF opening the next one belongs to it
+};
+
+template <typename F>
+bool SSEQatorlar::ber(std::string_view bolak, F&& qator) {
+  const char* p = bolak.data();
+  const char* const oxir = p + bolak.size();
+  if (crOxirida_ && p != oxir) {
+    if (*p == '\n') ++p;
+    crOxirida_ = false;
+  }
+  // Every byte is searched once for each terminator, so a long piece never costs more than linear.
+  const char* lf = nullptr;  // the next LF at or after p, or oxir when there is none
+  const char* cr = nullptr;  // the next CR before lf, or none
+  while (p != oxir) {
+    if (!lf || lf < p) {
+      lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(oxir - p)));
+      if (!lf) lf = oxir;
+    }
+    if (!cr || cr < p) cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(lf - p)));
+    const char* q = cr ? cr : lf;
+    if (q == oxir) {
+      qoldiq_.append(p, oxir);
+      return true;
+    }
+    std::string_view line;
+    if (qoldiq_.empty()) {
+      line = std::string_view(p, static_cast<std::size_t>(q - p));
+    } else {
+      qoldiq_.append(p, q);
+      line = qoldiq_;
+    }
+    const bool davom = qator(line);
+    qoldiq_.clear();
+    p = q + 1;
+    if (*q == '\r') {
+      if (p == oxir) crOxirida_ = true;
+      else if (*p == '\n') ++p;
+    }
+    if (!davom) return false;
+  }
+  return true;
+}
+
+template <typename F>
+bool SSEQatorlar::tugat(F&& qator) {
+  if (qoldiq_.empty()) return true;
+  std::string line = std::move(qoldiq_);
+  qoldiq_.clear();
+  return qator(std::string_view(line));
+}
+
+}  // namespace zarvo

@@ -1,0 +1,33 @@
+// The JSON of one event-stream data line, read the quick way: a single pass that checks the whole
+// text is a JSON object (as strictly as the general parser) and keeps only the values the two
+// stream styles look at. Texts the quick reader does not settle (a repeated key on a path it keeps,
+// a byte-order mark, an exponent or a very long number, a key written with escapes, deep nesting)
+// are left to the general parser, so both ways always agree.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ai/sse.h"
+
+namespace zarvo::sse_json {
+
+struct Qiymatlar {
+  enum class Holat { obyekt, yaroqsiz, umumiy };  // read; not a JSON object; needs the general parser
+  Holat holat = Holat::yaroqsiz;
+  bool xatoBor = false;                  // a top-level "error" that is not null
+  std::optional<std::string> xatoMatni;  // "error" as a text, or its "message" text
+  std::optional<std::string> tur;        // "type", when a text
+  std::optional<std::string> content;    // "choices"[0]."delta"."content", when a text
+  std::optional<std::string> deltaTuri;  // "delta"."type", when a text
+  std::optional<std::string> deltaMatni; // "delta"."text", when a text
+};
+
+Qiymatlar oqi(std::string_view json);
+
+// openaiSSE and anthropicSSE through the general parser alone.
+SSEHodisa openaiUmumiy(std::string_view line);
+SSEHodisa anthropicUmumiy(std::string_view line);
+
+}  // namespace zarvo::sse_json

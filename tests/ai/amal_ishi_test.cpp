@@ -1,0 +1,345 @@
+// The action runner over a scripted client: chunking, the three ways of running, the callbacks on
+// the main queue, cancel and errors; and one run through the real client and a loopback server.
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "ai/amal_ishi.h"
+#include "core/main_queue.h"
+#include "support/http_test_server.h"
+#include "support/test_main_loop.h"
+
+namespace zarvo {
+namespace {
+
+std::string sozlar(int n, const std::string& soz = "soʻz") {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += (i ? " " : "") + soz;
+  return s;
+}
+
+TEST(ParagrafBolaklari, WholeParagraphsUpToTheLimit) {
+  using V = std::vector<std::string>;
+  const std::string a = sozlar(1500, "a"), b = sozlar(1500, "b"), c = sozlar(1500, "c");
+  struct Case {
+    const char* nom;
+    std::string matn;
+    V bolaklar;
+  };
+  const Case cases[] = {
+      {"two of 1500 fit", a + "\n\n" + b, V{a + "\n\n" + b}},
+      {"a third does not", a + "\n\n" + b + "\n\n" + c, V{a + "\n\n" + b, c}},
+      {"a long paragraph stays whole", sozlar(4000, "x") + "\n\n" + sozlar(10, "y"), V{sozlar(4000, "x"), sozlar(10, "y")}},
+      {"exactly the limit", sozlar(2999, "x") + "\n\ny", V{sozlar(2999, "x") + "\n\ny"}},
+      {"one past the limit", sozlar(3000, "x") + "\n\ny", V{sozlar(3000, "x"), "y"}},
+      {"blank runs and tabs", "  a   b\tc  \n\n d", V{"a   b\tc\n\nd"}},
+      {"four line feeds", "bir\n\n\n\nikki", V{"bir\n\nikki"}},
+      {"three line feeds", "bir\n\n\nikki", V{"bir\n\nikki"}},
+      {"CRLF pairs do not split", "bir\r\n\r\nikki", V{"bir\r\n\r\nikki"}},
+      {"unicode blanks trimmed", "\u00a0\u3000bir\u2028\n\n\u0085", V{"bir"}},
+      {"only blanks", " \n\n \t\n\n\n", V{}},
+      {"empty", "", V{}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.nom);
+    EXPECT_EQ(AmalIshi::paragrafBolaklari(c.matn), c.bolaklar);
+  }
+}
+
+// A client that answers from a script and records what it was asked.
+class SahtaMijoz : public ChatMijoz {
+ public:
+  struct Sorov {
+    AdapterTuri adapter;
+    std::string baseURL, model, kalit, system, user;
+  };
+  using Javob = std::function<std::vector<std::string>(std::size_t i, const Sorov&, HttpCancel*)>;
+  explicit SahtaMijoz(Javob javob) : javob_(std::move(javob)) {}
+
+  void oqim(const Provayder& p, const std::string& baseURL, const std::string& model, const std::string& kalit,
+            const std::string& system, const std::string& user, const DeltaFn& onDelta,
+            HttpCancel* bekor) const override {
+    Sorov s{p.adapter, baseURL, model, kalit, system, user};
+    std::size_t i;
+    {
+      std::lock_guard lock(mu_);
+      i = sorovlar_.size();
+      sorovlar_.push_back(s);
+    }
+    for (const auto& d : javob_(i, s, bekor)) onDelta(d);
+  }
+
+  std::vector<Sorov> sorovlar() const {
+    std::lock_guard lock(mu_);
+    return sorovlar_;
+  }
+
+ private:
+  Javob javob_;
+  mutable std::mutex mu_;
+  mutable std::vector<Sorov> sorovlar_;
+};
+
+struct Sozlama {
+  std::mutex mu;
+  std::optional<Provayder> provayder = provayderTop("anthropic");
+  bool tayyor = true;
+  std::string model = "m1";
+  std::string kalit = "k1";
+
+  UlanishManbai manba() {
+    return UlanishManbai{[this] { return provayder; }, [this] { return tayyor; },
+                         [] { return std::string("http://127.0.0.1:9/v1"); },
+                         [this] {
+                           std::lock_guard l(mu);
+                           return model;
+                         },
+                         [this] {
+                           std::lock_guard l(mu);
+                           return kalit;
+                         }};
+  }
+};
+
+// What the caller saw of one run, in order, and whether every callback came on the main thread.
+struct Korilgan {
+  std::vector<std::string> deltalar;
+  std::optional<std::string> tayyor;
+  std::optional<std::string> xato;
+  bool hammasiAsosiyda = true;
+  int yakunlar = 0;
+
+  std::shared_ptr<AmalVazifasi> bajar(const AmalIshi& ishi, const Amal& amal, const std::string& matn) {
+    return ishi.bajar(
+        amal, matn,
+        [this](const std::string& d) {
+          hammasiAsosiyda &= isMainThread();
+          deltalar.push_back(d);
+        },
+        [this](const std::string& t) {
+          hammasiAsosiyda &= isMainThread();
+          tayyor = t;
+          ++yakunlar;
+        },
+        [this](const std::string& x) {
+          hammasiAsosiyda &= isMainThread();
+          xato = x;
+          ++yakunlar;
+        });
+  }
+  std::string matn() const {
+    std::string s;
+    for (const auto& d : deltalar) s += d;
+    return s;
+  }
+  void kut(test::TestMainLoop& loop) {
+    ASSERT_TRUE(loop.runUntil([&] { return yakunlar > 0; }));
+    loop.runFor(0.05);
+    EXPECT_EQ(yakunlar, 1);
+    EXPECT_TRUE(hammasiAsosiyda);
+  }
+};
+
+const Amal& amal(const char* id) {
+  for (const auto& a : amallar())
+    if (a.id == id) return a;
+  throw std::logic_error(id);
+}
+
+const std::string kMapPrompt = std::string(umumiyQoidalar) + std::string(qismVazifasi);
+
+TEST(AmalIshi, RefusesAtOnceWithoutSettingsOrText) {
+  test::TestMainLoop loop;
+  auto mijoz = std::make_shared<SahtaMijoz>([](auto, auto&, auto) { return std::vector<std::string>{"x"}; });
+  Sozlama s;
+  const AmalIshi ishi(mijoz, s.manba());
+  struct Case {
+    std::optional<Provayder> provayder;
+    bool tayyor;
+    std::string matn;
+    const char* xabar;
+  };
+  const Case cases[] = {
+      {std::nullopt, true, "matn", "API kalit kiritilmagan. Sozlamalar → LLM boʻlimiga oʻting."},
+      {provayderTop("openai"), false, "matn", "API kalit kiritilmagan. Sozlamalar → LLM boʻlimiga oʻting."},
+      {provayderTop("openai"), true, " \n\n\t\n", "Matn boʻsh."},
+  };
+  for (const auto& c : cases) {
+    s.provayder = c.provayder;
+    s.tayyor = c.tayyor;
+    Korilgan k;
+    EXPECT_EQ(k.bajar(ishi, amal("xulosa"), c.matn), nullptr);
+    EXPECT_EQ(k.xato, c.xabar);  // before bajar returned
+  }
+  loop.runFor(0.05);
+  EXPECT_TRUE(mijoz->sorovlar().empty());
+}
+
+TEST(AmalIshi, OneChunkIsOneRequestWithTheActionsPrompt) {
+  test::TestMainLoop loop;
+  auto mijoz = std::make_shared<SahtaMijoz>([](auto, auto&, auto) { return std::vector<std::string>{"Qisqa", " xulosa"}; });
+  Sozlama s;
+  Korilgan k;
+  ASSERT_NE(k.bajar(AmalIshi(mijoz, s.manba()), amal("xulosa"), "\n  bir  \n\n\n\nikki \n"), nullptr);
+  k.kut(loop);
+  const auto r = mijoz->sorovlar();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].system, amal("xulosa").system);
+  EXPECT_EQ(r[0].user, "bir\n\nikki");
+  EXPECT_EQ(r[0].adapter, AdapterTuri::anthropic);
+  EXPECT_EQ(r[0].baseURL, "http://127.0.0.1:9/v1");
+  EXPECT_EQ(k.deltalar, (std::vector<std::string>{"Qisqa", " xulosa"}));
+  EXPECT_EQ(k.tayyor, "Qisqa xulosa");
+}
+
+TEST(AmalIshi, CollectingActionCondensesEachChunkUnseenThenStreamsOnce) {
+  test::TestMainLoop loop;
+  auto mijoz = std::make_shared<SahtaMijoz>([](std::size_t i, auto&, auto) {
+    if (i < 3) return std::vector<std::string>{"qism", std::to_string(i)};
+    return std::vector<std::string>{"Yakuniy", " javob"};
+  });
+  Sozlama s;
+  const std::string a = sozlar(2000, "a"), b = sozlar(2000, "b"), c = sozlar(2000, "c");
+  Korilgan k;
+  k.bajar(AmalIshi(mijoz, s.manba()), amal("xulosa"), a + "\n\n" + b + "\n\n" + c);
+  k.kut(loop);
+  const auto r = mijoz->sorovlar();
+  ASSERT_EQ(r.size(), 4u);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(r[i].system, kMapPrompt);
+  EXPECT_EQ(r[0].user, a);
+  EXPECT_EQ(r[2].user, c);
+  EXPECT_EQ(r[3].system, amal("xulosa").system);
+  EXPECT_EQ(r[3].user, "qism0\n\nqism1\n\nqism2");
+  EXPECT_EQ(k.deltalar, (std::vector<std::string>{"Yakuniy", " javob"}));
+  EXPECT_EQ(k.tayyor, "Yakuniy javob");
+}
+
+TEST(AmalIshi, RewritingActionStreamsChunkAfterChunk) {
+  test::TestMainLoop loop;
+  auto mijoz = std::make_shared<SahtaMijoz>([](std::size_t i, auto&, auto) {
+    return std::vector<std::string>{"T", std::to_string(i)};
+  });
+  Sozlama s;
+  Korilgan k;
+  k.bajar(AmalIshi(mijoz, s.manba()), amal("tozalash"),
+          sozlar(2000, "a") + "\n\n" + sozlar(2000, "b") + "\n\n" + sozlar(2000, "c"));
+  k.kut(loop);
+  ASSERT_EQ(mijoz->sorovlar().size(), 3u);
+  for (const auto& r : mijoz->sorovlar()) EXPECT_EQ(r.system, amal("tozalash").system);
+  EXPECT_EQ(k.deltalar, (std::vector<std::string>{"T", "0", "\n\n", "T", "1", "\n\n", "T", "2"}));
+  EXPECT_EQ(k.tayyor, "T0\n\nT1\n\nT2");
+  EXPECT_EQ(k.tayyor, k.matn());
+}
+
+TEST(AmalIshi, SettingsChangedMidRunApplyFromTheNextRequest) {
+  test::TestMainLoop loop;
+  Sozlama s;
+  auto mijoz = std::make_shared<SahtaMijoz>([&](std::size_t i, auto&, auto) {
+    if (i == 0) {
+      std::lock_guard l(s.mu);
+      s.model = "m2";
+      s.kalit = "k2";
+      s.provayder = provayderTop("openai");
+    }
+    return std::vector<std::string>{"x"};
+  });
+  Korilgan k;
+  k.bajar(AmalIshi(mijoz, s.manba()), amal("maqola"), sozlar(3000, "a") + "\n\n" + sozlar(10, "b"));
+  k.kut(loop);
+  const auto r = mijoz->sorovlar();
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(r[0].model, "m1");
+  EXPECT_EQ(r[0].kalit, "k1");
+  EXPECT_EQ(r[1].model, "m2");
+  EXPECT_EQ(r[1].kalit, "k2");
+  EXPECT_EQ(r[1].adapter, AdapterTuri::anthropic);  // the run keeps the provider it started with
+}
+
+TEST(AmalIshi, ErrorsFromAnyChunkEndTheRunWithOneMessage) {
+  const std::string uch = sozlar(2000, "a") + "\n\n" + sozlar(2000, "b") + "\n\n" + sozlar(2000, "c");
+  struct Case {
+    const char* nom;
+    const char* amal;
+    std::size_t yiqiladi;
+    std::function<void()> otish;
+    std::string xabar;
+  };
+  const Case cases[] = {
+      {"limit in a map request", "xulosa", 1, [] { throw LLMXato::of(LLMXato::Tur::limit); },
+       LLMXato::of(LLMXato::Tur::limit).xabar()},
+      {"provider error in the final request", "bayonnoma", 3, [] { throw LLMXato::provayder("Overloaded"); },
+       LLMXato::provayder("Overloaded").xabar()},
+      {"broken stream in the last chunk", "tozalash", 2, [] { throw OqimUzildi("reset"); },
+       "Internetga ulanish yoʻq. Matn xom holda qoldi."},
+      {"empty final answer", "xulosa", 3, [] {}, "Provayder javobini oʻqib boʻlmadi."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.nom);
+    test::TestMainLoop loop;
+    auto mijoz = std::make_shared<SahtaMijoz>([&](std::size_t i, auto&, auto) {
+      if (i == c.yiqiladi) {
+        c.otish();
+        return std::vector<std::string>{};
+      }
+      return std::vector<std::string>{"ok"};
+    });
+    Sozlama s;
+    Korilgan k;
+    k.bajar(AmalIshi(mijoz, s.manba()), amal(c.amal), uch);
+    k.kut(loop);
+    EXPECT_EQ(k.xato, c.xabar);
+    EXPECT_FALSE(k.tayyor.has_value());
+    EXPECT_EQ(mijoz->sorovlar().size(), c.yiqiladi + 1);
+  }
+}
+
+TEST(AmalIshi, CancelDuringTheMapStage) {
+  test::TestMainLoop loop;
+  std::shared_ptr<AmalVazifasi> vazifa;
+  auto mijoz = std::make_shared<SahtaMijoz>([](std::size_t i, auto&, HttpCancel* bekor) {
+    if (i == 1) {
+      // Streams until cancelled, as a real request would.
+      while (!bekor->cancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      throw OqimBekorQilindi();
+    }
+    return std::vector<std::string>{"qism"};
+  });
+  Sozlama s;
+  Korilgan k;
+  vazifa = k.bajar(AmalIshi(mijoz, s.manba()), amal("savol_javob"),
+                   sozlar(2000, "a") + "\n\n" + sozlar(2000, "b") + "\n\n" + sozlar(2000, "c"));
+  ASSERT_NE(vazifa, nullptr);
+  while (mijoz->sorovlar().size() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  vazifa->cancel();
+  k.kut(loop);
+  EXPECT_EQ(k.xato, "Bekor qilindi.");
+  EXPECT_FALSE(k.tayyor.has_value());
+  EXPECT_TRUE(k.deltalar.empty());
+  EXPECT_EQ(mijoz->sorovlar().size(), 2u);
+}
+
+TEST(AmalIshi, RunsThroughTheRealClient) {
+  test::TestMainLoop loop;
+  test::HttpTestServer server([](const test::HttpTestRequest& r) {
+    const auto tana = nlohmann::json::parse(r.body);
+    const std::string user = tana["messages"][0]["content"];
+    return test::HttpTestResponse::events(
+        "event: content_block_delta\ndata: {\"type\":\"content_block_delta\",\"delta\":{\"type\":\"text_delta\","
+        "\"text\":" + nlohmann::json(user.substr(0, 3)).dump() +
+        "}}\n\nevent: message_stop\ndata: {\"type\":\"message_stop\"}\n\n");
+  });
+  Sozlama s;
+  UlanishManbai manba = s.manba();
+  manba.baseURL = [&] { return server.url("/v1"); };
+  Korilgan k;
+  k.bajar(AmalIshi(std::make_shared<LLMMijoz>(), manba), amal("qisqartirish"),
+          sozlar(3000, "a") + "\n\n" + sozlar(5, "b"));
+  k.kut(loop);
+  EXPECT_EQ(k.tayyor, "a a\n\nb b");
+  EXPECT_EQ(k.matn(), "a a\n\nb b");
+  ASSERT_EQ(server.requests().size(), 2u);
+  EXPECT_EQ(server.requests()[1].header("x-api-key"), "k1");
+}
+
+}  // namespace
+}  // namespace zarvo

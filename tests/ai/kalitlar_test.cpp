@@ -1,0 +1,171 @@
+// Keys in a real Secret Service (gnome-keyring-daemon on a private session bus), and the AI settings
+// that read them.
+#include <gtest/gtest.h>
+#include <libsecret/secret.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "ai/kalitlar.h"
+#include "ai/llm_sozlama.h"
+#include "core/defaults.h"
+#include "core/yollar.h"
+#include "support/private_keyring.h"
+
+namespace zarvo {
+namespace {
+
+test::PrivateKeyring* keyring = nullptr;
+
+class KeyringEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { keyring = new test::PrivateKeyring(); }
+  void TearDown() override {
+    delete keyring;
+    keyring = nullptr;
+  }
+};
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new KeyringEnvironment);
+
+std::string logMatni() {
+  std::ifstream f(Yollar::log());
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// What another Secret Service client sees under our service and account.
+std::string secretTool(const std::string& account) {
+  const std::string cmd = "secret-tool lookup service com.rurizide.dictation.llm account " + account;
+  std::string out;
+  if (FILE* p = ::popen(cmd.c_str(), "r")) {
+    char buf[256];
+    while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    ::pclose(p);
+  }
+  return out;
+}
+
+class Kalitlar : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Defaults::standard().removeAll();
+    for (const auto& p : provayderlar()) ASSERT_EQ(zarvo::Kalitlar::ochir(p.id), 0);
+  }
+};
+
+TEST_F(Kalitlar, StoreReadReplaceDelete) {
+  namespace K = zarvo::Kalitlar;
+  EXPECT_EQ(K::oqi("openai"), "");
+  EXPECT_EQ(K::saqla("openai", "sk-birinchi"), 0);
+  EXPECT_EQ(K::oqi("openai"), "sk-birinchi");
+  EXPECT_EQ(secretTool("openai"), "sk-birinchi");
+  EXPECT_EQ(K::saqla("openai", "sk-ikkinchi"), 0);
+  EXPECT_EQ(K::oqi("openai"), "sk-ikkinchi");
+  // One item per provider: the replaced key is gone, other providers are apart.
+  EXPECT_EQ(K::oqi("groq"), "");
+  EXPECT_EQ(K::saqla("groq", " kalit oʻ \t"), 0);
+  EXPECT_EQ(K::oqi("groq"), " kalit oʻ \t");
+  EXPECT_EQ(K::oqi("openai"), "sk-ikkinchi");
+
+  EXPECT_EQ(K::ochir("openai"), 0);
+  EXPECT_EQ(K::oqi("openai"), "");
+  EXPECT_EQ(K::ochir("openai"), 0);
+  EXPECT_EQ(K::saqla("anthropic", ""), 0);
+  EXPECT_EQ(K::saqla("groq", ""), 0);
+  EXPECT_EQ(K::oqi("groq"), "");
+
+  // Nothing above failed, and no key ever reached the log or the settings file.
+  const std::string log = logMatni();
+  EXPECT_EQ(log.find("keychain"), std::string::npos) << log;
+  for (const char* kalit : {"sk-birinchi", "sk-ikkinchi", "kalit oʻ"}) {
+    EXPECT_EQ(log.find(kalit), std::string::npos);
+    std::ifstream f(Defaults::standard().file());
+    std::stringstream s;
+    s << f.rdbuf();
+    EXPECT_EQ(s.str().find(kalit), std::string::npos);
+  }
+}
+
+TEST_F(Kalitlar, SettingsFallBackToTheTableAndNeedAKey) {
+  namespace S = LLMSozlama;
+  EXPECT_EQ(S::tanlanganID(), "");
+  EXPECT_FALSE(S::tanlangan().has_value());
+  EXPECT_EQ(S::baseURL(), "");
+  EXPECT_EQ(S::model(), "");
+  EXPECT_EQ(S::joriyKalit(), "");
+  EXPECT_FALSE(S::sozlanganmi());
+
+  S::setTanlanganID("openai");
+  EXPECT_EQ(S::tanlangan()->nom, "OpenAI");
+  EXPECT_EQ(S::baseURL(), "https://api.openai.com/v1");
+  EXPECT_EQ(S::model(), "gpt-5-mini");
+  EXPECT_FALSE(S::sozlanganmi());
+  ASSERT_EQ(zarvo::Kalitlar::saqla("openai", "sk-x"), 0);
+  EXPECT_TRUE(S::sozlanganmi());
+  EXPECT_EQ(S::joriyKalit(), "sk-x");
+
+  S::setModel("");
+  EXPECT_EQ(S::model(), "gpt-5-mini");
+  S::setModel("gpt-4o");
+  EXPECT_EQ(S::model(), "gpt-4o");
+  S::setBaseURL("http://127.0.0.1:9/v1");
+  EXPECT_EQ(S::baseURL(), "http://127.0.0.1:9/v1");
+
+  // Choosing writes the table's values, so "custom" stays unusable until the user fills it in.
+  ASSERT_EQ(zarvo::Kalitlar::saqla("custom", "sk-c"), 0);
+  S::provayderniTanla("custom");
+  EXPECT_EQ(S::baseURL(), "");
+  EXPECT_EQ(S::model(), "");
+  EXPECT_FALSE(S::sozlanganmi());
+  S::setBaseURL("http://localhost:8080/v1");
+  S::setModel("qwen");
+  EXPECT_TRUE(S::sozlanganmi());
+
+  S::provayderniTanla("groq");
+  EXPECT_EQ(S::model(), "llama-3.3-70b-versatile");
+  EXPECT_EQ(S::joriyKalit(), "");
+
+  S::provayderniTanla("nomaʼlum");
+  EXPECT_EQ(S::tanlanganID(), "nomaʼlum");
+  EXPECT_FALSE(S::tanlangan().has_value());
+  EXPECT_EQ(S::model(), "llama-3.3-70b-versatile");  // left as the previous choice stored it
+  EXPECT_FALSE(S::sozlanganmi());
+}
+
+TEST_F(Kalitlar, ModelListsAreCachedPerProvider) {
+  namespace S = LLMSozlama;
+  S::modellarniSaqla("groq", {"a", "b"});
+  S::modellarniSaqla("", {"c"});
+  EXPECT_EQ(S::keshdagiModellar("groq"), (std::vector<std::string>{"a", "b"}));
+  EXPECT_TRUE(S::keshdagiModellar("").empty());
+  EXPECT_TRUE(S::keshdagiModellar("openai").empty());
+  EXPECT_FALSE(Defaults::standard().has("llm.modellar."));
+  Defaults::standard().reload();
+  EXPECT_EQ(S::keshdagiModellar("groq"), (std::vector<std::string>{"a", "b"}));
+}
+
+// Last in this file: the collection stays locked for the rest of the process.
+TEST_F(Kalitlar, LockedCollectionReadsEmptyWithOneLogLineAndNoPrompt) {
+  ASSERT_EQ(zarvo::Kalitlar::saqla("openai", "sk-qulf"), 0);
+  SecretService* s = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, nullptr);
+  ASSERT_NE(s, nullptr);
+  SecretCollection* c = secret_collection_for_alias_sync(s, "default", SECRET_COLLECTION_NONE, nullptr, nullptr);
+  ASSERT_NE(c, nullptr);
+  GList* list = g_list_append(nullptr, c);
+  ASSERT_EQ(secret_service_lock_sync(s, list, nullptr, nullptr, nullptr), 1);
+  g_list_free(list);
+  g_object_unref(c);
+  g_object_unref(s);
+
+  const std::size_t oldin = logMatni().size();
+  EXPECT_EQ(zarvo::Kalitlar::oqi("openai"), "");
+  const std::string yangi = logMatni().substr(oldin);
+  EXPECT_EQ(std::count(yangi.begin(), yangi.end(), '\n'), 1) << yangi;
+  EXPECT_NE(yangi.find("keychain: oʻqish xatosi"), std::string::npos) << yangi;
+  EXPECT_EQ(yangi.find("sk-qulf"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zarvo

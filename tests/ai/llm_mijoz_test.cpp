@@ -1,0 +1,366 @@
+// The streaming client against a loopback server: requests as the server received them, streams
+// of both styles, statuses and retries, limits, cancel, and the model list.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "ai/llm_mijoz.h"
+#include "support/http_test_server.h"
+
+namespace zarvo {
+namespace {
+
+using test::HttpTestRequest;
+using test::HttpTestResponse;
+using test::HttpTestServer;
+
+const LLMMijoz::Vaqtlar tez{0.01, 2, 2};
+
+Provayder provayder(const char* id, const HttpTestServer& server, const char* yol = "/v1") {
+  Provayder p = *provayderTop(id);
+  p.baseURL = server.url(yol);
+  return p;
+}
+
+// What one chat gave: the pieces in order, and the error if any.
+struct Natija {
+  std::vector<std::string> bolaklar;
+  std::optional<LLMXato::Tur> xato;
+  std::string xabar;
+  bool uzildi = false;
+  bool bekor = false;
+  std::string matn() const {
+    std::string s;
+    for (const auto& b : bolaklar) s += b;
+    return s;
+  }
+};
+
+Natija chat(const Provayder& p, const std::string& kalit = "sk-test", HttpCancel* bekor = nullptr,
+            LLMMijoz::Vaqtlar v = tez, std::function<void()> birinchidan = {}) {
+  Natija n;
+  try {
+    LLMMijoz(v).oqim(p, p.baseURL, "m-1", kalit, "S", "U",
+                     [&](const std::string& b) {
+                       n.bolaklar.push_back(b);
+                       if (n.bolaklar.size() == 1 && birinchidan) birinchidan();
+                     },
+                     bekor);
+  } catch (const LLMXato& x) {
+    n.xato = x.tur();
+    n.xabar = x.xabar();
+  } catch (const OqimUzildi&) {
+    n.uzildi = true;
+  } catch (const OqimBekorQilindi&) {
+    n.bekor = true;
+  }
+  return n;
+}
+
+std::string openaiChunk(const std::string& s) {
+  return "data: {\"id\":\"c\",\"object\":\"chat.completion.chunk\",\"choices\":[{\"index\":0,\"delta\":{\"content\":" +
+         nlohmann::json(s).dump() + "},\"finish_reason\":null}]}\n\n";
+}
+
+std::string anthropicDelta(const std::string& s) {
+  return "event: content_block_delta\ndata: {\"type\":\"content_block_delta\",\"index\":0,\"delta\":{\"type\":"
+         "\"text_delta\",\"text\":" +
+         nlohmann::json(s).dump() + "}}\n\n";
+}
+
+TEST(LLMMijoz, RequestsAsTheServerReceivesThem) {
+  HttpTestServer server([](const HttpTestRequest& r) {
+    return HttpTestResponse::events(r.target.find("messages") != std::string::npos
+                                        ? anthropicDelta("a") + "data: {\"type\":\"message_stop\"}\n"
+                                        : openaiChunk("a") + "data: [DONE]\n");
+  });
+  struct Case {
+    const char* id;
+    const char* yol;
+    const char* target;
+    const char* tana;
+  };
+  const Case cases[] = {
+      {"openai", "/v1", "/v1/chat/completions",
+       R"({"model":"m-1","stream":true,"messages":[{"role":"system","content":"S"},{"role":"user","content":"U"}]})"},
+      {"deepseek", "/v1/", "/v1/chat/completions",
+       R"({"model":"m-1","stream":true,"messages":[{"role":"system","content":"S"},{"role":"user","content":"U"}],"thinking":{"type":"disabled"}})"},
+      {"groq", "/v1//", "/v1//chat/completions",
+       R"({"model":"m-1","stream":true,"messages":[{"role":"system","content":"S"},{"role":"user","content":"U"}]})"},
+      {"anthropic", "/v1", "/v1/messages",
+       R"({"model":"m-1","stream":true,"max_tokens":16000,"system":"S","messages":[{"role":"user","content":"U"}]})"},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.id);
+    const Natija n = chat(provayder(c.id, server, c.yol));
+    EXPECT_FALSE(n.xato) << n.xabar;
+    EXPECT_EQ(n.matn(), "a");
+    const HttpTestRequest r = server.requests().at(i);
+    EXPECT_EQ(r.method, "POST");
+    EXPECT_EQ(r.target, c.target);
+    EXPECT_EQ(r.body, c.tana);
+    EXPECT_EQ(r.header("Content-Type"), "application/json");
+    EXPECT_FALSE(r.header("Expect").has_value());
+    if (std::string(c.id) == "anthropic") {
+      EXPECT_EQ(r.header("x-api-key"), "sk-test");
+      EXPECT_EQ(r.header("anthropic-version"), "2023-06-01");
+      EXPECT_FALSE(r.header("Authorization").has_value());
+    } else {
+      EXPECT_EQ(r.header("Authorization"), "Bearer sk-test");
+      EXPECT_FALSE(r.header("x-api-key").has_value());
+    }
+  }
+}
+
+struct OqimCase {
+  const char* nom;
+  std::string body;
+  std::vector<std::size_t> cuts;
+  std::vector<std::string> bolaklar;
+  std::optional<LLMXato::Tur> xato;
+  const char* xabarIchida = "";
+};
+
+void oqimJadvali(const char* id, const std::vector<OqimCase>& cases) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.nom);
+    HttpTestServer server([&](const HttpTestRequest&) { return HttpTestResponse::events(c.body, c.cuts); });
+    const Natija n = chat(provayder(id, server));
+    EXPECT_EQ(n.bolaklar, c.bolaklar);
+    EXPECT_EQ(n.xato, c.xato) << n.xabar;
+    EXPECT_NE(n.xabar.find(c.xabarIchida), std::string::npos) << n.xabar;
+    EXPECT_EQ(server.requests().size(), 1u);
+  }
+}
+
+TEST(LLMMijoz, OpenaiStreams) {
+  const std::string salom = openaiChunk("Sa") + openaiChunk("lom, oʻrtoq");
+  // Cut inside the second line, between its CR and LF, and inside "oʻ".
+  std::string crlf = "data: {\"choices\":[{\"delta\":{\"role\":\"assistant\"}}]}\r\n\r\n" +
+                     std::string(": keep-alive\r\n\r\n") + openaiChunk("Sa") + openaiChunk("lom, oʻrtoq") +
+                     "data: [DONE]\r\n\r\n" + openaiChunk("keyin");
+  const std::size_t orta = crlf.find("oʻ") + 2;
+  std::vector<OqimCase> cases = {
+      {"normal, split everywhere", crlf, {10, 51, 52, 70, orta, orta + 40}, {"Sa", "lom, oʻrtoq"}, std::nullopt},
+      {"no [DONE]", salom, {}, {"Sa", "lom, oʻrtoq"}, LLMXato::Tur::javobOqilmadi},
+      {"error object after text", openaiChunk("Sa") + R"(data: {"error":{"message":"Server overloaded"}})" "\n\n",
+       {}, {"Sa"}, LLMXato::Tur::provayder, "Server overloaded"},
+      {"[DONE] without text", "data: {\"choices\":[]}\n\ndata: [DONE]\n\n", {}, {}, LLMXato::Tur::javobOqilmadi},
+      {"last line unterminated", openaiChunk("x") + "data: [DONE]", {}, {"x"}, std::nullopt},
+      {"not an event stream", R"({"choices":[{"message":{"content":"x"}}]})", {}, {}, LLMXato::Tur::javobOqilmadi},
+  };
+  oqimJadvali("openai", cases);
+}
+
+TEST(LLMMijoz, AnthropicStreams) {
+  const std::string bosh =
+      "event: message_start\ndata: {\"type\":\"message_start\",\"message\":{\"id\":\"m\"}}\n\n"
+      "event: content_block_start\ndata: {\"type\":\"content_block_start\",\"index\":0}\n\nevent: ping\n"
+      "data: {\"type\": \"ping\"}\n\n";
+  const std::string oxir =
+      "event: content_block_stop\ndata: {\"type\":\"content_block_stop\",\"index\":0}\n\n"
+      "event: message_delta\ndata: {\"type\":\"message_delta\",\"delta\":{\"stop_reason\":\"end_turn\"}}\n\n";
+  const std::string stop = "event: message_stop\ndata: {\"type\":\"message_stop\"}\n\n";
+  const std::string toliq = bosh + anthropicDelta("Bir") + anthropicDelta(" «ikki»") + oxir + stop + anthropicDelta("x");
+  const std::size_t orta = toliq.find("«") + 1;
+  std::vector<OqimCase> cases = {
+      {"normal, split inside «", toliq, {orta, orta + 1, orta + 30}, {"Bir", " «ikki»"}, std::nullopt},
+      {"no message_stop", bosh + anthropicDelta("Bir") + oxir + "data: [DONE]\n\n", {}, {"Bir"},
+       LLMXato::Tur::javobOqilmadi},
+      {"error event", bosh + anthropicDelta("Bir") +
+                          "event: error\ndata: {\"type\":\"error\",\"error\":{\"type\":\"overloaded_error\","
+                          "\"message\":\"Overloaded\"}}\n\n" + stop,
+       {}, {"Bir"}, LLMXato::Tur::provayder, "«Overloaded»"},
+      {"stop without text", bosh + oxir + stop, {}, {}, LLMXato::Tur::javobOqilmadi},
+  };
+  oqimJadvali("anthropic", cases);
+}
+
+TEST(LLMMijoz, StatusesAndRetries) {
+  struct Case {
+    std::vector<int> holatlar;
+    std::size_t sorovlar;
+    std::optional<LLMXato::Tur> xato;
+    const char* xabarIchida;
+  };
+  const Case cases[] = {
+      {{401}, 1, LLMXato::Tur::notogriKalit, "notoʻgʻri"},
+      {{403}, 1, LLMXato::Tur::notogriKalit, "notoʻgʻri"},
+      {{404}, 1, LLMXato::Tur::modelTopilmadi, "«m-1»"},
+      {{429, 429, 200}, 3, std::nullopt, ""},
+      {{500, 503, 200}, 3, std::nullopt, ""},
+      {{500, 500, 500}, 3, LLMXato::Tur::server, "(500)"},
+      {{429, 429, 429}, 3, LLMXato::Tur::limit, "limiti"},
+      {{302, 302, 302}, 3, LLMXato::Tur::server, "(302)"},
+      {{500, 401}, 2, LLMXato::Tur::notogriKalit, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.holatlar));
+    std::atomic<std::size_t> i{0};
+    HttpTestServer server([&](const HttpTestRequest&) {
+      const int holat = c.holatlar.at(i++);
+      if (holat != 200) {
+        auto r = HttpTestResponse::text(holat, R"({"error":{"message":"no"}})", "application/json");
+        if (holat == 302) r.headers.emplace_back("Location", "http://127.0.0.1:9/v1/chat/completions");
+        return r;
+      }
+      return HttpTestResponse::events(openaiChunk("ok") + "data: [DONE]\n\n");
+    });
+    const Natija n = chat(provayder("openai", server));
+    EXPECT_EQ(server.requests().size(), c.sorovlar);
+    EXPECT_EQ(n.xato, c.xato) << n.xabar;
+    EXPECT_NE(n.xabar.find(c.xabarIchida), std::string::npos) << n.xabar;
+    EXPECT_EQ(n.matn(), c.xato ? "" : "ok");
+  }
+}
+
+TEST(LLMMijoz, NoAnswerIsANetworkErrorAndABrokenBodyIsNot) {
+  {
+    SCOPED_TRACE("closed port");
+    int port;
+    {
+      HttpTestServer gone;
+      port = gone.port();
+    }
+    Provayder p = *provayderTop("openai");
+    p.baseURL = "http://127.0.0.1:" + std::to_string(port) + "/v1";
+    EXPECT_EQ(chat(p).xato, LLMXato::Tur::tarmoq);
+  }
+  {
+    SCOPED_TRACE("no head within the idle limit");
+    HttpTestServer server([](const HttpTestRequest&) {
+      HttpTestResponse r;
+      r.stall = true;
+      return r;
+    });
+    EXPECT_EQ(chat(provayder("openai", server), "k", nullptr, {0.01, 1, 1}).xato, LLMXato::Tur::tarmoq);
+  }
+  {
+    SCOPED_TRACE("stall mid-body past the idle limit");
+    HttpTestServer server([](const HttpTestRequest&) {
+      auto r = HttpTestResponse::events(openaiChunk("bir"));
+      r.pieces.push_back({openaiChunk("kech"), 1e9});
+      return r;
+    });
+    const Natija n = chat(provayder("openai", server), "k", nullptr, {0.01, 1, 1});
+    EXPECT_TRUE(n.uzildi);
+    EXPECT_EQ(n.bolaklar, std::vector<std::string>{"bir"});
+  }
+  {
+    SCOPED_TRACE("connection closed mid-body");
+    HttpTestServer server([](const HttpTestRequest&) {
+      auto r = HttpTestResponse::events(openaiChunk("bir") + openaiChunk("ikki") + "data: [DONE]\n\n");
+      r.closeAfter = openaiChunk("bir").size() + 10;
+      return r;
+    });
+    const Natija n = chat(provayder("openai", server));
+    EXPECT_TRUE(n.uzildi);
+    EXPECT_EQ(n.bolaklar, std::vector<std::string>{"bir"});
+  }
+}
+
+TEST(LLMMijoz, CancelEndsAStreamThatWaitsAndThePauseBetweenAttempts) {
+  HttpTestServer server([](const HttpTestRequest&) {
+    auto r = HttpTestResponse::events(openaiChunk("bir"));
+    r.pieces.push_back({openaiChunk("hech qachon"), 1e9});
+    return r;
+  });
+  HttpCancel bekor;
+  // The idle limit is far off: only the cancel can end this call.
+  const Natija n = chat(provayder("openai", server), "k", &bekor, {0.01, 600, 600}, [&] { bekor.cancel(); });
+  EXPECT_TRUE(n.bekor);
+  EXPECT_EQ(n.bolaklar, std::vector<std::string>{"bir"});
+
+  HttpTestServer band([](const HttpTestRequest&) { return HttpTestResponse::text(503, "band"); });
+  HttpCancel bekor2;
+  std::thread t([&] {
+    band.waitForRequests(1);
+    bekor2.cancel();
+  });
+  // A pause of ten minutes: the cancel skips it and the next attempt fails before it is sent.
+  const Natija m = chat(provayder("openai", band), "k", &bekor2, {600, 600, 600});
+  t.join();
+  EXPECT_EQ(m.xato, LLMXato::Tur::tarmoq);
+  EXPECT_EQ(band.requests().size(), 1u);
+}
+
+TEST(LLMMijoz, RefusedBeforeAnyRequest) {
+  HttpTestServer server;
+  struct Case {
+    const char* kalit;
+    const char* baseURL;
+    LLMXato::Tur xato;
+  };
+  const std::string url = server.url("/v1");
+  const Case cases[] = {
+      {"", url.c_str(), LLMXato::Tur::kalitYoq},
+      {"sk-abc\r\nX-Injected: 1", url.c_str(), LLMXato::Tur::kalitYaroqsiz},
+      {"sk-abc\n", url.c_str(), LLMXato::Tur::kalitYaroqsiz},
+      {"sk-\x7f", url.c_str(), LLMXato::Tur::kalitYaroqsiz},
+      {"sk", "api.openai.com/v1", LLMXato::Tur::tarmoq},
+      {"sk", "", LLMXato::Tur::tarmoq},
+      {"sk", "file:///etc", LLMXato::Tur::javobOqilmadi},
+      {"sk", "ftp://127.0.0.1/v1", LLMXato::Tur::javobOqilmadi},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.baseURL);
+    Provayder p = *provayderTop("openai");
+    p.baseURL = c.baseURL;
+    const Natija n = chat(p, c.kalit);
+    EXPECT_EQ(n.xato, c.xato) << n.xabar;
+    EXPECT_EQ(n.xabar.find("sk-abc"), std::string::npos);
+  }
+  EXPECT_TRUE(server.requests().empty());
+  EXPECT_NE(LLMXato::of(LLMXato::Tur::kalitYaroqsiz).xabar().find("kalit"), std::string::npos);
+}
+
+TEST(LLMMijoz, ModelList) {
+  std::atomic<int> holat{200};
+  HttpTestServer server([&](const HttpTestRequest&) {
+    return HttpTestResponse::text(holat, R"({"data":[{"id":"gpt-5-mini"},{"id":"text-embedding-3"},{"id":"gpt-4o"}]})",
+                                  "application/json");
+  });
+  const LLMMijoz mijoz(tez);
+  Provayder p = provayder("anthropic", server, "/v1/");
+  EXPECT_EQ(mijoz.modellar(p, p.baseURL, "sk-m"), (std::vector<std::string>{"gpt-5-mini", "gpt-4o"}));
+  const HttpTestRequest r = server.requests().at(0);
+  EXPECT_EQ(r.method, "GET");
+  EXPECT_EQ(r.target, "/v1/models");
+  EXPECT_EQ(r.header("x-api-key"), "sk-m");
+  EXPECT_EQ(r.header("anthropic-version"), "2023-06-01");
+  EXPECT_FALSE(r.header("Content-Type").has_value());
+
+  holat = 404;
+  EXPECT_TRUE(mijoz.modellar(p, p.baseURL, "sk-m").empty());
+  struct Case {
+    int holat;
+    LLMXato::Tur xato;
+  };
+  for (const Case& c : {Case{401, LLMXato::Tur::notogriKalit}, Case{429, LLMXato::Tur::limit},
+                        Case{500, LLMXato::Tur::server}}) {
+    holat = c.holat;
+    try {
+      mijoz.modellar(p, p.baseURL, "sk-m");
+      ADD_FAILURE() << c.holat;
+    } catch (const LLMXato& x) {
+      EXPECT_EQ(x.tur(), c.xato) << c.holat;
+    }
+  }
+  EXPECT_EQ(server.requests().size(), 5u);  // no retries
+  for (const auto& [kalit, url, xato] :
+       {std::tuple{"", p.baseURL, LLMXato::Tur::kalitYoq}, std::tuple{"sk", std::string("nowhere"), LLMXato::Tur::javobOqilmadi},
+        std::tuple{"sk", std::string("file:///v1"), LLMXato::Tur::javobOqilmadi}}) {
+    try {
+      mijoz.modellar(p, url, kalit);
+      ADD_FAILURE() << url;
+    } catch (const LLMXato& x) {
+      EXPECT_EQ(x.tur(), xato) << url;
+    }
+  }
+  EXPECT_EQ(server.requests().size(), 5u);
+}
+
+}  // namespace
+}  // namespace zarvo

@@ -1,0 +1,127 @@
+#include "support/private_keyring.h"
+
+#include <fcntl.h>
+#include <gio/gio.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace zarvo::test {
+namespace {
+
+// Starts argv with stdin from inFd (or /dev/null) and output to logFile. The child is ended when the
+// thread that started it ends, so that nothing outlives a crashed test.
+pid_t spawn(const std::vector<std::string>& argv, int inFd, const std::string& logFile,
+            const std::vector<std::pair<std::string, std::string>>& env = {}) {
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid > 0) return pid;
+  ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (::getppid() != parent) ::_exit(127);
+  const int in = inFd >= 0 ? inFd : ::open("/dev/null", O_RDONLY);
+  const int out = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+  ::dup2(in, 0);
+  ::dup2(out, 1);
+  ::dup2(out, 2);
+  for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  ::execvp(args[0], args.data());
+  ::_exit(127);
+}
+
+void stop(pid_t& pid) {
+  if (pid <= 0) return;
+  ::kill(pid, SIGTERM);
+  ::waitpid(pid, nullptr, 0);
+  pid = -1;
+}
+
+template <typename F>
+bool waitFor(F ready, double seconds = 10) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    if (ready()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+bool nameHasOwner(const std::string& address, const char* name) {
+  GDBusConnection* c = g_dbus_connection_new_for_address_sync(
+      address.c_str(),
+      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+      nullptr, nullptr, nullptr);
+  if (!c) return false;
+  GVariant* r = g_dbus_connection_call_sync(c, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                            "org.freedesktop.DBus", "NameHasOwner", g_variant_new("(s)", name),
+                                            G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
+  gboolean owned = FALSE;
+  if (r) {
+    g_variant_get(r, "(b)", &owned);
+    g_variant_unref(r);
+  }
+  g_dbus_connection_close_sync(c, nullptr, nullptr);
+  g_object_unref(c);
+  return owned;
+}
+
+}  // namespace
+
+PrivateKeyring::PrivateKeyring(bool withSecretService) {
+  const auto root = dir_.path();
+  std::filesystem::create_directories(root / "services");
+  std::filesystem::create_directories(root / "run");
+  std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
+  const auto socket = root / "bus";
+  {
+    std::ofstream conf(root / "bus.conf");
+    conf << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+            " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+            "<busconfig><type>session</type><listen>unix:path="
+         << socket.string() << "</listen><servicedir>" << (root / "services").string()
+         << "</servicedir><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+            "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
+  }
+  bus_ = spawn({"dbus-daemon", "--config-file=" + (root / "bus.conf").string(), "--nofork"}, -1,
+               (root / "bus.log").string());
+  if (!waitFor([&] { return std::filesystem::exists(socket); })) throw std::runtime_error("dbus-daemon did not start");
+  address_ = "unix:path=" + socket.string();
+  env_ = std::make_unique<ScopedEnv>("DBUS_SESSION_BUS_ADDRESS", address_);
+  if (!withSecretService) return;
+
+  // A non-empty password: with an empty one the daemon wants a graphical prompt.
+  int pipeFds[2];
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  keyring_ = spawn({"gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"}, pipeFds[0],
+                   (root / "keyring.log").string(),
+                   {{"XDG_RUNTIME_DIR", (root / "run").string()}, {"DBUS_SESSION_BUS_ADDRESS", address_}});
+  ::close(pipeFds[0]);
+  const char password[] = "sinov-paroli";
+  if (::write(pipeFds[1], password, sizeof password - 1) < 0) throw std::runtime_error("password not written");
+  ::close(pipeFds[1]);
+  if (!waitFor([&] { return nameHasOwner(address_, "org.freedesktop.secrets"); }))
+    throw std::runtime_error("gnome-keyring-daemon did not start");
+}
+
+PrivateKeyring::~PrivateKeyring() {
+  // GLib ends a process whose shared session bus goes away unless told otherwise.
+  if (GDBusConnection* c = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+    g_dbus_connection_set_exit_on_close(c, FALSE);
+    g_object_unref(c);
+  }
+  stop(keyring_);
+  stop(bus_);
+}
+
+}  // namespace zarvo::test
