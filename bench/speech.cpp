@@ -14,7 +14,7 @@
 
 #include "engine/vumra_ichki.h"
 #include "engine/whisper.h"
-#include "engine/wav_oku.h"
+#include "support/wav_oku.h"
 
 namespace {
 

@@ -114,7 +114,7 @@ void AppDelegate::ishgaTushir() {
   kuzatuvlar_.push_back(
       NotificationCenter::shared().observe(studiyaIshTugadi, bilan(&AppDelegate::scheduleIdleUnload)));
 
-  LoginItem::joriy().eskiRoyxatdanKochir();
+  if (!LoginItem::yigishdanmi()) LoginItem::joriy().eskiRoyxatdanKochir();
   Statistika::birgalik().pingYubor();
   q_.yangilovchiBoshla();
 
@@ -141,7 +141,8 @@ void AppDelegate::startOnboardingIfNeeded() {
   Defaults& d = Defaults::standard();
   if (!d.boolean(kDidOnboard)) {
     d.setBool(kDidOnboard, true);
-    LoginItem::joriy().set(true);
+    if (LoginItem::yigishdanmi()) VumraLog::write("login item: yigʻish papkasidagi nusxa — roʻyxatga olinmadi");
+    else LoginItem::joriy().set(true);
     q_.oyna.korsatYozish();
     return;
   }

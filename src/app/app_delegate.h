@@ -41,6 +41,9 @@ class AppDelegate {
   static constexpr std::size_t qisqaBoshNatija = 8000;  // samples
   static constexpr double boshTurishMuddati = 180;
   static constexpr double avtoQaytaKechikishi = 3.0;
+  // After a failed recognition: the reason shows this long, then where the kept audio is retried.
+  static constexpr double qaytaYoliKechikishi = 3.5;
+  static constexpr const char* qaytaYoliXabari = "Menyuda: «Saqlangan ovozni matnga oʻgirish»";
 
   // Throws std::invalid_argument naming the empty seams when qismlar is not complete.
   AppDelegate(DiktovkaQismlari qismlar, BuyruqQatori qator);
@@ -119,6 +122,7 @@ class AppDelegate {
   std::unique_ptr<Taymer> maxYozishTimer_;
   double yozishBoshlandi_ = 0;
   std::unique_ptr<Taymer> avtoQaytaTimer_;
+  std::unique_ptr<Taymer> qaytaYoliTimer_;
   bool qaytaIshlanyapti_ = false;
   std::set<std::string> avtoUrinilgan_;
   std::vector<NotificationCenter::Observation> kuzatuvlar_;

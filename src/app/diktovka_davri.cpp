@@ -128,14 +128,9 @@ void AppDelegate::yozishniToxtat() {
 
   const std::size_t n = samples.size();
   const double dur = double(n) / namunaTezligi;
-  float peak = 0;
+  const float peak = tepalik(samples);
   double sum = 0;
-  for (float v : samples) {
-    // A NaN sample makes the peak NaN, which is not silence.
-    if (std::isnan(v) || std::isnan(peak)) peak = NAN;
-    else peak = std::max(peak, std::fabs(v));
-    sum += double(v) * double(v);
-  }
+  for (float v : samples) sum += double(v) * double(v);
   const double rms = n ? std::sqrt(sum / double(n)) : 0.0;
   char line[200];
   std::snprintf(line, sizeof line, "stopped, samples=%zu (%.1fs) peak=%.5f rms=%.5f", n, dur, double(peak), rms);
@@ -157,11 +152,12 @@ void AppDelegate::yozishniToxtat() {
 
   const int belgi = overlay.show("Matnga oʻgirilmoqda…", false);
   band().transkripsiyaBoshlandi();
-  std::vector<float> normal = kuchaytir(samples);
+  // The recording as recorded stays for the kept audio; the engine gets the one normalised copy.
+  auto yozuv = std::make_shared<std::vector<float>>(std::move(samples));
+  std::vector<float> normal = kuchaytir(*yozuv);
   const double t0 = hozir();
   std::weak_ptr<AppDelegate*> w = ozi_;
   DiktovkaBand* b = &band();
-  auto yozuv = std::make_shared<std::vector<float>>(std::move(samples));
   auto statistika = q_.statistika;
   const Clock* soat = q_.soat;
   q_.dvigatel->transcribe(

@@ -1,9 +1,5 @@
 #include "app/diktovka_tarixi.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -118,25 +114,13 @@ bool DiktovkaTarixi::yoz(const std::vector<DiktovkaYozuvi>& yozuvlar, bool buzuq
   const auto bayt = kodla(yozuvlar);
   if (!bayt) return false;
   if (buzuq && !chetgaOl()) return false;
-  return writeFileAtomically(fayl_, *bayt);
+  return writeFileAtomically(fayl_, *bayt, 0600);
 }
 
 bool DiktovkaTarixi::chetgaOl() {
-  struct stat st{};
-  const double vaqt = ::stat(fayl_.c_str(), &st) == 0 ? static_cast<double>(st.st_mtim.tv_sec) : 0;
-  std::string tamga = isoSana(vaqt);
-  std::erase(tamga, '-');
-  std::erase(tamga, ':');
-  const std::string asos = fayl_.stem().string() + ".buzuq-" + tamga;
-  // link() refuses to replace, so an earlier damaged copy is never lost either.
-  for (int i = 0; i < 100; ++i) {
-    const auto nishon = fayl_.parent_path() / (asos + (i ? "-" + std::to_string(i) : "") + ".json");
-    if (::link(fayl_.c_str(), nishon.c_str()) == 0) {
-      ::unlink(fayl_.c_str());
-      VumraLog::write("tarix fayli oʻqilmadi, chetga olindi: " + nishon.filename().string());
-      return true;
-    }
-    if (errno != EEXIST) break;
+  if (auto nishon = buzuqniChetgaOl(fayl_)) {
+    VumraLog::write("tarix fayli oʻqilmadi, chetga olindi: " + nishon->filename().string());
+    return true;
   }
   VumraLog::write("tarix fayli oʻqilmadi va chetga olib boʻlmadi; tarix yozilmadi");
   return false;

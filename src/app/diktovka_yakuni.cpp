@@ -64,7 +64,13 @@ void AppDelegate::ovozniSaqla(std::vector<float> samples, const std::string& sab
         return;
       }
       VumraLog::write("ovoz saqlandi: " + url->filename().string() + " (" + std::to_string(n) + " namuna)");
-      a.overlay.vaqtincha("⚠️ " + sabab + " — ovoz saqlandi, menyuda «Saqlangan ovozni matnga oʻgirish»", 6);
+      // Two lines in turn: together they would not fit the panel.
+      a.overlay.vaqtincha("⚠️ " + sabab + " — ovoz saqlandi", qaytaYoliKechikishi);
+      const int g = a.overlay.avlod();
+      a.qaytaYoliTimer_ = a.q_.taymer(qaytaYoliKechikishi, false, [w, g] {
+        auto d = w.lock();
+        if (d && (*d)->overlay.avlod() == g) (*d)->overlay.vaqtincha(qaytaYoliXabari, 4);
+      });
       if (a.statusItem_) a.statusItem_->qaytaYangila();
     });
   });

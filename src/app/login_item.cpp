@@ -72,6 +72,12 @@ LoginItem LoginItem::joriy(const std::filesystem::path& exe) {
   return LoginItem(Yollar::autostart(), dastur);
 }
 
+bool LoginItem::yigishdanmi(const std::filesystem::path& exe) {
+  std::error_code ec;
+  const std::filesystem::path yol = std::filesystem::canonical(exe, ec);
+  return !ec && std::filesystem::is_regular_file(yol.parent_path().parent_path() / "CMakeCache.txt", ec);
+}
+
 std::string LoginItem::execQiymati(const std::filesystem::path& dastur) {
   // Quoting first (inside double quotes " ` $ \ take a backslash, % is doubled as a field code),
   // then the string-value escaping of the whole value, as the Desktop Entry rules order them.

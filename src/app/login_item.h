@@ -26,6 +26,10 @@ class LoginItem {
   // entry starts whichever version is installed.
   static LoginItem joriy(const std::filesystem::path& exe = "/proc/self/exe");
 
+  // Whether exe runs from a CMake build folder (the folder above its own holds CMakeCache.txt). Such
+  // a copy is not an install: like the updater, it never enters itself at login on its own.
+  static bool yigishdanmi(const std::filesystem::path& exe = "/proc/self/exe");
+
   bool isEnabled() const;
   // Turns launch at login on or off. True on success and when nothing had to change.
   bool set(bool on) const;

@@ -42,7 +42,7 @@ std::uint32_t get32(std::string_view d, std::size_t at) {
 
 std::int16_t namuna16(float s) {
   if (!std::isfinite(s)) return 0;
-  return static_cast<std::int16_t>(std::lround(std::clamp(s, -1.0f, 1.0f) * 32767.0f));
+  return static_cast<std::int16_t>(std::min(std::lround(std::clamp(s, -1.0f, 1.0f) * 32768.0f), 32767L));
 }
 
 // Whole milliseconds of a date. The nearest double to a whole millisecond can lie just below it,
@@ -111,7 +111,7 @@ std::optional<std::vector<float>> namunalar(std::string_view d, int r) {
   const std::size_t bayt = std::min<std::size_t>(d.size() - sarlavha, get32(d, 40));
   std::vector<float> out(bayt / 2);
   for (std::size_t i = 0; i < out.size(); ++i)
-    out[i] = static_cast<float>(static_cast<std::int16_t>(get16(d, sarlavha + 2 * i))) / 32767.0f;
+    out[i] = static_cast<float>(static_cast<std::int16_t>(get16(d, sarlavha + 2 * i))) / 32768.0f;
   return out;
 }
 

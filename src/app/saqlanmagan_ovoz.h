@@ -31,11 +31,12 @@ inline constexpr int chastota = 16'000;
 // The most samples the header's 32-bit sizes can describe.
 inline constexpr std::size_t engKopNamuna = 2'147'483'629;
 
-// The file's bytes: header, then each sample clamped to [-1, 1] × 32767, rounded half away from
-// zero; NaN and ±infinity become 0. Needs samples.size() <= engKopNamuna.
+// The file's bytes: header, then each sample × 32768 (the standard scale of 16-bit PCM), rounded
+// half away from zero and clamped to [-32768, 32767]; NaN and ±infinity become 0. Needs samples.size() <= engKopNamuna.
 std::string wav(const std::vector<float>& samples, int chastota = SaqlanmaganOvoz::chastota);
 
-// The samples of a canonical WAV at that rate (value / 32767), or none. A data size beyond the file
+// The samples of a canonical WAV at that rate (value / 32768), or none; files written with the
+// earlier × 32767 scale read the same way, a ten-thousandth quieter. A data size beyond the file
 // is cut to the file; a trailing odd byte is ignored.
 std::optional<std::vector<float>> namunalar(std::string_view data, int chastota = SaqlanmaganOvoz::chastota);
 

@@ -32,7 +32,7 @@ struct OqimXatosi {
     qurilmaYoq,  // the named device cannot be recorded from (kod says why)
     formatYoq,   // there is no input to record from
     oqimYoq,     // the stream could not be made for this format (tavsif names the format)
-    ulanmadi,    // the server or the stream failed to start (kod)
+    ulanmadi,    // the server or the stream failed to start (kod; tavsif: the server's reason)
   };
   Tur tur;
   int kod = 0;

@@ -11,12 +11,17 @@ std::vector<float> kuchaytir(std::vector<float> s) {
   return s;
 }
 
-void kuchaytirJoyida(std::span<float> s) {
+float tepalik(std::span<const float> s) {
   float peak = 0.0f;
   for (float v : s) {
     // A NaN compares false, so it never becomes the peak.
     if (std::fabs(v) > peak) peak = std::fabs(v);
   }
+  return peak;
+}
+
+void kuchaytirJoyida(std::span<float> s) {
+  const float peak = tepalik(s);
   if (!(peak > 0.0001f)) return;
   const float gain = std::min(0.95f / peak, 40.0f);
   for (float& v : s) v *= gain;

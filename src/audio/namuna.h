@@ -11,9 +11,13 @@ namespace zarvo {
 // The sample rate in Hz of all speech audio in the system.
 inline constexpr int namunaTezligi = 16000;
 
-// The copy of s scaled so that its peak becomes 0.95, with a gain of at most 40. A peak of 0.0001
-// or less (silence) leaves the samples as they are. A sample that is not a number never counts as
-// the peak.
+// The peak: the largest magnitude of a sample. A sample that is not a number is no sound and never
+// the peak, so a recording of nothing but NaN has the peak 0 (silence). The one rule for the gain
+// and for the silence test of a recording.
+float tepalik(std::span<const float> s);
+
+// The copy of s scaled so that its peak (tepalik) becomes 0.95, with a gain of at most 40. A peak of
+// 0.0001 or less (silence) leaves the samples as they are.
 std::vector<float> kuchaytir(std::vector<float> s);
 
 // The same normalisation, applied to s itself (no copy of a long recording).

@@ -55,7 +55,7 @@ class PulseOqim final : public OchiqOqim {
           return h == PA_STREAM_READY || !PA_STREAM_IS_GOOD(h);
         },
         kOchishMuddati);
-    if (!javob) return OqimXatosi{OqimXatosi::Tur::ulanmadi, PA_ERR_TIMEOUT, {}};
+    if (!javob) return OqimXatosi{OqimXatosi::Tur::ulanmadi, PA_ERR_TIMEOUT, pa_strerror(PA_ERR_TIMEOUT)};
     if (pa_stream_get_state(s) != PA_STREAM_READY) return xatosi(uid.has_value());
     ochiq_ = true;
     return std::nullopt;
@@ -68,7 +68,8 @@ class PulseOqim final : public OchiqOqim {
     if (kod == PA_ERR_NOENTITY) {
       return {nomlangan ? OqimXatosi::Tur::qurilmaYoq : OqimXatosi::Tur::formatYoq, kod, {}};
     }
-    return {OqimXatosi::Tur::ulanmadi, kod == PA_OK ? PA_ERR_UNKNOWN : kod, {}};
+    if (kod == PA_OK) kod = PA_ERR_UNKNOWN;
+    return {OqimXatosi::Tur::ulanmadi, kod, pa_strerror(kod)};
   }
 
   static void holatOzgardi(pa_stream* s, void* o) {
@@ -116,7 +117,7 @@ class PulseMikrofon final : public MikrofonManbai {
     auto ulanish = PulseUlanish::ulan("Zarvo mikrofon", kOchishMuddati);
     if (auto* kod = std::get_if<int>(&ulanish)) {
       if (*kod == PA_ERR_ACCESS) return OqimXatosi{OqimXatosi::Tur::ruxsatYoq, *kod, {}};
-      return OqimXatosi{OqimXatosi::Tur::ulanmadi, *kod, {}};
+      return OqimXatosi{OqimXatosi::Tur::ulanmadi, *kod, pa_strerror(*kod)};
     }
     auto oqim = std::make_unique<PulseOqim>(std::move(std::get<0>(ulanish)), std::move(blok));
     if (auto xato = oqim->och(uid)) return *xato;

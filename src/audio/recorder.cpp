@@ -40,7 +40,7 @@ std::string Recorder::OchishXatosi::log() const {
     case Tur::konvertorYoq:
       return "yozish oqimi yaratilmadi (" + format_ + ")";
     case Tur::ishgaTushmadi:
-      return "yozish oqimi ishga tushmadi, kod " + std::to_string(kod_);
+      return "yozish oqimi ishga tushmadi, kod " + std::to_string(kod_) + (format_.empty() ? "" : ": " + format_);
     case Tur::formatYoq:
       break;
   }
@@ -52,7 +52,8 @@ std::string Recorder::OchishXatosi::xabar() const {
     case Tur::konvertorYoq:
       return "Mikrofon formati mos emas";
     case Tur::ishgaTushmadi:
-      return "Mikrofon ochilmadi (kod " + std::to_string(kod_) + ")";
+      return "Mikrofon ochilmadi" + (format_.empty() ? std::string() : ": " + format_) + " (kod " + std::to_string(kod_) +
+             ")";
     case Tur::formatYoq:
       break;
   }
@@ -158,7 +159,7 @@ void Recorder::och(const std::shared_ptr<Javob>& javob) {
         natija = {Natija::Tur::xato, OchishXatosi::konvertorYoq(x.tavsif)};
         break;
       case OqimXatosi::Tur::ulanmadi:
-        natija = {Natija::Tur::xato, OchishXatosi::ishgaTushmadi(x.kod)};
+        natija = {Natija::Tur::xato, OchishXatosi::ishgaTushmadi(x.kod, x.tavsif)};
         break;
     }
   }
@@ -200,7 +201,10 @@ std::vector<float> Recorder::stop() {
   }
   oqim_.reset();
   std::lock_guard l(ichki_->lock);
-  return ichki_->samples;
+  // Moved out: at the length limit a copy would be another 38 MB.
+  std::vector<float> samples = std::move(ichki_->samples);
+  ichki_->samples.clear();
+  return samples;
 }
 
 }  // namespace zarvo

@@ -33,10 +33,12 @@ class Recorder final {
    public:
     enum class Tur { konvertorYoq, ishgaTushmadi, formatYoq };
     static OchishXatosi konvertorYoq(std::string format) { return {Tur::konvertorYoq, std::move(format), 0}; }
-    static OchishXatosi ishgaTushmadi(int kod) { return {Tur::ishgaTushmadi, {}, kod}; }
+    // sabab: the sound server's own words for kod ("" when it has none).
+    static OchishXatosi ishgaTushmadi(int kod, std::string sabab) { return {Tur::ishgaTushmadi, std::move(sabab), kod}; }
     static OchishXatosi formatYoq() { return {Tur::formatYoq, {}, 0}; }
 
     Tur tur() const { return tur_; }
+    // konvertorYoq: the format; ishgaTushmadi: the sound server's reason.
     const std::string& format() const { return format_; }
     int kod() const { return kod_; }
     std::string log() const;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <fstream>
@@ -122,6 +123,26 @@ bool makeFolders(const std::filesystem::path& folder) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   return std::filesystem::is_directory(folder, ec);
+}
+
+std::optional<std::filesystem::path> buzuqniChetgaOl(const std::filesystem::path& fayl) {
+  struct stat st{};
+  const std::time_t vaqt = ::stat(fayl.c_str(), &st) == 0 ? st.st_mtim.tv_sec : 0;
+  std::tm tm{};
+  gmtime_r(&vaqt, &tm);
+  char tamga[32];
+  std::strftime(tamga, sizeof tamga, "%Y%m%dT%H%M%SZ", &tm);
+  const std::string asos = fayl.stem().string() + ".buzuq-" + tamga;
+  // link() refuses to replace, so an earlier damaged copy is never lost either.
+  for (int i = 0; i < 100; ++i) {
+    const auto nishon = fayl.parent_path() / (asos + (i ? "-" + std::to_string(i) : "") + fayl.extension().string());
+    if (::link(fayl.c_str(), nishon.c_str()) == 0) {
+      ::unlink(fayl.c_str());
+      return nishon;
+    }
+    if (errno != EEXIST) break;
+  }
+  return std::nullopt;
 }
 
 std::optional<std::string> readWholeFile(const std::filesystem::path& path) {

@@ -31,4 +31,9 @@ bool makeFolders(const std::filesystem::path& folder);
 // Reads a whole file; none when it cannot be opened or read.
 std::optional<std::string> readWholeFile(const std::filesystem::path& path);
 
+// Moves a file that could not be read aside, in its folder, as
+// "<stem>.buzuq-<its modification time, UTC, YYYYMMDDTHHMMSSZ>[-n]<extension>", never replacing an
+// earlier one. The new path, or none when it could not be moved (the file then stays).
+std::optional<std::filesystem::path> buzuqniChetgaOl(const std::filesystem::path& fayl);
+
 }  // namespace zarvo

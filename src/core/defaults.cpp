@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/atomic_file.h"
+#include "core/vumra_log.h"
 #include "core/yollar.h"
 
 namespace zarvo {
@@ -16,9 +17,16 @@ using Json = nlohmann::json;
 std::map<std::string, Defaults::Value> parse(const std::filesystem::path& file) {
   std::map<std::string, Defaults::Value> out;
   auto raw = readWholeFile(file);
-  if (!raw) return out;
+  if (!raw || raw->empty()) return out;
   Json doc = Json::parse(*raw, nullptr, /*allow_exceptions=*/false);
-  if (!doc.is_object()) return out;
+  if (!doc.is_object()) {
+    // Kept for the user instead of being overwritten by the first change.
+    if (auto nishon = buzuqniChetgaOl(file))
+      VumraLog::write("sozlamalar fayli oʻqilmadi, chetga olindi: " + nishon->filename().string());
+    else
+      VumraLog::write("sozlamalar fayli oʻqilmadi va chetga olib boʻlmadi");
+    return out;
+  }
   for (auto& [key, v] : doc.items()) {
     if (v.is_boolean()) out[key] = v.get<bool>();
     else if (v.is_number_integer()) out[key] = v.get<std::int64_t>();

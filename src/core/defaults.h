@@ -2,8 +2,8 @@
 // text keys,
 // kept in one JSON file that is rewritten by atomic replacement at every change.
 //
-// A missing, unreadable or damaged file means an empty store; it is never a crash, and the damaged
-// file is replaced at the first change. Typed readers convert the way settings code expects:
+// A missing, unreadable or damaged file means an empty store; it is never a crash. A damaged file
+// (not a JSON object) is moved aside as "defaults.buzuq-<UTC time>.json" with one log line. Typed readers convert the way settings code expects:
 // integer()/real()/boolean() read numbers, booleans and numeric texts (absent or unconvertible: 0,
 // 0.0, false); text() gives a text, or a number's decimal form; textList() gives only a stored list
 // (anything else: empty). All members are thread-safe.

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "app/app_delegate.h"
+#include "app/ctrl_q.h"
 #include "app/diktovka_band.h"
 #include "app/diktovka_tarixi.h"
 #include "app/inserter.h"
@@ -21,7 +22,9 @@
 #include "main/yangilash_sozlamasi.h"
 #include "model/model_download_window.h"
 #include "model/model_store.h"
+#include "platform/x11/x11_display.h"
 #include "platform/qt/qt_fon.h"
+#include "platform/qt/qt_ilova.h"
 #include "platform/qt/qt_main_queue.h"
 #include "platform/qt/qt_taymer.h"
 #include "studio/transkripsiya_ishi.h"
@@ -33,6 +36,10 @@
 
 namespace zarvo {
 namespace {
+
+constexpr const char* kXYoqUz =
+    "Zarvo X11 sessiyasida ishlaydi: X displeyi topilmadi (DISPLAY boʻsh yoki X serveriga ulanib boʻlmadi).";
+constexpr const char* kXYoqEn = "Zarvo needs an X11 session: no X display (DISPLAY is unset or the X server is unreachable).";
 
 // Whether the user is looking at one of our own titled windows (the overlay is a tooltip).
 bool faolOynaBor() {
@@ -66,6 +73,12 @@ void yangilovchiniUla(YangilashHaydovchi& haydovchi, AsosiyOyna& oyna, AppDelega
 }
 
 int kirish(int argc, char** argv, KirishQismlari k) {
+  // Qt would abort without an X server, leaving its own text and our lock behind.
+  if (!X11Display::open()) {
+    VumraLog::write(kXYoqUz);
+    std::fprintf(stderr, "%s\n%s\n", kXYoqUz, kXYoqEn);
+    return 1;
+  }
   const BuyruqQatori qator = BuyruqQatori::tahlil(argc, argv);
   YagonaNusxa nusxa(Yollar::ishVaqti());
   if (nusxa.ortiqchaNusxaChiqsin(qator)) return 0;
@@ -75,6 +88,7 @@ int kirish(int argc, char** argv, KirishQismlari k) {
   QApplication::setQuitOnLastWindowClosed(false);
   installQtMainQueue();
   quitOnTerminationSignals();
+  ctrlQBilanChiq(ilovadanChiq);
 
   const Rejalashtiruvchi taymer = qtRejalashtiruvchi();
   Yangilovchi::ornat(yangilovchiSozlamasi());

@@ -82,8 +82,10 @@ void ModelDownloadWindow::build() {
   title->setFont(systemFont(16, QFont::DemiBold));
   title->setAlignment(Qt::AlignCenter);
 
-  noteLabel_ = new QLabel(QStringLiteral("Bu faqat bir marta bajariladi. Model ~785 MB — internet tezligiga qarab "
-                                         "5–20 daqiqa olishi mumkin. Ulanish uzilsa, oʻsha joydan davom etadi."),
+  // The size in the same decimal megabytes as the progress line counts.
+  noteLabel_ = new QLabel(QStringLiteral("Bu faqat bir marta bajariladi. Model ~") + fmt(manba_.model.hajm) +
+                              QStringLiteral(" — internet tezligiga qarab 5–20 daqiqa olishi mumkin. Ulanish uzilsa, "
+                                             "oʻsha joydan davom etadi."),
                           w);
   noteLabel_->setObjectName(QStringLiteral("noteLabel"));
   noteLabel_->setGeometry(frame(30, 100, 400, 34));
@@ -153,6 +155,11 @@ void ModelDownloadWindow::beginDownload() {
   downloader_->onFinish = [this, guard](const ModelDownloader::Natija& n) {
     if (guard) finished(n);
   };
+  downloader_->onTekshirish = [this, guard] {
+    if (!guard) return;
+    bar_->setRange(0, 0);
+    setStatus(QStringLiteral("Tekshirilmoqda…"), false);
+  };
   downloader_->start();
 }
 
@@ -190,8 +197,8 @@ void ModelDownloadWindow::actionPressed() {
   }
   QMessageBox box(QMessageBox::Warning, QStringLiteral("Zarvo"), QStringLiteral("Yuklab olish toʻxtatilsinmi?"),
                   QMessageBox::NoButton, window_.get());
-  box.setInformativeText(QStringLiteral("Modelsiz diktovka ishlamaydi. Yuklangan qism saqlanadi — keyinroq menyu "
-                                        "satridagi \U0001F399 ikonka orqali davom ettirishingiz mumkin."));
+  box.setInformativeText(QStringLiteral("Modelsiz diktovka ishlamaydi. Yuklangan qism saqlanadi — keyinroq Zarvo "
+                                        "menyusidagi «Diktovka» bandi yoki diktovka tugmasi bilan davom ettirishingiz mumkin."));
   QPushButton* davom = box.addButton(QStringLiteral("Davom ettirish"), QMessageBox::AcceptRole);
   QPushButton* toxtat = box.addButton(QStringLiteral("Toʻxtatish"), QMessageBox::DestructiveRole);
   box.setDefaultButton(davom);

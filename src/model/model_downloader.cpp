@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/main_queue.h"
 #include "core/vumra_log.h"
 #include "net/download.h"
 
@@ -93,7 +94,7 @@ ModelDownloader::Manba ModelDownloader::Manba::joriy() {
 
 ModelDownloader::ModelDownloader(Manba manba) : manba_(std::move(manba)) {}
 
-ModelDownloader::~ModelDownloader() = default;
+ModelDownloader::~ModelDownloader() { *jim_ = true; }
 
 void ModelDownloader::start() {
   if (download_) return;
@@ -107,7 +108,14 @@ void ModelDownloader::start() {
     VumraLog::write("model: fayl allaqachon joyida — " + m.modelFayl.string());
     return true;
   };
-  job.complete = [m = manba_](const Path& part, std::int64_t got) { return yakunla(m, part, got); };
+  job.complete = [m = manba_, tekshirish = onTekshirish, jim = jim_](const Path& part, std::int64_t got) {
+    if (tekshirish) {
+      postToMain([tekshirish, jim] {
+        if (!*jim) tekshirish();
+      });
+    }
+    return yakunla(m, part, got);
+  };
   download_ = std::make_unique<ResumableDownload>(std::move(job));
   download_->onProgress = onProgress;
   download_->onFinish = [finish = onFinish](const DownloadResult& r) {
@@ -117,6 +125,7 @@ void ModelDownloader::start() {
 }
 
 void ModelDownloader::cancel() {
+  *jim_ = true;
   if (download_) download_->cancel();
 }
 

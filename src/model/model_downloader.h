@@ -13,6 +13,7 @@
 // destroy on the main thread; destroying cancels. Log lines start with "model: ".
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -64,6 +65,9 @@ class ModelDownloader final {
 
   std::function<void(std::int64_t received, std::int64_t total, double speed)> onProgress;
   std::function<void(const Natija&)> onFinish;
+  // The whole file has arrived and its digest check begins (no more progress follows). Main queue;
+  // set before start().
+  std::function<void()> onTekshirish;
 
   void start();
   void cancel();
@@ -73,6 +77,8 @@ class ModelDownloader final {
  private:
   Manba manba_;
   std::unique_ptr<ResumableDownload> download_;
+  // Set by cancel() and the destructor: a check report still queued says nothing then.
+  std::shared_ptr<std::atomic<bool>> jim_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace zarvo

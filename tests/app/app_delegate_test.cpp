@@ -2,8 +2,13 @@
 // and a set clock; the overlay, history, kept audio and log are the real ones in a temporary home.
 #include "app/app_delegate.h"
 
+#include <QFont>
+#include <QFontMetricsF>
 #include <QWidget>
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
 
 #include <fstream>
 #include <map>
@@ -14,12 +19,21 @@
 #include "core/atomic_file.h"
 #include "core/yollar.h"
 #include "studio/transkripsiya_ishi.h"
+#include "support/log_oku.h"
 #include "support/temp_home.h"
 #include "support/sahta_rejalar.h"
 #include "support/test_main_loop.h"
 
 namespace zarvo {
 namespace {
+
+// The width of an overlay line in the panel's font.
+int matnKengligi(const std::string& matn) {
+  QFont f;
+  f.setPixelSize(14);
+  f.setWeight(QFont::DemiBold);
+  return static_cast<int>(std::ceil(QFontMetricsF(f).horizontalAdvance(QString::fromStdString(matn))));
+}
 
 using Tur = Recorder::Natija::Tur;
 
@@ -108,7 +122,7 @@ class AppDelegateTest : public ::testing::Test {
     return k;
   }
 
-  std::string log() const { return readWholeFile(Yollar::log()).value_or(""); }
+  std::string log() const { return test::logMatni(); }
   // Starts a recording that the microphone accepts.
   void yozishBoshla() {
     d->toggle();
@@ -276,6 +290,7 @@ TEST_F(AppDelegateTest, SilenceThresholds) {
       {0.6, 0.0004999f, "Juda qisqa — kamida 1 soniya gapiring", 2.5},
       {3, 0.0f, "⚠️ Mikrofondan ovoz kelmadi", 5},
       {3, 0.0004999f, "⚠️ Mikrofondan ovoz kelmadi", 5},
+      {3, std::numeric_limits<float>::quiet_NaN(), "⚠️ Mikrofondan ovoz kelmadi", 5},  // NaN is no sound
   };
   for (const auto& h : holatlar) {
     taymerlar.otkaz(1);
@@ -380,8 +395,12 @@ TEST_F(AppDelegateTest, FailedRecognitionKeepsTheAudio) {
   yozishBoshla();
   toxtat(2, ovoz(2));
   dv->xato("Model yuklanmadi");
-  ASSERT_TRUE(loop.runUntil([&] { return !xabarlar.empty() && oxirgiXabar().second == 6; }));
-  EXPECT_EQ(oxirgiXabar().first, "⚠️ Model yuklanmadi — ovoz saqlandi, menyuda «Saqlangan ovozni matnga oʻgirish»");
+  ASSERT_TRUE(loop.runUntil([&] { return !xabarlar.empty() && oxirgiXabar().first.find("saqlandi") != std::string::npos; }));
+  EXPECT_EQ(oxirgiXabar(), std::make_pair(std::string("⚠️ Model yuklanmadi — ovoz saqlandi"), 3.5));
+  // Then, unless a newer message took the panel, where to retry; each line fits the widest panel.
+  taymerlar.otkaz(3.5);
+  EXPECT_EQ(oxirgiXabar(), std::make_pair(std::string("Menyuda: «Saqlangan ovozni matnga oʻgirish»"), 4.0));
+  for (const auto& [matn, soniya] : xabarlar) EXPECT_LE(matnKengligi(matn) + 70, Overlay::engKeng) << matn;
   auto fayllar = SaqlanmaganOvoz::royxat(papka.path() / "saqlanmagan");
   ASSERT_EQ(fayllar.size(), 1u);
   EXPECT_EQ(SaqlanmaganOvoz::namunalar(*readWholeFile(fayllar[0]))->size(), 32000u);

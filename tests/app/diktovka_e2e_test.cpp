@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,8 +15,9 @@
 
 #include "app/diktovka_tarixi.h"
 #include "app/ilova_jarayoni.h"
+#include "core/atomic_file.h"
 #include "core/yollar.h"
-#include "engine/wav_oku.h"
+#include "support/wav_oku.h"
 #include "platform/x11/x11_test_clients.h"
 
 namespace zarvo {
@@ -131,6 +133,27 @@ TEST(DiktovkaE2E, ZarvoKeepsOneRunningCopy) {
   // The model-download window refuses to close, yet quitting must not wait for it.
   ::kill(birinchi.pid(), SIGTERM);
   EXPECT_TRUE(test::logdaKut("Zarvo yopildi\n", 10)) << test::logMatni();
+}
+
+// Without an X server: two clear lines instead of Qt's abort, status 1, the log told, no lock left.
+TEST(DiktovkaE2E, NoXDisplayEndsWithAClearMessage) {
+  test::IlovaMuhiti muhit;
+  test::TempDir papka;
+  for (const std::optional<std::string>& display : {std::optional<std::string>(), std::optional<std::string>(":97")}) {
+    SCOPED_TRACE(display.value_or("unset"));
+    test::ScopedEnv d("DISPLAY", display);
+    const auto xato = papka.path() / "stderr.txt";
+    const int holat = std::system(("'" ZARVO_BIN "' 2>'" + xato.string() + "'").c_str());
+    ASSERT_TRUE(WIFEXITED(holat));
+    EXPECT_EQ(WEXITSTATUS(holat), 1);
+    const std::string matn = readWholeFile(xato).value_or("");
+    EXPECT_NE(matn.find("Zarvo X11 sessiyasida ishlaydi: X displeyi topilmadi"), std::string::npos) << matn;
+    EXPECT_NE(matn.find("Zarvo needs an X11 session"), std::string::npos) << matn;
+    EXPECT_EQ(matn.find("qt.qpa"), std::string::npos) << matn;  // not Qt's own abort
+    EXPECT_NE(test::logMatni().find("X displeyi topilmadi"), std::string::npos);
+    for (const auto& e : std::filesystem::directory_iterator(Yollar::ishVaqti()))
+      EXPECT_NE(e.path().extension(), ".lock") << e.path();
+  }
 }
 
 }  // namespace

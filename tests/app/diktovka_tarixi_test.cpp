@@ -6,6 +6,7 @@
 #include "app/diktovka_tarixi.h"
 #include "core/atomic_file.h"
 #include "core/yollar.h"
+#include "support/log_oku.h"
 #include "support/temp_home.h"
 
 namespace zarvo {
@@ -38,6 +39,9 @@ TEST_F(DiktovkaTarixiTest, ExactBytes) {
   EXPECT_EQ(bytes(),
             R"([{"id":"ID-2","matn":"Oʻzbek \"soʻz\"\nyangi qator","sana":"1970-01-02T00:00:00Z","davomiylik":3},)"
             R"({"id":"ID-1","matn":"a\/b","sana":"2023-11-14T22:13:20Z","davomiylik":1.5}])");
+  // Private, like the log and the kept audio.
+  EXPECT_EQ(std::filesystem::status(fayl).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
   // Read back whole, the date cut to its second.
   const auto list = tarix.oqi();
@@ -136,7 +140,7 @@ TEST_F(DiktovkaTarixiTest, UnreadableFileIsKeptAsideNotOverwritten) {
   put("y");
   ASSERT_TRUE(tarix.tozala());
   EXPECT_EQ(files().size(), 4u);
-  EXPECT_NE(readWholeFile(Yollar::log()).value_or("").find("chetga olindi"), std::string::npos);
+  EXPECT_NE(test::logMatni().find("chetga olindi"), std::string::npos);
 }
 
 TEST_F(DiktovkaTarixiTest, EmptyFileIsAnEmptyHistory) {

@@ -87,7 +87,6 @@ IlovaJarayoni::~IlovaJarayoni() {
   }
 }
 
-std::string logMatni() { return readWholeFile(Yollar::log()).value_or(""); }
 
 bool logdaKut(const std::string& text, double soniya) {
   return waitFor([&] { return logMatni().find(text) != std::string::npos; }, soniya);

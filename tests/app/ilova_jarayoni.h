@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/log_oku.h"
 #include "support/temp_home.h"
 
 namespace zarvo::test {
@@ -58,8 +59,6 @@ class IlovaJarayoni {
   pid_t pid_ = -1;
 };
 
-// The program log as it is now.
-std::string logMatni();
 // Waits until the log holds text; false on time-out.
 bool logdaKut(const std::string& text, double soniya = 20);
 // The UTF-8 titles of the X server's visible top-level windows.

@@ -6,6 +6,7 @@
 #include "core/atomic_file.h"
 #include "core/vumra_log.h"
 #include "core/yollar.h"
+#include "support/log_oku.h"
 #include "support/temp_home.h"
 
 namespace zarvo {
@@ -95,7 +96,7 @@ TEST_F(LoginItemTest, UnwritableFolderFailsWithALogLine) {
   ASSERT_TRUE(writeFileAtomically(fayl.parent_path(), "a file where the folder belongs"));
   EXPECT_FALSE(item.set(true));
   EXPECT_FALSE(item.isEnabled());
-  EXPECT_NE(readWholeFile(Yollar::log()).value_or("").find("login item xato: "), std::string::npos);
+  EXPECT_NE(test::logMatni().find("login item xato: "), std::string::npos);
 }
 
 TEST_F(LoginItemTest, MovedProgramIsFollowedAtLaunch) {
@@ -141,6 +142,27 @@ TEST(LoginItemJoriy, AnUpdatableCopyIsEnteredThroughItsCurrentLink) {
             std::string::npos)
       << text;
   EXPECT_TRUE(LoginItem::joriy(exe).set(false));
+}
+
+TEST(LoginItemJoriy, OnlyACopyOutsideABuildFolderCountsAsInstalled) {
+  test::TempDir dir;
+  auto dastur = [&](const Path& papka) {
+    makeFolders(papka / "bin");
+    EXPECT_TRUE(writeFileAtomically(papka / "bin" / "zarvo", "", 0755));
+    return papka / "bin" / "zarvo";
+  };
+  const Path yigish = dastur(dir.path() / "build");
+  ASSERT_TRUE(writeFileAtomically(dir.path() / "build" / "CMakeCache.txt", "# CMake\n"));
+  const Path ornatilgan = dastur(dir.path() / "usr");
+  const Path havola = dir.path() / "exe";
+  std::filesystem::create_symlink(yigish, havola);
+
+  EXPECT_TRUE(LoginItem::yigishdanmi(yigish));
+  EXPECT_TRUE(LoginItem::yigishdanmi(havola));  // as /proc/self/exe names it
+  EXPECT_FALSE(LoginItem::yigishdanmi(ornatilgan));
+  EXPECT_FALSE(LoginItem::yigishdanmi(dir.path() / "yoq" / "bin" / "zarvo"));
+  // This test runs from the build folder, as scripts/run's copy does.
+  EXPECT_TRUE(LoginItem::yigishdanmi());
 }
 
 }  // namespace

@@ -47,9 +47,9 @@ TEST(SaqlanmaganOvoz, EmptyWavIsTheBareHeader) {
 TEST(SaqlanmaganOvoz, SampleConversion) {
   const float inf = std::numeric_limits<float>::infinity();
   const std::vector<std::pair<float, std::int16_t>> table = {
-      {std::nanf(""), 0}, {inf, 0},         {-inf, 0},         {2.0f, 32767},   {-2.0f, -32767},
-      {1.0f, 32767},      {-1.0f, -32767},  {0.25f, 8192},     {0.5f, 16384},   {-0.5f, -16384},
-      {0.0f, 0},          {1e-5f, 0},       {-0.75f, -24575},
+      {std::nanf(""), 0}, {inf, 0},         {-inf, 0},         {2.0f, 32767},   {-2.0f, -32768},
+      {1.0f, 32767},      {-1.0f, -32768},  {0.25f, 8192},     {0.5f, 16384},   {-0.5f, -16384},
+      {0.0f, 0},          {1e-5f, 0},       {-0.75f, -24576},  {1e30f, 32767},  {-1e30f, -32768},
   };
   std::vector<float> in;
   for (auto& [s, v] : table) in.push_back(s);
@@ -61,7 +61,7 @@ TEST(SaqlanmaganOvoz, SampleConversion) {
   auto back = SO::namunalar(SO::wav(finite));
   ASSERT_TRUE(back);
   ASSERT_EQ(back->size(), finite.size());
-  for (std::size_t i = 0; i < finite.size(); ++i) EXPECT_NEAR((*back)[i], finite[i], 1.0 / 32767);
+  for (std::size_t i = 0; i < finite.size(); ++i) EXPECT_NEAR((*back)[i], finite[i], 1.0 / 32768);
 }
 
 TEST(SaqlanmaganOvoz, StrictReading) {
@@ -96,7 +96,7 @@ TEST(SaqlanmaganOvoz, StrictReading) {
   auto got = SO::namunalar(cut);
   ASSERT_TRUE(got);
   ASSERT_EQ(got->size(), 4u);
-  EXPECT_FLOAT_EQ((*got)[3], -32768.0f / 32767.0f);
+  EXPECT_FLOAT_EQ((*got)[3], -1.0f);  // the standard 16-bit scale: -32768 is -1
   // A data size below the file reads only that much.
   auto one = SO::namunalar(with(40, std::string("\x03\0\0\0", 4)));
   ASSERT_TRUE(one);

@@ -9,6 +9,18 @@
 namespace zarvo {
 namespace {
 
+TEST(Tepalik, LargestMagnitudeAndNaNIsNoSound) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Holat {
+    std::vector<float> s;
+    float tepalik;
+  } holatlar[] = {
+      {{}, 0.0f}, {{0.2f, -0.5f, 0.3f}, 0.5f}, {{nan, nan}, 0.0f}, {{nan, -0.25f, nan}, 0.25f}, {{-inf, 0.1f}, inf},
+  };
+  for (const auto& h : holatlar) EXPECT_EQ(tepalik(h.s), h.tepalik);
+}
+
 TEST(Kuchaytir, GainFollowsThePeakWithinItsLimits) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   struct Holat {

@@ -57,17 +57,6 @@ void SinusManba::olibTashla() {
   modul_.clear();
 }
 
-LogKuzatuvchi::LogKuzatuvchi() : fayl_(Yollar::log()) {
-  std::error_code ec;
-  auto n = fs::file_size(fayl_, ec);
-  boshi_ = ec ? 0 : n;
-}
-
-std::string LogKuzatuvchi::yangi() const {
-  auto hammasi = readWholeFile(fayl_).value_or("");
-  return hammasi.size() > boshi_ ? hammasi.substr(boshi_) : std::string();
-}
-
 namespace {
 
 int unixSoket(const fs::path& yol, bool tingla) {

@@ -3,6 +3,8 @@
 // stand-in server socket that accepts and answers only when told to.
 #pragma once
 
+#include "support/log_oku.h"
+
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -33,17 +35,6 @@ class SinusManba {
  private:
   std::string nom_;
   std::string modul_;
-};
-
-// What the program log gained since this object was made.
-class LogKuzatuvchi {
- public:
-  LogKuzatuvchi();
-  std::string yangi() const;
-
- private:
-  std::filesystem::path fayl_;
-  std::uintmax_t boshi_ = 0;
 };
 
 // A Unix socket that accepts one client and holds it without a word until ulash() is called;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <pulse/def.h>
+#include <pulse/error.h>
 #include <unistd.h>
 
 #include "audio/pulse_sinov.h"
@@ -17,6 +18,7 @@
 #include "core/prefs.h"
 #include "support/sahta_rejalar.h"
 #include "support/temp_home.h"
+#include "support/wav_oku.h"
 #include "support/test_main_loop.h"
 
 namespace zarvo {
@@ -26,26 +28,6 @@ using Natija = Recorder::Natija;
 
 // Long enough to catch at least one burst of a sine source.
 constexpr double kBurst = 2.5;
-
-// The samples of a 16-bit mono WAV file as floats.
-std::vector<float> wavNamunalari(const std::string& yol) {
-  auto data = readWholeFile(yol).value_or("");
-  std::vector<float> out;
-  for (size_t i = 12; i + 8 <= data.size();) {
-    std::uint32_t hajm;
-    std::memcpy(&hajm, data.data() + i + 4, 4);
-    if (data.compare(i, 4, "data") == 0) {
-      for (size_t j = i + 8; j + 2 <= i + 8 + hajm && j + 2 <= data.size(); j += 2) {
-        std::int16_t v;
-        std::memcpy(&v, data.data() + j, 2);
-        out.push_back(static_cast<float>(v) / 32768.0f);
-      }
-      break;
-    }
-    i += 8 + hajm + (hajm & 1);
-  }
-  return out;
-}
 
 class RecorderPulseTest : public ::testing::Test {
  protected:
@@ -109,7 +91,7 @@ TEST_F(RecorderPulseTest, ChosenDeviceAndAMissingOneThatFallsBackToTheDefault) {
 TEST_F(RecorderPulseTest, SamplesArriveUnchanged) {
   const char* fifo = std::getenv("ZARVO_TEST_PULSE_PIPE");
   ASSERT_TRUE(fifo) << "ZARVO_TEST_PULSE_PIPE is not set: run scripts/test";
-  auto wav = wavNamunalari(ZARVO_FIXTURES "/jfk.wav");
+  auto wav = test::wavOku(ZARVO_FIXTURES "/jfk.wav");
   ASSERT_GT(wav.size(), 16000u * 10);
   Prefs::setMicUID("pipe");
   ASSERT_EQ(boshla().tur, Natija::Tur::ok);
@@ -181,7 +163,8 @@ TEST_F(RecorderPulseTest, NoServerIsAnErrorWithItsCode) {
   ASSERT_EQ(n.tur, Natija::Tur::xato);
   EXPECT_EQ(n.xato->tur(), Recorder::OchishXatosi::Tur::ishgaTushmadi);
   EXPECT_EQ(n.xato->kod(), PA_ERR_CONNECTIONREFUSED);
-  EXPECT_EQ(n.xato->xabar(), "Mikrofon ochilmadi (kod " + std::to_string(PA_ERR_CONNECTIONREFUSED) + ")");
+  EXPECT_EQ(n.xato->xabar(), std::string("Mikrofon ochilmadi: ") + pa_strerror(PA_ERR_CONNECTIONREFUSED) + " (kod " +
+                                 std::to_string(PA_ERR_CONNECTIONREFUSED) + ")");
   EXPECT_FALSE(recorder.isRecording());
 }
 

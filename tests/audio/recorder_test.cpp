@@ -165,10 +165,14 @@ TEST_F(RecorderTest, OpenFailuresBecomeAnswersWithTheirTexts) {
        {Natija::Tur::xato, OchishXatosi::konvertorYoq("float32le 1ch 16000Hz")},
        "xato (yozish oqimi yaratilmadi (float32le 1ch 16000Hz))",
        "Mikrofon formati mos emas"},
-      {{T::ulanmadi, 6, {}},
-       {Natija::Tur::xato, OchishXatosi::ishgaTushmadi(6)},
-       "xato (yozish oqimi ishga tushmadi, kod 6)",
-       "Mikrofon ochilmadi (kod 6)"},
+      {{T::ulanmadi, 6, "Connection refused"},
+       {Natija::Tur::xato, OchishXatosi::ishgaTushmadi(6, "Connection refused")},
+       "xato (yozish oqimi ishga tushmadi, kod 6: Connection refused)",
+       "Mikrofon ochilmadi: Connection refused (kod 6)"},
+      {{T::ulanmadi, 2, {}},
+       {Natija::Tur::xato, OchishXatosi::ishgaTushmadi(2, "")},
+       "xato (yozish oqimi ishga tushmadi, kod 2)",
+       "Mikrofon ochilmadi (kod 2)"},
   };
   Recorder r(manba, rejalar.rejalashtiruvchi());
   for (const auto& h : holatlar) {

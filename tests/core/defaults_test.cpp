@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 #include <vector>
 
 #include "core/atomic_file.h"
 #include "core/defaults.h"
+#include "core/yollar.h"
+#include "support/log_oku.h"
 #include "support/temp_home.h"
 
 namespace zarvo {
@@ -64,17 +67,43 @@ TEST(Defaults, TypedReadingsConvert) {
   EXPECT_TRUE(d.textList("absent").empty());
 }
 
-TEST(Defaults, DamagedOrMissingFileMeansNoValuesAndIsReplacedOnChange) {
+// The damaged files moved aside in dir, with their bytes.
+std::vector<std::string> chetgaOlinganlar(const std::filesystem::path& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    const std::string nom = e.path().filename().string();
+    if (nom.rfind("defaults.buzuq-", 0) == 0 && e.path().extension() == ".json")
+      out.push_back(readWholeFile(e.path()).value_or(""));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST(Defaults, DamagedFileIsMovedAsideAndTheStoreStartsEmpty) {
   test::TempDir dir;
-  auto file = dir.path() / "d.json";
-  for (const char* damaged : {"{\"a\": tru", "[1,2]", "\xff\xfe garbage", ""}) {
+  auto file = dir.path() / "defaults.json";
+  std::vector<std::string> kutilgan;
+  for (const char* damaged : {"{\"a\": tru", "[1,2]", "\xff\xfe garbage"}) {
+    SCOPED_TRACE(damaged);
     ASSERT_TRUE(writeFileAtomically(file, damaged));
     Defaults d(file);
     EXPECT_FALSE(d.has("a"));
+    EXPECT_FALSE(std::filesystem::exists(file));
+    kutilgan.emplace_back(damaged);
+    std::sort(kutilgan.begin(), kutilgan.end());
+    // Copies made within one second get their own names; none replaces an earlier one.
+    EXPECT_EQ(chetgaOlinganlar(dir.path()), kutilgan);
     d.setInt("a", 1);
     Defaults again(file);
     EXPECT_EQ(again.integer("a"), 1);
   }
+  EXPECT_NE(test::logMatni().find("sozlamalar fayli oʻqilmadi, chetga olindi: defaults.buzuq-"),
+            std::string::npos);
+
+  // An empty or missing file is simply an empty store.
+  ASSERT_TRUE(writeFileAtomically(file, ""));
+  EXPECT_FALSE(Defaults(file).has("a"));
+  EXPECT_TRUE(std::filesystem::exists(file));
   Defaults none(dir.path() / "absent" / "d.json");
   EXPECT_FALSE(none.object("x").has_value());
 }

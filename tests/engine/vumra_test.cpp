@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/vumra_ichki.h"
-#include "engine/wav_oku.h"
+#include "support/wav_oku.h"
 #include "support/temp_home.h"
 
 namespace zarvo::kopriq {

@@ -12,6 +12,7 @@
 #include "core/vumra_log.h"
 #include "core/yollar.h"
 #include "model/model_store.h"
+#include "support/log_oku.h"
 #include "support/temp_home.h"
 #include "support/test_main_loop.h"
 
@@ -63,10 +64,6 @@ class FakeKoprigi final : public NutqKoprigi {
   std::string backendNomi() override { return "CPU"; }
 };
 
-std::string logText() {
-  std::ifstream in(Yollar::log());
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 int occurrences(const std::string& hay, const std::string& needle) {
   int n = 0;
@@ -100,7 +97,7 @@ TEST_F(WhisperTest, LoadsOnceAcrossTwoRecognitionsAndTrimsTheText) {
   EXPECT_EQ(transcribe(engine), std::pair(true, std::string("salom dunyo")));
   EXPECT_EQ(bridge->loads, std::vector<std::string>{"/m/a.bin"});
   EXPECT_EQ(bridge->threads, 3);
-  EXPECT_EQ(occurrences(logText(), "model yuklandi: /m/a.bin, backend=CPU"), 1);
+  EXPECT_EQ(occurrences(test::logMatni(), "model yuklandi: /m/a.bin, backend=CPU"), 1);
 }
 
 TEST_F(WhisperTest, DamagedFirstCandidateIsLoggedAndTheNextLoads) {
@@ -108,7 +105,7 @@ TEST_F(WhisperTest, DamagedFirstCandidateIsLoggedAndTheNextLoads) {
   bridge->error = "whisper_init_from_file_with_params failed";
   EXPECT_TRUE(transcribe(engine).first);
   EXPECT_EQ(bridge->loads, (std::vector<std::string>{"/m/a.bin", "/m/b.bin"}));
-  auto log = logText();
+  auto log = test::logMatni();
   EXPECT_EQ(occurrences(log, "XATO: vumra_load(/m/a.bin) = 1: whisper_init_from_file_with_params failed"), 1);
   EXPECT_EQ(occurrences(log, "model yuklandi: /m/b.bin"), 1);
 }
@@ -116,7 +113,7 @@ TEST_F(WhisperTest, DamagedFirstCandidateIsLoggedAndTheNextLoads) {
 TEST_F(WhisperTest, MissingOrUnloadableModelFails) {
   candidates.clear();
   EXPECT_EQ(transcribe(engine), std::pair(false, std::string("Model fayli topilmadi")));
-  EXPECT_EQ(occurrences(logText(), "XATO: model topilmadi (foydalanuvchi, tizim, bundle, eski yo\u02BBl)"), 1);
+  EXPECT_EQ(occurrences(test::logMatni(), "XATO: model topilmadi (foydalanuvchi, tizim, bundle, eski yo\u02BBl)"), 1);
 
   candidates = {"/m/a.bin", "/m/b.bin"};
   bridge->loadCodes = {{"/m/a.bin", 1}, {"/m/b.bin", 1}};
@@ -138,7 +135,7 @@ TEST_F(WhisperTest, FailedRecognitionIsLoggedWithTheBridgeError) {
   bridge->text = std::nullopt;
   bridge->error = "whisper_full failed";
   EXPECT_EQ(transcribe(engine), std::pair(false, std::string("Matnga o\u02BBgirib bo\u02BBlmadi")));
-  EXPECT_EQ(occurrences(logText(), "XATO: vumra_transcribe: whisper_full failed"), 1);
+  EXPECT_EQ(occurrences(test::logMatni(), "XATO: vumra_transcribe: whisper_full failed"), 1);
 }
 
 TEST_F(WhisperTest, SegmentsAreTrimmedAndTimedInSeconds) {
@@ -174,7 +171,7 @@ TEST_F(WhisperTest, SegmentCancelAndFailure) {
                               [&](std::string t) { failed = t; });
     ASSERT_TRUE(loop.runUntil([&] { return failed.has_value(); }));
     EXPECT_EQ(*failed, want);
-    EXPECT_EQ(occurrences(logText(), "XATO: vumra_transcribe_segments: whisper_full failed"), logged ? 1 : 0);
+    EXPECT_EQ(occurrences(test::logMatni(), "XATO: vumra_transcribe_segments: whisper_full failed"), logged ? 1 : 0);
   }
 }
 
@@ -223,13 +220,16 @@ TEST(WhisperOnLibrary, DamagedCandidateIsSkippedAndTheNextRecognises) {
   EXPECT_EQ(*text, "");  // the weightless model never yields text
 
   std::optional<std::vector<Segment>> segments;
+  std::optional<std::string> segmentXatosi;
   w.transcribeSegments(std::vector<float>(16'000, 0.0f), nullptr, nullptr,
-                       [&](std::vector<Segment> s) { segments = s; }, [&](std::string) { segments.emplace(); });
-  ASSERT_TRUE(loop.runUntil([&] { return segments.has_value(); }, 60));
+                       [&](std::vector<Segment> s) { segments = s; }, [&](std::string t) { segmentXatosi = t; });
+  ASSERT_TRUE(loop.runUntil([&] { return segments || segmentXatosi; }, 60));
+  EXPECT_EQ(segmentXatosi, std::nullopt);
+  ASSERT_TRUE(segments.has_value());
   EXPECT_TRUE(segments->empty());
   w.unload();
 
-  auto log = logText();
+  auto log = test::logMatni();
   EXPECT_EQ(occurrences(log, "XATO: vumra_load(" + (dir.path() / "a" / "m.bin").string() +
                                  ") = 1: whisper_init_from_file_with_params failed"), 1);
   EXPECT_EQ(occurrences(log, "model yuklandi: " + (dir.path() / "b" / "m.bin").string() + ", backend=CPU"), 1);

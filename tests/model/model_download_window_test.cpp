@@ -12,7 +12,10 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "core/atomic_file.h"
 #include "core/yollar.h"
@@ -170,14 +173,16 @@ TEST_F(ModelDownloadWindowTest, ProgressLineThenContinueOrStopAfterConfirmation)
   ASSERT_TRUE(loop.runUntil([&] { return bar->maximum() > 0; }));
   const QRegularExpression line(QStringLiteral("^0\\.\\d\\d MB / 1\\.5 MB  \u00B7  \\d+\\.\\d+ MB/s$"));
   EXPECT_TRUE(line.match(shown(w).status).hasMatch()) << shown(w).status.toStdString();
+  // The note names the size the progress line counts to.
+  EXPECT_TRUE(shown(w).note.contains(QStringLiteral("Model ~1.5 MB — "))) << shown(w).note.toStdString();
   EXPECT_GT(bar->value(), 0);
   EXPECT_LT(bar->value(), bar->maximum());
 
   pressAndAnswer(w, "Davom ettirish");
   EXPECT_EQ(alertText, "Yuklab olish toʻxtatilsinmi?");
   EXPECT_EQ(alertInfo,
-            "Modelsiz diktovka ishlamaydi. Yuklangan qism saqlanadi — keyinroq menyu satridagi \U0001F399 ikonka orqali "
-            "davom ettirishingiz mumkin.");
+            "Modelsiz diktovka ishlamaydi. Yuklangan qism saqlanadi — keyinroq Zarvo menyusidagi «Diktovka» bandi yoki "
+            "diktovka tugmasi bilan davom ettirishingiz mumkin.");
   EXPECT_EQ(alertButtons, QStringList({"Davom ettirish", "Toʻxtatish"}));
   EXPECT_EQ(alertDefault, "Davom ettirish");
   EXPECT_TRUE(shown(w).visible);
@@ -260,6 +265,31 @@ TEST_F(ModelDownloadWindowTest, SuccessClosesTheWindowAndCallsOnReadyOnce) {
   EXPECT_EQ(s.status, "Tayyor!");
   EXPECT_EQ(child<QProgressBar>(w, "bar")->value(), child<QProgressBar>(w, "bar")->maximum());
   EXPECT_EQ(readWholeFile(Yollar::model()), model);
+}
+
+TEST_F(ModelDownloadWindowTest, TheDigestCheckShowsItsOwnLineNotAFrozenBar) {
+  server.setHandler([&](const HttpTestRequest& r) { return HttpTestResponse::ranged(r, model); });
+  struct Ochiq {
+    std::atomic<bool> qoyibYubor{false};
+    ~Ochiq() { qoyibYubor = true; }
+  } tekshiruv;
+  ModelDownloader::Manba m = manba();
+  m.sha256 = [&tekshiruv](const fs::path& p) {
+    while (!tekshiruv.qoyibYubor) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return ModelTanlov::faylSha256(p);
+  };
+  ModelDownloadWindow w(m);
+  int ready = 0;
+  w.onReady = [&] { ++ready; };
+  w.show();
+  ASSERT_TRUE(loop.runUntil([&] { return shown(w).status == "Tekshirilmoqda…"; }));
+  Shown s = shown(w);
+  EXPECT_TRUE(s.visible);
+  EXPECT_TRUE(s.indeterminate);
+  EXPECT_EQ(s.button, "Bekor qilish");
+  tekshiruv.qoyibYubor = true;
+  ASSERT_TRUE(loop.runUntil([&] { return ready > 0; }));
+  EXPECT_EQ(shown(w).status, "Tayyor!");
 }
 
 TEST_F(ModelDownloadWindowTest, UnknownTotalLeavesTheBarAtZero) {

@@ -10,6 +10,7 @@
 
 #include "core/atomic_file.h"
 #include "core/yollar.h"
+#include "support/log_oku.h"
 #include "support/http_test_server.h"
 #include "support/test_bytes.h"
 #include "support/temp_home.h"
@@ -29,7 +30,6 @@ void writeFile(const fs::path& p, const std::string& data) {
   std::ofstream(p, std::ios::binary) << data;
 }
 
-std::string logText() { return readWholeFile(Yollar::log()).value_or(""); }
 
 TEST(ModelDownloaderFailure, TextsCarryTheirNumbersUngrouped) {
   auto make = [](Failure::Tur tur) {
@@ -127,10 +127,10 @@ TEST_F(ModelDownloaderTest, AnswersOfTheServerBecomeTheirResults) {
     }
     EXPECT_EQ(fs::exists(part()), c.partLeft) << c.name;
   }
-  EXPECT_NE(logText().find("model: yuklab olindi (" + std::to_string(model.size()) + " bayt) → " +
+  EXPECT_NE(test::logMatni().find("model: yuklab olindi (" + std::to_string(model.size()) + " bayt) → " +
                            Yollar::model().string()),
             std::string::npos);
-  EXPECT_NE(logText().find("model: sha256 mos emas — .part oʻchirildi"), std::string::npos);
+  EXPECT_NE(test::logMatni().find("model: sha256 mos emas — .part oʻchirildi"), std::string::npos);
 }
 
 TEST_F(ModelDownloaderTest, CompletePartialFileIsDecidedWithoutTheNetwork) {
@@ -165,7 +165,7 @@ TEST_F(ModelDownloaderTest, WithoutAConfiguredDigestNothingIsInstalled) {
   EXPECT_FALSE(fs::exists(Yollar::model()));
   // Nothing is wrong with the bytes themselves: a build that knows the digest can still use them.
   EXPECT_EQ(readWholeFile(part()), model);
-  EXPECT_NE(logText().find("sha256 sozlanmagan"), std::string::npos);
+  EXPECT_NE(test::logMatni().find("sha256 sozlanmagan"), std::string::npos);
 }
 
 TEST_F(ModelDownloaderTest, CancelDuringTheCheckThenANewAttemptLeavesTheGoodModelInPlace) {

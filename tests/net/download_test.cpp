@@ -13,6 +13,7 @@
 #include "core/atomic_file.h"
 #include "core/yollar.h"
 #include "net/download.h"
+#include "support/log_oku.h"
 #include "support/http_test_server.h"
 #include "support/test_bytes.h"
 #include "support/temp_home.h"
@@ -30,7 +31,6 @@ void writeFile(const std::filesystem::path& p, const std::string& data) {
   std::ofstream(p, std::ios::binary) << data;
 }
 
-std::string logText() { return readWholeFile(Yollar::log()).value_or(""); }
 
 // A port on 127.0.0.1 that refuses connections.
 int closedPort() {
@@ -104,7 +104,7 @@ TEST_F(Download, ResumesFromThePartialFileWithARange) {
   auto reqs = server.requests();
   ASSERT_EQ(reqs.size(), 1u);
   EXPECT_EQ(reqs[0].header("Range"), "bytes=1000-");
-  EXPECT_NE(logText().find("yuklash: 1000 baytdan davom ettirilmoqda"), std::string::npos);
+  EXPECT_NE(test::logMatni().find("yuklash: 1000 baytdan davom ettirilmoqda"), std::string::npos);
 }
 
 TEST_F(Download, AnswerThatIgnoresOrMisplacesTheRangeRestartsFromZero) {
@@ -138,7 +138,7 @@ TEST_F(Download, AnswerThatIgnoresOrMisplacesTheRangeRestartsFromZero) {
     ASSERT_EQ(reqs.size(), c.requests) << c.name;
     EXPECT_EQ(reqs.front().header("Range"), "bytes=5000-") << c.name;
     EXPECT_FALSE(reqs.back().header("Range") && c.misplaced) << c.name;
-    EXPECT_NE(logText().find(c.line), std::string::npos) << c.name;
+    EXPECT_NE(test::logMatni().find(c.line), std::string::npos) << c.name;
   }
 }
 
@@ -227,7 +227,7 @@ TEST_F(Download, CompletePartialFileNeedsNoRequestAndBadSizesStartAfresh) {
   EXPECT_EQ(r.detail, "sinov");
   EXPECT_EQ(completed, static_cast<std::int64_t>(whole.size()));
   EXPECT_TRUE(server.requests().empty());
-  EXPECT_NE(logText().find(".part toʻliq — tarmoqsiz yakunlanmoqda"), std::string::npos);
+  EXPECT_NE(test::logMatni().find(".part toʻliq — tarmoqsiz yakunlanmoqda"), std::string::npos);
 
   for (const std::string& bad : {std::string(), whole + "ortiqcha"}) {
     writeFile(part, bad);
@@ -260,7 +260,7 @@ TEST_F(Download, CancelKeepsTheBytesReportsNothingAndTheNextAttemptResumes) {
   ASSERT_TRUE(d->waitEnded(10));
   loop.runFor(0.1);
   EXPECT_TRUE(p.results.empty());
-  EXPECT_NE(logText().find("yuklash: yuklab olish bekor qilindi (yarim fayl saqlanib qoldi)"), std::string::npos);
+  EXPECT_NE(test::logMatni().find("yuklash: yuklab olish bekor qilindi (yarim fayl saqlanib qoldi)"), std::string::npos);
 
   DownloadResult r = run(j);
   EXPECT_EQ(r.outcome, DownloadOutcome::done);
@@ -285,7 +285,7 @@ TEST_F(Download, UnreachableHostIsTriedAgainUntilTheLimitOrACancel) {
   EXPECT_EQ(r.outcome, DownloadOutcome::network);
   EXPECT_EQ(r.network, HttpError::connect);
   EXPECT_FALSE(r.detail.empty());
-  EXPECT_NE(logText().find("yuklash: tarmoq xatosi — "), std::string::npos);
+  EXPECT_NE(test::logMatni().find("yuklash: tarmoq xatosi — "), std::string::npos);
 }
 
 TEST_F(Download, ProgressIsSampledAndCountsOnlyThisAttemptsBytes) {

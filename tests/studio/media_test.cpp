@@ -12,6 +12,7 @@
 #include "core/atomic_file.h"
 #include "core/yollar.h"
 #include "studio/media_fayllari.h"
+#include "support/log_oku.h"
 #include "support/temp_home.h"
 
 namespace zarvo {
@@ -243,7 +244,7 @@ TEST_F(MediaTest, FfmpegLogGoesToTheProgramLogNotToStandardError) {
   ::testing::internal::CaptureStderr();
   (void)mediaMalumot(p("buzuq.mkv"));
   const std::string stderrMatni = ::testing::internal::GetCapturedStderr();
-  const std::string log = readWholeFile(Yollar::log()).value_or("");
+  const std::string log = test::logMatni();
   EXPECT_NE(log.find("media_decode: matroska,webm: "), std::string::npos) << log;
   std::istringstream satrlar(stderrMatni);
   for (std::string satr; std::getline(satrlar, satr);) EXPECT_EQ(satr.rfind("[vumra] ", 0), 0u) << satr;

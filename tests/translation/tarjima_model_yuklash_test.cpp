@@ -7,6 +7,7 @@
 
 #include "core/atomic_file.h"
 #include "core/yollar.h"
+#include "support/log_oku.h"
 #include "support/http_test_server.h"
 #include "support/temp_home.h"
 #include "support/test_bytes.h"
@@ -39,7 +40,6 @@ void yoz(const fs::path& p, const std::string& baytlar) {
   std::ofstream(p, std::ios::binary) << baytlar;
 }
 
-std::string logText() { return readWholeFile(Yollar::log()).value_or(""); }
 
 std::vector<std::string> ichida(const fs::path& papka) {
   std::vector<std::string> nomlar;
@@ -119,7 +119,7 @@ TEST_F(TarjimaModelYuklashTest, InstallsAndLeavesNothingBehind) {
   ornatildi();
   EXPECT_EQ(joySorovlari, std::vector<std::int64_t>{5'000'000});
   EXPECT_EQ(ochishlar, 1);
-  const std::string log = logText();
+  const std::string log = test::logMatni();
   EXPECT_NE(log.find("tarjima modeli: eski 1.3B papkasi oʻchirildi"), std::string::npos);
   EXPECT_NE(log.find("tarjima modeli: tayyor"), std::string::npos);
   EXPECT_EQ(server.requests().size(), 1u);
@@ -196,7 +196,7 @@ TEST_F(TarjimaModelYuklashTest, ABrokenTransferKeepsWhatArrivedAndTheNextAttempt
   });
   EXPECT_EQ(urin(), "Tarmoq ulanishi uzildi. Internetni tekshirib, qayta urinib koʻring.");
   EXPECT_EQ(fs::file_size(part()), 100'000u);
-  EXPECT_NE(logText().find("tarjima modeli: tarmoq xatosi"), std::string::npos);
+  EXPECT_NE(test::logMatni().find("tarjima modeli: tarmoq xatosi"), std::string::npos);
   server.setHandler([this](const HttpTestRequest& r) { return HttpTestResponse::ranged(r, arxiv); });
   EXPECT_EQ(urin(), std::nullopt);
   EXPECT_EQ(server.requests().back().header("Range"), "bytes=100000-");
@@ -246,7 +246,7 @@ TEST_F(TarjimaModelYuklashTest, CancelKeepsThePartialFileForTheNextAttempt) {
   }
   const auto qolgan = fs::file_size(part());
   EXPECT_GT(qolgan, 0u);
-  EXPECT_NE(logText().find("tarjima modeli: yuklab olish bekor qilindi (yarim fayl saqlanib qoldi)"),
+  EXPECT_NE(test::logMatni().find("tarjima modeli: yuklab olish bekor qilindi (yarim fayl saqlanib qoldi)"),
             std::string::npos);
   server.setHandler([this](const HttpTestRequest& r) { return HttpTestResponse::ranged(r, arxiv); });
   EXPECT_EQ(urin(), std::nullopt);
@@ -306,7 +306,7 @@ TEST_F(TarjimaModelYuklashTest, BadArchivesAreRejectedAndRemoved) {
     EXPECT_EQ(ichida(ildiz.path()), std::vector<std::string>{"Zarvo"}) << "nothing written outside";
     EXPECT_FALSE(fs::exists("/tmp/zarvo-tashqari"));
   }
-  EXPECT_NE(logText().find("tarjima modeli: arxiv buzilgan ("), std::string::npos);
+  EXPECT_NE(test::logMatni().find("tarjima modeli: arxiv buzilgan ("), std::string::npos);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "core/atomic_file.h"
 #include "core/yollar.h"
+#include "support/log_oku.h"
 #include "support/sahta_rejalar.h"
 #include "support/temp_home.h"
 #include "support/test_main_loop.h"
@@ -122,7 +123,6 @@ class TarjimonTest : public ::testing::Test {
     std::lock_guard l(statMu);
     return statistikalar;
   }
-  static std::string logText() { return readWholeFile(Yollar::log()).value_or(""); }
 
   TestMainLoop loop;
   ManualClock soat;
@@ -164,7 +164,7 @@ TEST_F(TarjimonTest, TranslatesSentenceBySentenceAndKeepsAFailedOneAsWritten) {
   EXPECT_EQ(koprik->tarjimalar,
             (std::vector<std::string>{"Bir. uzn_Latn>eng_Latn", "Ikki. uzn_Latn>eng_Latn", "Uch uzn_Latn>eng_Latn"}));
   EXPECT_EQ(koprik->yuklashPapkasi, model.path().string());
-  EXPECT_NE(logText().find("tarjima: 2-jumla tarjima qilinmadi"), std::string::npos);
+  EXPECT_NE(test::logMatni().find("tarjima: 2-jumla tarjima qilinmadi"), std::string::npos);
   ASSERT_EQ(stat().size(), 1u);
   EXPECT_EQ(stat()[0].natija, "ok");
   EXPECT_EQ(stat()[0].belgi, 29);
@@ -186,12 +186,12 @@ TEST_F(TarjimonTest, ModelThatDoesNotLoad) {
   std::filesystem::remove(model.path() / "config.json");
   tarjima("Bir.");
   EXPECT_EQ(koprik->yuklashlar, 0);
-  EXPECT_NE(logText().find("tarjima: model papkasi toʻliq emas"), std::string::npos);
+  EXPECT_NE(test::logMatni().find("tarjima: model papkasi toʻliq emas"), std::string::npos);
   fayl(model.path() / "config.json", "{}");
   koprik->yuklashOk = false;
   tarjima("Bir.");
   EXPECT_EQ(koprik->yuklashlar, 1);
-  EXPECT_NE(logText().find("tarjima: model yuklanmadi (xotira yoki buzuq papka)"), std::string::npos);
+  EXPECT_NE(test::logMatni().find("tarjima: model yuklanmadi (xotira yoki buzuq papka)"), std::string::npos);
   ASSERT_EQ(natijalar.size(), 2u);
   for (const auto& n : natijalar) EXPECT_EQ(n, TarjimaNatija(TarjimaXatosi::modelYuklanmadi));
   ASSERT_EQ(stat().size(), 2u);
@@ -246,7 +246,7 @@ TEST_F(TarjimonTest, UnloadsAfterTheIdleIntervalAndWaitsWhileBusy) {
   rejalar.otkaz(180);
   ASSERT_TRUE(loop.runUntil([&] { return !koprik->yuklanganmi(); }));
   EXPECT_EQ(koprik->bosatishlar, 1);
-  EXPECT_NE(logText().find("tarjima: model RAM'dan boʻshatildi"), std::string::npos);
+  EXPECT_NE(test::logMatni().find("tarjima: model RAM'dan boʻshatildi"), std::string::npos);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "core/atomic_file.h"
 #include "core/yollar.h"
 #include "imzo_yordamchi.h"
+#include "support/log_oku.h"
 #include "support/sahta_rejalar.h"
 #include "support/http_test_server.h"
 #include "support/temp_home.h"
@@ -56,7 +57,7 @@ struct SahtaHaydovchi final : UpdateUserDriver {
 
 // Occurrences of text in the program log.
 int logda(const std::string& matn) {
-  std::string log = readWholeFile(Yollar::log()).value_or("");
+  std::string log = test::logMatni();
   int n = 0;
   for (auto i = log.find(matn); i != std::string::npos; i = log.find(matn, i + 1)) ++n;
   return n;

@@ -1,4 +1,4 @@
-#include "engine/wav_oku.h"
+#include "support/wav_oku.h"
 
 #include <cstdint>
 #include <cstring>
