@@ -3,20 +3,13 @@
 #include <ggml.h>
 
 #include <cstring>
-#include <mutex>
 
+#include "core/ggml_backends.h"
 #include "engine/vumra_ichki.h"
 
 using namespace zarvo::kopriq;
 
 namespace {
-
-// Debian's ggml loads its compute backends as plug-ins and its whisper never loads them; without
-// them whisper_init aborts the process. Done once, after the log hook is in place.
-void backendlarniYukla() {
-  static std::once_flag once;
-  std::call_once(once, [] { ggml_backend_load_all(); });
-}
 
 std::string backendNomi() {
   for (size_t i = 0; i < ggml_backend_reg_count(); ++i) {
@@ -64,13 +57,14 @@ int vumra_load(const char* path) {
       h.err = "empty model path";
       return 1;
     }
-    backendlarniYukla();
+    // Debian's whisper never loads ggml's backend plug-ins; without them whisper_init aborts.
+    zarvo::loadGgmlBackends();
     if (ggml_backend_dev_count() == 0) {
       h.err = "no compute backend";
       h.backend.clear();
       return 1;
     }
-    if (whisperSarlavhasiMaqbul(path)) {
+    if (whisperTuzilishiMaqbul(path)) {
       auto params = whisper_context_default_params();
       params.use_gpu = true;
       params.flash_attn = true;

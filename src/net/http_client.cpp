@@ -69,6 +69,14 @@ std::optional<std::string> HttpResponse::header(std::string_view name) const {
   return std::nullopt;
 }
 
+void httpHeadLine(HttpResponse& response, std::string_view line) {
+  if (line.rfind("HTTP/", 0) == 0) {
+    response.headers.clear();
+  } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
+    response.headers.push_back({std::string(trim(line.substr(0, colon))), std::string(trim(line.substr(colon + 1)))});
+  }
+}
+
 void HttpCancel::cancel() {
   std::lock_guard lock(mu_);
   cancelled_ = true;
@@ -225,14 +233,7 @@ class HttpTransfer {
 
   static size_t onHeader(char* data, size_t size, size_t count, void* self) {
     auto* t = static_cast<HttpTransfer*>(self);
-    std::string_view line(data, size * count);
-    // Each status line starts a new answer (after a redirect or a 100 Continue).
-    if (line.rfind("HTTP/", 0) == 0) {
-      t->response_.headers.clear();
-    } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
-      t->response_.headers.push_back(
-          {std::string(trim(line.substr(0, colon))), std::string(trim(line.substr(colon + 1)))});
-    }
+    httpHeadLine(t->response_, std::string_view(data, size * count));
     return size * count;
   }
 

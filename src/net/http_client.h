@@ -62,6 +62,12 @@ struct HttpResponse {
   std::optional<std::string> header(std::string_view name) const;
 };
 
+// Adds one line of an answer's head, as the transfer receives it, to `response`: a status line
+// ("HTTP/...") starts a new answer and drops the headers before it (a redirect, a 100 Continue); a
+// line holding ":" adds a header with the blanks around its name and value trimmed; any other line
+// is ignored.
+void httpHeadLine(HttpResponse& response, std::string_view line);
+
 class HttpCancel {
  public:
   HttpCancel() = default;

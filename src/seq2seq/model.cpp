@@ -1,0 +1,224 @@
+#include "seq2seq/model.h"
+
+#include <ggml-backend.h>
+#include <sched.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+#include "core/ggml_backends.h"
+#include "seq2seq/decoding.h"
+#include "seq2seq/mapped_file.h"
+#include "seq2seq/model_config.h"
+#include "seq2seq/model_file.h"
+#include "seq2seq/transformer.h"
+#include "seq2seq/transformer_spec.h"
+#include "seq2seq/vocabulary.h"
+#include "seq2seq/weights.h"
+
+namespace zarvo::seq2seq {
+
+int defaultThreads() {
+  if (const char* omp = std::getenv("OMP_NUM_THREADS")) {
+    char* end = nullptr;
+    const long n = std::strtol(omp, &end, 10);
+    if (end != omp && *end == '\0' && n > 0 && n <= 1024) return static_cast<int>(n);
+  }
+  int processors = static_cast<int>(std::thread::hardware_concurrency());
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) processors = CPU_COUNT(&set);
+  return std::clamp(processors, 1, 4);
+}
+
+namespace {
+
+struct BackendDeleter {
+  void operator()(ggml_backend_t b) const { ggml_backend_free(b); }
+};
+using Backend = std::unique_ptr<ggml_backend, BackendDeleter>;
+
+class SentenceDecoder : public StepDecoder {
+ public:
+  explicit SentenceDecoder(Sentence& s) : s_(s) {}
+  std::vector<float>& step(const std::vector<int32_t>& tokens, int step) override {
+    return s_.step(tokens, step);
+  }
+  void reorder(const std::vector<int>& parents) override { s_.reorder(parents); }
+
+ private:
+  Sentence& s_;
+};
+
+// Counts the source's content: a leading "<s>" and a trailing "</s>" (or "</s>" followed by one
+// language token) are not content.
+bool hasContent(const std::vector<std::string>& source, const ModelConfig& config) {
+  size_t first = 0, last = source.size();
+  if (first < last && source[first] == config.bosToken) ++first;
+  if (first < last && source[last - 1] == config.eosToken) {
+    --last;
+  } else if (last - first >= 2 && source[last - 2] == config.eosToken) {
+    last -= 2;
+  }
+  return first < last;
+}
+
+}  // namespace
+
+struct Model::Impl {
+  ModelConfig config;
+  std::unique_ptr<Vocabulary> sharedVocabulary;
+  std::unique_ptr<Vocabulary> ownSource, ownTarget;
+  const Vocabulary* source = nullptr;
+  const Vocabulary* target = nullptr;
+  int32_t end = 0;
+  Backend backend;
+  std::unique_ptr<Weights> weights;
+  std::unique_ptr<Transformer> transformer;
+  std::mutex lock;
+};
+
+Model::Model(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Model::~Model() {
+  // The transformer and weights hold buffers of the backend: they go first.
+  impl_->transformer.reset();
+  impl_->weights.reset();
+}
+
+size_t Model::decoderStepBytes() const { return impl_->weights->decoderStepBytes; }
+
+std::unique_ptr<Model> Model::load(const std::string& dir, Compute compute, int threads,
+                                   std::string* error) {
+  std::string ignored;
+  if (error == nullptr) error = &ignored;
+  try {
+    auto file = MappedFile::open(dir + "/model.bin", error);
+    if (!file) return nullptr;
+    auto parsed = parseModelFile(file->bytes(), error);
+    if (!parsed) return nullptr;
+    auto impl = std::make_unique<Impl>();
+    auto config = readModelConfig(dir, *parsed, error);
+    if (!config) return nullptr;
+    impl->config = *config;
+
+    const std::string& unk = impl->config.unkToken;
+    if (auto shared = Vocabulary::read(dir, "shared_vocabulary", unk, error)) {
+      impl->sharedVocabulary = std::make_unique<Vocabulary>(std::move(*shared));
+      impl->source = impl->target = impl->sharedVocabulary.get();
+    } else if (!error->empty()) {
+      return nullptr;
+    } else {
+      auto source = Vocabulary::read(dir, "source_vocabulary", unk, error);
+      if (!error->empty()) return nullptr;
+      auto target = Vocabulary::read(dir, "target_vocabulary", unk, error);
+      if (!error->empty()) return nullptr;
+      if (!source || !target) {
+        *error = "the model folder has no vocabulary (shared_vocabulary, or source_vocabulary "
+                 "and target_vocabulary, as .json or .txt)";
+        return nullptr;
+      }
+      impl->ownSource = std::make_unique<Vocabulary>(std::move(*source));
+      impl->ownTarget = std::make_unique<Vocabulary>(std::move(*target));
+      impl->source = impl->ownSource.get();
+      impl->target = impl->ownTarget.get();
+    }
+    auto end = impl->target->find(impl->config.eosToken);
+    if (!end) {
+      *error = "the end token " + impl->config.eosToken + " is not in the target vocabulary";
+      return nullptr;
+    }
+    impl->end = *end;
+
+    auto spec = resolveTransformer(*parsed, impl->source->size(), impl->target->size(), error);
+    if (!spec) return nullptr;
+    for (const StackSpec* stack : {&spec->encoder, &spec->decoder}) {
+      if (stack->positions == nullptr && (spec->width % 2 != 0 || spec->width < 4)) {
+        *error = "the model has no position table and its width " + std::to_string(spec->width) +
+                 " allows no generated one";
+        return nullptr;
+      }
+    }
+
+    loadGgmlBackends();
+    impl->backend.reset(ggml_backend_init_by_type(GGML_BACKEND_DEVICE_TYPE_CPU, nullptr));
+    if (!impl->backend) {
+      *error = "no CPU compute backend";
+      return nullptr;
+    }
+    ggml_backend_dev_t device = ggml_backend_get_device(impl->backend.get());
+    ggml_backend_reg_t reg = device ? ggml_backend_dev_backend_reg(device) : nullptr;
+    auto setThreads = reg ? reinterpret_cast<ggml_backend_set_n_threads_t>(
+                                ggml_backend_reg_get_proc_address(reg, "ggml_backend_set_n_threads"))
+                          : nullptr;
+    if (setThreads != nullptr) {
+      setThreads(impl->backend.get(), threads > 0 ? threads : defaultThreads());
+    }
+
+    impl->weights = Weights::load(*spec, *file, compute, impl->backend.get(), error);
+    if (!impl->weights) return nullptr;
+    impl->transformer = std::make_unique<Transformer>(*impl->weights, impl->backend.get(),
+                                                      impl->config.layerNormEpsilon);
+    return std::unique_ptr<Model>(new Model(std::move(impl)));
+  } catch (const std::bad_alloc&) {
+    *error = "out of memory while loading the model";
+    return nullptr;
+  }
+}
+
+Hypothesis Model::translate(const std::vector<std::string>& source,
+                            const std::vector<std::string>& target_prefix,
+                            const Options& options) const {
+  std::lock_guard guard(impl_->lock);
+  const Impl& m = *impl_;
+  Hypothesis result;
+  if (!hasContent(source, m.config)) {
+    result.tokens = target_prefix;
+    return result;
+  }
+
+  std::vector<std::string> tokens;
+  if (m.config.addSourceBos) tokens.push_back(m.config.bosToken);
+  tokens.insert(tokens.end(), source.begin(), source.end());
+  if (m.config.addSourceEos) tokens.push_back(m.config.eosToken);
+  const auto limit = static_cast<size_t>(std::max(0, options.max_input_length));
+  if (limit > 0 && tokens.size() > limit) {
+    // The end of the sentence, and a language token after it, survive the cut.
+    std::vector<std::string> tail;
+    if (tokens.back() == m.config.eosToken) {
+      tail = {tokens.back()};
+    } else if (tokens[tokens.size() - 2] == m.config.eosToken) {
+      tail = {tokens[tokens.size() - 2], tokens.back()};
+    }
+    if (tail.size() > limit) tail.erase(tail.begin(), tail.begin() + (tail.size() - limit));
+    tokens.resize(limit - tail.size());
+    tokens.insert(tokens.end(), tail.begin(), tail.end());
+  }
+  std::vector<int32_t> ids;
+  for (const auto& t : tokens) ids.push_back(m.source->id(t));
+
+  std::vector<std::string> starts;
+  if (m.config.decoderStartToken) starts.push_back(*m.config.decoderStartToken);
+  starts.insert(starts.end(), target_prefix.begin(), target_prefix.end());
+  if (starts.empty()) {
+    throw std::runtime_error("the model has no decoder start token and no target prefix was given");
+  }
+  std::vector<int32_t> prefix;
+  for (size_t i = 1; i < starts.size(); ++i) prefix.push_back(m.target->id(starts[i]));
+
+  const int beams = std::max(1, options.beam_size);
+  auto sentence = m.transformer->encode(ids, beams);
+  SentenceDecoder decoder(*sentence);
+  Decoded decoded = decode(decoder, m.target->size(), m.target->id(starts[0]), prefix, m.end,
+                           options);
+  if (!options.return_end_token) {
+    while (!decoded.ids.empty() && decoded.ids.back() == m.end) decoded.ids.pop_back();
+  }
+  for (int32_t id : decoded.ids) result.tokens.push_back(m.target->token(id));
+  result.score = decoded.score;
+  return result;
+}
+
+}  // namespace zarvo::seq2seq

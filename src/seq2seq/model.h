@@ -1,0 +1,73 @@
+// A sequence-to-sequence Transformer read from a CTranslate2 model folder and run on ggml's CPU
+// backend: encoder, incremental decoder, greedy and beam search decoding as CTranslate2 decodes.
+//
+// The folder holds model.bin (binary versions 1 to 6), config.json (required from version 6) and
+// the vocabularies (shared_vocabulary.{json,txt}, or source_ and target_vocabulary.{json,txt}).
+// Only the pre-norm ReLU encoder-decoder Transformer is supported (NLLB, M2M100 and the classic
+// OpenNMT Transformer); anything else is refused at load.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zarvo::seq2seq {
+
+enum class Compute {
+  float32,  // float weights: exact to float rounding; for small models and reference checks
+  int8,     // 8-bit weights (ggml Q8_0): int8 files keep their codes, float files are quantised
+};
+
+// Defaults are CTranslate2's own defaults.
+struct Options {
+  int beam_size = 2;                // 1 = greedy
+  float patience = 1;               // stop after round(beam_size * patience) finished hypotheses
+  float length_penalty = 1;         // score = log-probability / length ^ length_penalty
+  int max_input_length = 1024;      // longer sources are cut, keeping a trailing "</s>" (0: no cut)
+  int max_decoding_length = 256;    // decoding steps, forced target prefix included
+  int min_decoding_length = 1;      // the end token is refused before this step
+  int no_repeat_ngram_size = 0;     // 0: off
+  bool return_end_token = false;    // keep the end token at the end of the hypothesis
+  bool return_scores = false;       // fill Hypothesis::score
+};
+
+struct Hypothesis {
+  std::vector<std::string> tokens;  // target prefix included
+  float score = 0;                  // length-normalised log-probability, when asked for
+};
+
+// Worker threads for the compute: 4, fewer when the process may use fewer processors, or the
+// value of OMP_NUM_THREADS when it holds a positive number.
+int defaultThreads();
+
+class Model {
+ public:
+  // Reads the folder `dir`. Returns null and sets *error (when given) to a readable reason for
+  // anything it cannot read or run: missing or malformed files, unsupported layouts, shapes that
+  // disagree with the model's own configuration. Never allocates what a header merely claims.
+  // `threads` <= 0 means defaultThreads().
+  static std::unique_ptr<Model> load(const std::string& dir, Compute compute, int threads,
+                                     std::string* error);
+  ~Model();
+
+  // Translates one sentence given as token strings; unknown strings map to "<unk>". The
+  // hypothesis starts with `target_prefix`, which is forced one step at a time. A source with no
+  // content besides "<s>"/"</s>" (and a trailing language token after "</s>") gives the prefix
+  // alone with score 0, without running the model.
+  // Calls are serialised: one translation runs at a time, from any thread.
+  // Throws std::runtime_error when a position exceeds the model's stored position table, when
+  // the decoder needs a start token that neither the model nor the prefix supplies, or when
+  // memory for the computation cannot be had.
+  Hypothesis translate(const std::vector<std::string>& source,
+                       const std::vector<std::string>& target_prefix, const Options& options) const;
+
+  // Bytes of weights read by one decoder step (decoder layers, output projection); for benches.
+  size_t decoderStepBytes() const;
+
+ private:
+  struct Impl;
+  explicit Model(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace zarvo::seq2seq

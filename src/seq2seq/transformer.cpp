@@ -1,0 +1,341 @@
+#include "seq2seq/transformer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+namespace zarvo::seq2seq {
+
+namespace {
+
+ggml_tensor* linear(ggml_context* ctx, ggml_tensor* x, const LinearWeights& l) {
+  ggml_tensor* y = ggml_mul_mat(ctx, l.weight, x);
+  return l.bias != nullptr ? ggml_add(ctx, y, l.bias) : y;
+}
+
+float* hostData(ggml_tensor* t) { return static_cast<float*>(t->data); }
+
+}  // namespace
+
+Transformer::Transformer(const Weights& weights, ggml_backend_t backend, float layerNormEpsilon)
+    : w_(weights), backend_(backend), epsilon_(layerNormEpsilon) {
+  encoderAllocator_ = ggml_gallocr_new(ggml_backend_get_default_buffer_type(backend_));
+  stepAllocator_ = ggml_gallocr_new(ggml_backend_get_default_buffer_type(backend_));
+  graphSize_ = 64 * (w_.encoder.layers.size() + w_.decoder.layers.size()) + 256;
+  graphMemory_.resize(ggml_tensor_overhead() * graphSize_ * 2 +
+                      ggml_graph_overhead_custom(graphSize_, false));
+}
+
+Transformer::~Transformer() {
+  if (encoderAllocator_ != nullptr) ggml_gallocr_free(encoderAllocator_);
+  if (stepAllocator_ != nullptr) ggml_gallocr_free(stepAllocator_);
+}
+
+size_t Transformer::targetVocabulary() const {
+  return static_cast<size_t>(w_.projection.weight->ne[1]);
+}
+
+ggml_context* Transformer::graphContext() {
+  ggml_init_params params{graphMemory_.size(), graphMemory_.data(), true};
+  ggml_context* ctx = ggml_init(params);
+  if (ctx == nullptr) throw std::runtime_error("out of memory");
+  return ctx;
+}
+
+ggml_tensor* Transformer::norm(ggml_context* ctx, ggml_tensor* x, const NormWeights& n) const {
+  if (n.gamma == nullptr) return x;
+  return ggml_add(ctx, ggml_mul(ctx, ggml_norm(ctx, x, epsilon_), n.gamma), n.beta);
+}
+
+const float* Transformer::positionRow(const StackWeights& stack, size_t position) {
+  const size_t d = w_.width;
+  if (!stack.positions.empty()) {
+    if (position >= stack.positionRows) {
+      throw std::runtime_error("position " + std::to_string(position) +
+                               " is beyond the model's position table of " +
+                               std::to_string(stack.positionRows) + " rows");
+    }
+    return stack.positions.data() + position * d;
+  }
+  if (position >= generatedRows_) {
+    // Sinusoids for positions i + 1: a block of sines, then a block of cosines.
+    const size_t rows = std::max({position + 1, 2 * generatedRows_, size_t{500}});
+    const size_t half = d / 2;
+    const double increment = std::log(10000.0) / static_cast<double>(half - 1);
+    generatedPositions_.resize(rows * d);
+    for (size_t i = generatedRows_; i < rows; ++i) {
+      float* row = generatedPositions_.data() + i * d;
+      for (size_t j = 0; j < half; ++j) {
+        const double angle = static_cast<double>(i + 1) * std::exp(-increment * double(j));
+        row[j] = static_cast<float>(std::sin(angle));
+        row[half + j] = static_cast<float>(std::cos(angle));
+      }
+    }
+    generatedRows_ = rows;
+  }
+  return generatedPositions_.data() + position * d;
+}
+
+void Transformer::compute(ggml_cgraph* graph, const char* what) {
+  if (ggml_backend_graph_compute(backend_, graph) != GGML_STATUS_SUCCESS) {
+    throw std::runtime_error(std::string("the ") + what + " computation failed");
+  }
+}
+
+std::unique_ptr<Sentence> Transformer::encode(const std::vector<int32_t>& source, int beams) {
+  const auto S = static_cast<int64_t>(source.size());
+  const auto d = static_cast<int64_t>(w_.width);
+  const StackWeights& enc = w_.encoder;
+  const int64_t H = enc.heads;
+  const int64_t dh = d / H;
+
+  positionScratch_.resize(static_cast<size_t>(S * d));
+  for (int64_t t = 0; t < S; ++t) {
+    std::memcpy(positionScratch_.data() + t * d, positionRow(enc, static_cast<size_t>(t)),
+                static_cast<size_t>(d) * sizeof(float));
+  }
+
+  std::unique_ptr<Sentence> sentence(new Sentence(*this));
+  sentence->beams_ = beams;
+  const StackWeights& dec = w_.decoder;
+  const int64_t Hd = dec.heads;
+  const int64_t dhd = d / Hd;
+  {
+    ggml_init_params params{ggml_tensor_overhead() * (2 * dec.layers.size() + 1), nullptr, true};
+    sentence->crossContext_ = ggml_init(params);
+    if (sentence->crossContext_ == nullptr) throw std::runtime_error("out of memory");
+    for (size_t l = 0; l < dec.layers.size(); ++l) {
+      sentence->crossKeys_.push_back(
+          ggml_new_tensor_3d(sentence->crossContext_, GGML_TYPE_F32, dhd, S, Hd));
+      sentence->crossValues_.push_back(
+          ggml_new_tensor_3d(sentence->crossContext_, GGML_TYPE_F32, S, dhd, Hd));
+    }
+    sentence->crossBuffer_ = ggml_backend_alloc_ctx_tensors(sentence->crossContext_, backend_);
+    if (sentence->crossBuffer_ == nullptr) throw std::runtime_error("out of memory");
+  }
+
+  ggml_context* ctx = graphContext();
+  ggml_cgraph* graph = ggml_new_graph_custom(ctx, graphSize_, false);
+  ggml_tensor* ids = ggml_new_tensor_1d(ctx, GGML_TYPE_I32, S);
+  ggml_set_input(ids);
+  ggml_tensor* positions = ggml_new_tensor_2d(ctx, GGML_TYPE_F32, d, S);
+  ggml_set_input(positions);
+
+  ggml_tensor* x = ggml_get_rows(ctx, enc.embeddings, ids);
+  if (enc.embeddingMultiplier != 1) x = ggml_scale(ctx, x, enc.embeddingMultiplier);
+  x = ggml_add(ctx, x, positions);
+  const float scale = 1.0f / std::sqrt(static_cast<float>(dh));
+  for (const LayerWeights& layer : enc.layers) {
+    ggml_tensor* qkv = linear(ctx, norm(ctx, x, layer.selfNorm), layer.selfQkv);  // [3d, S]
+    const size_t row = qkv->nb[1];
+    const size_t f = sizeof(float);
+    ggml_tensor* q = ggml_permute(ctx, ggml_view_3d(ctx, qkv, dh, H, S, dh * f, row, 0), 0, 2, 1, 3);
+    ggml_tensor* k =
+        ggml_permute(ctx, ggml_view_3d(ctx, qkv, dh, H, S, dh * f, row, d * f), 0, 2, 1, 3);
+    ggml_tensor* v = ggml_cont(
+        ctx, ggml_permute(ctx, ggml_view_3d(ctx, qkv, dh, H, S, dh * f, row, 2 * d * f), 1, 2, 0, 3));
+    ggml_tensor* p = ggml_soft_max_ext(ctx, ggml_mul_mat(ctx, k, q), nullptr, scale, 0.0f);  // [S, S, H]
+    ggml_tensor* o = ggml_mul_mat(ctx, v, p);                                                 // [dh, S, H]
+    o = ggml_cont(ctx, ggml_permute(ctx, o, 0, 2, 1, 3));                                     // [dh, H, S]
+    x = ggml_add(ctx, linear(ctx, ggml_reshape_2d(ctx, o, d, S), layer.selfOut), x);
+    ggml_tensor* h = norm(ctx, x, layer.ffnNorm);
+    x = ggml_add(ctx, linear(ctx, ggml_relu(ctx, linear(ctx, h, layer.ffnIn)), layer.ffnOut), x);
+  }
+  ggml_tensor* memory = norm(ctx, x, enc.finalNorm);
+  for (size_t l = 0; l < dec.layers.size(); ++l) {
+    ggml_tensor* kv = linear(ctx, memory, dec.layers[l].crossKv);  // [2d, S]
+    const size_t row = kv->nb[1];
+    const size_t f = sizeof(float);
+    ggml_tensor* k = ggml_permute(ctx, ggml_view_3d(ctx, kv, dhd, Hd, S, dhd * f, row, 0), 0, 2, 1, 3);
+    ggml_tensor* v =
+        ggml_permute(ctx, ggml_view_3d(ctx, kv, dhd, Hd, S, dhd * f, row, d * f), 1, 2, 0, 3);
+    ggml_build_forward_expand(graph, ggml_cpy(ctx, k, sentence->crossKeys_[l]));
+    ggml_build_forward_expand(graph, ggml_cpy(ctx, v, sentence->crossValues_[l]));
+  }
+  if (!ggml_gallocr_alloc_graph(encoderAllocator_, graph)) {
+    ggml_free(ctx);
+    throw std::runtime_error("out of memory for the encoder");
+  }
+  ggml_backend_tensor_set(ids, source.data(), 0, source.size() * sizeof(int32_t));
+  ggml_backend_tensor_set(positions, positionScratch_.data(), 0,
+                          positionScratch_.size() * sizeof(float));
+  try {
+    compute(graph, "encoder");
+  } catch (...) {
+    ggml_free(ctx);
+    throw;
+  }
+  ggml_free(ctx);
+  sentence->reserve(16);
+  return sentence;
+}
+
+Sentence::~Sentence() {
+  if (crossBuffer_ != nullptr) ggml_backend_buffer_free(crossBuffer_);
+  if (crossContext_ != nullptr) ggml_free(crossContext_);
+  if (cacheBuffer_ != nullptr) ggml_backend_buffer_free(cacheBuffer_);
+  if (cacheContext_ != nullptr) ggml_free(cacheContext_);
+}
+
+// The caches grow by doubling, so that memory follows the sentence's length rather than the
+// longest decoding allowed.
+void Sentence::reserve(int positions) {
+  if (positions <= capacity_) return;
+  const int capacity = std::max(positions, 2 * capacity_);
+  const StackWeights& dec = model_.w_.decoder;
+  const int64_t d = static_cast<int64_t>(model_.w_.width);
+  const int64_t H = dec.heads;
+  const int64_t dh = d / H;
+  ggml_init_params params{ggml_tensor_overhead() * (2 * dec.layers.size() + 1), nullptr, true};
+  ggml_context* ctx = ggml_init(params);
+  if (ctx == nullptr) throw std::runtime_error("out of memory");
+  std::vector<ggml_tensor*> keys, values;
+  for (size_t l = 0; l < dec.layers.size(); ++l) {
+    keys.push_back(ggml_new_tensor_4d(ctx, GGML_TYPE_F32, dh, H, capacity, beams_));
+    values.push_back(ggml_new_tensor_4d(ctx, GGML_TYPE_F32, capacity, dh, H, beams_));
+  }
+  ggml_backend_buffer_t buffer = ggml_backend_alloc_ctx_tensors(ctx, model_.backend_);
+  if (buffer == nullptr) {
+    ggml_free(ctx);
+    throw std::runtime_error("out of memory for the decoder cache");
+  }
+  const size_t used = static_cast<size_t>(length_);
+  const auto dd = static_cast<size_t>(d);
+  for (size_t l = 0; l < keys.size() && used > 0; ++l) {
+    for (size_t b = 0; b < static_cast<size_t>(beams_); ++b) {
+      std::memcpy(hostData(keys[l]) + b * capacity * dd, hostData(selfKeys_[l]) + b * capacity_ * dd,
+                  used * dd * sizeof(float));
+      for (size_t r = 0; r < dd; ++r) {
+        std::memcpy(hostData(values[l]) + (b * dd + r) * capacity,
+                    hostData(selfValues_[l]) + (b * dd + r) * capacity_, used * sizeof(float));
+      }
+    }
+  }
+  if (cacheBuffer_ != nullptr) ggml_backend_buffer_free(cacheBuffer_);
+  if (cacheContext_ != nullptr) ggml_free(cacheContext_);
+  cacheContext_ = ctx;
+  cacheBuffer_ = buffer;
+  selfKeys_ = std::move(keys);
+  selfValues_ = std::move(values);
+  capacity_ = capacity;
+}
+
+void Sentence::reorder(const std::vector<int>& parents) {
+  const size_t d = model_.w_.width;
+  const size_t used = static_cast<size_t>(length_);
+  const size_t cap = static_cast<size_t>(capacity_);
+  std::vector<size_t> moved;
+  for (size_t b = 0; b < parents.size(); ++b) {
+    if (static_cast<size_t>(parents[b]) != b) moved.push_back(b);
+  }
+  if (moved.empty() || used == 0) return;
+  // Copies go through scratch so that a beam can be both a parent and overwritten.
+  scratch_.resize(moved.size() * used * d);
+  for (size_t l = 0; l < selfKeys_.size(); ++l) {
+    float* keys = hostData(selfKeys_[l]);
+    float* values = hostData(selfValues_[l]);
+    for (size_t i = 0; i < moved.size(); ++i) {
+      std::memcpy(scratch_.data() + i * used * d, keys + static_cast<size_t>(parents[moved[i]]) * cap * d,
+                  used * d * sizeof(float));
+    }
+    for (size_t i = 0; i < moved.size(); ++i) {
+      std::memcpy(keys + moved[i] * cap * d, scratch_.data() + i * used * d, used * d * sizeof(float));
+    }
+    for (size_t i = 0; i < moved.size(); ++i) {
+      for (size_t r = 0; r < d; ++r) {
+        std::memcpy(scratch_.data() + (i * d + r) * used, values + (static_cast<size_t>(parents[moved[i]]) * d + r) * cap,
+                    used * sizeof(float));
+      }
+    }
+    for (size_t i = 0; i < moved.size(); ++i) {
+      for (size_t r = 0; r < d; ++r) {
+        std::memcpy(values + (moved[i] * d + r) * cap, scratch_.data() + (i * d + r) * used,
+                    used * sizeof(float));
+      }
+    }
+  }
+}
+
+std::vector<float>& Sentence::step(const std::vector<int32_t>& tokens, int step) {
+  Transformer& m = model_;
+  const Weights& w = m.w_;
+  const StackWeights& dec = w.decoder;
+  const auto nb = static_cast<int64_t>(tokens.size());
+  const auto d = static_cast<int64_t>(w.width);
+  const int64_t H = dec.heads;
+  const int64_t dh = d / H;
+  const size_t f = sizeof(float);
+  const float* position = m.positionRow(dec, static_cast<size_t>(step));
+  reserve(step + 1);
+  const int64_t t = step;
+  const auto cap = static_cast<size_t>(capacity_);
+
+  ggml_context* ctx = m.graphContext();
+  ggml_cgraph* graph = ggml_new_graph_custom(ctx, m.graphSize_, false);
+  ggml_tensor* ids = ggml_new_tensor_1d(ctx, GGML_TYPE_I32, nb);
+  ggml_set_input(ids);
+  ggml_tensor* pos = ggml_new_tensor_1d(ctx, GGML_TYPE_F32, d);
+  ggml_set_input(pos);
+
+  ggml_tensor* y = ggml_get_rows(ctx, dec.embeddings, ids);  // [d, nb]
+  if (dec.embeddingMultiplier != 1) y = ggml_scale(ctx, y, dec.embeddingMultiplier);
+  y = ggml_add(ctx, y, pos);
+  const float scale = 1.0f / std::sqrt(static_cast<float>(dh));
+  for (size_t l = 0; l < dec.layers.size(); ++l) {
+    const LayerWeights& layer = dec.layers[l];
+    ggml_tensor* qkv = linear(ctx, m.norm(ctx, y, layer.selfNorm), layer.selfQkv);  // [3d, nb]
+    const size_t row = qkv->nb[1];
+    ggml_tensor* keys = selfKeys_[l];
+    ggml_tensor* values = selfValues_[l];
+    // This step's keys and values go into the caches before attention reads them; the graph runs
+    // its nodes in order.
+    ggml_build_forward_expand(
+        graph, ggml_cpy(ctx, ggml_view_2d(ctx, qkv, d, nb, row, d * f),
+                        ggml_view_2d(ctx, keys, d, nb, cap * d * f, t * d * f)));
+    ggml_build_forward_expand(
+        graph, ggml_cpy(ctx, ggml_view_3d(ctx, qkv, 1, d, nb, f, row, 2 * d * f),
+                        ggml_view_3d(ctx, values, 1, d, nb, cap * f, cap * d * f, t * f)));
+    ggml_tensor* q = ggml_view_4d(ctx, qkv, dh, 1, H, nb, dh * f, dh * f, row, 0);
+    ggml_tensor* k = ggml_permute(
+        ctx, ggml_view_4d(ctx, keys, dh, H, t + 1, nb, dh * f, d * f, cap * d * f, 0), 0, 2, 1, 3);
+    ggml_tensor* v = ggml_view_4d(ctx, values, t + 1, dh, H, nb, cap * f, cap * dh * f, cap * d * f, 0);
+    ggml_tensor* p = ggml_soft_max_ext(ctx, ggml_mul_mat(ctx, k, q), nullptr, scale, 0.0f);  // [t+1, 1, H, nb]
+    ggml_tensor* o = ggml_reshape_2d(ctx, ggml_mul_mat(ctx, v, p), d, nb);
+    y = ggml_add(ctx, linear(ctx, o, layer.selfOut), y);
+
+    ggml_tensor* cq = linear(ctx, m.norm(ctx, y, layer.crossNorm), layer.crossQ);  // [d, nb]
+    cq = ggml_permute(ctx, ggml_reshape_3d(ctx, cq, dh, H, nb), 0, 2, 1, 3);      // [dh, nb, H]
+    ggml_tensor* cp =
+        ggml_soft_max_ext(ctx, ggml_mul_mat(ctx, crossKeys_[l], cq), nullptr, scale, 0.0f);  // [S, nb, H]
+    ggml_tensor* co = ggml_mul_mat(ctx, crossValues_[l], cp);                                // [dh, nb, H]
+    co = ggml_reshape_2d(ctx, ggml_cont(ctx, ggml_permute(ctx, co, 0, 2, 1, 3)), d, nb);
+    y = ggml_add(ctx, linear(ctx, co, layer.crossOut), y);
+
+    ggml_tensor* h = m.norm(ctx, y, layer.ffnNorm);
+    y = ggml_add(ctx, linear(ctx, ggml_relu(ctx, linear(ctx, h, layer.ffnIn)), layer.ffnOut), y);
+  }
+  ggml_tensor* logits = linear(ctx, m.norm(ctx, y, dec.finalNorm), w.projection);  // [V, nb]
+  ggml_set_output(logits);
+  ggml_build_forward_expand(graph, logits);
+  if (!ggml_gallocr_alloc_graph(m.stepAllocator_, graph)) {
+    ggml_free(ctx);
+    throw std::runtime_error("out of memory for the decoder");
+  }
+  ggml_backend_tensor_set(ids, tokens.data(), 0, tokens.size() * sizeof(int32_t));
+  ggml_backend_tensor_set(pos, position, 0, static_cast<size_t>(d) * f);
+  try {
+    m.compute(graph, "decoder");
+  } catch (...) {
+    ggml_free(ctx);
+    throw;
+  }
+  logits_.resize(static_cast<size_t>(ggml_nelements(logits)));
+  ggml_backend_tensor_get(logits, logits_.data(), 0, logits_.size() * f);
+  ggml_free(ctx);
+  length_ = step + 1;
+  return logits_;
+}
+
+}  // namespace zarvo::seq2seq

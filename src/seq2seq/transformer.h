@@ -1,0 +1,87 @@
+// The forward pass on ggml: the encoder, then an incremental decoder whose steps each add one
+// token per beam. Per sentence, the cross-attention keys and values are computed once from the
+// encoder output and shared by every beam; each beam keeps its own self-attention cache.
+// Not thread-safe: one sentence at a time per Transformer.
+#pragma once
+
+#include <ggml-alloc.h>
+#include <ggml-backend.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "seq2seq/weights.h"
+
+namespace zarvo::seq2seq {
+
+class Transformer;
+
+// The decoder state of one sentence.
+class Sentence {
+ public:
+  ~Sentence();
+  Sentence(const Sentence&) = delete;
+  Sentence& operator=(const Sentence&) = delete;
+
+  // Runs decoder step `step` (its position) with one input token per live beam and returns the
+  // logits, row-major [tokens.size(), target vocabulary]. tokens.size() <= the beam capacity.
+  std::vector<float>& step(const std::vector<int32_t>& tokens, int step);
+  // Beam i of the next step continues the history of beam parents[i] of the last step.
+  void reorder(const std::vector<int>& parents);
+
+ private:
+  friend class Transformer;
+  explicit Sentence(Transformer& model) : model_(model) {}
+  void reserve(int positions);
+
+  Transformer& model_;
+  int beams_ = 1;        // capacity
+  int capacity_ = 0;     // positions the caches hold
+  int length_ = 0;       // positions filled
+  ggml_context* crossContext_ = nullptr;
+  ggml_backend_buffer_t crossBuffer_ = nullptr;
+  std::vector<ggml_tensor*> crossKeys_;    // per layer [head width, source, heads]
+  std::vector<ggml_tensor*> crossValues_;  // per layer [source, head width, heads]
+  ggml_context* cacheContext_ = nullptr;
+  ggml_backend_buffer_t cacheBuffer_ = nullptr;
+  std::vector<ggml_tensor*> selfKeys_;     // per layer [head width, heads, capacity, beams]
+  std::vector<ggml_tensor*> selfValues_;   // per layer [capacity, head width, heads, beams]
+  std::vector<float> logits_;
+  std::vector<float> scratch_;
+};
+
+class Transformer {
+ public:
+  Transformer(const Weights& weights, ggml_backend_t backend, float layerNormEpsilon);
+  ~Transformer();
+  Transformer(const Transformer&) = delete;
+  Transformer& operator=(const Transformer&) = delete;
+
+  // Encodes `source` (ids) and prepares decoding with up to `beams` beams. Throws
+  // std::runtime_error when a position exceeds the position table or memory runs out.
+  std::unique_ptr<Sentence> encode(const std::vector<int32_t>& source, int beams);
+
+  size_t targetVocabulary() const;
+
+ private:
+  friend class Sentence;
+  // Row `position` of a stack's position table (stored, or generated sinusoids).
+  const float* positionRow(const StackWeights& stack, size_t position);
+  ggml_context* graphContext();
+  ggml_tensor* norm(ggml_context* ctx, ggml_tensor* x, const NormWeights& n) const;
+  void compute(ggml_cgraph* graph, const char* what);
+
+  const Weights& w_;
+  ggml_backend_t backend_;
+  float epsilon_;
+  ggml_gallocr_t encoderAllocator_ = nullptr;
+  ggml_gallocr_t stepAllocator_ = nullptr;
+  std::vector<uint8_t> graphMemory_;
+  size_t graphSize_ = 0;
+  std::vector<float> generatedPositions_;  // rows of generated sinusoids, grown on demand
+  size_t generatedRows_ = 0;
+  std::vector<float> positionScratch_;
+};
+
+}  // namespace zarvo::seq2seq

@@ -1,0 +1,258 @@
+#include "seq2seq/weights.h"
+
+#include <ggml-alloc.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+
+#include "seq2seq/numbers.h"
+
+namespace zarvo::seq2seq {
+
+namespace {
+
+// Smallest normal half-precision value: a Q8_0 block scale below it loses precision.
+constexpr float kHalfMinNormal = 6.103515625e-5f;
+constexpr float kHalfMax = 65504.0f;
+constexpr size_t kChunkElements = size_t{1} << 20;
+
+struct Source {
+  const Variable* values = nullptr;
+  const Variable* scale = nullptr;  // quantised weights: [rows] or a scalar; null: int16's 1000
+  size_t rows = 1, cols = 1;
+  ggml_type type = GGML_TYPE_F32;
+
+  // The divisor that turns row r's integer codes back into values.
+  float rowScale(size_t r) const {
+    if (scale == nullptr) return 1000.0f;
+    return scale->isScalar() ? static_cast<float>(scale->scalar()) : scale->at(r);
+  }
+  bool quantised() const { return values->dtype == DType::int8 || values->dtype == DType::int16; }
+
+  void floatRows(size_t first, size_t count, float* out) const {
+    const size_t n = count * cols;
+    const size_t base = first * cols;
+    for (size_t i = 0; i < n; ++i) out[i] = values->at(base + i);
+    if (quantised()) {
+      for (size_t r = 0; r < count; ++r) {
+        const float s = rowScale(first + r);
+        for (size_t c = 0; c < cols; ++c) out[r * cols + c] /= s;
+      }
+    }
+  }
+};
+
+// int8 codes with one scale per row map onto Q8_0 blocks exactly: every block of row r takes
+// d = 1/scale_r and the codes unchanged. That needs every d to be a normal half-precision number.
+bool int8MapsToQ8(const Source& s) {
+  if (s.values->dtype != DType::int8) return false;
+  for (size_t r = 0; r < s.rows; ++r) {
+    const float d = 1.0f / s.rowScale(r);
+    if (!std::isfinite(d) || d < kHalfMinNormal || d > kHalfMax) return false;
+  }
+  return true;
+}
+
+// Rows too small for half-precision block scales keep float weights.
+bool floatFitsQ8(const Source& s) {
+  std::vector<float> row(s.cols);
+  for (size_t r = 0; r < s.rows; ++r) {
+    s.floatRows(r, 1, row.data());
+    for (size_t b = 0; b < s.cols; b += 32) {
+      float amax = 0;
+      for (size_t c = b; c < b + 32; ++c) amax = std::max(amax, std::fabs(row[c]));
+      const float d = amax / 127.0f;
+      if (amax != 0 && (!std::isfinite(d) || d < kHalfMinNormal || d > kHalfMax)) return false;
+    }
+  }
+  return true;
+}
+
+struct Q8Block {
+  ggml_fp16_t d;
+  int8_t qs[32];
+};
+static_assert(sizeof(Q8Block) == 34);
+
+void writeTensor(const Source& s, ggml_tensor* t) {
+  const size_t rowsPerChunk = std::max<size_t>(1, kChunkElements / s.cols);
+  std::vector<float> floats;
+  std::vector<Q8Block> blocks;
+  const size_t rowBytes = ggml_row_size(t->type, static_cast<int64_t>(s.cols));
+  for (size_t first = 0; first < s.rows; first += rowsPerChunk) {
+    const size_t count = std::min(rowsPerChunk, s.rows - first);
+    const void* data = nullptr;
+    if (t->type == GGML_TYPE_F32) {
+      floats.resize(count * s.cols);
+      s.floatRows(first, count, floats.data());
+      data = floats.data();
+    } else if (s.values->dtype == DType::int8) {
+      blocks.resize(count * s.cols / 32);
+      for (size_t r = 0; r < count; ++r) {
+        const ggml_fp16_t d = ggml_fp32_to_fp16(1.0f / s.rowScale(first + r));
+        const uint8_t* codes = s.values->data + (first + r) * s.cols;
+        for (size_t b = 0; b < s.cols / 32; ++b) {
+          Q8Block& block = blocks[r * s.cols / 32 + b];
+          block.d = d;
+          std::memcpy(block.qs, codes + b * 32, 32);
+        }
+      }
+      data = blocks.data();
+    } else {
+      floats.resize(count * s.cols);
+      s.floatRows(first, count, floats.data());
+      blocks.resize(count * s.cols / 32);
+      ggml_quantize_chunk(GGML_TYPE_Q8_0, floats.data(), blocks.data(), 0,
+                          static_cast<int64_t>(count), static_cast<int64_t>(s.cols), nullptr);
+      data = blocks.data();
+    }
+    ggml_backend_tensor_set(t, data, first * rowBytes, count * rowBytes);
+  }
+}
+
+class Builder {
+ public:
+  Builder(Compute compute, ggml_context* ctx) : compute_(compute), ctx_(ctx) {}
+
+  ggml_tensor* plain(const Variable* v) {
+    if (v == nullptr) return nullptr;
+    Source s;
+    s.values = v;
+    s.cols = v->elements();
+    return add(s, false);
+  }
+
+  ggml_tensor* matrix(const Variable* weight, const Variable* scale) {
+    Source s;
+    s.values = weight;
+    s.scale = scale;
+    s.rows = weight->shape[0];
+    s.cols = weight->shape[1];
+    if (compute_ == Compute::int8 && s.cols % 32 == 0 &&
+        (s.values->dtype == DType::int8 ? int8MapsToQ8(s) : floatFitsQ8(s))) {
+      s.type = GGML_TYPE_Q8_0;
+    }
+    return add(s, true);
+  }
+
+  LinearWeights linear(const LinearSpec& l) { return {matrix(l.weight, l.scale), plain(l.bias)}; }
+  NormWeights norm(const NormSpec& n) { return {plain(n.gamma), plain(n.beta)}; }
+
+  // Fills every tensor once the context's buffer exists, dropping the file's pages behind it.
+  void write(const MappedFile& file) {
+    for (auto& [key, entry] : entries_) {
+      writeTensor(entry.source, entry.tensor);
+      file.release(entry.source.values->data, entry.source.values->bytes);
+    }
+  }
+
+ private:
+  struct Entry {
+    Source source;
+    ggml_tensor* tensor = nullptr;
+  };
+
+  ggml_tensor* add(const Source& s, bool matrix) {
+    // Aliased variables share their bytes: one tensor serves every name.
+    auto key = std::make_pair(s.values->data, s.type);
+    auto it = entries_.find(key);
+    if (it != entries_.end()) return it->second.tensor;
+    Entry& entry = entries_[key];
+    entry.source = s;
+    entry.tensor = matrix ? ggml_new_tensor_2d(ctx_, s.type, static_cast<int64_t>(s.cols),
+                                               static_cast<int64_t>(s.rows))
+                          : ggml_new_tensor_1d(ctx_, s.type, static_cast<int64_t>(s.cols));
+    return entry.tensor;
+  }
+
+  Compute compute_;
+  ggml_context* ctx_;
+  std::map<std::pair<const uint8_t*, ggml_type>, Entry> entries_;
+};
+
+std::vector<float> positionTable(const Variable* table) {
+  std::vector<float> values(table->elements());
+  for (size_t i = 0; i < values.size(); ++i) values[i] = table->at(i);
+  return values;
+}
+
+void buildStack(Builder& b, const StackSpec& spec, StackWeights& out) {
+  out.embeddings = b.matrix(spec.embeddings, spec.embeddingsScale);
+  out.embeddingMultiplier = spec.embeddingMultiplier;
+  out.heads = spec.heads;
+  for (const LayerSpec& l : spec.layers) {
+    LayerWeights w;
+    w.selfNorm = b.norm(l.selfNorm);
+    w.selfQkv = b.linear(l.selfQkv);
+    w.selfOut = b.linear(l.selfOut);
+    if (l.crossQ.weight != nullptr) {
+      w.crossNorm = b.norm(l.crossNorm);
+      w.crossQ = b.linear(l.crossQ);
+      w.crossKv = b.linear(l.crossKv);
+      w.crossOut = b.linear(l.crossOut);
+    }
+    w.ffnNorm = b.norm(l.ffnNorm);
+    w.ffnIn = b.linear(l.ffnIn);
+    w.ffnOut = b.linear(l.ffnOut);
+    out.layers.push_back(w);
+  }
+  out.finalNorm = b.norm(spec.finalNorm);
+  if (spec.positions != nullptr) {
+    out.positions = positionTable(spec.positions);
+    out.positionRows = spec.positions->shape[0];
+  }
+}
+
+size_t bytesOf(const LinearWeights& l) {
+  return (l.weight ? ggml_nbytes(l.weight) : 0) + (l.bias ? ggml_nbytes(l.bias) : 0);
+}
+
+// What one decoder step reads: every decoder layer but the cross keys/values (computed once per
+// sentence), and the output projection.
+size_t stepBytes(const Weights& w) {
+  size_t total = bytesOf(w.projection);
+  for (const LayerWeights& l : w.decoder.layers) {
+    total += bytesOf(l.selfQkv) + bytesOf(l.selfOut) + bytesOf(l.crossQ) + bytesOf(l.crossOut) +
+             bytesOf(l.ffnIn) + bytesOf(l.ffnOut);
+  }
+  return total;
+}
+
+}  // namespace
+
+std::unique_ptr<Weights> Weights::load(const TransformerSpec& spec, const MappedFile& file,
+                                       Compute compute, ggml_backend_t backend,
+                                       std::string* error) {
+  std::unique_ptr<Weights> w(new Weights());
+  size_t tensors = 4;
+  for (const StackSpec* stack : {&spec.encoder, &spec.decoder}) tensors += 30 * stack->layers.size() + 8;
+  ggml_init_params params{ggml_tensor_overhead() * tensors, nullptr, true};
+  w->context_ = ggml_init(params);
+  if (w->context_ == nullptr) {
+    *error = "out of memory";
+    return nullptr;
+  }
+  Builder b(compute, w->context_);
+  w->width = spec.width;
+  buildStack(b, spec.encoder, w->encoder);
+  buildStack(b, spec.decoder, w->decoder);
+  w->projection = b.linear(spec.projection);
+  w->buffer_ = ggml_backend_alloc_ctx_tensors(w->context_, backend);
+  if (w->buffer_ == nullptr) {
+    *error = "not enough memory for the model's weights";
+    return nullptr;
+  }
+  ggml_backend_buffer_set_usage(w->buffer_, GGML_BACKEND_BUFFER_USAGE_WEIGHTS);
+  b.write(file);
+  w->decoderStepBytes = stepBytes(*w);
+  return w;
+}
+
+Weights::~Weights() {
+  if (buffer_ != nullptr) ggml_backend_buffer_free(buffer_);
+  if (context_ != nullptr) ggml_free(context_);
+}
+
+}  // namespace zarvo::seq2seq

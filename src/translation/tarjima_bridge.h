@@ -1,0 +1,43 @@
+/* The translation bridge: a flat C interface over one process-wide NLLB-200 model (our own
+ * sequence-to-sequence engine with 8-bit weights) and its SentencePiece tokenizer.
+ *
+ * Texts are NUL-terminated UTF-8. Language arguments are NLLB-200 language tokens such as
+ * "uzn_Latn" or "rus_Cyrl", passed to the model unchanged. The bridge keeps no error text and logs
+ * nothing: every failure shows in the return value alone.
+ *
+ * Threads: callable from any thread; one lock covers the whole body of every function, so a
+ * translation blocks a concurrent load, unload or query until it ends. */
+#ifndef ZARVO_TRANSLATION_TARJIMA_BRIDGE_H
+#define ZARVO_TRANSLATION_TARJIMA_BRIDGE_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Loads the model folder dir (no trailing separator): dir/sentencepiece.bpe.model and the engine's
+ * model.bin, config.json and shared_vocabulary.json. Returns 0 when loaded, or at once when a model
+ * is already loaded (dir is then not looked at, even when it names another folder); 1 for a null dir,
+ * a tokenizer that does not load (nothing changes) or a model that does not load (nothing stays
+ * loaded). */
+int vumra_tarjima_yukla(const char* dir);
+
+/* Releases the loaded model; does nothing when none is loaded. */
+void vumra_tarjima_bosat(void);
+
+/* 1 while a model is loaded, else 0. */
+int vumra_tarjima_yuklanganmi(void);
+
+/* Translates one sentence from language src to language tgt (beam 4, no repeated 4-grams, at most
+ * twice the source tokens plus 30 output tokens). Returns a new string for vumra_tarjima_str_bosat,
+ * "" when the model gives nothing but the target language, or NULL when no model is loaded, any
+ * argument is NULL, the tokenizer or the engine fails, or memory runs out. */
+char* vumra_tarjima(const char* text, const char* src, const char* tgt);
+
+/* Releases a string returned by vumra_tarjima; NULL is allowed. */
+void vumra_tarjima_str_bosat(char* p);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,185 @@
+// The engine against the upstream test models and against the reference engine.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+#include "seq2seq/model.h"
+#include "seq2seq/reference.h"
+
+namespace zarvo::seq2seq {
+namespace {
+
+using test::fixtureModel;
+using test::split;
+
+const char* const kFixtures[] = {
+    "v1/aren-transliteration",    "v1/aren-transliteration-i16", "v2/aren-transliteration",
+    "v2/aren-transliteration-i16", "v2/aren-transliteration-i8", "aren-v6-int8-f16"};
+
+const std::string kSource = "آ ت ز م و ن";
+
+const Model& loaded(const std::string& fixture, Compute compute) {
+  static std::map<std::pair<std::string, Compute>, std::unique_ptr<Model>> models;
+  auto& model = models[{fixture, compute}];
+  if (!model) {
+    std::string error;
+    model = Model::load(fixtureModel(fixture), compute, 1, &error);
+    if (!model) throw std::runtime_error(fixture + ": " + error);
+  }
+  return *model;
+}
+
+Options withBeam(int beam) {
+  Options o;
+  o.beam_size = beam;
+  o.return_scores = true;
+  return o;
+}
+
+class EveryFixture : public testing::TestWithParam<std::tuple<const char*, Compute>> {};
+
+TEST_P(EveryFixture, TransliteratesWithGreedyAndBeamSearch) {
+  const auto [fixture, compute] = GetParam();
+  const Model& model = loaded(fixture, compute);
+  for (int beam : {1, 2}) {
+    EXPECT_EQ(model.translate(split(kSource), {}, withBeam(beam)).tokens, split("a t z m o n"))
+        << "beam " << beam;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, EveryFixture,
+                         testing::Combine(testing::ValuesIn(kFixtures),
+                                          testing::Values(Compute::float32, Compute::int8)));
+
+// Greedy search with length penalty 0 scores the plain sum of log-probabilities, so decoding k
+// steps gives the log-probability of the first k tokens.
+std::vector<double> tokenLogProbs(const Model& model, const std::vector<std::string>& source,
+                                  size_t tokens) {
+  std::vector<double> out;
+  double previous = 0;
+  for (size_t k = 1; k <= tokens; ++k) {
+    Options o = withBeam(1);
+    o.length_penalty = 0;
+    o.max_decoding_length = static_cast<int>(k);
+    const double total = model.translate(source, {}, o).score;
+    out.push_back(total - previous);
+    previous = total;
+  }
+  return out;
+}
+
+TEST(Reference, Float32LogProbabilitiesAndBeamsMatchOnEveryFixture) {
+  const std::vector<std::string> sources[] = {split(kSource), split("آ ز ز ا"),
+                                              split("ب ي ر و ت")};
+  for (const char* fixture : kFixtures) {
+    SCOPED_TRACE(fixture);
+    const Model& model = loaded(fixture, Compute::float32);
+    std::vector<test::ReferenceCase> cases;
+    std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> scored;
+    for (const auto& source : sources) {
+      cases.push_back({source, {}, withBeam(2)});
+      scored.emplace_back(source, model.translate(source, {}, withBeam(1)).tokens);
+    }
+    const auto reference = test::runReference(fixtureModel(fixture), "float", cases, scored);
+    ASSERT_EQ(reference.cases.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+      const Hypothesis mine = model.translate(cases[i].source, {}, cases[i].options);
+      EXPECT_EQ(mine.tokens, reference.cases[i].tokens);
+      EXPECT_NEAR(mine.score, reference.cases[i].score, 1e-4);
+      const auto& expected = reference.logProbs[i];
+      const auto actual = tokenLogProbs(model, sources[i], expected.size());
+      for (size_t k = 0; k < expected.size(); ++k) {
+        EXPECT_NEAR(actual[k], expected[k], 1e-4) << "token " << k;
+      }
+    }
+  }
+}
+
+TEST(Reference, Int8TokensMatchTheQuantisedReference) {
+  for (const char* fixture : {"v2/aren-transliteration", "v2/aren-transliteration-i8",
+                              "aren-v6-int8-f16"}) {
+    SCOPED_TRACE(fixture);
+    const Model& model = loaded(fixture, Compute::int8);
+    std::vector<test::ReferenceCase> cases;
+    for (const char* source : {"آ ت ز م و ن", "ب ي ر و ت"}) {
+      for (int beam : {1, 2}) cases.push_back({split(source), {}, withBeam(beam)});
+    }
+    const auto reference = test::runReference(fixtureModel(fixture), "q8_0", cases);
+    ASSERT_EQ(reference.cases.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+      EXPECT_EQ(model.translate(cases[i].source, {}, cases[i].options).tokens,
+                reference.cases[i].tokens)
+          << "case " << i;
+    }
+  }
+}
+
+// Every decoding rule, checked against the reference on one model in float32.
+TEST(Reference, DecodingRules) {
+  struct Case {
+    const char* name;
+    const char* source;
+    std::vector<std::string> prefix;
+    Options options;
+  };
+  auto with = [](int beam, auto change) {
+    Options o = withBeam(beam);
+    change(o);
+    return o;
+  };
+  const std::vector<Case> table = {
+      {"prefix, greedy", "آ ت ز م و ن", {"e", "l"}, withBeam(1)},
+      {"prefix, beam", "آ ت ز م و ن", {"e", "l"}, withBeam(2)},
+      {"min length, greedy", "آ ز ز ا", {}, with(1, [](Options& o) { o.min_decoding_length = 8; })},
+      {"min length, beam", "آ ز ز ا", {}, with(2, [](Options& o) { o.min_decoding_length = 8; })},
+      {"max length, greedy", "آ ت ز م و ن", {}, with(1, [](Options& o) { o.max_decoding_length = 3; })},
+      {"max length with prefix", "آ ت ز م و ن", {"e"},
+       with(2, [](Options& o) { o.max_decoding_length = 3; })},
+      {"input truncated", "آ ت ز م و ن", {}, with(2, [](Options& o) { o.max_input_length = 3; })},
+      {"no repeated unigram", "آ ز ز ا", {}, with(2, [](Options& o) { o.no_repeat_ngram_size = 1; })},
+      {"no repeated bigram, greedy", "ز ز ز ز ز ز", {},
+       with(1, [](Options& o) { o.no_repeat_ngram_size = 2; })},
+      {"length penalty 0", "ب ي ر و ت", {}, with(2, [](Options& o) { o.length_penalty = 0; })},
+      {"length penalty 0, greedy", "ب ي ر و ت", {}, with(1, [](Options& o) { o.length_penalty = 0; })},
+      {"patience 2", "ب ي ر و ت", {}, with(2, [](Options& o) { o.patience = 2; })},
+      {"beam 4", "م ح م د", {}, withBeam(4)},
+      {"end token kept", "آ ت ز م و ن", {}, with(2, [](Options& o) { o.return_end_token = true; })},
+  };
+  const std::string fixture = "v2/aren-transliteration";
+  const Model& model = loaded(fixture, Compute::float32);
+  std::vector<test::ReferenceCase> cases;
+  for (const Case& c : table) cases.push_back({split(c.source), c.prefix, c.options});
+  const auto reference = test::runReference(fixtureModel(fixture), "float", cases);
+  ASSERT_EQ(reference.cases.size(), table.size());
+  for (size_t i = 0; i < table.size(); ++i) {
+    SCOPED_TRACE(table[i].name);
+    const Hypothesis mine = model.translate(cases[i].source, cases[i].prefix, cases[i].options);
+    EXPECT_EQ(mine.tokens, reference.cases[i].tokens);
+    EXPECT_NEAR(mine.score, reference.cases[i].score, 1e-4);
+  }
+}
+
+TEST(Decoding, SourceWithoutContentGivesThePrefixAloneWithoutRunningTheModel) {
+  const Model& model = loaded("v2/aren-transliteration", Compute::float32);
+  for (const char* source : {"", "</s>", "<s> </s>", "</s> ar_AR"}) {
+    const Hypothesis h = model.translate(split(source), {"e", "l"}, withBeam(2));
+    EXPECT_EQ(h.tokens, split("e l")) << source;
+    EXPECT_EQ(h.score, 0) << source;
+  }
+  // A language token before the sentence is content.
+  EXPECT_GT(model.translate(split("ar_AR </s>"), {}, withBeam(1)).tokens.size(), 0u);
+}
+
+TEST(Decoding, TruncationKeepsTheEndOfSentence) {
+  const Model& model = loaded("v2/aren-transliteration", Compute::float32);
+  Options cut = withBeam(2);
+  cut.max_input_length = 4;
+  EXPECT_EQ(model.translate(split("آ ت ز م و ن </s>"), {}, cut).tokens,
+            model.translate(split("آ ت ز </s>"), {}, withBeam(2)).tokens);
+  EXPECT_EQ(model.translate(split("آ ت ز م و ن </s> ar"), {}, cut).tokens,
+            model.translate(split("آ ت </s> ar"), {}, withBeam(2)).tokens);
+}
+
+}  // namespace
+}  // namespace zarvo::seq2seq
