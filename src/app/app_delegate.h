@@ -97,6 +97,8 @@ class AppDelegate {
   // Finishing.
   void finishTranscription(const std::string& text, const std::vector<float>& samples, int belgi);
   void ovozniSaqla(std::vector<float> samples, const std::string& sabab);
+  // A text that could not be inserted: on the clipboard in plain, with the overlay saying so.
+  void clipboardgaQoldir(const std::string& matn);
   // Kept-audio retry.
   void saqlanganlarniOgir(bool qolda);
   void faylniOgir(std::shared_ptr<QaytaYurish> yurish, std::size_t i);

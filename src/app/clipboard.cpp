@@ -3,18 +3,14 @@
 #include <QClipboard>
 #include <QMimeData>
 
-#include <array>
 #include <atomic>
+#include <optional>
 
 #include "core/vumra_log.h"
-#include "platform/x11/x11_selection_probe.h"
+#include "platform/x11/x11_clipboard_snapshot.h"
 
 namespace zarvo::Clipboard {
 namespace {
-
-// Targets of the selection protocol itself, not formats of the content.
-constexpr std::array<const char*, 6> kPseudoTargets{"TARGETS", "MULTIPLE", "TIMESTAMP", "SAVE_TARGETS", "DELETE",
-                                                    "INCR"};
 
 // Our temporary write: knows its mark and whether a paste target has read its text.
 class VaqtinchaMatn final : public QMimeData {
@@ -40,53 +36,64 @@ const VaqtinchaMatn* ourWrite(QClipboard& clipboard, std::uint64_t belgi) {
   return ours && ours->belgi() == belgi ? ours : nullptr;
 }
 
-bool isPseudoTarget(const QString& format) {
-  for (const char* t : kPseudoTargets)
-    if (format == QLatin1String(t)) return true;
-  return false;
+// The snapshot's X formats under the names Qt offers them by: Qt serves "text/plain" as
+// UTF8_STRING, STRING and TEXT alike, so the UTF-8 text stands for all three (Latin-1 STRING when
+// the owner has nothing else); other names pass through.
+std::vector<std::pair<std::string, std::string>> qtNomlari(std::vector<std::pair<std::string, std::string>> formatlar) {
+  std::vector<std::pair<std::string, std::string>> natija;
+  std::optional<std::string> latin1;
+  bool matn = false;
+  for (auto& [nom, baytlar] : formatlar) {
+    if (nom == "UTF8_STRING") {
+      if (!matn) natija.emplace_back("text/plain", std::move(baytlar));
+      matn = true;
+    } else if (nom == "STRING") {
+      latin1 = std::move(baytlar);
+    } else if (nom != "TEXT" && nom != "COMPOUND_TEXT") {
+      natija.emplace_back(std::move(nom), std::move(baytlar));
+    }
+  }
+  if (!matn && latin1) {
+    natija.emplace_back("text/plain",
+                        QString::fromLatin1(latin1->data(), static_cast<qsizetype>(latin1->size())).toUtf8().toStdString());
+  }
+  return natija;
 }
 
 }  // namespace
 
 std::string Nusxa::tavsif() const {
+  if (!olindi) return "olinmadi";
   std::size_t turlar = 0;
   for (const auto& e : elementlar) turlar += e.size();
   return std::to_string(elementlar.size()) + " element, " + std::to_string(turlar) + " tur";
 }
 
-Nusxa nusxaOl(QClipboard& clipboard, std::chrono::milliseconds byudjet) {
+Nusxa nusxaOl(QClipboard& clipboard, std::chrono::milliseconds byudjet, std::size_t baytChegarasi) {
   Nusxa nusxa;
-  if (!clipboard.ownsClipboard()) {
-    // Qt waits up to 5 s for each request to a hung owner; ask once with our own deadline first.
-    auto start = std::chrono::steady_clock::now();
-    switch (x11ProbeClipboardOwner(std::chrono::duration<double>(byudjet).count())) {
-      case SelectionOwner::yoq:
-        return nusxa;
-      case SelectionOwner::jim:
-        VumraLog::write("clipboard egasi javob bermadi — nusxa olinmadi");
-        return nusxa;
-      case SelectionOwner::javobBerdi:
-        break;
+  if (clipboard.ownsClipboard()) {
+    // Our own content (a copy from one of our windows, or our pending write): Qt has it at hand.
+    const QMimeData* data = clipboard.mimeData(QClipboard::Clipboard);
+    std::vector<std::pair<std::string, std::string>> element;
+    for (const QString& format : data ? data->formats() : QStringList{}) {
+      QByteArray bytes = data->data(format);
+      if (!bytes.isNull()) element.emplace_back(format.toStdString(), bytes.toStdString());
     }
-    byudjet -= std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    if (!element.empty()) nusxa.elementlar.push_back(std::move(element));
+    return nusxa;
   }
-  auto deadline = std::chrono::steady_clock::now() + byudjet;
-  const QMimeData* data = clipboard.mimeData(QClipboard::Clipboard);
-  if (!data) return nusxa;
-  const QStringList formats = data->formats();
-  std::vector<std::pair<std::string, std::string>> element;
-  for (const QString& format : formats) {
-    if (isPseudoTarget(format)) continue;
-    if (std::chrono::steady_clock::now() > deadline) {
-      VumraLog::write("clipboard nusxasi vaqt chegarasida toʻxtatildi: " + std::to_string(element.size()) + "/" +
-                      std::to_string(formats.size()) + " tur");
+  SelectionSnapshot x = x11ClipboardSnapshot(byudjet, baytChegarasi);
+  switch (x.natija) {
+    case SelectionSnapshot::Natija::egasiYoq:
       break;
-    }
-    QByteArray bytes = data->data(format);
-    if (bytes.isNull()) continue;
-    element.emplace_back(format.toStdString(), bytes.toStdString());
+    case SelectionSnapshot::Natija::olinmadi:
+      VumraLog::write("clipboard nusxasi olinmadi: " + x.sabab);
+      nusxa.olindi = false;
+      break;
+    case SelectionSnapshot::Natija::olindi:
+      if (auto element = qtNomlari(std::move(x.formatlar)); !element.empty()) nusxa.elementlar.push_back(std::move(element));
+      break;
   }
-  if (!element.empty()) nusxa.elementlar.push_back(std::move(element));
   return nusxa;
 }
 
@@ -108,7 +115,7 @@ bool olindimi(QClipboard& clipboard, std::uint64_t belgi) {
 }
 
 bool tikla(const Nusxa& nusxa, QClipboard& clipboard, std::uint64_t belgi) {
-  if (!bizniki(clipboard, belgi)) return false;
+  if (!nusxa.olindi || !bizniki(clipboard, belgi)) return false;
   if (nusxa.boshmi()) {
     clipboard.clear(QClipboard::Clipboard);
     return true;

@@ -5,11 +5,14 @@
 //
 // The temporary text carries the target "x-kde-passwordManagerHint" = "secret", which clipboard
 // managers honour by neither recording nor showing it. A snapshot reads every format of the
-// current owner except the X pseudo-targets; an owner that does not answer within the budget
-// gives an empty snapshot instead of freezing the caller. Main thread only (the Qt clipboard).
+// current owner (platform/x11/x11_clipboard_snapshot.h) within one time budget and byte cap. An owner
+// that does not give its content within them yields a snapshot that is not `olindi`: the caller
+// must then leave the clipboard alone, since putting such a snapshot back would lose the user's
+// copy. Main thread only (the Qt clipboard).
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -21,20 +24,25 @@ namespace zarvo::Clipboard {
 
 inline constexpr const char* kParolBelgisi = "x-kde-passwordManagerHint";
 inline constexpr const char* kParolBelgisiQiymati = "secret";
-// How long a snapshot may wait for the clipboard's owner.
+// How long a whole snapshot may wait for the clipboard's owner, and how much of its content it keeps.
 inline constexpr std::chrono::milliseconds kByudjet{1000};
+inline constexpr std::size_t kBaytChegarasi = 32u << 20;
 
 // A snapshot: per item, its (format, bytes) pairs in the owner's order. An X selection has one
-// owner, so there is at most one item.
+// owner, so there is at most one item. Formats carry Qt's names (the X text types are
+// "text/plain"), so that Qt offers them again as the owner did.
 struct Nusxa {
   std::vector<std::vector<std::pair<std::string, std::string>>> elementlar;
+  // False when the owner did not give its content within the budget and the cap.
+  bool olindi = true;
 
   bool boshmi() const { return elementlar.empty(); }
-  // "1 element, 3 tur": items and (format, bytes) pairs, for the log.
+  // "1 element, 3 tur": items and (format, bytes) pairs, for the log; "olinmadi" when not taken.
   std::string tavsif() const;
 };
 
-Nusxa nusxaOl(QClipboard& clipboard, std::chrono::milliseconds byudjet = kByudjet);
+Nusxa nusxaOl(QClipboard& clipboard, std::chrono::milliseconds byudjet = kByudjet,
+              std::size_t baytChegarasi = kBaytChegarasi);
 
 // Makes the text, marked as a secret, the clipboard's content, and returns the mark of this write.
 std::uint64_t vaqtinchaYoz(const std::string& text, QClipboard& clipboard);
@@ -47,7 +55,7 @@ bool olindimi(QClipboard& clipboard, std::uint64_t belgi);
 
 // Puts the snapshot back when the write with this mark is still there: an empty snapshot leaves
 // the clipboard without owner. True when the clipboard now holds the snapshot; false when it did
-// nothing (someone copied meanwhile) or the write failed.
+// nothing (someone copied meanwhile, or the snapshot was not taken) or the write failed.
 bool tikla(const Nusxa& nusxa, QClipboard& clipboard, std::uint64_t belgi);
 
 }  // namespace zarvo::Clipboard

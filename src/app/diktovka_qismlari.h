@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/inserter.h"
 #include "app/overlay.h"
 #include "audio/recorder.h"
 #include "core/clock.h"
@@ -68,7 +69,9 @@ struct DiktovkaQismlari {
   std::filesystem::path saqlanmaganPapka;  // kept audio
 
   std::function<bool()> modelTayyormi;                 // ModelStore::isReady
-  std::function<bool(const std::string&)> insert;      // Inserter::insert
+  // Inserter::insert over the main loop's timers: false when it cannot start; the callback then
+  // tells how a started insertion ended.
+  std::function<bool(const std::string&, std::function<void(Inserter::Oqibat)>)> insert;
   std::function<void(const std::string&)> clipboardgaYoz;  // plain text, replacing the clipboard
   // One statistics record of a dictation: tur "stt", the recording's and the processing's seconds.
   std::function<void(double ovoz_s, double ishlov_s, const std::string& natija)> statistika;

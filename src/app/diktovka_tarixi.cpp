@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "core/atomic_file.h"
+#include "core/file_lock.h"
 #include "core/iso_sana.h"
 #include "core/vumra_log.h"
 #include "core/yollar.h"
@@ -86,6 +87,7 @@ std::vector<DiktovkaYozuvi> DiktovkaTarixi::oqi() const {
 
 bool DiktovkaTarixi::qoshish(const DiktovkaYozuvi& yozuv) {
   std::lock_guard lock(mu_);
+  FileLock qulf = boshqaJarayonlardanQulf(true);
   Oqilgan o = oqiQulfda();
   o.yozuvlar.insert(o.yozuvlar.begin(), yozuv);
   if (o.yozuvlar.size() > chegara) o.yozuvlar.erase(o.yozuvlar.begin() + chegara, o.yozuvlar.end());
@@ -94,6 +96,7 @@ bool DiktovkaTarixi::qoshish(const DiktovkaYozuvi& yozuv) {
 
 bool DiktovkaTarixi::ochir(const std::string& id) {
   std::lock_guard lock(mu_);
+  FileLock qulf = boshqaJarayonlardanQulf(false);
   Oqilgan o = oqiQulfda();
   for (auto it = o.yozuvlar.begin(); it != o.yozuvlar.end(); ++it) {
     if (it->id == id) {
@@ -106,7 +109,15 @@ bool DiktovkaTarixi::ochir(const std::string& id) {
 
 bool DiktovkaTarixi::tozala() {
   std::lock_guard lock(mu_);
+  FileLock qulf = boshqaJarayonlardanQulf(true);
+  // A write killed midway left its copy of the dictated text under a temporary name.
+  if (qulf.held()) removeStaleTemporaries(fayl_);
   return yoz({}, oqiQulfda().buzuq);
+}
+
+FileLock DiktovkaTarixi::boshqaJarayonlardanQulf(bool papkaYarat) const {
+  if (papkaYarat && fayl_.has_parent_path()) makeFolders(fayl_.parent_path());
+  return FileLock(fayl_.parent_path() / ("." + fayl_.filename().string() + ".lock"));
 }
 
 bool DiktovkaTarixi::yoz(const std::vector<DiktovkaYozuvi>& yozuvlar, bool buzuq) {

@@ -9,7 +9,8 @@
 // and the history reads as empty. An unreadable file that holds something is never overwritten:
 // the next change moves it aside as "diktovka-tarixi.buzuq-<its UTC modification time>.json" (one
 // log line) and starts a new history.
-// Thread-safe: operations on one store run one at a time. The store posts no notification; callers
+// Thread-safe: operations on one store run one at a time, and each change holds an flock on
+// ".diktovka-tarixi.json.lock" beside the file, so changes from other processes are not lost either. The store posts no notification; callers
 // post diktovkaTarixYangilandi after a change.
 #pragma once
 
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "core/clock.h"
+#include "core/file_lock.h"
 
 namespace zarvo {
 
@@ -58,7 +60,8 @@ class DiktovkaTarixi {
   bool qoshish(const DiktovkaYozuvi& yozuv);
   // Removes the newest entry with that id. False, writing nothing, when there is none.
   bool ochir(const std::string& id);
-  // Empties the history. True when the file was written.
+  // Empties the history, and removes the temporary files that writes killed midway left with
+  // dictated text in them. True when the file was written.
   bool tozala();
 
  private:
@@ -67,6 +70,9 @@ class DiktovkaTarixi {
     bool buzuq = false;  // the file holds something that cannot be read
   };
   Oqilgan oqiQulfda() const;
+  // The lock against other processes; without papkaYarat a missing folder gives no lock (and
+  // there is no history to change).
+  FileLock boshqaJarayonlardanQulf(bool papkaYarat) const;
   // Writes the list, first moving a damaged file aside when there is one.
   bool yoz(const std::vector<DiktovkaYozuvi>& yozuvlar, bool buzuq);
   bool chetgaOl();

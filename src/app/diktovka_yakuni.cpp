@@ -29,21 +29,29 @@ void AppDelegate::finishTranscription(const std::string& text, const std::vector
     return;
   }
 
-  if (q_.insert(matn)) {
-    overlay.yashir(belgi);
-  } else {
-    q_.clipboardgaYoz(matn);
-    overlay.vaqtincha("Matn clipboard'da — Ctrl+V bosing", 4);
-  }
+  std::weak_ptr<AppDelegate*> w = ozi_;
+  auto tugadi = [w, matn](Inserter::Oqibat oqibat) {
+    auto d = w.lock();
+    if (!d) return;
+    if (oqibat == Inserter::Oqibat::yuborilmadi) (*d)->clipboardgaQoldir(matn);
+    // The paste went out, but no window took the text: say so rather than pass for a success.
+    if (oqibat == Inserter::Oqibat::olinmadi) (*d)->overlay.vaqtincha("⚠️ Matn hech qayerga kirmadi — tarixda bor", 4);
+  };
+  if (q_.insert(matn, tugadi)) overlay.yashir(belgi);
+  else clipboardgaQoldir(matn);
 
   if (!tarix().qoshish(DiktovkaYozuvi(matn, dur, q_.soat->wall()))) VumraLog::write("tarixga yozib boʻlmadi");
   NotificationCenter::shared().post(diktovkaTarixYangilandi);
   scheduleIdleUnload();
 
-  std::weak_ptr<AppDelegate*> w = ozi_;
   avtoQaytaTimer_ = q_.taymer(avtoQaytaKechikishi, false, [w] {
     if (auto d = w.lock()) (*d)->avtoQaytaUrin();
   });
+}
+
+void AppDelegate::clipboardgaQoldir(const std::string& matn) {
+  q_.clipboardgaYoz(matn);
+  overlay.vaqtincha("Matn clipboard'da — Ctrl+V bosing", 4);
 }
 
 void AppDelegate::ovozniSaqla(std::vector<float> samples, const std::string& sabab) {

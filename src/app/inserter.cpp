@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <unicode/unistr.h>
@@ -20,6 +21,7 @@ namespace zarvo::Inserter {
 namespace {
 
 constexpr std::chrono::milliseconds kOlinishniTekshirish{100};
+constexpr std::chrono::milliseconds kTugmaTekshirish{20};
 
 // The slow-typing queue and its own X connection, used only on that queue.
 struct SekinTerish {
@@ -46,99 +48,140 @@ std::u32string codePoints(const std::string& utf8) {
   return out;
 }
 
-void releaseHeldKeys(X11Typist& typist) {
-  if (int n = typist.waitForModifierRelease(kModifikatorKutish))
-    VumraLog::write("insert: " + std::to_string(n) + " ta modifikator tugmasi qoʻyib yuborilmadi — sun'iy qoʻyildi");
+double soniya(std::chrono::milliseconds ms) { return std::chrono::duration<double>(ms).count(); }
+
+using Tugadi = std::function<void(Oqibat)>;
+
+// Waits, on the main loop, until no key is held (the user's fingers may still be on the hot key),
+// then runs ish. Keys still down at muddat are released synthetically first.
+void tugmalarQoyilgach(X11Typist& typist, Rejalashtiruvchi taymer, std::chrono::steady_clock::time_point muddat,
+                       std::function<void()> ish) {
+  // The waits in progress, by number; never destroyed: a timer must not outlive its main loop.
+  static auto* kutishlar = new std::map<int, std::unique_ptr<Taymer>>;
+  static int oxirgi = 0;
+  if (typist.heldKeys() == 0) {
+    ish();
+    return;
+  }
+  if (std::chrono::steady_clock::now() >= muddat) {
+    const int n = typist.releaseHeldKeys();
+    VumraLog::write("insert: " + std::to_string(n) + " ta tugma qoʻyib yuborilmadi — sun'iy qoʻyildi");
+    ish();
+    return;
+  }
+  const int id = ++oxirgi;
+  (*kutishlar)[id] = taymer(soniya(kTugmaTekshirish), false, [&typist, id, taymer, muddat, ish] {
+    kutishlar->erase(id);
+    tugmalarQoyilgach(typist, taymer, muddat, ish);
+  });
 }
 
-// The latest paste whose restore is still due. A paste that comes before that restore would
-// otherwise snapshot our own temporary text and later put it back in place of the user's clipboard.
-struct KutilayotganTiklash {
+// A paste whose restore is still due.
+struct Tiklash {
   std::shared_ptr<const Clipboard::Nusxa> nusxa;
-  std::uint64_t belgi = 0;
+  std::chrono::steady_clock::time_point chegara;
+  Tugadi tugadi;
+  std::unique_ptr<Taymer> taymer;
 };
 
-KutilayotganTiklash& kutilayotgan() {
-  static KutilayotganTiklash k;
-  return k;
-}
-
-// The restore timer of each paste still waiting, by its clipboard mark. Never destroyed: a timer
-// must not outlive the main loop it belongs to.
-std::map<std::uint64_t, std::unique_ptr<Taymer>>& tiklashTaymerlari() {
-  static auto* t = new std::map<std::uint64_t, std::unique_ptr<Taymer>>;
+// The pastes still waiting for their restore, by their clipboard mark. Never destroyed (timers).
+std::map<std::uint64_t, Tiklash>& tiklashlar() {
+  static auto* t = new std::map<std::uint64_t, Tiklash>;
   return *t;
 }
 
-double soniya(std::chrono::milliseconds ms) { return std::chrono::duration<double>(ms).count(); }
-
-void tiklashQadami(std::shared_ptr<const Clipboard::Nusxa> nusxa, std::uint64_t belgi,
-                   std::chrono::steady_clock::time_point chegara, Rejalashtiruvchi taymer) {
-  QClipboard* clipboard = QGuiApplication::clipboard();
-  bool kutish = Clipboard::bizniki(*clipboard, belgi) && !Clipboard::olindimi(*clipboard, belgi);
-  if (kutish && std::chrono::steady_clock::now() < chegara) {
-    tiklashTaymerlari()[belgi] = taymer(soniya(kOlinishniTekshirish), false, [nusxa, belgi, chegara, taymer] {
-      tiklashQadami(nusxa, belgi, chegara, taymer);
-    });
-    return;
-  }
-  tiklashTaymerlari().erase(belgi);
-  if (kutilayotgan().belgi == belgi) kutilayotgan() = {};
-  if (kutish) VumraLog::write("clipboard: matn hech kim tomonidan olinmadi");
-  if (Clipboard::tikla(*nusxa, *clipboard, belgi)) VumraLog::write("clipboard tiklandi");
-  else VumraLog::write("clipboard tiklanmadi — oraliqda oʻzgargan");
+// The latest paste's mark. A paste that comes before that restore would otherwise snapshot our own
+// temporary text and later put it back in place of the user's clipboard.
+std::uint64_t& oxirgiBelgi() {
+  static std::uint64_t b = 0;
+  return b;
 }
 
-bool pasteViaClipboard(const std::string& text, X11Typist& typist, const Rejalashtiruvchi& taymer) {
-  // Before the clipboard changes hands, so that nothing waits on us meanwhile.
-  releaseHeldKeys(typist);
+void xabarBer(const Tugadi& tugadi, Oqibat oqibat) {
+  if (tugadi) tugadi(oqibat);
+}
+
+// Ends the paste with this mark: puts its snapshot back (when the clipboard still holds our write)
+// and tells how it went.
+void tiklashniTugat(std::uint64_t belgi) {
+  auto it = tiklashlar().find(belgi);
+  if (it == tiklashlar().end()) return;
+  Tiklash t = std::move(it->second);
+  tiklashlar().erase(it);
   QClipboard* clipboard = QGuiApplication::clipboard();
-  KutilayotganTiklash& oldingi = kutilayotgan();
-  auto nusxa = oldingi.nusxa && Clipboard::bizniki(*clipboard, oldingi.belgi)
-                   ? oldingi.nusxa
+  const bool olinmadi = Clipboard::bizniki(*clipboard, belgi) && !Clipboard::olindimi(*clipboard, belgi);
+  if (olinmadi) VumraLog::write("clipboard: matn hech kim tomonidan olinmadi");
+  if (Clipboard::tikla(*t.nusxa, *clipboard, belgi)) VumraLog::write("clipboard tiklandi");
+  else VumraLog::write("clipboard tiklanmadi — oraliqda oʻzgargan");
+  xabarBer(t.tugadi, olinmadi ? Oqibat::olinmadi : Oqibat::kiritildi);
+}
+
+void tiklashQadami(std::uint64_t belgi, Rejalashtiruvchi taymer) {
+  auto it = tiklashlar().find(belgi);
+  if (it == tiklashlar().end()) return;
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  const bool kutish = Clipboard::bizniki(*clipboard, belgi) && !Clipboard::olindimi(*clipboard, belgi);
+  if (kutish && std::chrono::steady_clock::now() < it->second.chegara) {
+    it->second.taymer = taymer(soniya(kOlinishniTekshirish), false, [belgi, taymer] { tiklashQadami(belgi, taymer); });
+    return;
+  }
+  tiklashniTugat(belgi);
+}
+
+void typeCharByChar(const std::string& text, const Tugadi& tugadi) {
+  SekinTerish& s = sekin();
+  if (!s.typist) s.typist = X11Typist::open();
+  if (!s.typist) {
+    VumraLog::write("insert(sekin): X ulanishi ochilmadi");
+    xabarBer(tugadi, Oqibat::yuborilmadi);
+    return;
+  }
+  X11Typist* typist = s.typist.get();
+  s.queue.async([typist, cps = codePoints(text), count = graphemeCount(text)] {
+    if (typist->type(cps, kTerishPauzasi))
+      VumraLog::write("insert(sekin): " + std::to_string(count) + " belgi yuborildi");
+    else
+      VumraLog::write("insert(sekin): hodisa yaratilmadi — toʻxtatildi");
+  });
+  xabarBer(tugadi, Oqibat::kiritildi);
+}
+
+void pasteViaClipboard(const std::string& text, X11Typist& typist, const Rejalashtiruvchi& taymer,
+                       const Tugadi& tugadi) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  auto oldingi = tiklashlar().find(oxirgiBelgi());
+  auto nusxa = oldingi != tiklashlar().end() && Clipboard::bizniki(*clipboard, oldingi->first)
+                   ? oldingi->second.nusxa
                    : std::make_shared<const Clipboard::Nusxa>(Clipboard::nusxaOl(*clipboard));
-  std::uint64_t belgi = Clipboard::vaqtinchaYoz(text, *clipboard);
-  oldingi = {nusxa, belgi};
+  if (!nusxa->olindi) {
+    // Borrowing the clipboard now would lose the user's copy for good: type the text instead.
+    VumraLog::write("insert: clipboard egasidan nusxa olinmadi — matn terib kiritiladi");
+    typeCharByChar(text, tugadi);
+    return;
+  }
+  const std::uint64_t belgi = Clipboard::vaqtinchaYoz(text, *clipboard);
+  oxirgiBelgi() = belgi;
   X11Typist::Paste paste = typist.pressCtrlV();
   VumraLog::write(std::string("Ctrl+V yuborildi (down=") + (paste.down ? "true" : "false") +
                   " up=" + (paste.up ? "true" : "false") + "), clipboard nusxasi: " + nusxa->tavsif());
   if (!paste.down || !paste.up) {
     // No restore: the text stays on the clipboard for the user to paste by hand.
     VumraLog::write("insert: Ctrl+V yuborilmadi — matn clipboard'da qoldi");
-    return false;
+    xabarBer(tugadi, Oqibat::yuborilmadi);
+    return;
   }
-  auto chegara = std::chrono::steady_clock::now() + kTiklashChegarasi;
-  tiklashTaymerlari()[belgi] = taymer(soniya(kTiklashKechikishi), false, [nusxa, belgi, chegara, taymer] {
-    tiklashQadami(nusxa, belgi, chegara, taymer);
-  });
-  return true;
-}
-
-bool typeCharByChar(const std::string& text) {
-  SekinTerish& s = sekin();
-  // Opened here, on the main thread, so that a missing connection is reported to the caller;
-  // from then on only the queue uses it.
-  if (!s.typist) s.typist = X11Typist::open();
-  if (!s.typist) {
-    VumraLog::write("insert(sekin): X ulanishi ochilmadi");
-    return false;
-  }
-  X11Typist* typist = s.typist.get();
-  s.queue.async([typist, cps = codePoints(text), count = graphemeCount(text)] {
-    releaseHeldKeys(*typist);
-    if (typist->type(cps, kTerishPauzasi))
-      VumraLog::write("insert(sekin): " + std::to_string(count) + " belgi yuborildi");
-    else
-      VumraLog::write("insert(sekin): hodisa yaratilmadi — toʻxtatildi");
-  });
-  return true;
+  Tiklash& t = tiklashlar()[belgi];
+  t.nusxa = nusxa;
+  t.chegara = std::chrono::steady_clock::now() + kTiklashChegarasi;
+  t.tugadi = tugadi;
+  t.taymer = taymer(soniya(kTiklashKechikishi), false, [belgi, taymer] { tiklashQadami(belgi, taymer); });
 }
 
 }  // namespace
 
 bool ishonchli() { return pasteTypist() != nullptr; }
 
-bool insert(const std::string& text, const Rejalashtiruvchi& taymer) {
+bool insert(const std::string& text, const Rejalashtiruvchi& taymer, std::function<void(Oqibat)> tugadi) {
   InsertMode mode = Prefs::insertMode();
   X11Typist* typist = pasteTypist();
   VumraLog::write("insert: len=" + std::to_string(graphemeCount(text)) +
@@ -151,8 +194,19 @@ bool insert(const std::string& text, const Rejalashtiruvchi& taymer) {
     VumraLog::write("insert: XTest yoʻq");
     return false;
   }
-  if (mode == InsertMode::slow) return typeCharByChar(text);
-  return pasteViaClipboard(text, *typist, taymer);
+  // Before the clipboard changes hands or a key is typed.
+  tugmalarQoyilgach(*typist, taymer, std::chrono::steady_clock::now() + kTugmaKutish,
+                    [text, typist, taymer, mode, tugadi = std::move(tugadi)] {
+                      if (mode == InsertMode::slow) typeCharByChar(text, tugadi);
+                      else pasteViaClipboard(text, *typist, taymer, tugadi);
+                    });
+  return true;
+}
+
+bool tiklashKutilyapti() { return !tiklashlar().empty(); }
+
+void tiklashniYakunla() {
+  while (!tiklashlar().empty()) tiklashniTugat(tiklashlar().begin()->first);
 }
 
 }  // namespace zarvo::Inserter

@@ -115,10 +115,15 @@ BuyruqQatori BuyruqQatori::tahlil(int argc, const char* const* argv) {
   return q;
 }
 
-YagonaNusxa::YagonaNusxa(const std::filesystem::path& papka) {
+YagonaNusxa::YagonaNusxa(const std::filesystem::path& asosiy, const std::filesystem::path& zaxira) {
   const std::string nom = build::kBundleId;
+  std::filesystem::path papka = asosiy;
+  if (!papkaXavfsiz(papka)) {
+    if (zaxira == asosiy || !papkaXavfsiz(zaxira)) return;
+    VumraLog::write("yagona nusxa: " + zaxira.string() + " ishlatiladi");
+    papka = zaxira;
+  }
   soket_ = papka / (nom + ".sock");
-  if (!papkaXavfsiz(papka)) return;
   const auto qulf = papka / (nom + ".lock");
   lockFd_ = ::open(qulf.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (lockFd_ < 0) {

@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/yollar.h"
+
 namespace zarvo {
 
 // What a newer copy asks of the older one: files to open (absolute paths), or, with none, to come
@@ -40,14 +42,17 @@ struct BuyruqQatori {
 
 class YagonaNusxa {
  public:
-  // Takes the lock in papka (created with mode 0700 when missing) at once.
-  explicit YagonaNusxa(const std::filesystem::path& papka);
+  // Takes the lock in papka (created with mode 0700 when missing) at once. A papka that is not the
+  // user's own private folder ($XDG_RUNTIME_DIR set to /tmp, or to another user's folder after su)
+  // is passed over for zaxira, so that the copy still keeps the one-copy rule.
+  explicit YagonaNusxa(const std::filesystem::path& papka,
+                       const std::filesystem::path& zaxira = Yollar::ishVaqtiZaxira());
   ~YagonaNusxa();
   YagonaNusxa(const YagonaNusxa&) = delete;
   YagonaNusxa& operator=(const YagonaNusxa&) = delete;
 
-  // True when this copy holds the lock, or when the lock could not be used at all (the copy then
-  // runs alone, without a listener).
+  // True when this copy holds the lock, or when the lock could not be used at all, in neither
+  // folder (the copy then runs alone, without a listener).
   bool birinchimi() const { return birinchi_; }
 
   // The older copy's process id as it wrote it into the lock file; 0 when unknown or when this

@@ -117,7 +117,12 @@ void Statistika::yubor(const std::string& yol, std::string tana) {
   sorov.headers.push_back({"Content-Type", "application/json"});
   sorov.body = std::move(tana);
   sorov.timeoutSeconds = soroqMuddati;
-  navbat_.async([this, sorov = std::move(sorov)] { httpPerform(sorov, {}, &bekor_); });
+  navbat_.async([this, sorov = std::move(sorov)] {
+    // The answer means nothing to us: the transfer ends at its first body byte, keeping none.
+    HttpCallbacks hech;
+    hech.onData = [](std::string_view) { return false; };
+    httpPerform(sorov, hech, &bekor_);
+  });
 }
 
 }  // namespace zarvo

@@ -1,5 +1,5 @@
 // Statistika: anonymous usage reports to the statistics server, sent as JSON posts without waiting
-// for or reading the answer: a launch ping describing the machine (at most once every
+// for or reading the answer (a post ends at the answer's first body byte): a launch ping describing the machine (at most once every
 // `pingOraligi` seconds) and one record per finished operation (dictation, studio job, translation).
 //
 // Posts go out one after another on the sender's own worker, each limited to 10 s; the callers

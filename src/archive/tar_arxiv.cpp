@@ -1,5 +1,6 @@
 #include "archive/tar_arxiv.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,29 +14,13 @@
 #include <utility>
 #include <vector>
 
+#include "core/unique_fd.h"
+
 namespace zarvo {
 
 namespace {
 
 constexpr std::size_t kBlok = 512;
-
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(Fd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
-  Fd& operator=(Fd&& o) noexcept {
-    std::swap(fd_, o.fd_);
-    return *this;
-  }
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
 
 struct Gz {
   gzFile f = nullptr;
@@ -102,6 +87,37 @@ bool ichidami(std::string_view nishon) {
     i = j + 1;
   }
   return true;
+}
+
+// Flushes the folder open as `papka` and every folder below it (never through a link) to disk,
+// so that the names of the unpacked files survive a power cut as well as their bytes.
+bool papkalarniSaqla(int papka, std::string& xato) {
+  UniqueFd oqish(::openat(papka, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  DIR* d = oqish.get() >= 0 ? ::fdopendir(oqish.release()) : nullptr;
+  if (!d) {
+    xato = std::string("papka oʻqilmadi: ") + std::strerror(errno);
+    return false;
+  }
+  bool ok = true;
+  while (dirent* e = ::readdir(d)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    struct stat st {};
+    const bool papkami = e->d_type == DT_DIR || (e->d_type == DT_UNKNOWN &&
+                                                 ::fstatat(papka, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                                                 S_ISDIR(st.st_mode));
+    if (!papkami) continue;
+    UniqueFd ichki(::openat(papka, e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (ichki.get() < 0 || !papkalarniSaqla(ichki.get(), xato)) {
+      ok = false;
+      break;
+    }
+  }
+  ::closedir(d);
+  if (ok && ::fsync(papka) != 0) {
+    xato = std::string("papka diskka yozilmadi: ") + std::strerror(errno);
+    ok = false;
+  }
+  return ok;
 }
 
 class Ochuvchi {
@@ -211,14 +227,14 @@ class Ochuvchi {
   }
 
   // Opens (creating when needed) every folder on the way, never following a symbolic link.
-  std::optional<Fd> papkaniOch(const std::vector<std::string>& q, std::size_t n, std::string& xato) {
-    Fd joriy(::fcntl(ildiz_, F_DUPFD_CLOEXEC, 0));
+  std::optional<UniqueFd> papkaniOch(const std::vector<std::string>& q, std::size_t n, std::string& xato) {
+    UniqueFd joriy(::fcntl(ildiz_, F_DUPFD_CLOEXEC, 0));
     for (std::size_t i = 0; i < n; ++i) {
       if (::mkdirat(joriy.get(), q[i].c_str(), 0755) != 0 && errno != EEXIST) {
         yomon(xato, "papka yaratilmadi: " + q[i]);
         return std::nullopt;
       }
-      Fd keyingi(::openat(joriy.get(), q[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      UniqueFd keyingi(::openat(joriy.get(), q[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
       if (keyingi.get() < 0) {
         yomon(xato, "yoʻl papka emas: " + q[i]);
         return std::nullopt;
@@ -245,18 +261,20 @@ class Ochuvchi {
     if (fayl) {
       jami_ += hajm;
       if (jami_ > chegara_) return yomon(xato, "arxiv ochilganda juda katta");
-      std::optional<Fd> papka = papkaniOch(*q, q->size() - 1, xato);
+      std::optional<UniqueFd> papka = papkaniOch(*q, q->size() - 1, xato);
       if (!papka) return false;
       mode_t m = (rejim & 0111) ? 0755 : 0644;
-      Fd f(::openat(papka->get(), q->back().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, m));
+      UniqueFd f(::openat(papka->get(), q->back().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, m));
       if (f.get() < 0) return yomon(xato, "fayl yaratilmadi: " + nom);
-      return malumot(hajm, nullptr, f.get(), xato);
+      if (!malumot(hajm, nullptr, f.get(), xato)) return false;
+      if (::fsync(f.get()) != 0) return yomon(xato, "diskka yozilmadi: " + nom);
+      return true;
     }
     if (hajm != 0) return yomon(xato, "kutilmagan maʼlumot: " + nom);
     if (tur == '5') return papkaniOch(*q, q->size(), xato).has_value();
     if (tur == '2') {
       if (!ichidami(nishon)) return yomon(xato, "havola tashqariga olib chiqadi: " + nom);
-      std::optional<Fd> papka = papkaniOch(*q, q->size() - 1, xato);
+      std::optional<UniqueFd> papka = papkaniOch(*q, q->size() - 1, xato);
       if (!papka) return false;
       if (::symlinkat(nishon.c_str(), papka->get(), q->back().c_str()) != 0) {
         return yomon(xato, "havola yaratilmadi: " + nom);
@@ -277,12 +295,12 @@ class Ochuvchi {
 
 }  // namespace
 
-bool tarGzOch(const std::filesystem::path& arxiv, const std::filesystem::path& papka, std::string& xato,
-              const std::function<void(double)>& jarayon, std::uint64_t chegara, const TarTartibi& tartib) {
-  Fd kirish(::open(arxiv.c_str(), O_RDONLY | O_CLOEXEC));
+bool tarGzOch(int arxiv, const std::filesystem::path& papka, std::string& xato, const std::function<void(double)>& jarayon,
+              std::uint64_t chegara, const TarTartibi& tartib) {
+  UniqueFd kirish(::fcntl(arxiv, F_DUPFD_CLOEXEC, 0));
   struct stat st {};
-  if (kirish.get() < 0 || ::fstat(kirish.get(), &st) != 0) {
-    xato = "arxiv ochilmadi: " + arxiv.string();
+  if (kirish.get() < 0 || ::fstat(kirish.get(), &st) != 0 || ::lseek(kirish.get(), 0, SEEK_SET) != 0) {
+    xato = std::string("arxiv oʻqilmadi: ") + std::strerror(errno);
     return false;
   }
   std::error_code ec;
@@ -293,18 +311,29 @@ bool tarGzOch(const std::filesystem::path& arxiv, const std::filesystem::path& p
   }
   bool ok = false;
   {
-    Fd ildiz(::open(papka.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd ildiz(::open(papka.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     Gz gz;
     gz.f = ildiz.get() >= 0 ? gzdopen(kirish.release(), "rb") : nullptr;
     if (!gz.f) {
       xato = "arxiv ochilmadi";
     } else {
       gzbuffer(gz.f, 1 << 16);
-      ok = Ochuvchi(gz.f, ildiz.get(), chegara, static_cast<std::uint64_t>(st.st_size), jarayon, tartib).och(xato);
+      ok = Ochuvchi(gz.f, ildiz.get(), chegara, static_cast<std::uint64_t>(st.st_size), jarayon, tartib).och(xato) &&
+           papkalarniSaqla(ildiz.get(), xato);
     }
   }
   if (!ok) std::filesystem::remove_all(papka, ec);
   return ok;
+}
+
+bool tarGzOch(const std::filesystem::path& arxiv, const std::filesystem::path& papka, std::string& xato,
+              const std::function<void(double)>& jarayon, std::uint64_t chegara, const TarTartibi& tartib) {
+  UniqueFd kirish(::open(arxiv.c_str(), O_RDONLY | O_CLOEXEC));
+  if (kirish.get() < 0) {
+    xato = "arxiv ochilmadi: " + arxiv.string();
+    return false;
+  }
+  return tarGzOch(kirish.get(), papka, xato, jarayon, chegara, tartib);
 }
 
 }  // namespace zarvo

@@ -1,13 +1,16 @@
 // Safe unpacking of a gzip-compressed tar archive (ustar, GNU long names, pax path records).
 //
-// tarGzOch() unpacks `arxiv` into `papka`, which it creates and which must not exist yet. Nothing
-// is ever written outside `papka`: a member with an absolute path or a ".." piece, a symbolic link
-// whose target is absolute or holds a ".." piece, a hard link, a device or a FIFO, a member
-// that would pass through a symbolic link or replace an earlier member, a damaged header, or more
-// than `chegara` unpacked bytes ends the unpacking with an error. Files get mode 0755 when the
-// archive marks them executable, else 0644; folders 0755; owners are never set. On an error the
-// partly filled `papka` is removed. `jarayon`, when set, gets the fraction of the compressed file
-// read so far, on the calling thread. Blocking; any thread.
+// tarGzOch() unpacks the archive read from the open descriptor `arxiv` (from its first byte, so
+// the caller can unpack the very bytes it has checked; the descriptor stays open), or from the
+// file at a path, into `papka`, which it creates and which must not exist yet. Nothing is ever
+// written outside `papka`: a member with an absolute path or a ".." piece, a symbolic link whose
+// target is absolute or holds a ".." piece, a hard link, a device or a FIFO, a member that would
+// pass through a symbolic link or replace an earlier member, a damaged header, or more than
+// `chegara` unpacked bytes ends the unpacking with an error. Files get mode 0755 when the archive
+// marks them executable, else 0644; folders 0755; owners are never set. Every file and folder is
+// flushed to disk before it returns true. On an error the partly filled `papka` is removed.
+// `jarayon`, when set, gets the fraction of the compressed file read so far, on the calling
+// thread. Blocking; any thread.
 //
 // `tartib` narrows it further: tashlanadiganQismlar leading path pieces are dropped from every
 // member name (as tar's --strip-components does; members left without a name are skipped), and
@@ -27,6 +30,9 @@ struct TarTartibi {
   bool havolalar = true;
 };
 
+bool tarGzOch(int arxiv, const std::filesystem::path& papka, std::string& xato,
+              const std::function<void(double)>& jarayon = {}, std::uint64_t chegara = 4ull << 30,
+              const TarTartibi& tartib = {});
 bool tarGzOch(const std::filesystem::path& arxiv, const std::filesystem::path& papka, std::string& xato,
               const std::function<void(double)>& jarayon = {}, std::uint64_t chegara = 4ull << 30,
               const TarTartibi& tartib = {});

@@ -1,5 +1,7 @@
 #include "core/atomic_file.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -10,28 +12,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/unique_fd.h"
+
 namespace zarvo {
 namespace {
-
-// Owns a file descriptor.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  int release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
 
 bool fail(std::string* error, const std::string& what) {
   if (error) *error = what + ": " + std::strerror(errno);
@@ -46,7 +30,7 @@ std::optional<std::string> writeTemporary(const std::filesystem::path& target, s
   std::string tmpl = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
   std::vector<char> name(tmpl.begin(), tmpl.end());
   name.push_back('\0');
-  Fd fd(::mkstemp(name.data()));
+  UniqueFd fd(::mkstemp(name.data()));
   if (fd.get() < 0) {
     fail(error, "mkstemp " + tmpl);
     return std::nullopt;
@@ -67,7 +51,9 @@ std::optional<std::string> writeTemporary(const std::filesystem::path& target, s
     p += n;
     left -= static_cast<size_t>(n);
   }
-  if (::fchmod(fd.get(), mode) != 0 || ::fsync(fd.get()) != 0) {
+  // mkstemp made the file 0600: the bytes (dictated text, for the history) stay private while the
+  // file has a temporary name, and it gets its mode only at the last moment before it is renamed.
+  if (::fsync(fd.get()) != 0 || ::fchmod(fd.get(), mode) != 0) {
     fail(error, "sync " + tmp);
     cleanup();
     return std::nullopt;
@@ -83,7 +69,7 @@ std::optional<std::string> writeTemporary(const std::filesystem::path& target, s
 // Makes a rename or link in the target's folder durable.
 void syncFolderOf(const std::filesystem::path& target) {
   const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() >= 0) ::fsync(dir.get());
 }
 
@@ -117,6 +103,21 @@ NewFileResult writeNewFileAtomically(const std::filesystem::path& target, std::s
   }
   syncFolderOf(target);
   return NewFileResult::written;
+}
+
+int removeStaleTemporaries(const std::filesystem::path& target) {
+  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+  const std::string prefix = "." + target.filename().string() + ".";
+  int removed = 0;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) continue;
+    const bool random = std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                                    [](unsigned char c) { return std::isalnum(c); });
+    if (random && entry.is_regular_file(ec) && ::unlink(entry.path().c_str()) == 0) ++removed;
+  }
+  return removed;
 }
 
 bool makeFolders(const std::filesystem::path& folder) {

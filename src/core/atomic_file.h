@@ -1,8 +1,9 @@
 // Whole-file writes by atomic replacement.
 //
-// writeFileAtomically() writes data to a temporary file in the target's folder, flushes it to disk,
-// gives it `mode`, and renames it over the target, so a reader sees either the old file or the new
-// one, never a mix, even after a crash. The folder must exist (see makeFolders). Returns false and
+// writeFileAtomically() writes data to a temporary file ".<name>.XXXXXX" (mode 0600) in the
+// target's folder, flushes it to disk, gives it `mode`, and renames it over the target, so a reader
+// sees either the old file or the new one, never a mix, even after a crash. A writer killed midway
+// leaves its temporary file; removeStaleTemporaries() clears them. The folder must exist (see makeFolders). Returns false and
 // leaves the old file untouched on any failure; errno-style detail goes to `error` when given.
 // Safe to call from any thread; concurrent writers of one path leave one of the writes whole.
 #pragma once
@@ -24,6 +25,11 @@ enum class NewFileResult { written, exists, failed };
 // and the existing file is untouched. A reader sees no file or the whole new one.
 NewFileResult writeNewFileAtomically(const std::filesystem::path& target, std::string_view data,
                                      mode_t mode = 0644, std::string* error = nullptr);
+
+// Removes the temporary files that killed writers of `target` left beside it. Call it only while
+// no one else writes `target` (at start under the one-copy lock, or under the file's own lock): a
+// write in progress would lose its file. Returns how many it removed.
+int removeStaleTemporaries(const std::filesystem::path& target);
 
 // Creates a folder with its parents. True when it exists afterwards.
 bool makeFolders(const std::filesystem::path& folder);

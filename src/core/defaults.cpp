@@ -137,7 +137,7 @@ void Defaults::reload() {
 
 void Defaults::saveLocked() {
   Json doc = Json::object();
-  for (const auto& [key, v] : values_) std::visit([&](const auto& x) { doc[key] = x; }, v);
+  for (const auto& [key, v] : values_) std::visit([&doc, &key = key](const auto& x) { doc[key] = x; }, v);
   makeFolders(file_.parent_path());
   // A failed write keeps the values in memory for this run; the next change tries again.
   writeFileAtomically(file_, doc.dump(2) + "\n", 0600);

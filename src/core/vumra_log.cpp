@@ -7,6 +7,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +26,16 @@ void writeAll(int fd, std::string_view data) {
     }
     data.remove_prefix(static_cast<size_t>(n));
   }
+}
+
+// Moves the generations one step; true when the log's name is free for a new file.
+bool rotate(const std::filesystem::path& file) {
+  bool moved = false;
+  for (const auto& [from, to] : LogSiyosati::aylantirishRejasi(file)) {
+    ::unlink(to.c_str());
+    moved = ::rename(from.c_str(), to.c_str()) == 0;
+  }
+  return moved;
 }
 
 std::mutex& fileLock() {
@@ -61,17 +72,29 @@ void VumraLog::write(std::string_view msg) {
   entry.push_back('\n');
 
   const auto file = Yollar::log();
-  struct stat st{};
-  if (::stat(file.c_str(), &st) == 0 && st.st_size > LogSiyosati::chegaraBayt) {
-    for (const auto& [from, to] : LogSiyosati::aylantirishRejasi(file)) {
-      ::unlink(to.c_str());
-      ::rename(from.c_str(), to.c_str());
+  // Other processes (a second copy starting, a helper) append to the same log. Each entry holds an
+  // flock on the file it appends to, and only the holder of the lock on the file at the log's name
+  // rotates it, so two writers never rotate one generation twice. A file renamed away while we
+  // waited for its lock is not ours to write: open the name again.
+  for (int tries = 0; tries < 8; ++tries) {
+    int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    struct stat opened{}, named{};
+    const bool locked = ::flock(fd, LOCK_EX) == 0;
+    if (!locked || ::fstat(fd, &opened) != 0 || ::stat(file.c_str(), &named) != 0 || opened.st_ino != named.st_ino ||
+        opened.st_dev != named.st_dev) {
+      ::close(fd);
+      if (!locked) return;
+      continue;
     }
+    if (opened.st_size > LogSiyosati::chegaraBayt && rotate(file)) {
+      ::close(fd);
+      continue;
+    }
+    writeAll(fd, entry);
+    ::close(fd);
+    return;
   }
-  int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return;
-  writeAll(fd, entry);
-  ::close(fd);
 }
 
 bool LogSiyosati::diagnostikaFaolmi(std::optional<double> tugash, double hozir) {

@@ -3,8 +3,9 @@
 // write() sends "[vumra] " + msg to standard error and appends "<UTC time with ms> msg\n" to
 // Yollar::log() (created with mode 0600). Before an entry, a file larger than chegaraBayt is rotated
 // into Zarvo.1.log and Zarvo.2.log. Callable from any thread; the file part of each entry runs under
-// one process-wide lock, so entries never interleave. It never fails towards the caller. The message
-// is literal text, never a format string.
+// one process-wide lock and an flock on the log file shared with other processes, so entries never
+// interleave and a generation is rotated once. It never fails towards the caller. The message is
+// literal text, never a format string.
 #pragma once
 
 #include <cstdint>

@@ -70,8 +70,10 @@ Path log() {
 Path ishVaqti() {
   const char* v = std::getenv("XDG_RUNTIME_DIR");
   if (v && v[0] == '/') return Path(v);
-  return xdg("XDG_CACHE_HOME", ".cache") / papkaNomi / "run";
+  return ishVaqtiZaxira();
 }
+
+Path ishVaqtiZaxira() { return xdg("XDG_CACHE_HOME", ".cache") / papkaNomi / "run"; }
 
 Path sozlamalar() { return xdg("XDG_CONFIG_HOME", ".config") / papkaNomi / "defaults.json"; }
 

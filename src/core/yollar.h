@@ -31,8 +31,11 @@ Path eskiModellar();            // ~/vumra-stt/models, read-only
 Path log();                     // the program log; creates its folder, ignoring failure
 
 // The per-session folder of the lock and socket that keep one running copy: $XDG_RUNTIME_DIR when
-// it is absolute, else $XDG_CACHE_HOME/Zarvo/run (default ~/.cache/Zarvo/run). Creates nothing.
+// it is absolute, else ishVaqtiZaxira(). Creates nothing.
 Path ishVaqti();
+// The per-user stand-in for the runtime folder: $XDG_CACHE_HOME/Zarvo/run (default
+// ~/.cache/Zarvo/run). Creates nothing.
+Path ishVaqtiZaxira();
 // The settings file of the defaults store.
 Path sozlamalar();
 // The launch-at-login entry: $XDG_CONFIG_HOME/autostart/<application id>.autostart.desktop.

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -76,8 +77,17 @@ int foiz(int progress, int64_t done, int64_t chunk, int64_t total);
 // The fixed decoding parameters.
 whisper_full_params dekodParametrlari(int threads, bool noTimestamps);
 
-// True when path starts with a ggml header of a speech model the library can read without aborting:
-// the magic and every hyper-parameter in a plausible range, and a known weight type.
-bool whisperSarlavhasiMaqbul(const char* path);
+// Reads n bytes at offset into out; false when that fails.
+using BaytOqish = std::function<bool(uint64_t offset, void* out, std::size_t n)>;
+
+// True when the file of `hajm` bytes is a ggml speech model the library loads without aborting or
+// allocating more than the file holds: hyper-parameters consistent with each other and with the
+// library's fixed audio and text windows, a known weight type, mel filters of the header's size,
+// a vocabulary no larger than the header's, then every tensor the header implies exactly once,
+// each with the shape the library expects and its data inside the file, and nothing after the
+// last one. A file with no tensors (the weightless test model) passes when its weights stay small.
+// Reads only headers; the tensor data is skipped.
+bool whisperTuzilishiMaqbul(const BaytOqish& oqi, uint64_t hajm);
+bool whisperTuzilishiMaqbul(const char* path);
 
 }  // namespace zarvo::kopriq

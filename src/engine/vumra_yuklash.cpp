@@ -64,7 +64,7 @@ int vumra_load(const char* path) {
       h.backend.clear();
       return 1;
     }
-    if (whisperSarlavhasiMaqbul(path)) {
+    if (whisperTuzilishiMaqbul(path)) {
       auto params = whisper_context_default_params();
       params.use_gpu = true;
       params.flash_attn = true;

@@ -17,6 +17,7 @@
 #include "app/single_instance.h"
 #include "app/statistika.h"
 #include "app/termination.h"
+#include "core/atomic_file.h"
 #include "core/vumra_log.h"
 #include "core/yollar.h"
 #include "main/yangilash_sozlamasi.h"
@@ -59,7 +60,8 @@ void brauzerdaOch(const std::string& manzil) { QDesktopServices::openUrl(QUrl(QS
 void yangilovchiniUla(YangilashHaydovchi& haydovchi, AsosiyOyna& oyna, AppDelegate*& delegateP) {
   auto& u = Yangilovchi::birgalik().ulanish;
   u.haydovchi = &haydovchi;
-  u.diktovkaFaol = [] { return DiktovkaBand::birgalik().faol(); };
+  // A paste waiting to give the user's clipboard back is part of the dictation.
+  u.diktovkaFaol = [] { return DiktovkaBand::birgalik().faol() || Inserter::tiklashKutilyapti(); };
   u.oxirgiFaollik = [] { return DiktovkaBand::birgalik().oxirgiFaollik(); };
   u.studiyaIshlayapti = [] { return TranskripsiyaIshi::ishlayapti(); };
   u.tarjimaBand = [] { return Tarjimon::shared().band(); };
@@ -82,6 +84,10 @@ int kirish(int argc, char** argv, KirishQismlari k) {
   const BuyruqQatori qator = BuyruqQatori::tahlil(argc, argv);
   YagonaNusxa nusxa(Yollar::ishVaqti());
   if (nusxa.ortiqchaNusxaChiqsin(qator)) return 0;
+  // Writes killed midway left their temporary copies; no other copy of ours writes now.
+  for (const auto& fayl : {Yollar::diktovkaTarixi(), Yollar::sozlamalar(), Yollar::autostart()}) {
+    removeStaleTemporaries(fayl);
+  }
 
   QApplication app(argc, argv);
   QApplication::setApplicationName("Zarvo");
@@ -105,7 +111,9 @@ int kirish(int argc, char** argv, KirishQismlari k) {
   q.tarix = &DiktovkaTarixi::birgalik();
   q.saqlanmaganPapka = Yollar::saqlanmagan();
   q.modelTayyormi = k.modelTayyormi ? std::move(k.modelTayyormi) : [] { return ModelStore::isReady(); };
-  q.insert = [taymer](const std::string& matn) { return Inserter::insert(matn, taymer); };
+  q.insert = [taymer](const std::string& matn, std::function<void(Inserter::Oqibat)> tugadi) {
+    return Inserter::insert(matn, taymer, std::move(tugadi));
+  };
   q.clipboardgaYoz = [](const std::string& matn) {
     QGuiApplication::clipboard()->setText(QString::fromStdString(matn));
   };
@@ -163,6 +171,9 @@ int kirish(int argc, char** argv, KirishQismlari k) {
     nusxa.tingla([&delegate](NusxaSorovi s) { delegate.nusxaSorovi(s); });
     QMetaObject::invokeMethod(&app, [&delegate] { delegate.ishgaTushir(); }, Qt::QueuedConnection);
     rc = app.exec();
+    // Quit from the tray, SIGTERM and an update install all end here, while we still own the
+    // clipboard: the user's copy goes back before the process ends.
+    Inserter::tiklashniYakunla();
     oyna.onDiktovka = nullptr;
     oyna.onHotkeySaqlandi = nullptr;
     delegateP = nullptr;

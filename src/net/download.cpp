@@ -48,7 +48,11 @@ std::int64_t fileSize(const Path& p) {
   return static_cast<std::int64_t>(st.st_size);
 }
 
-std::optional<std::int64_t> parseNumber(std::string_view s) {
+std::string systemText(int err) { return std::strerror(err); }
+
+}  // namespace
+
+std::optional<std::int64_t> contentLength(std::string_view s) {
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
   std::int64_t v = 0;
   auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
@@ -56,20 +60,14 @@ std::optional<std::int64_t> parseNumber(std::string_view s) {
   return v;
 }
 
-// The first byte's position in "bytes <first>-<last>/<size>".
-std::optional<std::int64_t> rangeStart(const std::optional<std::string>& header) {
-  if (!header || header->size() < 6) return std::nullopt;
-  std::string_view v(*header);
+std::optional<std::int64_t> contentRangeStart(std::string_view v) {
+  if (v.size() < 6) return std::nullopt;
   for (std::size_t i = 0; i < 5; ++i)
     if (std::tolower(static_cast<unsigned char>(v[i])) != "bytes"[i]) return std::nullopt;
   v.remove_prefix(5);
-  if (v.empty() || v.front() != ' ') return std::nullopt;
-  return parseNumber(v);
+  if (v.front() != ' ') return std::nullopt;
+  return contentLength(v);
 }
-
-std::string systemText(int err) { return std::strerror(err); }
-
-}  // namespace
 
 std::string tarmoqXatosiMatni(HttpError xato) {
   switch (xato) {
@@ -275,7 +273,7 @@ std::optional<DownloadResult> ResumableDownload::State::transfer(std::int64_t of
       if (head.status == 200 && received > 0) {
         log("server Range'ni qoʻllamadi — noldan boshlanadi");
         emptyFile();
-      } else if (head.status == 206 && rangeStart(head.header("Content-Range")) != offset) {
+      } else if (head.status == 206 && contentRangeStart(head.header("Content-Range").value_or("")) != offset) {
         restart = true;
         return false;
       } else if (head.status != 200 && head.status != 206) {
@@ -286,7 +284,7 @@ std::optional<DownloadResult> ResumableDownload::State::transfer(std::int64_t of
         return false;
       }
       // A length no file could reach on top of the offset is the server's error, not a total.
-      if (auto length = parseNumber(head.header("Content-Length").value_or(""));
+      if (auto length = contentLength(head.header("Content-Length").value_or(""));
           length && *length > 0 && *length <= std::numeric_limits<std::int64_t>::max() - received)
         total = received + *length;
       return true;

@@ -50,12 +50,19 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/clock.h"
 #include "net/http_client.h"
 
 namespace zarvo {
+
+// The first byte's position in a Content-Range value "bytes <first>-<last>/<size>" ("bytes" in any
+// case); none for anything else.
+std::optional<std::int64_t> contentRangeStart(std::string_view value);
+// The number a Content-Length value starts with after leading blanks; none when there is none.
+std::optional<std::int64_t> contentLength(std::string_view value);
 
 enum class DownloadOutcome { done, httpStatus, shortFile, tooLong, writeFailed, network, rejected };
 

@@ -69,6 +69,14 @@ std::optional<std::string> HttpResponse::header(std::string_view name) const {
   return std::nullopt;
 }
 
+void httpHeadLine(HttpResponse& response, std::string_view line) {
+  if (line.rfind("HTTP/", 0) == 0) {
+    response.headers.clear();
+  } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
+    response.headers.push_back({std::string(trim(line.substr(0, colon))), std::string(trim(line.substr(colon + 1)))});
+  }
+}
+
 void HttpCancel::cancel() {
   std::lock_guard lock(mu_);
   cancelled_ = true;
@@ -109,6 +117,9 @@ class HttpTransfer {
     if (cancel_) cancel_->leave(multi_.get());
     if (!configured) return failure(HttpError::invalid, "bad request settings");
 
+    if (tooLarge_) {
+      return failure(HttpError::cancelled, "body larger than " + std::to_string(request_.maxBodyBytes) + " bytes");
+    }
     if (stopped_ || (cancel_ && cancel_->cancelled() && code != CURLE_OK))
       return failure(HttpError::cancelled, "cancelled");
     if (code == CURLE_OK && !headSent_) {
@@ -222,14 +233,7 @@ class HttpTransfer {
 
   static size_t onHeader(char* data, size_t size, size_t count, void* self) {
     auto* t = static_cast<HttpTransfer*>(self);
-    std::string_view line(data, size * count);
-    // Each status line starts a new answer (after a redirect or a 100 Continue).
-    if (line.rfind("HTTP/", 0) == 0) {
-      t->response_.headers.clear();
-    } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
-      t->response_.headers.push_back(
-          {std::string(trim(line.substr(0, colon))), std::string(trim(line.substr(colon + 1)))});
-    }
+    httpHeadLine(t->response_, std::string_view(data, size * count));
     return size * count;
   }
 
@@ -244,6 +248,10 @@ class HttpTransfer {
         t->stopped_ = true;
         return 0;
       }
+    } else if (t->request_.maxBodyBytes && piece.size() > t->request_.maxBodyBytes - t->response_.body.size()) {
+      t->stopped_ = true;
+      t->tooLarge_ = true;
+      return 0;
     } else {
       t->response_.body.append(piece);
     }
@@ -260,6 +268,7 @@ class HttpTransfer {
   HttpResponse response_;
   bool headSent_ = false;
   bool stopped_ = false;
+  bool tooLarge_ = false;
 };
 
 HttpResponse httpPerform(const HttpRequest& request, const HttpCallbacks& callbacks, HttpCancel* cancel) {

@@ -11,6 +11,7 @@
 // use it end before they start.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -34,6 +35,9 @@ struct HttpRequest {
   double stallSeconds = 0;    // ends a transfer that moves no byte for this long; 0: never
   double connectSeconds = 0;  // limit on making the connection; 0: curl's own (300 s)
   bool followRedirects = false;
+  // Without onData: a body growing past this many bytes ends the transfer as cancelled, so a
+  // server cannot fill memory; 0: no limit.
+  std::size_t maxBodyBytes = 0;
 };
 
 enum class HttpError {
@@ -57,6 +61,12 @@ struct HttpResponse {
   // The last header of that name, compared without regard to case.
   std::optional<std::string> header(std::string_view name) const;
 };
+
+// Adds one line of an answer's head, as the transfer receives it, to `response`: a status line
+// ("HTTP/...") starts a new answer and drops the headers before it (a redirect, a 100 Continue); a
+// line holding ":" adds a header with the blanks around its name and value trimmed; any other line
+// is ignored.
+void httpHeadLine(HttpResponse& response, std::string_view line);
 
 class HttpCancel {
  public:

@@ -13,6 +13,11 @@ bool sodiumTayyor() {
 
 const unsigned char* baytlar(std::string_view s) { return reinterpret_cast<const unsigned char*>(s.data()); }
 
+bool base64Belgisimi(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
+         c == '=';
+}
+
 }  // namespace
 
 bool Imzo::ed25519Tekshir(std::string_view ochiqKalit, std::string_view xabar, std::string_view imzo) {
@@ -23,6 +28,10 @@ bool Imzo::ed25519Tekshir(std::string_view ochiqKalit, std::string_view xabar, s
 }
 
 std::optional<std::string> qatiyBase64(std::string_view matn) {
+  // libsodium 1.0.18 decodes every byte from 0x80 up as "/", so the alphabet is checked here first.
+  for (char c : matn) {
+    if (!base64Belgisimi(c)) return std::nullopt;
+  }
   if (!sodiumTayyor()) return std::nullopt;
   std::string natija(matn.size() / 4 * 3 + 3, '\0');
   std::size_t uzunlik = 0;

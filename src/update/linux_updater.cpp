@@ -1,8 +1,12 @@
 #include "update/linux_updater.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 
-#include "core/atomic_file.h"
+#include <cerrno>
+
 #include "core/main_queue.h"
+#include "core/unique_fd.h"
 #include "core/vumra_log.h"
 #include "update/imzo.h"
 #include "update/yangilanish_lentasi.h"
@@ -16,6 +20,21 @@ constexpr std::size_t kFeedChegarasi = 4u << 20;
 constexpr double kFeedMuddati = 30;
 
 UpdateError xatoYarat(int kod, std::string tavsif) { return UpdateError{UpdateErrors::domen, kod, std::move(tavsif)}; }
+
+// The whole file behind fd when it holds exactly `hajm` bytes.
+std::optional<std::string> hammasiniOqi(int fd, std::int64_t hajm) {
+  std::string baytlar(static_cast<std::size_t>(hajm), '\0');
+  std::size_t olingan = 0;
+  while (olingan < baytlar.size()) {
+    ssize_t n = ::read(fd, baytlar.data() + olingan, baytlar.size() - olingan);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return std::nullopt;
+    olingan += static_cast<std::size_t>(n);
+  }
+  char ortiqcha;
+  if (::read(fd, &ortiqcha, 1) != 0) return std::nullopt;
+  return baytlar;
+}
 
 }  // namespace
 
@@ -63,18 +82,11 @@ void LinuxUpdater::tekshir(bool foydalanuvchi) {
   sorov.url = delegat_.feedURLString().value_or(s_.feedManzili);
   sorov.headers.push_back({"Cache-Control", "no-cache"});
   sorov.timeoutSeconds = kFeedMuddati;
+  sorov.maxBodyBytes = kFeedChegarasi;
   feedBekor_ = std::make_shared<HttpCancel>();
   navbat_.async([this, sorov = std::move(sorov), bekor = feedBekor_, tirik = std::weak_ptr<char>(tirik_),
                  tsikl = tsikl_] {
-    std::string tana;
-    HttpCallbacks cb;
-    cb.onData = [&tana](std::string_view bolak) {
-      if (tana.size() + bolak.size() > kFeedChegarasi) return false;
-      tana.append(bolak);
-      return true;
-    };
-    HttpResponse javob = httpPerform(sorov, cb, bekor.get());
-    javob.body = std::move(tana);
+    HttpResponse javob = httpPerform(sorov, {}, bekor.get());
     postToMain([this, tirik, tsikl, javob = std::move(javob)] {
       if (tirik.lock() && ochiq_ && tsikl_ == tsikl) feedKeldi(javob);
     });
@@ -146,7 +158,10 @@ void LinuxUpdater::yukla(const UpdateItem& item) {
   ish.complete = [item, kalit = s_.ochiqKalit, joylashuv, kod, korsat](const DownloadJob::Path& qism,
                                                                       std::int64_t) -> DownloadResult {
     std::error_code ec;
-    std::optional<std::string> baytlar = readWholeFile(qism);
+    // One descriptor for the check and the unpacking: the bytes unpacked are the bytes verified,
+    // whatever happens to the file's name meanwhile.
+    UniqueFd arxiv(::open(qism.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    std::optional<std::string> baytlar = arxiv.get() >= 0 ? hammasiniOqi(arxiv.get(), item.hajm) : std::nullopt;
     if (!baytlar || !Imzo::ed25519Tekshir(kalit, *baytlar, item.imzo)) {
       std::filesystem::remove(qism, ec);
       *kod = UpdateErrors::imzoXatosi;
@@ -155,7 +170,7 @@ void LinuxUpdater::yukla(const UpdateItem& item) {
     baytlar.reset();
     korsat([](UpdateUserDriver& h) { h.showExtractionStarted(); });
     std::string xato;
-    bool ok = joylashuv.sahnala(qism, item.versiya, xato, [korsat](double ulush) {
+    bool ok = joylashuv.sahnala(arxiv.get(), item.versiya, xato, [korsat](double ulush) {
       korsat([ulush](UpdateUserDriver& h) { h.showExtractionProgress(ulush); });
     });
     std::filesystem::remove(qism, ec);

@@ -1,5 +1,6 @@
 #include "update/ornatish_joylashuvi.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,7 +17,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Replaces (or makes) `yol` by a symbolic link to `nishon` with one rename.
+// Flushes a folder's entries (a rename or a new link in it) to disk.
+bool papkaniSaqla(const fs::path& papka, std::string& xato) {
+  int fd = ::open(papka.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const bool ok = fd >= 0 && ::fsync(fd) == 0;
+  if (!ok) xato = "diskka yozilmadi: " + papka.string() + " (" + std::strerror(errno) + ")";
+  if (fd >= 0) ::close(fd);
+  return ok;
+}
+
+// Replaces (or makes) `yol` by a symbolic link to `nishon` with one rename, on disk when it returns.
 bool havolaQoy(const fs::path& yol, const fs::path& nishon, std::string& xato) {
   fs::path vaqtincha = yol.parent_path() / ("." + yol.filename().string() + "-" + std::to_string(::getpid()));
   ::unlink(vaqtincha.c_str());
@@ -25,7 +35,21 @@ bool havolaQoy(const fs::path& yol, const fs::path& nishon, std::string& xato) {
     ::unlink(vaqtincha.c_str());
     return false;
   }
-  return true;
+  return papkaniSaqla(yol.parent_path(), xato);
+}
+
+// The version the unpacked tree says it is: share/zarvo/versiya, written by the build. The feed's
+// version label is not signed, the archive is: only this binds a label to the signed bytes.
+std::optional<std::string> ichkiVersiya(const fs::path& papka) {
+  int fd = ::open((papka / "share" / "zarvo" / "versiya").c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  char buf[64];
+  ssize_t n = ::read(fd, buf, sizeof buf);
+  ::close(fd);
+  if (n <= 0 || n == static_cast<ssize_t>(sizeof buf)) return std::nullopt;
+  std::string v(buf, static_cast<std::size_t>(n));
+  while (!v.empty() && (v.back() == '\n' || v.back() == '\r')) v.pop_back();
+  return v;
 }
 
 }  // namespace
@@ -50,7 +74,7 @@ std::optional<std::string> OrnatishJoylashuvi::joriy() const {
   return nishon.filename().string();
 }
 
-bool OrnatishJoylashuvi::sahnala(const Path& arxiv, const std::string& versiya, std::string& xato,
+bool OrnatishJoylashuvi::sahnala(int arxiv, const std::string& versiya, std::string& xato,
                                  const std::function<void(double)>& jarayon) const {
   if (!YangilanishSiyosati::versiyaFormatimi(versiya)) {
     xato = "versiya nomi notoʻgʻri";
@@ -75,6 +99,11 @@ bool OrnatishJoylashuvi::sahnala(const Path& arxiv, const std::string& versiya, 
     fs::remove_all(qisman, ec);
     return false;
   }
+  if (std::optional<std::string> ichki = ichkiVersiya(qisman); ichki != versiya) {
+    xato = "arxiv " + versiya + " emas (ichida: " + ichki.value_or("versiya yoʻq") + ")";
+    fs::remove_all(qisman, ec);
+    return false;
+  }
   Path manzil = versiyaPapkasi(versiya);
   fs::remove_all(manzil, ec);
   if (::rename(qisman.c_str(), manzil.c_str()) != 0) {
@@ -82,7 +111,7 @@ bool OrnatishJoylashuvi::sahnala(const Path& arxiv, const std::string& versiya, 
     fs::remove_all(qisman, ec);
     return false;
   }
-  return true;
+  return papkaniSaqla(ildiz_, xato);
 }
 
 bool OrnatishJoylashuvi::almashtir(const std::string& versiya, std::string& xato) const {

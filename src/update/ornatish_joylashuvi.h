@@ -37,13 +37,16 @@ class OrnatishJoylashuvi {
   // The version the current link names; none when there is no link.
   std::optional<std::string> joriy() const;
 
-  // Unpacks the (verified) gzip tar archive as `versiya` beside the others. The archive must hold
-  // bin/zarvo as an executable file. An earlier unpacking of the same version that is not current
-  // is replaced. False with the reason; nothing is left behind then.
-  bool sahnala(const Path& arxiv, const std::string& versiya, std::string& xato,
+  // Unpacks the verified gzip tar archive open as `arxiv` (the descriptor its bytes were verified
+  // through) as `versiya` beside the others. The archive must hold bin/zarvo as an executable file
+  // and share/zarvo/versiya naming `versiya` itself. An earlier unpacking of the same version that
+  // is not current is replaced. On disk when it returns true; false with the reason, and nothing
+  // is left behind then.
+  bool sahnala(int arxiv, const std::string& versiya, std::string& xato,
                const std::function<void(double)>& jarayon = {}) const;
   // Makes a staged `versiya` current, points the launcher link through `current`, and removes the
-  // versions other than the new one and the one that was current. False with the reason.
+  // versions other than the new one and the one that was current. Each link is on disk before the
+  // next step. False with the reason.
   bool almashtir(const std::string& versiya, std::string& xato) const;
 
  private:

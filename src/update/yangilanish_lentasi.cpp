@@ -9,10 +9,8 @@ namespace zarvo::YangilanishLentasi {
 
 namespace {
 
-constexpr std::int64_t kEngKattaArxiv = 10'000'000'000;
-
 std::optional<std::int64_t> uzunlik(std::string_view matn) {
-  if (matn.empty() || matn.size() > 11) return std::nullopt;
+  if (matn.empty() || matn.size() > 10) return std::nullopt;
   std::int64_t n = 0;
   for (char c : matn) {
     if (c < '0' || c > '9') return std::nullopt;

@@ -5,11 +5,13 @@
 //   <zarvo:faqatMalumot/>                                optional: an information-only release,
 //   <enclosure url="…" length="…" zarvo:imzo="…"/>        the archive, its exact length and the
 //                                                        Base64 Ed25519 signature of its bytes.
-// An item that breaks a rule (bad version, an archive without a whole positive length or a 64-byte
-// signature, an information-only item with an archive) is skipped; the rest of the feed still counts.
+// An item that breaks a rule (bad version, an archive without a whole positive length of at most
+// kEngKattaArxiv or a 64-byte signature, an information-only item with an archive) is skipped; the
+// rest of the feed still counts.
 // Pure functions, safe on any thread; the XML parser expands no external entities.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +21,10 @@
 #include "update/updater.h"
 
 namespace zarvo::YangilanishLentasi {
+
+// The largest archive an item may announce: a release is tens of megabytes, and the whole archive is
+// held in memory while its signature is checked.
+inline constexpr std::int64_t kEngKattaArxiv = 512ll << 20;
 
 // The usable items for the machine named arx (Tizim::arxitektura() names this one), in feed order;
 // none when the text is not an RSS feed.

@@ -193,6 +193,7 @@ void Yangilovchi::siyosatniTekshir() {
   sorov.url = siyosatManzili();
   sorov.headers.push_back({"Cache-Control", "no-cache"});
   sorov.timeoutSeconds = kSiyosatMuddati;
+  sorov.maxBodyBytes = kSiyosatChegarasi;
   sessiya_.async([this, sorov = std::move(sorov), kalit = *ochiqKalit_, tirik = std::weak_ptr<char>(tirik_)] {
     HttpResponse javob = httpPerform(sorov, {}, &bekor_);
     postToMain([this, tirik, kalit, javob = std::move(javob)] {

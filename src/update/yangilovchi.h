@@ -25,6 +25,7 @@
 // controller cancels a request in flight.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -120,6 +121,8 @@ class Yangilovchi final : public UpdaterDelegate {
   static constexpr double kSoatOraligi = 3600;
   static constexpr double kBoshPaytOraligi = 30;
   static constexpr double kSiyosatMuddati = 15;
+  // A signed policy is small; a longer answer is dropped as soon as it passes this.
+  static constexpr std::size_t kSiyosatChegarasi = 64 << 10;
 
  private:
   void salomlash(const std::string& v);

@@ -104,8 +104,9 @@ class AppDelegateTest : public ::testing::Test {
     k.tarix = &t;
     k.saqlanmaganPapka = papka.path() / "saqlanmagan";
     k.modelTayyormi = [this] { return modelBor; };
-    k.insert = [this](const std::string& m) {
+    k.insert = [this](const std::string& m, std::function<void(Inserter::Oqibat)> tugadi) {
       kiritilgan.push_back(m);
+      insertTugadi = std::move(tugadi);
       return insertOk;
     };
     k.clipboardgaYoz = [this](const std::string& m) { clipboard = m; };
@@ -155,6 +156,7 @@ class AppDelegateTest : public ::testing::Test {
   std::vector<std::pair<double, std::string>> stat;
   std::vector<bool> holat;
   std::string clipboard;
+  std::function<void(Inserter::Oqibat)> insertTugadi;
   bool modelBor = true, insertOk = true, oynaFaol = false, bloklangan = false;
   int oynaKorsatildi = 0, modelOynasi = 0, tarixXabari = 0;
 };
@@ -377,6 +379,22 @@ TEST_F(AppDelegateTest, NotInsertedTextStaysOnTheClipboardAndInTheHistory) {
   yozishBoshla();
   toxtat(2, ovoz(2));
   dv->javob("salom");
+  EXPECT_EQ(clipboard, "salom");
+  EXPECT_EQ(oxirgiXabar(), std::make_pair(std::string("Matn clipboard'da — Ctrl+V bosing"), 4.0));
+  EXPECT_EQ(tarix.oqi().size(), 1u);
+}
+
+// How a started insertion ends arrives later: a paste no window took is said, not passed for a
+// success; keys that could not be sent leave the text on the clipboard.
+TEST_F(AppDelegateTest, AnInsertionThatWentNowhereIsSaid) {
+  yozishBoshla();
+  toxtat(2, ovoz(2));
+  dv->javob("salom");
+  ASSERT_TRUE(insertTugadi);
+  insertTugadi(Inserter::Oqibat::olinmadi);
+  EXPECT_EQ(oxirgiXabar(), std::make_pair(std::string("⚠️ Matn hech qayerga kirmadi — tarixda bor"), 4.0));
+  EXPECT_TRUE(clipboard.empty());
+  insertTugadi(Inserter::Oqibat::yuborilmadi);
   EXPECT_EQ(clipboard, "salom");
   EXPECT_EQ(oxirgiXabar(), std::make_pair(std::string("Matn clipboard'da — Ctrl+V bosing"), 4.0));
   EXPECT_EQ(tarix.oqi().size(), 1u);

@@ -96,15 +96,53 @@ TEST_F(ClipboardTest, KnowsWhenTheTextWasFetched) {
   EXPECT_TRUE(Clipboard::olindimi(*clipboard, belgi));
 }
 
-TEST_F(ClipboardTest, AHungOwnerCostsOnlyTheBudget) {
-  TestClipboardOwner owner(kForeign);
-  owner.setSilent(true);
-  auto start = std::chrono::steady_clock::now();
-  Clipboard::Nusxa nusxa = Clipboard::nusxaOl(*clipboard, std::chrono::milliseconds(500));
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_TRUE(nusxa.boshmi());
-  // Qt alone would wait 5 s for each request to this owner.
-  EXPECT_LT(seconds, 3.0);
+// Owners that never answer, answer too late, or flood: each costs at most the budget (Qt alone
+// would wait 5 s per request and keep whatever arrives), gives a snapshot that is not taken, and
+// such a snapshot never replaces or clears what the owner holds.
+TEST_F(ClipboardTest, AHostileOwnerCostsOnlyTheBudgetAndKeepsItsClipboard) {
+  using H = TestClipboardOwner::Hostility;
+  struct Holat {
+    const char* nima;
+    H hulq;
+    bool jim = false;
+  };
+  const Holat holatlar[] = {
+      {"answers nothing", {}, true},
+      {"never sends the data", {.dataSilent = true}},
+      {"target list after 1.5 s", {.targetsDelayMs = 1500}},
+      {"INCR dripping 64 KiB every 0.6 s", {.incrChunk = 64 << 10, .incrTotal = 8 << 20, .incrAnnounced = 8 << 20,
+                                            .incrDelayMs = 600}},
+      {"INCR of 300 MiB", {.incrChunk = 1 << 20, .incrTotal = 300u << 20, .incrAnnounced = 300u << 20}},
+      {"INCR of 300 MiB announced as 4 bytes", {.incrChunk = 1 << 20, .incrTotal = 300u << 20, .incrAnnounced = 4}},
+  };
+  for (const Holat& h : holatlar) {
+    SCOPED_TRACE(h.nima);
+    TestClipboardOwner owner(kForeign, h.hulq);
+    owner.setSilent(h.jim);
+    auto start = std::chrono::steady_clock::now();
+    Clipboard::Nusxa nusxa = Clipboard::nusxaOl(*clipboard, std::chrono::milliseconds(500), 4u << 20);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_FALSE(nusxa.olindi);
+    EXPECT_EQ(nusxa.tavsif(), "olinmadi");
+    EXPECT_LT(seconds, 3.0);
+    EXPECT_TRUE(owner.owns());
+  }
+  // Nothing to put back: even over our own write, a snapshot not taken changes nothing.
+  ASSERT_TRUE(waitFor([] { return !test::clipboardHasOwner(); }));
+  Clipboard::Nusxa olinmagan;
+  olinmagan.olindi = false;
+  std::uint64_t belgi = Clipboard::vaqtinchaYoz("matn", *clipboard);
+  EXPECT_FALSE(Clipboard::tikla(olinmagan, *clipboard, belgi));
+  EXPECT_TRUE(Clipboard::bizniki(*clipboard, belgi));
+}
+
+TEST_F(ClipboardTest, ALargeCopyWithinTheCapComesBackWhole) {
+  TestClipboardOwner owner({{"image/png", ""}}, {.incrChunk = 256 << 10, .incrTotal = 3 << 20, .incrAnnounced = 3 << 20});
+  Clipboard::Nusxa nusxa = Clipboard::nusxaOl(*clipboard);
+  ASSERT_TRUE(nusxa.olindi);
+  ASSERT_EQ(nusxa.tavsif(), "1 element, 1 tur");
+  EXPECT_EQ(nusxa.elementlar[0][0].first, "image/png");
+  EXPECT_EQ(nusxa.elementlar[0][0].second, std::string(3 << 20, 'x'));
 }
 
 }  // namespace

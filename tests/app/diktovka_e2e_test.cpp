@@ -118,8 +118,13 @@ TEST(DiktovkaE2E, TextReachesTheFocusedWindowAndTheHistory) {
 TEST(DiktovkaE2E, ZarvoKeepsOneRunningCopy) {
   xizmatlarBormi();
   test::IlovaMuhiti muhit;
+  // What writers killed midway leave: their temporary files, here with dictated text.
+  const std::filesystem::path qoldiq = Yollar::diktovkaTarixi().parent_path() / ".diktovka-tarixi.json.k1LL3d";
+  std::filesystem::create_directories(qoldiq.parent_path());
+  ASSERT_TRUE(writeFileAtomically(qoldiq, "[{\"matn\":\"maxfiy\"}]"));
   test::IlovaJarayoni birinchi(ZARVO_BIN, {});
   ASSERT_TRUE(test::logdaKut(": 0 (0 = OK)")) << test::logMatni();
+  EXPECT_FALSE(std::filesystem::exists(qoldiq));
   EXPECT_NE(test::logMatni().find(", model: yoʻq, GPU: cpu, qoʻlda\n"), std::string::npos) << test::logMatni();
   {
     test::IlovaJarayoni ikkinchi(ZARVO_BIN, {"--autostart"});

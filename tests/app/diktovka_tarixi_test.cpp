@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "app/diktovka_tarixi.h"
 #include "core/atomic_file.h"
@@ -27,7 +29,8 @@ class DiktovkaTarixiTest : public ::testing::Test {
   }
   std::vector<Path> files() const {
     std::vector<Path> out;
-    for (auto& e : std::filesystem::directory_iterator(fayl.parent_path())) out.push_back(e.path().filename());
+    for (auto& e : std::filesystem::directory_iterator(fayl.parent_path()))
+      if (e.path().filename() != ".diktovka-tarixi.json.lock") out.push_back(e.path().filename());
     std::sort(out.begin(), out.end());
     return out;
   }
@@ -99,6 +102,38 @@ TEST_F(DiktovkaTarixiTest, DeleteAndClear) {
   ASSERT_TRUE(tarix.tozala());
   EXPECT_EQ(bytes(), "[]");
   EXPECT_FALSE(tarix.ochir("mid"));
+}
+
+// Two processes adding at once (a second copy, or one run with a refused runtime folder) lose none.
+TEST_F(DiktovkaTarixiTest, AdditionsFromTwoProcessesAreAllKept) {
+  constexpr int kHar = 80;
+  std::vector<pid_t> bolalar;
+  for (int p = 0; p < 2; ++p) {
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      DiktovkaTarixi oz(fayl);
+      bool ok = true;
+      for (int i = 0; i < kHar; ++i) ok = oz.qoshish({"p" + std::to_string(p) + " " + std::to_string(i), 1.0}) && ok;
+      ::_exit(ok ? 0 : 1);
+    }
+    bolalar.push_back(pid);
+  }
+  for (pid_t pid : bolalar) {
+    int holat = 0;
+    ASSERT_EQ(::waitpid(pid, &holat, 0), pid);
+    EXPECT_TRUE(WIFEXITED(holat) && WEXITSTATUS(holat) == 0);
+  }
+  EXPECT_EQ(tarix.oqi().size(), 2u * kHar);
+}
+
+TEST_F(DiktovkaTarixiTest, ClearingRemovesWhatKilledWritesLeft) {
+  ASSERT_TRUE(tarix.qoshish({"maxfiy", 1.0, 0.0, "a"}));
+  const Path qoldiq = fayl.parent_path() / ".diktovka-tarixi.json.x7Kq2Z";
+  ASSERT_TRUE(writeFileAtomically(qoldiq, "[{\"matn\":\"maxfiy\"}]"));
+  ASSERT_TRUE(tarix.tozala());
+  EXPECT_FALSE(std::filesystem::exists(qoldiq));
+  EXPECT_EQ(files(), std::vector<Path>{"diktovka-tarixi.json"});
 }
 
 TEST_F(DiktovkaTarixiTest, ClearingAMissingHistoryMakesTheFolder) {

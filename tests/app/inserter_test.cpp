@@ -5,6 +5,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QTimer>
 
 #include <thread>
 
@@ -12,6 +13,7 @@
 #include "app/qt_x11_app.h"
 #include "core/prefs.h"
 #include "platform/qt/qt_taymer.h"
+#include "platform/x11/x11_key_grab.h"
 #include "platform/x11/x11_test_clients.h"
 
 // After gtest and Qt: Xlib defines None, Bool and Status as macros.
@@ -36,6 +38,10 @@ class InserterTest : public ::testing::Test {
   void SetUp() override {
     test::ensureQtX11App();
     Prefs::setInsertMode(InsertMode::fast);
+  }
+  // Inserts over the main loop's timers, recording how each insertion ended.
+  bool kirit(const std::string& text) {
+    return Inserter::insert(text, qtRejalashtiruvchi(), [this](Inserter::Oqibat o) { oqibatlar.push_back(o); });
   }
   bool waitFor(const std::function<bool()>& done, double seconds = 5) {
     return test::waitFor(done, seconds, test::pumpQt);
@@ -68,12 +74,14 @@ class InserterTest : public ::testing::Test {
     EXPECT_TRUE(waitFor([&] { return seen == 2; }));
     QObject::disconnect(counter);
   }
+
+  std::vector<Inserter::Oqibat> oqibatlar;
 };
 
 TEST_F(InserterTest, EmptyTextInsertsNothing) {
   TestClipboardOwner owner(kForeign);
   TestReceiver receiver;
-  EXPECT_FALSE(Inserter::insert("", qtRejalashtiruvchi()));
+  EXPECT_FALSE(kirit(""));
   runQtFor(300ms);
   EXPECT_TRUE(owner.owns());
   EXPECT_TRUE(receiver.pasteStates().empty());
@@ -83,7 +91,7 @@ TEST_F(InserterTest, FastModePastesThenRestoresTheForeignClipboard) {
   TestClipboardOwner owner(kForeign);
   letQtSeeTheCopy();
   TestReceiver receiver;
-  ASSERT_TRUE(Inserter::insert(kMatn, qtRejalashtiruvchi()));
+  ASSERT_TRUE(kirit(kMatn));
   EXPECT_TRUE(waitFor([&] { return receiver.text() == kMatn; })) << receiver.text();
   EXPECT_TRUE(waitFor([&] { return restored(); }, 8));
 }
@@ -92,7 +100,7 @@ TEST_F(InserterTest, ASlowTargetStillGetsTheDictationNotTheOldClipboard) {
   TestClipboardOwner owner(kForeign);
   letQtSeeTheCopy();
   TestReceiver receiver(/*pasteDelayMs=*/2000);
-  ASSERT_TRUE(Inserter::insert(kMatn, qtRejalashtiruvchi()));
+  ASSERT_TRUE(kirit(kMatn));
   EXPECT_TRUE(waitFor([&] { return receiver.text() == kMatn; }, 8)) << receiver.text();
   EXPECT_TRUE(waitFor([&] { return restored(); }, 8));
 }
@@ -101,9 +109,9 @@ TEST_F(InserterTest, ASecondPasteBeforeTheRestoreStillRestoresTheForeignClipboar
   TestClipboardOwner owner(kForeign);
   letQtSeeTheCopy();
   TestReceiver receiver;
-  ASSERT_TRUE(Inserter::insert(kMatn, qtRejalashtiruvchi()));
+  ASSERT_TRUE(kirit(kMatn));
   ASSERT_TRUE(waitFor([&] { return receiver.text() == kMatn; })) << receiver.text();
-  ASSERT_TRUE(Inserter::insert("salom", qtRejalashtiruvchi()));
+  ASSERT_TRUE(kirit("salom"));
   EXPECT_TRUE(waitFor([&] { return receiver.text() == kMatn + "salom"; })) << receiver.text();
   EXPECT_TRUE(waitFor([&] { return restored(); }, 8));
 }
@@ -117,18 +125,31 @@ TEST_F(InserterTest, EachOfSuccessiveDictationsGivesBackTheUsersLatestCopy) {
     const TestClipboardOwner::Targets copied{{"UTF8_STRING", "nusxa " + word}, {"text/html", "<b>" + word + "</b>"}};
     owner.copy(copied);
     letQtSeeTheCopy();
-    ASSERT_TRUE(Inserter::insert(word, qtRejalashtiruvchi()));
+    ASSERT_TRUE(kirit(word));
     expected += word;
     ASSERT_TRUE(waitFor([&] { return receiver.text() == expected; })) << receiver.text();
     ASSERT_TRUE(waitFor([&] { return restored(copied); }, 8));
   }
 }
 
+// An owner that does not give its content in time cannot be snapshot, so its clipboard is not
+// borrowed at all: the text is typed and the user's copy stays where it is.
+TEST_F(InserterTest, AnOwnerThatDoesNotAnswerKeepsItsClipboardAndTheTextIsTyped) {
+  TestClipboardOwner owner(kForeign, {.dataSilent = true});
+  letQtSeeTheCopy();
+  TestReceiver receiver;
+  ASSERT_TRUE(kirit(kMatn));
+  EXPECT_TRUE(waitFor([&] { return receiver.text() == kMatn; }, 8)) << receiver.text();
+  EXPECT_TRUE(receiver.pasteStates().empty());
+  runQtFor(Inserter::kTiklashKechikishi + 500ms);
+  EXPECT_TRUE(owner.owns());
+}
+
 TEST_F(InserterTest, ACopyWithinTheSecondIsNotOverwritten) {
   TestClipboardOwner owner(kForeign);
   letQtSeeTheCopy();
   TestReceiver receiver;
-  ASSERT_TRUE(Inserter::insert(kMatn, qtRejalashtiruvchi()));
+  ASSERT_TRUE(kirit(kMatn));
   ASSERT_TRUE(waitFor([&] { return receiver.text() == kMatn; }));
   owner.copy(TestClipboardOwner::Targets{{"UTF8_STRING", "yangi"}});
   runQtFor(Inserter::kTiklashKechikishi + 1000ms);
@@ -145,7 +166,7 @@ TEST_F(InserterTest, AHeldAltDoesNotTurnThePasteIntoCtrlAltV) {
     TestKeyboard own;
     own.release(XK_Alt_L);
   });
-  bool started = Inserter::insert(kMatn, qtRejalashtiruvchi());
+  bool started = kirit(kMatn);
   user.join();
   ASSERT_TRUE(started);
   ASSERT_TRUE(waitFor([&] { return receiver.text() == kMatn; })) << receiver.text();
@@ -154,11 +175,62 @@ TEST_F(InserterTest, AHeldAltDoesNotTurnThePasteIntoCtrlAltV) {
   EXPECT_TRUE(receiver.shortcuts().empty());
 }
 
+// Ctrl+Alt+D pressed, Ctrl and Alt released, D still down: the hot key's grab stays active and
+// would swallow a Ctrl+V sent now. The insertion waits, without blocking the main loop, until D
+// is up too.
+TEST_F(InserterTest, TheHotKeysLetterReleasedLastDoesNotSwallowThePaste) {
+  TestClipboardOwner owner(kForeign);
+  letQtSeeTheCopy();
+  TestReceiver receiver;
+  TestKeyboard keyboard;
+  auto grab = X11KeyGrab::open([] {});
+  ASSERT_TRUE(grab);
+  ASSERT_EQ(grab->grab(keyboard.keycode(XK_d), ControlMask | Mod1Mask), 0);
+  keyboard.press(XK_Control_L);
+  keyboard.press(XK_Alt_L);
+  keyboard.press(XK_d);
+  keyboard.release(XK_Alt_L);
+  keyboard.release(XK_Control_L);
+  ASSERT_TRUE(kirit(kMatn));
+  bool loopRan = false;
+  QTimer::singleShot(100, [&] { loopRan = true; });
+  runQtFor(300ms);
+  EXPECT_TRUE(loopRan);
+  EXPECT_TRUE(receiver.text().empty());
+  keyboard.release(XK_d);
+  EXPECT_TRUE(waitFor([&] { return receiver.text() == kMatn; })) << receiver.text();
+  EXPECT_TRUE(waitFor([&] { return restored() && oqibatlar.size() == 1; }, 8));
+  EXPECT_EQ(oqibatlar, std::vector<Inserter::Oqibat>{Inserter::Oqibat::kiritildi});
+}
+
+// A paste no window takes (the focus on the desktop) is reported, and the user's copy comes back.
+TEST_F(InserterTest, APasteNoWindowTookIsReported) {
+  TestClipboardOwner owner(kForeign);
+  letQtSeeTheCopy();
+  ASSERT_TRUE(kirit(kMatn));
+  EXPECT_TRUE(waitFor([&] { return !oqibatlar.empty(); }, 10));
+  EXPECT_EQ(oqibatlar, std::vector<Inserter::Oqibat>{Inserter::Oqibat::olinmadi});
+  EXPECT_TRUE(restored());
+  EXPECT_FALSE(Inserter::tiklashKutilyapti());
+}
+
+// Quitting while a restore is due gives the user's copy back at once.
+TEST_F(InserterTest, APendingRestoreIsDoneBeforeTheProcessEnds) {
+  TestClipboardOwner owner(kForeign);
+  letQtSeeTheCopy();
+  ASSERT_TRUE(kirit(kMatn));
+  ASSERT_TRUE(waitFor([] { return Inserter::tiklashKutilyapti(); }));
+  EXPECT_FALSE(restored());
+  Inserter::tiklashniYakunla();
+  EXPECT_FALSE(Inserter::tiklashKutilyapti());
+  EXPECT_TRUE(restored());
+}
+
 TEST_F(InserterTest, SlowModeTypesTheTextWithoutTouchingTheClipboard) {
   Prefs::setInsertMode(InsertMode::slow);
   TestClipboardOwner owner(kForeign);
   TestReceiver receiver;
-  ASSERT_TRUE(Inserter::insert(kMatn + "\n2-qator", qtRejalashtiruvchi()));
+  ASSERT_TRUE(kirit(kMatn + "\n2-qator"));
   EXPECT_TRUE(waitFor([&] { return receiver.text() == kMatn + "\n2-qator"; })) << receiver.text();
   EXPECT_TRUE(owner.owns());
   EXPECT_TRUE(receiver.pasteStates().empty());

@@ -219,11 +219,25 @@ TEST(YagonaNusxa, NotanishYokiNisbiySorovRadEtiladi) {
   EXPECT_EQ(kelgan, 1);
 }
 
-TEST(YagonaNusxa, OchiqPapkadaYolgizIshlaydi) {
+// $XDG_RUNTIME_DIR set to /tmp (or to another user's folder after su) is refused, and the
+// per-user folder keeps the rule instead; two real processes, as two launches would be.
+TEST(YagonaNusxaJarayonlar, RadEtilganIshVaqtiPapkasidaHamBittaNusxa) {
   TempDir d;
   ASSERT_EQ(::chmod(d.path().c_str(), 0755), 0);
-  YagonaNusxa a(d.path());
-  YagonaNusxa b(d.path());
+  Yordamchi eski(d.path(), {});
+  ASSERT_EQ(eski.qator(), "tayyor");
+  Yordamchi yangi(d.path(), {});
+  EXPECT_EQ(yangi.qator(), "ikkinchi");
+  EXPECT_EQ(yangi.kutibTur(), 0);
+  EXPECT_EQ(eski.qator(), "oldinga");
+  EXPECT_TRUE(std::filesystem::exists(Yollar::ishVaqtiZaxira() / (std::string(build::kBundleId) + ".lock")));
+}
+
+TEST(YagonaNusxa, IkkalaPapkaOchiqBolsaYolgizIshlaydi) {
+  TempDir d;
+  ASSERT_EQ(::chmod(d.path().c_str(), 0755), 0);
+  YagonaNusxa a(d.path(), d.path());
+  YagonaNusxa b(d.path(), d.path());
   a.tingla([](NusxaSorovi) {});
   EXPECT_TRUE(a.birinchimi());
   EXPECT_TRUE(b.birinchimi());

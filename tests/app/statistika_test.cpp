@@ -150,6 +150,20 @@ TEST_F(StatistikaTest, SilentServerNeverHoldsTheCaller) {
   EXPECT_EQ(server.requests().size(), 1u);
 }
 
+TEST_F(StatistikaTest, EndlessAnswerIsNotRead) {
+  server.setHandler([](const HttpTestRequest&) {
+    HttpTestResponse r;
+    r.pieces = {{std::string(64 << 10, 'x')}};
+    r.repeatUpTo = std::size_t{256} << 20;
+    return r;
+  });
+  Statistika stat(server.url(), sozlamalar, soat);
+  stat.pingYubor();
+  ASSERT_TRUE(server.waitForClientToLeave());
+  // What the kernel's socket buffers took before the close, nothing like the whole answer.
+  EXPECT_LT(server.repeatedBytesSent(), std::size_t{32} << 20);
+}
+
 TEST_F(StatistikaTest, NoAddressSendsNothing) {
   Statistika stat("", sozlamalar, soat);
   stat.pingYubor();

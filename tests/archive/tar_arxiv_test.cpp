@@ -1,4 +1,5 @@
 // Unpacking gzip tar archives: members, modes and links, and hostile or broken archives.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -7,6 +8,7 @@
 
 #include "archive/tar_arxiv.h"
 #include "core/atomic_file.h"
+#include "core/unique_fd.h"
 #include "support/tar_yasovchi.h"
 #include "support/temp_home.h"
 
@@ -39,7 +41,9 @@ TEST_F(ArxivTest, UnpacksFilesFoldersModesAndInnerLinks) {
                           {.nom = "share/" + uzun, .malumot = "uzun"},
                           {.nom = "share/havola", .tur = '2', .nishon = "zarvo/a.txt"}})));
   std::string xato;
-  ASSERT_TRUE(tarGzOch(arxiv, papka, xato, [&](double u) { ulushlar.push_back(u); })) << xato;
+  UniqueFd fd(::open(arxiv.c_str(), O_RDONLY));
+  ASSERT_EQ(::lseek(fd.get(), 100, SEEK_SET), 100);  // read from the first byte wherever the descriptor stands
+  ASSERT_TRUE(tarGzOch(fd.get(), papka, xato, [&](double u) { ulushlar.push_back(u); })) << xato;
   EXPECT_EQ(readWholeFile(papka / "bin/zarvo"), "ELF");
   EXPECT_EQ(readWholeFile(papka / "share/zarvo/a.txt"), std::string(3000, 'x'));
   EXPECT_EQ(readWholeFile(papka / "share" / uzun), "uzun");

@@ -59,5 +59,21 @@ TEST(AtomicFile, NewFileNeverReplaces) {
   EXPECT_EQ(files, 1);
 }
 
+// Only the temporary files of that very target: not its lock, not another file's, not a name
+// that merely looks alike.
+TEST(AtomicFile, StaleTemporariesOfTheTargetAreRemoved) {
+  test::TempDir dir;
+  const auto f = dir.path() / "a.json";
+  ASSERT_TRUE(writeFileAtomically(f, "joriy"));
+  const std::vector<std::pair<std::string, bool>> names = {
+      {".a.json.Xy12Zq", true},  {".a.json.000000", true}, {".a.json.lock", false}, {".a.json.Xy12Z", false},
+      {".a.json.Xy12Zq7", false}, {".b.json.Xy12Zq", false}, {"a.json.Xy12Zq", false}, {".a.json.Xy-2Zq", false},
+  };
+  for (const auto& [name, stale] : names) ASSERT_TRUE(writeFileAtomically(dir.path() / name, "qoldiq"));
+  EXPECT_EQ(removeStaleTemporaries(f), 2);
+  for (const auto& [name, stale] : names) EXPECT_EQ(std::filesystem::exists(dir.path() / name), !stale) << name;
+  EXPECT_EQ(readWholeFile(f).value(), "joriy");
+}
+
 }  // namespace
 }  // namespace zarvo

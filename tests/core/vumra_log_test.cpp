@@ -6,6 +6,7 @@
 #include <regex>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -108,6 +109,50 @@ TEST(VumraLog, RotationWithoutANewerCopyDropsTheOldest) {
   quiet.finish();
   EXPECT_EQ(fs::file_size(dir / "Zarvo.1.log"), static_cast<uintmax_t>(LogSiyosati::chegaraBayt + 1));
   EXPECT_FALSE(fs::exists(dir / "Zarvo.2.log"));
+}
+
+// Processes that find the log over its limit at the same moment rotate it once between them: the
+// generation they found becomes Zarvo.1.log whole, the one before it Zarvo.2.log, and every entry
+// is in the new file.
+TEST(VumraLog, ProcessesRotatingAtOnceKeepEveryGenerationWhole) {
+  test::TempHome home;
+  const auto file = Yollar::log();
+  const auto dir = file.parent_path();
+  constexpr int kProcesses = 4, kRounds = 25;
+  const std::string older = "oldingi avlod\n", full(LogSiyosati::chegaraBayt + 1, 'f');
+  for (int round = 0; round < kRounds; ++round) {
+    ASSERT_TRUE(writeFileAtomically(dir / "Zarvo.1.log", older));
+    ASSERT_TRUE(writeFileAtomically(file, full));
+    int start[2];
+    ASSERT_EQ(::pipe(start), 0);
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+      pid_t pid = ::fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        ::close(start[1]);
+        char c;
+        [[maybe_unused]] auto n = ::read(start[0], &c, 1);  // returns once the parent closes its end
+        ::dup2(::open("/dev/null", O_WRONLY), STDERR_FILENO);
+        VumraLog::write("jarayon " + std::to_string(p));
+        ::_exit(0);
+      }
+      children.push_back(pid);
+    }
+    ::close(start[0]);
+    ::close(start[1]);
+    for (pid_t pid : children) {
+      int status = 0;
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    // Compared whole but not printed: the generation is a mebibyte.
+    const std::string first = readWholeFile(dir / "Zarvo.1.log").value_or("");
+    const auto second = readWholeFile(dir / "Zarvo.2.log");
+    ASSERT_TRUE(first == full) << "round " << round << ": Zarvo.1.log has " << first.size() << " bytes";
+    ASSERT_EQ(second, older) << "round " << round;
+    ASSERT_EQ(lines(file).size(), static_cast<std::size_t>(kProcesses)) << "round " << round;
+  }
 }
 
 TEST(VumraLog, ManyThreadsWriteWholeLinesAndLoseNone) {

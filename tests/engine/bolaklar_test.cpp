@@ -163,17 +163,17 @@ TEST(ModelSarlavha, AcceptsOnlyPlausibleSpeechModels) {
   std::string noise(tiny.size(), '\0');
   for (auto& ch : noise) ch = static_cast<char>(rng());
 
-  EXPECT_TRUE(whisperSarlavhasiMaqbul(write("tiny", tiny).c_str()));
-  EXPECT_TRUE(whisperSarlavhasiMaqbul(write("q8", patched(10, 1007)).c_str()));
-  EXPECT_FALSE(whisperSarlavhasiMaqbul(ZARVO_SILERO));
-  EXPECT_FALSE(whisperSarlavhasiMaqbul(write("noise", noise).c_str()));
-  EXPECT_FALSE(whisperSarlavhasiMaqbul(write("short", tiny.substr(0, 20)).c_str()));
-  EXPECT_FALSE(whisperSarlavhasiMaqbul(write("ftype5", patched(10, 5)).c_str()));
-  EXPECT_FALSE(whisperSarlavhasiMaqbul(write("ftype-1", patched(10, -1)).c_str()));
-  EXPECT_FALSE(whisperSarlavhasiMaqbul(write("vocab0", patched(0, 0)).c_str()));
-  EXPECT_FALSE(whisperSarlavhasiMaqbul(write("mels", patched(9, 100'000)).c_str()));
-  EXPECT_FALSE(whisperSarlavhasiMaqbul((dir.path() / "missing").c_str()));
-  EXPECT_FALSE(whisperSarlavhasiMaqbul(dir.path().c_str()));
+  EXPECT_TRUE(whisperTuzilishiMaqbul(write("tiny", tiny).c_str()));
+  EXPECT_TRUE(whisperTuzilishiMaqbul(write("q8", patched(10, 1007)).c_str()));
+  EXPECT_FALSE(whisperTuzilishiMaqbul(ZARVO_SILERO));
+  EXPECT_FALSE(whisperTuzilishiMaqbul(write("noise", noise).c_str()));
+  EXPECT_FALSE(whisperTuzilishiMaqbul(write("short", tiny.substr(0, 20)).c_str()));
+  EXPECT_FALSE(whisperTuzilishiMaqbul(write("ftype5", patched(10, 5)).c_str()));
+  EXPECT_FALSE(whisperTuzilishiMaqbul(write("ftype-1", patched(10, -1)).c_str()));
+  EXPECT_FALSE(whisperTuzilishiMaqbul(write("vocab0", patched(0, 0)).c_str()));
+  EXPECT_FALSE(whisperTuzilishiMaqbul(write("mels", patched(9, 100'000)).c_str()));
+  EXPECT_FALSE(whisperTuzilishiMaqbul((dir.path() / "missing").c_str()));
+  EXPECT_FALSE(whisperTuzilishiMaqbul(dir.path().c_str()));
 }
 
 TEST(DekodParametrlari, FixedValuesOverTheLibraryDefaults) {

@@ -274,12 +274,16 @@ void HttpTestServer::serve(int fd) {
   for (const auto& p : res.pieces) total += p.data.size();
   std::string out = "HTTP/1.1 " + std::to_string(res.status) + " " + reason(res.status) + "\r\n";
   for (const auto& [name, value] : res.headers) out += name + ": " + value + "\r\n";
-  if (res.chunked) out += "Transfer-Encoding: chunked\r\n";
+  if (res.chunked || res.repeatUpTo) out += "Transfer-Encoding: chunked\r\n";
   else if (!hasHeader(res.headers, "Content-Length")) out += "Content-Length: " + std::to_string(total) + "\r\n";
   out += "Connection: close\r\n\r\n";
   if (!sendAll(fd, out)) return finish();
 
   const bool bodyless = req.method == "HEAD" || res.status == 204 || res.status == 304;
+  if (res.repeatUpTo && !bodyless) {
+    repeat(fd, res.pieces, *res.repeatUpTo);
+    return finish();
+  }
   std::size_t budget = res.closeAfter.value_or(total);
   for (const auto& piece : res.pieces) {
     if (bodyless) break;
@@ -299,6 +303,36 @@ void HttpTestServer::serve(int fd) {
   }
   if (res.chunked && !bodyless && !res.closeAfter) sendAll(fd, "0\r\n\r\n");
   finish();
+}
+
+void HttpTestServer::repeat(int fd, const std::vector<HttpTestPiece>& pieces, std::size_t upTo) {
+  std::size_t sent = 0;
+  while (sent < upTo && !pieces.empty()) {
+    for (const auto& piece : pieces) {
+      char size[32];
+      std::snprintf(size, sizeof size, "%zx\r\n", piece.data.size());
+      if (!sendAll(fd, size) || !sendAll(fd, piece.data) || !sendAll(fd, "\r\n")) {
+        std::lock_guard lock(mu_);
+        clientLeft_ = clientLeft_ || !stopping_;
+        cv_.notify_all();
+        return;
+      }
+      sent += piece.data.size();
+      std::lock_guard lock(mu_);
+      repeatedBytes_ += piece.data.size();
+    }
+  }
+  pause(1e9);
+}
+
+bool HttpTestServer::waitForClientToLeave(double timeoutSeconds) const {
+  std::unique_lock lock(mu_);
+  return cv_.wait_for(lock, std::chrono::duration<double>(timeoutSeconds), [&] { return clientLeft_; });
+}
+
+std::size_t HttpTestServer::repeatedBytesSent() const {
+  std::lock_guard lock(mu_);
+  return repeatedBytes_;
 }
 
 }  // namespace zarvo::test

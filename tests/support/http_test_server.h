@@ -43,6 +43,9 @@ struct HttpTestResponse {
   bool chunked = false;               // one chunk per piece
   bool stall = false;                 // never answer; the connection stays open until stop
   std::optional<std::size_t> closeAfter;  // send only this many body bytes, then close
+  // A body that does not end: the pieces are sent chunked again and again until this many bytes
+  // went out, then the connection is held open until stop. Records whether the client left first.
+  std::optional<std::size_t> repeatUpTo;
 
   // A whole body with its Content-Type.
   static HttpTestResponse text(int status, std::string body, std::string contentType = "text/plain");
@@ -76,6 +79,12 @@ class HttpTestServer {
   // Waits until at least n requests have been recorded; false when the time-out passed first.
   bool waitForRequests(std::size_t n, double timeoutSeconds = 10) const;
 
+  // Waits until a client has closed a repeating body's connection before it was all sent; false
+  // when the time-out passed first.
+  bool waitForClientToLeave(double timeoutSeconds = 10) const;
+  // Body bytes sent so far in repeating answers.
+  std::size_t repeatedBytesSent() const;
+
   // Closes every connection and the listener; idempotent.
   void stop();
 
@@ -85,6 +94,8 @@ class HttpTestServer {
   // Waits for seconds, or until stop; false when stopped.
   bool pause(double seconds);
   bool sendAll(int fd, std::string_view data);
+  // Sends the pieces chunked, over and over, up to `upTo` bytes, then waits for stop.
+  void repeat(int fd, const std::vector<HttpTestPiece>& pieces, std::size_t upTo);
 
   int listenFd_ = -1;
   int port_ = 0;
@@ -93,6 +104,8 @@ class HttpTestServer {
   bool stopping_ = false;
   Handler handler_;
   std::vector<HttpTestRequest> requests_;
+  bool clientLeft_ = false;
+  std::size_t repeatedBytes_ = 0;
   std::vector<int> openFds_;
   std::vector<std::thread> connections_;
   std::thread acceptor_;

@@ -103,7 +103,7 @@ class LinuxUpdaterTest : public ::testing::Test {
     ASSERT_TRUE(writeFileAtomically(ildiz / "1.2.0" / "bin" / "zarvo", "1.2.0", 0755));
     std::string xato;
     ASSERT_TRUE(joylashuv.almashtir("1.2.0", xato));
-    arxivBer(test::tarGz({{.nom = "bin/zarvo", .malumot = "1.3.0", .rejim = 0755}}));
+    arxivBer(test::tarGz(test::ornatmaAzolari("1.3.0")));
   }
 
   void arxivBer(std::string baytlar, const test::KalitJufti* imzolovchi = nullptr) {
@@ -239,6 +239,9 @@ TEST_F(LinuxUpdaterTest, WrongSignatureOrHostileArchiveInstallsNothing) {
        test::tarGz({{.nom = "bin/zarvo", .malumot = "!", .rejim = 0755}, {.nom = "../../../x", .malumot = "!"}}), false,
        UpdateErrors::ochishXatosi},
       {"no program", test::tarGz({{.nom = "README", .malumot = "!"}}), false, UpdateErrors::ochishXatosi},
+      // Whoever controls the feed but not the key serves an older signed build as 1.3.0.
+      {"older signed build under a newer label", test::tarGz(test::ornatmaAzolari("1.1.0")), false,
+       UpdateErrors::ochishXatosi},
   };
   test::KalitJufti begona;
   for (const Holat& h : holatlar) {

@@ -50,7 +50,9 @@ TEST(Imzo, Base64IsStrict) {
   EXPECT_EQ(qatiyBase64("YWI="), "ab");
   EXPECT_EQ(qatiyBase64(""), "");
   for (const char* yomon :
-       {"YWI", "YW\nJj", "YWJj\n", " YWJj", "YW Jj", "YWJj=", "YW=J", "YWJ-", "YW_j", "YWK="}) {
+       {"YWI", "YW\nJj", "YWJj\n", " YWJj", "YW Jj", "YWJj=", "YW=J", "YWJ-", "YW_j", "YWK=",
+        // libsodium alone reads every byte from 0x80 up as "/".
+        "YWJ\xBF", "\xA6\xBE\x9E\xBA", "YW\xC2\xBF"}) {
     EXPECT_FALSE(qatiyBase64(yomon).has_value()) << yomon;
   }
 }

@@ -1,12 +1,18 @@
 // The updater's file work: the per-user install layout and the feed.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <regex>
+#include <sstream>
 
 #include "core/atomic_file.h"
+#include "core/unique_fd.h"
 #include "imzo_yordamchi.h"
-#include "support/temp_home.h"
 #include "support/tar_yasovchi.h"
+#include "support/temp_home.h"
 #include "update/ornatish_joylashuvi.h"
 #include "update/yangilanish_lentasi.h"
 
@@ -29,11 +35,12 @@ class JoylashuvTest : public ::testing::Test {
     std::string xato;
     ASSERT_TRUE(j.almashtir(v, xato)) << xato;
   }
-  fs::path arxivi(const std::string& v, std::vector<TarAzo> azolar = {}) {
-    if (azolar.empty()) azolar = {{.nom = "bin/zarvo", .malumot = v, .rejim = 0755}};
+  // An archive of version v as the build makes it, open for reading.
+  UniqueFd arxivi(const std::string& v, std::vector<TarAzo> azolar = {}) {
+    if (azolar.empty()) azolar = test::ornatmaAzolari(v);
     fs::path p = dir.path() / ("zarvo-" + v + ".tar.gz");
     EXPECT_TRUE(writeFileAtomically(p, test::tarGz(azolar)));
-    return p;
+    return UniqueFd(::open(p.c_str(), O_RDONLY));
   }
 };
 
@@ -48,26 +55,82 @@ TEST_F(JoylashuvTest, StagesBesideAndSwapsTheCurrentLink) {
   EXPECT_FALSE(OrnatishJoylashuvi::dasturdan("/proc/self/exe"));  // the test runs from the build tree
 
   std::string xato;
-  ASSERT_TRUE(j.sahnala(arxivi("1.3.0"), "1.3.0", xato)) << xato;
+  ASSERT_TRUE(j.sahnala(arxivi("1.3.0").get(), "1.3.0", xato)) << xato;
   EXPECT_EQ(j.joriy(), "1.2.0");  // staged, not yet current
   ASSERT_TRUE(j.almashtir("1.3.0", xato)) << xato;
   EXPECT_EQ(j.joriy(), "1.3.0");
   EXPECT_EQ(readWholeFile(j.ishgaTushiruvchi()), "1.3.0");
 
   // The new and the previous version stay; older ones go.
-  ASSERT_TRUE(j.sahnala(arxivi("1.4.0"), "1.4.0", xato));
+  ASSERT_TRUE(j.sahnala(arxivi("1.4.0").get(), "1.4.0", xato));
   ASSERT_TRUE(j.almashtir("1.4.0", xato));
   EXPECT_FALSE(fs::exists(ildiz / "1.2.0"));
   EXPECT_TRUE(fs::exists(ildiz / "1.3.0"));
   EXPECT_TRUE(fs::exists(ildiz / "1.4.0"));
 
-  // Refused: no program inside, a bad version name, the current version, an unstaged swap.
-  EXPECT_FALSE(j.sahnala(arxivi("1.5.0", {{.nom = "README", .malumot = "x"}}), "1.5.0", xato));
+  // Refused: no program inside, an archive of another version than it is staged as (an older
+  // signed build under a newer label) or of no stated version, a bad version name, the current
+  // version, an unstaged swap.
+  EXPECT_FALSE(j.sahnala(arxivi("1.5.0", {{.nom = "README", .malumot = "x"}}).get(), "1.5.0", xato));
   EXPECT_FALSE(fs::exists(ildiz / "1.5.0"));
-  EXPECT_FALSE(j.sahnala(arxivi("1.5.0"), "../1.5.0", xato));
-  EXPECT_FALSE(j.sahnala(arxivi("1.4.0"), "1.4.0", xato));
+  EXPECT_FALSE(j.sahnala(arxivi("1.3.0").get(), "9.9.9", xato));
+  EXPECT_EQ(xato, "arxiv 9.9.9 emas (ichida: 1.3.0)");
+  EXPECT_FALSE(j.sahnala(arxivi("1.5.0", {{.nom = "bin/zarvo", .malumot = "x", .rejim = 0755}}).get(), "1.5.0", xato));
+  EXPECT_EQ(xato, "arxiv 1.5.0 emas (ichida: versiya yoʻq)");
+  EXPECT_FALSE(fs::exists(ildiz / "9.9.9"));
+  EXPECT_FALSE(fs::exists(ildiz / "1.5.0"));
+  EXPECT_FALSE(j.sahnala(arxivi("1.5.0").get(), "../1.5.0", xato));
+  EXPECT_FALSE(j.sahnala(arxivi("1.4.0").get(), "1.4.0", xato));
   EXPECT_FALSE(j.almashtir("1.6.0", xato));
   EXPECT_EQ(j.joriy(), "1.4.0");
+}
+
+// A power cut right after an install must not leave `current` pointing at files that never reached
+// the disk. The install runs under strace: every unpacked file and folder is flushed, and each
+// rename and link swap is followed by a flush of the folder that holds it, before the next step.
+TEST_F(JoylashuvTest, InstallFlushesEveryFileFolderAndSwapToDisk) {
+  ornat("1.2.0");
+  std::vector<TarAzo> azolar = test::ornatmaAzolari("1.3.0");
+  azolar.push_back({.nom = "share/zarvo/ovoz/a.wav", .malumot = "RIFF"});
+  const fs::path arxiv = dir.path() / "zarvo-1.3.0.tar.gz", iz = dir.path() / "strace.log";
+  ASSERT_TRUE(writeFileAtomically(arxiv, test::tarGz(azolar)));
+  const std::string buyruq = "strace -f -qq -e signal=none -y -e trace=fsync,rename,renameat,renameat2 -o '" +
+                             iz.string() + "' '" + ORNATISH_IZI + "' '" + ildiz.string() + "' '" +
+                             j.ishgaTushiruvchi().string() + "' '" + arxiv.string() + "' 1.3.0";
+  ASSERT_EQ(std::system(buyruq.c_str()), 0) << readWholeFile(iz).value_or("");
+  ASSERT_EQ(j.joriy(), "1.3.0");
+
+  // Each traced call as (fsync or rename, the flushed path or the rename's target).
+  std::vector<std::pair<std::string, std::string>> chaqiruvlar;
+  std::istringstream qatorlar(readWholeFile(iz).value_or(""));
+  for (std::string q; std::getline(qatorlar, q);) {
+    std::smatch m;
+    if (std::regex_search(q, m, std::regex(R"re(fsync\(\d+<([^>]*)>\) = 0)re"))) {
+      chaqiruvlar.emplace_back("fsync", m[1]);
+    } else if (std::regex_search(q, m, std::regex(R"re(rename\w*\(.*"([^"]*)"(, \w+)?\) = 0)re"))) {
+      const fs::path nishon = m[1].str();
+      std::error_code ec;
+      chaqiruvlar.emplace_back("rename", (fs::canonical(nishon.parent_path(), ec) / nishon.filename()).string());
+    }
+  }
+  auto oldin = [&](const std::string& tur, const fs::path& yol) {
+    return std::find(chaqiruvlar.begin(), chaqiruvlar.end(), std::pair(tur, yol.string()));
+  };
+  const fs::path asl = fs::canonical(ildiz), qisman = asl / ".1.3.0.qisman";
+  for (const char* ichki : {"bin/zarvo", "share/zarvo/versiya", "share/zarvo/ovoz/a.wav", "", "bin", "share",
+                            "share/zarvo", "share/zarvo/ovoz"}) {
+    const fs::path yol = std::string(ichki).empty() ? qisman : qisman / ichki;
+    EXPECT_LT(oldin("fsync", yol), oldin("rename", asl / "1.3.0")) << yol;
+  }
+  const fs::path ishga = fs::canonical(j.ishgaTushiruvchi().parent_path()) / j.ishgaTushiruvchi().filename();
+  for (const fs::path& nishon : {asl / "1.3.0", asl / "current", ishga}) {
+    auto kochish = oldin("rename", nishon);
+    ASSERT_NE(kochish, chaqiruvlar.end()) << nishon;
+    auto keyingi = std::find_if(kochish + 1, chaqiruvlar.end(), [](const auto& c) { return c.first == "rename"; });
+    EXPECT_NE(std::find(kochish + 1, keyingi, std::pair<std::string, std::string>("fsync", nishon.parent_path().string())),
+              keyingi)
+        << nishon;
+  }
 }
 
 TEST(YangilanishLentasi, ReadsUsableItemsAndPicksTheNewest) {
@@ -84,6 +147,7 @@ TEST(YangilanishLentasi, ReadsUsableItemsAndPicksTheNewest) {
                      arxivli("1.9.0", "<zarvo:arxitektura>boshqa-mashina</zarvo:arxitektura>") +
                      arxivli("1.8.0", "", "0") + arxivli("1.8.1", "", "12a") +
                      arxivli("1.8.2", "", "10", test::base64(std::string(63, 's'))) + arxivli("1.8") +
+                     arxivli("1.8.3", "", std::to_string(YangilanishLentasi::kEngKattaArxiv + 1)) +
                      arxivli("1.4.0-beta.1") +
                      item("<zarvo:versiya>1.5.0</zarvo:versiya><zarvo:faqatMalumot/><link>https://sayt/</link>") +
                      "</channel></rss>";

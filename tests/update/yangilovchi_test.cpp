@@ -284,6 +284,21 @@ TEST_F(YangilovchiTest, PolicyAnswersStartKeepAndLiftTheDemand) {
   }
 }
 
+TEST_F(YangilovchiTest, EndlessPolicyAnswerStopsAtTheCap) {
+  HttpTestResponse cheksiz;
+  cheksiz.pieces = {{std::string(16 << 10, '{')}};
+  cheksiz.repeatUpTo = std::size_t{256} << 20;
+  siyosatBer(cheksiz);
+  auto y = yarat();
+  y->boshla();
+  int olinmadi = logda("yangilanish: siyosat olinmadi — body larger than 65536 bytes");
+  sorabKut(*y);
+  EXPECT_TRUE(server.waitForClientToLeave());
+  EXPECT_LT(server.repeatedBytesSent(), std::size_t{32} << 20);
+  EXPECT_EQ(logda("yangilanish: siyosat olinmadi — body larger than 65536 bytes"), olinmadi + 1);
+  EXPECT_FALSE(d.has("yangilanish.siyosatMuvaffaqiyat"));
+}
+
 TEST_F(YangilovchiTest, TestChannelChangesThePolicyAndFeedAddresses) {
   auto y = yarat();
   EXPECT_FALSE(y->feedURLString());

@@ -113,39 +113,25 @@ void X11Typist::refresh() {
   }
 }
 
-int X11Typist::waitForModifierRelease(std::chrono::milliseconds budget) {
+std::vector<unsigned char> X11Typist::keysDown() {
   refresh();
+  char keys[32];
+  XQueryKeymap(display_->get(), keys);
+  std::vector<unsigned char> down;
+  for (int code = 8; code < 256; ++code)
+    if (keys[code / 8] & (1 << (code % 8))) down.push_back(static_cast<unsigned char>(code));
+  return down;
+}
+
+int X11Typist::heldKeys() { return static_cast<int>(keysDown().size()); }
+
+int X11Typist::releaseHeldKeys() {
+  const std::vector<unsigned char> down = keysDown();
   Display* dpy = display_->get();
-  std::vector<KeyCode> modifierKeys;
-  if (XModifierKeymap* map = XGetModifierMapping(dpy)) {
-    for (int mod = 0; mod < 8; ++mod) {
-      if (mod == LockMapIndex) continue;
-      for (int i = 0; i < map->max_keypermod; ++i)
-        if (KeyCode code = map->modifiermap[mod * map->max_keypermod + i]) modifierKeys.push_back(code);
-    }
-    XFreeModifiermap(map);
-  }
-  KeyCode numLock = XKeysymToKeycode(dpy, XK_Num_Lock);
-  auto held = [&] {
-    char keys[32];
-    XQueryKeymap(dpy, keys);
-    std::vector<KeyCode> down;
-    for (KeyCode code : modifierKeys)
-      if (code != numLock && (keys[code / 8] & (1 << (code % 8)))) down.push_back(code);
-    return down;
-  };
-  auto deadline = std::chrono::steady_clock::now() + budget;
-  for (;;) {
-    auto down = held();
-    if (down.empty()) return 0;
-    if (std::chrono::steady_clock::now() >= deadline) {
-      X11ErrorTrap trap(dpy);
-      for (KeyCode code : down) XTestFakeKeyEvent(dpy, code, False, CurrentTime);
-      trap.finish();
-      return static_cast<int>(down.size());
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  X11ErrorTrap trap(dpy);
+  for (unsigned char code : down) XTestFakeKeyEvent(dpy, code, False, CurrentTime);
+  trap.finish();
+  return static_cast<int>(down.size());
 }
 
 X11Typist::Paste X11Typist::pressCtrlV() {

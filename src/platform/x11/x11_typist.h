@@ -27,11 +27,13 @@ class X11Typist {
   X11Typist(const X11Typist&) = delete;
   X11Typist& operator=(const X11Typist&) = delete;
 
-  // Waits until no modifier key (Shift, Ctrl, Alt, Super, AltGr...) is held, polling for up to
-  // budget, so that a user still holding Alt from the hot key does not turn our keys into
-  // Alt+key. Keys still down at the end of the budget are released synthetically. Returns how
-  // many keys it had to release that way.
-  int waitForModifierRelease(std::chrono::milliseconds budget);
+  // How many keys are held down now. Any held key spoils synthetic input: a modifier turns Ctrl+V
+  // into Ctrl+Alt+V, and the letter of a hot key keeps that key's grab active, so that our keys
+  // go to the grabbing client instead of the focused window. Callers wait (on a timer) until none.
+  int heldKeys();
+  // Releases every held key synthetically, which also ends a grab they keep active. Returns how
+  // many it released.
+  int releaseHeldKeys();
 
   // Sends Ctrl+V. `down` tells whether Control and V went down, `up` whether both came up again;
   // false when the keyboard has no key for Control or for V, or the server refused the events.
@@ -51,6 +53,7 @@ class X11Typist {
   explicit X11Typist(std::unique_ptr<X11Display> display) : display_(std::move(display)) {}
   // Takes in the events the server sent meanwhile (keymap changes), so look-ups are current.
   void refresh();
+  std::vector<unsigned char> keysDown();
 
   std::unique_ptr<X11Display> display_;
 };

@@ -10,10 +10,12 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <stdexcept>
 
+#include "platform/x11/x11_error_trap.h"
 #include "platform/x11/x11_keysyms.h"
 
 namespace zarvo::test {
@@ -232,8 +234,8 @@ void TestReceiver::onEvent(void* raw) {
 
 // ---- TestClipboardOwner
 
-TestClipboardOwner::TestClipboardOwner(Targets targets)
-    : dpy_(openOrThrow()), stopFd_(eventfd(0, EFD_CLOEXEC)), targets_(std::move(targets)) {
+TestClipboardOwner::TestClipboardOwner(Targets targets, Hostility hostility)
+    : dpy_(openOrThrow()), stopFd_(eventfd(0, EFD_CLOEXEC)), hostility_(hostility), targets_(std::move(targets)) {
   window_ = XCreateSimpleWindow(dpy_, DefaultRootWindow(dpy_), 0, 0, 1, 1, 0, 0, 0);
   own();
   thread_ = std::thread([this] { run(); });
@@ -276,39 +278,73 @@ bool TestClipboardOwner::owns() const {
 
 void TestClipboardOwner::run() {
   eventLoop(dpy_, stopFd_, [this](XEvent& event) {
-    if (event.type != SelectionRequest || silent_) return;
-    const XSelectionRequestEvent& req = event.xselectionrequest;
-    XSelectionEvent reply{};
-    reply.type = SelectionNotify;
-    reply.requestor = req.requestor;
-    reply.selection = req.selection;
-    reply.target = req.target;
-    reply.time = req.time;
-    reply.property = None;
-    Atom property = req.property != None ? req.property : req.target;
-    std::string name;
-    if (char* n = XGetAtomName(dpy_, req.target)) {
-      name = n;
-      XFree(n);
+    if (event.type == PropertyNotify && event.xproperty.window == incrWindow_ &&
+        event.xproperty.atom == incrProperty_ && event.xproperty.state == PropertyDelete) {
+      sendNextPiece();
+      return;
     }
-    std::lock_guard lock(mu_);
-    if (name == "TARGETS") {
-      std::vector<Atom> atoms{XInternAtom(dpy_, "TARGETS", False)};
-      for (const auto& [target, data] : targets_) atoms.push_back(XInternAtom(dpy_, target.c_str(), False));
-      XChangeProperty(dpy_, req.requestor, property, XA_ATOM, 32, PropModeReplace,
-                      reinterpret_cast<unsigned char*>(atoms.data()), static_cast<int>(atoms.size()));
-      reply.property = property;
-    } else {
-      for (const auto& [target, data] : targets_)
-        if (target == name) {
-          XChangeProperty(dpy_, req.requestor, property, req.target, 8, PropModeReplace,
-                          reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
-          reply.property = property;
-        }
-    }
-    XSendEvent(dpy_, req.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
-    XFlush(dpy_);
+    if (event.type == SelectionRequest && !silent_) answer(&event.xselectionrequest);
   });
+}
+
+void TestClipboardOwner::answer(void* request) {
+  const XSelectionRequestEvent& req = *static_cast<XSelectionRequestEvent*>(request);
+  XSelectionEvent reply{};
+  reply.type = SelectionNotify;
+  reply.requestor = req.requestor;
+  reply.selection = req.selection;
+  reply.target = req.target;
+  reply.time = req.time;
+  reply.property = None;
+  Atom property = req.property != None ? req.property : req.target;
+  std::string name;
+  if (char* n = XGetAtomName(dpy_, req.target)) {
+    name = n;
+    XFree(n);
+  }
+  if (name == "TARGETS") std::this_thread::sleep_for(std::chrono::milliseconds(hostility_.targetsDelayMs));
+  // The reader may have given up and gone meanwhile.
+  X11ErrorTrap trap(dpy_);
+  std::lock_guard lock(mu_);
+  if (name == "TARGETS") {
+    std::vector<Atom> atoms{XInternAtom(dpy_, "TARGETS", False)};
+    for (const auto& [target, data] : targets_) atoms.push_back(XInternAtom(dpy_, target.c_str(), False));
+    XChangeProperty(dpy_, req.requestor, property, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(atoms.data()), static_cast<int>(atoms.size()));
+    reply.property = property;
+  } else if (hostility_.dataSilent) {
+    return;
+  } else if (hostility_.incrChunk > 0) {
+    XSelectInput(dpy_, req.requestor, PropertyChangeMask);
+    long announced = hostility_.incrAnnounced;
+    XChangeProperty(dpy_, req.requestor, property, XInternAtom(dpy_, "INCR", False), 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&announced), 1);
+    incrWindow_ = req.requestor;
+    incrProperty_ = property;
+    incrType_ = req.target;
+    incrSent_ = 0;
+    reply.property = property;
+  } else {
+    for (const auto& [target, data] : targets_)
+      if (target == name) {
+        XChangeProperty(dpy_, req.requestor, property, req.target, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+        reply.property = property;
+      }
+  }
+  XSendEvent(dpy_, req.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
+  trap.finish();
+}
+
+void TestClipboardOwner::sendNextPiece() {
+  std::this_thread::sleep_for(std::chrono::milliseconds(hostility_.incrDelayMs));
+  const std::size_t size = std::min(hostility_.incrChunk, hostility_.incrTotal - incrSent_);
+  const std::string piece(size, 'x');
+  X11ErrorTrap trap(dpy_);
+  XChangeProperty(dpy_, incrWindow_, incrProperty_, incrType_, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(piece.data()), static_cast<int>(piece.size()));
+  incrSent_ += size;
+  if (size == 0 || trap.finish() != 0) incrWindow_ = 0;
 }
 
 // ---- clipboard reading

@@ -9,6 +9,8 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -56,10 +58,23 @@ class TestReceiver {
   std::thread thread_;
 };
 
+// Ways an owner can make its readers wait or fill their memory.
+struct ClipboardHostility {
+  int targetsDelayMs = 0;   // answers the target list only after this long
+  bool dataSilent = false;  // answers the target list, never a format's data
+  // Every format's data through INCR: announces incrAnnounced bytes, then sends incrChunk-byte
+  // pieces, incrDelayMs apart, up to incrTotal bytes (0: no INCR).
+  std::size_t incrChunk = 0;
+  std::size_t incrTotal = 0;
+  std::uint32_t incrAnnounced = 0;
+  int incrDelayMs = 0;
+};
+
 class TestClipboardOwner {
  public:
   using Targets = std::vector<std::pair<std::string, std::string>>;
-  explicit TestClipboardOwner(Targets targets);
+  using Hostility = ClipboardHostility;
+  explicit TestClipboardOwner(Targets targets, Hostility hostility = {});
   ~TestClipboardOwner();
   TestClipboardOwner(const TestClipboardOwner&) = delete;
   TestClipboardOwner& operator=(const TestClipboardOwner&) = delete;
@@ -75,10 +90,17 @@ class TestClipboardOwner {
   void run();
   void own();
 
+  void answer(void* request);
+  void sendNextPiece();
+
   Display* dpy_ = nullptr;
   unsigned long window_ = 0;
   int stopFd_ = -1;
   std::atomic<bool> silent_{false};
+  const Hostility hostility_;
+  // The INCR transfer under way: the requestor's window and property, the type, bytes sent.
+  unsigned long incrWindow_ = 0, incrProperty_ = 0, incrType_ = 0;
+  std::size_t incrSent_ = 0;
   mutable std::mutex mu_;
   Targets targets_;
   std::thread thread_;

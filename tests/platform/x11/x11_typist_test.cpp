@@ -76,29 +76,18 @@ TEST_F(X11TypistTest, SkipsControlCharactersOtherThanNewlineAndTab) {
   EXPECT_TRUE(waitFor([&] { return receiver.text() == "abc\nd"; }, 5)) << receiver.text();
 }
 
-TEST_F(X11TypistTest, WaitsForAHeldAltBeforeCtrlV) {
+// Held keys of any kind are seen, and releasing them ends their effect: the next keys arrive
+// without Alt, and a held letter does not repeat into the text.
+TEST_F(X11TypistTest, SeesAndReleasesHeldKeys) {
   TestReceiver receiver;
+  EXPECT_EQ(typist->heldKeys(), 0);
+  keyboard.press(XK_d);
   keyboard.press(XK_Alt_L);
-  std::thread user([] {
-    std::this_thread::sleep_for(300ms);
-    TestKeyboard own;
-    own.release(XK_Alt_L);
-  });
-  EXPECT_EQ(typist->waitForModifierRelease(3000ms), 0);
-  user.join();
-  auto paste = typist->pressCtrlV();
-  EXPECT_TRUE(paste.down && paste.up);
-  ASSERT_TRUE(waitFor([&] { return receiver.pasteStates().size() == 1; }, 5));
-  EXPECT_EQ(receiver.pasteStates()[0] & (ControlMask | Mod1Mask), static_cast<unsigned>(ControlMask));
-  EXPECT_TRUE(receiver.shortcuts().empty());
-}
-
-TEST_F(X11TypistTest, ReleasesAModifierStillHeldAfterTheBudget) {
-  TestReceiver receiver;
-  keyboard.press(XK_Alt_L);
-  EXPECT_EQ(typist->waitForModifierRelease(100ms), 1);
+  EXPECT_EQ(typist->heldKeys(), 2);
+  EXPECT_EQ(typist->releaseHeldKeys(), 2);
+  EXPECT_EQ(typist->heldKeys(), 0);
   ASSERT_TRUE(typist->type(U"ok", 1500us));
-  EXPECT_TRUE(waitFor([&] { return receiver.text() == "ok"; }, 5)) << receiver.text();
+  EXPECT_TRUE(waitFor([&] { return receiver.text() == "dok"; }, 5)) << receiver.text();
   EXPECT_TRUE(receiver.shortcuts().empty());
 }
 

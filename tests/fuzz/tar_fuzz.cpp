@@ -1,0 +1,57 @@
+// Archives (updates, translation models): unpacking any bytes (gzip or, as zlib reads them, plain
+// tar) never writes outside the target folder, leaves no folder behind on an error, and leaves no
+// link that points away, nor any link when links are refused.
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "fuzz_check.h"
+#include "fuzz_home.h"
+#include "archive/tar_arxiv.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool ichkarimi(const fs::path& nishon) {
+  if (nishon.is_absolute()) return false;
+  for (const auto& bolak : nishon) {
+    if (bolak == "..") return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const fs::path ish = fuzzHome() / "tar";
+  fs::remove_all(ish);
+  fs::create_directories(ish);
+  const fs::path arxiv = ish / "arxiv.tar.gz", papka = ish / "ochilgan";
+  std::ofstream(arxiv, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+
+  // As the update unpacks (every member kept, links allowed) and as the translation model does
+  // (the first path piece dropped, no links).
+  for (const zarvo::TarTartibi tartib : {zarvo::TarTartibi{}, zarvo::TarTartibi{1, false}}) {
+    fs::remove_all(papka);
+    std::string xato;
+    const bool ochildi = zarvo::tarGzOch(arxiv, papka, xato, {}, 1 << 20, tartib);
+
+    for (const auto& e : fs::directory_iterator(ish)) FUZZ_CHECK(e.path() == arxiv || e.path() == papka);
+    if (!ochildi) {
+      FUZZ_CHECK(!fs::exists(fs::symlink_status(papka)));
+      FUZZ_CHECK(!xato.empty());
+      continue;
+    }
+    for (const auto& e : fs::recursive_directory_iterator(papka)) {
+      const auto st = e.symlink_status();
+      if (fs::is_symlink(st)) {
+        FUZZ_CHECK(tartib.havolalar && ichkarimi(fs::read_symlink(e.path())));
+      } else {
+        FUZZ_CHECK(fs::is_regular_file(st) || fs::is_directory(st));
+      }
+    }
+  }
+  return 0;
+}
