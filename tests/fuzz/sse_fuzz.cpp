@@ -1,0 +1,54 @@
+// The event-stream reader: any bytes, divided anyhow between reads, give the same lines as when
+// they arrive whole, none holding a line break; every event of either style is well formed and the
+// quick JSON reading gives what the general parser gives.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ai/sse.h"
+#include "ai/sse_json.h"
+#include "fuzz_check.h"
+
+namespace {
+
+std::vector<std::string> qatorlar(std::string_view oqim, std::size_t qadam) {
+  zarvo::SSEQatorlar q;
+  std::vector<std::string> out;
+  auto yig = [&](std::string_view l) {
+    out.emplace_back(l);
+    return true;
+  };
+  for (std::size_t i = 0; i < oqim.size(); i += qadam) q.ber(oqim.substr(i, qadam), yig);
+  q.tugat(yig);
+  return out;
+}
+
+void tekshir(const zarvo::SSEHodisa& h) {
+  using T = zarvo::SSEHodisa::Tur;
+  FUZZ_CHECK(h.tur != T::matn || !h.matn.empty());
+  FUZZ_CHECK(h.tur == T::matn || h.tur == T::xato || h.matn.empty());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  // The first byte chooses how the rest is divided between reads.
+  const std::size_t qadam = 1 + data[0] % 17;
+  const std::string_view oqim(reinterpret_cast<const char*>(data) + 1, size - 1);
+  const auto butun = qatorlar(oqim, oqim.size() + 1);
+  FUZZ_CHECK(qatorlar(oqim, qadam) == butun);
+  for (const auto& line : butun) {
+    FUZZ_CHECK(line.find_first_of("\r\n") == std::string::npos);
+    const auto a = zarvo::openaiSSE(line);
+    const auto b = zarvo::sse_json::openaiUmumiy(line);
+    FUZZ_CHECK(a.tur == b.tur && a.matn == b.matn);
+    tekshir(a);
+    const auto c = zarvo::anthropicSSE(line);
+    const auto d = zarvo::sse_json::anthropicUmumiy(line);
+    FUZZ_CHECK(c.tur == d.tur && c.matn == d.matn);
+    tekshir(c);
+  }
+  return 0;
+}
