@@ -34,7 +34,7 @@ TEST(SoravTanasi, BothStylesAndExtraFieldsWin) {
             R"({"model":"m","stream":true,"messages":[{"role":"system","content":"S"},{"role":"user","content":"U"}]})");
   EXPECT_EQ(soravTanasi(*provayderTop("anthropic"), "claude", "S", "oʻ").dump(),
             R"({"model":"claude","stream":true,"max_tokens":16000,"system":"S","messages":[{"role":"user","content":"oʻ"}]})");
-  EXPECT_EQ(soravTanasi(*provayderTop("deepseek"), "d", "S", "U")["thinking"], nlohmann::json({{"type", "disabled"}}));
+  EXPECT_EQ(soravTanasi(*provayderTop("deepseek"), "d", "S", "U")["thinking"].dump(), R"({"type":"disabled"})");
 
   Provayder ozgacha = openai;
   ozgacha.qoshimcha["stream"] = false;
