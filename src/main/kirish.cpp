@@ -29,6 +29,7 @@
 #include "platform/qt/qt_main_queue.h"
 #include "platform/qt/qt_taymer.h"
 #include "studio/transkripsiya_ishi.h"
+#include "translation/tarjima_bridge_koprigi.h"
 #include "translation/tarjima_model.h"
 #include "translation/tarjimon.h"
 #include "ui/asosiy_oyna.h"
@@ -98,7 +99,7 @@ int kirish(int argc, char** argv, KirishQismlari k) {
 
   const Rejalashtiruvchi taymer = qtRejalashtiruvchi();
   Yangilovchi::ornat(yangilovchiSozlamasi());
-  Tarjimon::ornat({nullptr, TarjimaModel::papka, taymer});
+  Tarjimon::ornat({bridgeKoprigi(), TarjimaModel::papka, taymer});
   AsosiyOyna& oyna = AsosiyOyna::birgalik();
   DiktovkaQismlari q;
   q.mikrofon = recorderMikrofon(pulseMikrofon(), taymer);

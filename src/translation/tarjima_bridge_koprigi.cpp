@@ -1,0 +1,26 @@
+#include "translation/tarjima_bridge_koprigi.h"
+
+#include "translation/tarjima_bridge.h"
+
+namespace zarvo {
+namespace {
+
+class BridgeKoprigi final : public TarjimaKoprigi {
+ public:
+  bool yukla(const std::string& papka) override { return vumra_tarjima_yukla(papka.c_str()) == 0; }
+  void bosat() override { vumra_tarjima_bosat(); }
+  bool yuklanganmi() override { return vumra_tarjima_yuklanganmi() == 1; }
+  std::optional<std::string> tarjima(const std::string& jumla, const std::string& manba,
+                                     const std::string& maqsad) override {
+    std::unique_ptr<char, void (*)(char*)> natija(vumra_tarjima(jumla.c_str(), manba.c_str(), maqsad.c_str()),
+                                                  vumra_tarjima_str_bosat);
+    if (!natija) return std::nullopt;
+    return std::string(natija.get());
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<TarjimaKoprigi> bridgeKoprigi() { return std::make_shared<BridgeKoprigi>(); }
+
+}  // namespace zarvo
