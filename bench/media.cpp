@@ -28,21 +28,14 @@
 #include "studio/media.h"
 #include "studio/transkripsiya_ishi.h"
 
+#include "olchov.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-template <typename F>
-double seconds(F&& f) {
-  auto start = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
+using bench::median;
+using bench::seconds;
 
 void run(const std::string& cmd) {
   if (std::system(cmd.c_str()) != 0) {

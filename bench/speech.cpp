@@ -16,19 +16,12 @@
 #include "engine/whisper.h"
 #include "support/wav_oku.h"
 
+#include "olchov.h"
+
 namespace {
 
-template <typename F>
-double seconds(F&& f) {
-  auto start = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
+using bench::median;
+using bench::seconds;
 
 }  // namespace
 
