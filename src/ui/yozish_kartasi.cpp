@@ -155,8 +155,10 @@ YozishKartasi::YozishKartasi(Rejalashtiruvchi rejalar, const Clock& soat, QWidge
   auto* matnlar = new QVBoxLayout;
   matnlar->setSpacing(3);
   matnlar->setContentsMargins(0, 0, 0, 0);
+  matnlar->addStretch(1);
   matnlar->addWidget(sarlavha_);
   matnlar->addWidget(izoh_);
+  matnlar->addStretch(1);
   // The texts give way first when the card is narrow.
   sarlavha_->setMinimumWidth(0);
   izoh_->setMinimumWidth(0);
@@ -227,7 +229,7 @@ QRectF YozishKartasi::puls() const {
   double olcham = 1.0 + 0.5 * (pulsFaol() ? puls_.currentValue().toDouble() : 0.0);
   QRectF d = doira();
   QSizeF s = d.size() * olcham;
-  return QRectF(d.center().x() + 0.5 - s.width() / 2, d.center().y() + 0.5 - s.height() / 2, s.width(), s.height());
+  return QRectF(d.center().x() - s.width() / 2, d.center().y() - s.height() / 2, s.width(), s.height());
 }
 
 double YozishKartasi::pulsShaffofligi() const {
@@ -269,9 +271,9 @@ void YozishKartasi::paintEvent(QPaintEvent*) {
   p.drawEllipse(d);
   if (yozilyapti_) {
     p.setBrush(Qt::white);
-    p.drawRoundedRect(QRectF(d.center().x() - 10 + 0.5, d.center().y() - 10 + 0.5, 20, 20), 5, 5);
+    p.drawRoundedRect(QRectF(d.center().x() - 10, d.center().y() - 10, 20, 20), 5, 5);
   } else {
-    mikrofonChiz(p, d.center() + QPointF(0.5, 0.5));
+    mikrofonChiz(p, d.center());
   }
 }
 

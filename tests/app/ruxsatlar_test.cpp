@@ -61,6 +61,7 @@ TEST(Ruxsatlar, AHungSoundServerNeverHoldsTheMainThreadAndOneQuestionServesAllCa
   test::TestMainLoop loop;
   test::UshlabTuruvchiSoket soket;
   test::ScopedEnv server("PULSE_SERVER", soket.manzil());
+  test::ScopedEnv sozlama("PULSE_CLIENTCONFIG", soket.mijozSozlamasi());
   auto bitgan = std::make_shared<std::atomic<int>>(0);
   auto r = std::make_unique<TizimRuxsatlari>(ipFon(bitgan), [] { return AudioDevices::mikrofonBor(); });
   Javoblar j;

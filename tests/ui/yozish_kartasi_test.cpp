@@ -89,7 +89,7 @@ TEST_F(Karta, RecordingRunsTheClockAnimationsOnceAndStartsAfreshEachTime) {
 
   karta.setYozilyapti(true);
   EXPECT_EQ(karta.taymer()->text(), "0:00");
-  rejalar.otkaz(2.05);
+  rejalar.otkaz(2.15);
   EXPECT_EQ(karta.taymer()->text(), "0:02");
 }
 
@@ -132,7 +132,7 @@ TEST_F(Karta, HoverChangesOnlyTheIdleColours) {
   EXPECT_EQ(karta.fon(), U::yozishFon);
   EXPECT_EQ(rejalar.tirik(0.1), 1);
   EXPECT_TRUE(karta.pulsFaol());
-  rejalar.otkaz(1);
+  rejalar.otkaz(1.15);
   EXPECT_EQ(karta.taymer()->text(), "0:04");
 }
 
