@@ -535,3 +535,69 @@ TEST_F(Studiya, ErkinSorovVaTarjimagaUzatish) {
 
 }  // namespace
 }  // namespace zarvo
+
+namespace zarvo {
+namespace {
+
+QRect joyi(QWidget* w, QWidget* ildiz) { return QRect(w->mapTo(ildiz, QPoint(0, 0)), w->size()); }
+
+// The layout numbers of both pages, read from the widget tree; the grabs go to the artefacts folder.
+TEST_F(Studiya, SahifalarOlchamlari) {
+  const Hujjat h = hujjat("/tmp/uzun nomli suhbat yozuvi.mp3", "birinchi gap. ikkinchi gap");
+  hujjat("/tmp/ikkinchi.wav", "salom");
+  vc->resize(820, 640);
+  vc->royxatgaQayt();
+  QApplication::processEvents();
+  QWidget* ildiz = vc.get();
+  const int W = 820, H = 640;
+
+  const QRect zona = joyi(vc->findChild<QWidget*>("zona"), ildiz);
+  EXPECT_EQ(zona, QRect(28, 28, W - 56, 236));
+  const QRect sarlavha = joyi(vc->findChild<QWidget*>("royxatSarlavhasi"), ildiz);
+  EXPECT_EQ(sarlavha.top(), zona.bottom() + 1 + 22);
+  EXPECT_EQ(sarlavha.left(), 28);
+  const QRect royxat = joyi(vc->findChild<QWidget*>("royxatAylantirma"), ildiz);
+  EXPECT_EQ(royxat.top(), sarlavha.bottom() + 1 + 10);
+  EXPECT_EQ(royxat.left(), 28);
+  EXPECT_EQ(royxat.right(), W - 28 - 1);
+  EXPECT_EQ(royxat.bottom(), H - 24 - 1);
+  const auto qatorlar = vc->findChildren<HoverQuti*>();
+  ASSERT_EQ(qatorlar.size(), 2);
+  EXPECT_EQ(joyi(qatorlar[0], ildiz), QRect(28, royxat.top(), W - 56, 60));
+  EXPECT_EQ(joyi(qatorlar[1], ildiz).top(), royxat.top() + 60 + 8);
+  EXPECT_TRUE(vc->grab().save(QString(ZARVO_ARTEFAKTLAR) + "/studiya_royxat_offscreen.png"));
+
+  vc->faylniQabulQil("/tmp/a.mp3");
+  ishlar[0].q.progress(0.426, "Matnga oʻgirilmoqda…");
+  QApplication::processEvents();
+  const QRect strip = joyi(vc->findChild<QWidget*>("progressKonteyner"), ildiz);
+  EXPECT_EQ(strip, QRect(0, H - 48, W, 48));
+  EXPECT_EQ(joyi(vc->findChild<QProgressBar*>(), ildiz).left(), 20);
+  EXPECT_EQ(joyi(vc->findChild<QProgressBar*>(), ildiz).width(), 260);
+  EXPECT_EQ(joyi(vc->findChild<QWidget*>("royxatAylantirma"), ildiz).bottom(), H - 48 - 24 - 1);
+  EXPECT_TRUE(vc->grab().save(QString(ZARVO_ARTEFAKTLAR) + "/studiya_progress_offscreen.png"));
+  ishBor = false;
+  ishlar[0].q.xato("x");
+
+  vc->hujjatniOch(h);
+  QApplication::processEvents();
+  const QRect orqaga = joyi(vc->findChild<QWidget*>("orqaga"), ildiz);
+  EXPECT_EQ(orqaga.topLeft(), QPoint(20, 14));
+  const QRect nom = joyi(vc->findChild<QWidget*>("faylNomi"), ildiz);
+  EXPECT_EQ(nom.left(), orqaga.right() + 1 + 12);
+  EXPECT_EQ(nom.center().y(), orqaga.center().y());
+  const QRect panel = joyi(vc->findChild<QWidget*>("pastkiPanel"), ildiz);
+  EXPECT_EQ(panel, QRect(0, H - 76, W, 76));
+  const QRect matnJoyi = joyi(matn(), ildiz);
+  EXPECT_EQ(matnJoyi.top(), orqaga.bottom() + 1 + 14 + 1);
+  EXPECT_EQ(matnJoyi.bottom(), panel.top() - 1);
+  const QRect nusxa = joyi(tugma("nusxaTugma"), ildiz);
+  EXPECT_EQ(nusxa.left(), 20);
+  EXPECT_EQ(nusxa.height(), 44);
+  EXPECT_EQ(joyi(tugma("saqlashTugma"), ildiz).left(), nusxa.right() + 1 + 10);
+  EXPECT_EQ(joyi(tugma("tarjimaTugma"), ildiz).left(), joyi(tugma("saqlashTugma"), ildiz).right() + 1 + 10);
+  EXPECT_TRUE(vc->grab().save(QString(ZARVO_ARTEFAKTLAR) + "/studiya_hujjat_offscreen.png"));
+}
+
+}  // namespace
+}  // namespace zarvo
