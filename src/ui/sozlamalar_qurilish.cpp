@@ -1,0 +1,54 @@
+#include "ui/sozlamalar_qurilish.h"
+
+#include <QPainter>
+
+#include "app/zarvo_uslub.h"
+
+namespace zarvo {
+
+RangliQuti::RangliQuti(const QColor& fon, int radius, QWidget* ota) : QWidget(ota), fon_(fon), radius_(radius) {}
+
+void RangliQuti::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(fon_);
+  p.drawRoundedRect(QRectF(rect()), radius_, radius_);
+}
+
+HavolaYozuv::HavolaYozuv(const QString& matn, const QColor& rang, int olcham, QFont::Weight vazn, QWidget* ota)
+    : QPushButton(matn, ota), rang_(rang) {
+  setFont(U::f(olcham, vazn));
+  setFlat(true);
+  setCursor(Qt::PointingHandCursor);
+  setAccessibleName(matn);
+}
+
+QSize HavolaYozuv::sizeHint() const {
+  const QFontMetrics fm(font());
+  return {fm.horizontalAdvance(text()) + 2, fm.height() + 2};
+}
+
+void HavolaYozuv::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setPen(rang_);
+  p.setFont(font());
+  p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
+}
+
+QHBoxLayout* teng(QWidget* yozuv, QWidget* boshqaruv) {
+  auto* qator = new QHBoxLayout;
+  qator->setSpacing(16);
+  qator->addWidget(yozuv, 0, Qt::AlignVCenter);
+  qator->addStretch(1);
+  qator->addWidget(boshqaruv, 0, Qt::AlignVCenter);
+  return qator;
+}
+
+void rangBer(QLabel* l, const QColor& rang) {
+  QPalette pal = l->palette();
+  pal.setColor(QPalette::WindowText, rang);
+  l->setPalette(pal);
+}
+
+}  // namespace zarvo
