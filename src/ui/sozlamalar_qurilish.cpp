@@ -1,5 +1,6 @@
 #include "ui/sozlamalar_qurilish.h"
 
+#include <QLayout>
 #include <QPainter>
 
 #include "app/zarvo_uslub.h"
@@ -14,6 +15,10 @@ void RangliQuti::paintEvent(QPaintEvent*) {
   p.setPen(Qt::NoPen);
   p.setBrush(fon_);
   p.drawRoundedRect(QRectF(rect()), radius_, radius_);
+}
+
+QSize SahifaHujjati::minimumSizeHint() const {
+  return {layout() ? layout()->minimumSize().width() : 0, 0};
 }
 
 HavolaYozuv::HavolaYozuv(const QString& matn, const QColor& rang, int olcham, QFont::Weight vazn, QWidget* ota)

@@ -24,6 +24,15 @@ class RangliQuti final : public QWidget {
   int radius_;
 };
 
+// The scrolling page's content: its height follows its width (wrapped texts), so the scroll area
+// must size it by height-for-width alone. Its minimum height is therefore 0; the minimum height at
+// the narrowest width would add a scroll bar to a page that fits.
+class SahifaHujjati final : public QWidget {
+ public:
+  using QWidget::QWidget;
+  QSize minimumSizeHint() const override;
+};
+
 // A text in a colour, size and weight that acts as a link: a pointing hand over it, clicked() on a
 // click, no frame and no background.
 class HavolaYozuv final : public QPushButton {

@@ -125,7 +125,7 @@ void SozlamalarVC::loadView() {
   setPalette(pal);
   viewport()->setAutoFillBackground(false);
 
-  hujjat_ = new QWidget;
+  hujjat_ = new SahifaHujjati;
   hujjat_->setObjectName("hujjat");
   hujjat_->setAutoFillBackground(false);
   auto* stek = new QVBoxLayout(hujjat_);
@@ -144,7 +144,10 @@ void SozlamalarVC::loadView() {
     auto* ustun = new QVBoxLayout;
     ustun->setSpacing(2);
     ustun->addWidget(U::yozuv("Diktovka tugmasi", 17, QFont::Normal, U::matn, hujjat_));
-    ustun->addWidget(U::yozuv("Istalgan ilovada shu tugmani bosing", 14, QFont::Normal, U::matn2, hujjat_));
+    auto* izoh = U::yozuv("Istalgan ilovada shu tugmani bosing", 14, QFont::Normal, U::matn2, hujjat_);
+    // Wider fonts than the designed one would otherwise push the chip and the button out of the row.
+    izoh->setWordWrap(true);
+    ustun->addWidget(izoh);
     qator->addLayout(ustun, 1);
     auto* chip = new RangliQuti(U::yumshoqFon, 8, hujjat_);
     chip->setMinimumWidth(76);
@@ -236,7 +239,7 @@ void SozlamalarVC::loadView() {
     axBelgi_->setObjectName("axBelgi");
     ax->addWidget(axBelgi_);
     ax->addWidget(U::yozuv("Matn yozish ruxsati", 16, QFont::Normal, U::matn, quti), 1);
-    axTugma_ = U::ikkilamchiTugma("Berish", [this] { axniOch(); }, 36, 15, U::matn, quti);
+    axTugma_ = U::ikkilamchiTugma("Berish", {}, 36, 15, U::matn, quti);
     axTugma_->setObjectName("axTugma");
     ax->addWidget(axTugma_, 0, Qt::AlignVCenter);
     ichki->addLayout(ax);
@@ -255,10 +258,6 @@ void SozlamalarVC::loadView() {
   stek->addStretch(1);
 
   setWidget(hujjat_);
-
-  ruxsatTimer_ = new QTimer(this);
-  ruxsatTimer_->setInterval(1500);
-  connect(ruxsatTimer_, &QTimer::timeout, this, [this] { ruxsatniYangila(); });
 
   hotkeyniYangila();
 }
@@ -282,15 +281,12 @@ void SozlamalarVC::viewWillAppear() {
   diagnostikaSwitch_->setChecked(Prefs::diagnostika(*q_.soat));
   llmniYukla();
   hotkeyniYangila();
-  ruxsatniYangila();
   yangilanishIzohiniYangila();
-  ruxsatTimer_->start();
 }
 
 void SozlamalarVC::viewDidDisappear() {
   stopRecording();
   llmniSaqla();
-  ruxsatTimer_->stop();
   modelniBekorQil();
 }
 
@@ -482,11 +478,5 @@ void SozlamalarVC::yangilanishIzohiniYangila() {
 void SozlamalarVC::yangilanishniTekshir() {
   if (q_.hozirTekshir) q_.hozirTekshir();
 }
-
-// ---- Permissions ----
-
-void SozlamalarVC::ruxsatniYangila() {}
-
-void SozlamalarVC::axniOch() {}
 
 }  // namespace zarvo

@@ -133,8 +133,6 @@ class SozlamalarVC final : public QScrollArea {
   void avtoOzgardi(bool yoqilsin);
   void yangilanishIzohiniYangila();
   void yangilanishniTekshir();
-  void ruxsatniYangila();
-  void axniOch();
 
   // 7.108: the advanced block.
   QWidget* qurQoshimcha();
@@ -183,7 +181,6 @@ class SozlamalarVC final : public QScrollArea {
   QLabel* mikYozuv_ = nullptr;
   QLabel* axBelgi_ = nullptr;
   FonliTugma* axTugma_ = nullptr;
-  QTimer* ruxsatTimer_ = nullptr;
   QPushButton* qoshimchaLink_ = nullptr;
   QWidget* qoshimcha_ = nullptr;
   bool qoshimchaOchiq_ = false;
