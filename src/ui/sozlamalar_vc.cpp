@@ -20,6 +20,7 @@
 
 #include "ai/kalitlar.h"
 #include "app/login_item.h"
+#include "app/ruxsatlar.h"
 #include "app/zarvo_uslub.h"
 #include "audio/audio_devices.h"
 #include "core/main_queue.h"
@@ -66,9 +67,10 @@ bool modifikatorTugmasi(const QKeyEvent* e) {
 
 }  // namespace
 
-SozlamalarQismlari SozlamalarQismlari::tizim(FonIsh fon) {
+SozlamalarQismlari SozlamalarQismlari::tizim(FonIsh fon, Ruxsatlar* ruxsatlar) {
   SozlamalarQismlari q;
   q.fon = std::move(fon);
+  q.ruxsatlar = ruxsatlar;
   q.qurilmalar = [] { return AudioDevices::inputDevices(); };
   q.standartQurilma = [] { return AudioDevices::defaultInput(); };
   q.avtoYoqilgan = [] { return LoginItem::joriy().isEnabled(); };
@@ -239,7 +241,7 @@ void SozlamalarVC::loadView() {
     axBelgi_->setObjectName("axBelgi");
     ax->addWidget(axBelgi_);
     ax->addWidget(U::yozuv("Matn yozish ruxsati", 16, QFont::Normal, U::matn, quti), 1);
-    axTugma_ = U::ikkilamchiTugma("Berish", {}, 36, 15, U::matn, quti);
+    axTugma_ = U::ikkilamchiTugma("Berish", [this] { axniOch(); }, 36, 15, U::matn, quti);
     axTugma_->setObjectName("axTugma");
     ax->addWidget(axTugma_, 0, Qt::AlignVCenter);
     ichki->addLayout(ax);
@@ -258,6 +260,10 @@ void SozlamalarVC::loadView() {
   stek->addStretch(1);
 
   setWidget(hujjat_);
+
+  ruxsatTimer_ = new QTimer(this);
+  ruxsatTimer_->setInterval(1500);
+  connect(ruxsatTimer_, &QTimer::timeout, this, [this] { ruxsatniYangila(); });
 
   hotkeyniYangila();
 }
@@ -281,12 +287,15 @@ void SozlamalarVC::viewWillAppear() {
   diagnostikaSwitch_->setChecked(Prefs::diagnostika(*q_.soat));
   llmniYukla();
   hotkeyniYangila();
+  ruxsatniYangila();
   yangilanishIzohiniYangila();
+  ruxsatTimer_->start();
 }
 
 void SozlamalarVC::viewDidDisappear() {
   stopRecording();
   llmniSaqla();
+  ruxsatTimer_->stop();
   modelniBekorQil();
 }
 
@@ -477,6 +486,40 @@ void SozlamalarVC::yangilanishIzohiniYangila() {
 
 void SozlamalarVC::yangilanishniTekshir() {
   if (q_.hozirTekshir) q_.hozirTekshir();
+}
+
+// ---- Permissions ----
+
+void SozlamalarVC::ruxsatniYangila() {
+  if (!q_.ruxsatlar) {
+    ruxsatniKorsat({});
+    return;
+  }
+  // The last answer at once; the sound server's fresh one when it comes.
+  if (auto h = q_.ruxsatlar->holat()) ruxsatniKorsat(*h);
+  QPointer<SozlamalarVC> zaif(this);
+  q_.ruxsatlar->yangila([zaif](const RuxsatHolati& h) {
+    if (zaif) zaif->ruxsatniKorsat(h);
+  });
+}
+
+void SozlamalarVC::ruxsatniKorsat(const RuxsatHolati& h) {
+  mikBelgi_->setText(h.mikrofon ? "✓" : "○");
+  rangBer(mikBelgi_, h.mikrofon ? U::yashil : U::matn4);
+  mikYozuv_->setText(h.mikrofon ? "Mikrofon ruxsati berilgan" : "Mikrofon ruxsati");
+  axBelgi_->setText(h.yozish ? "✓" : "○");
+  rangBer(axBelgi_, h.yozish ? U::yashil : U::matn4);
+  axTugma_->setVisible(!h.yozish);
+}
+
+void SozlamalarVC::axniOch() {
+  // The desktop has nothing to grant here: the user is told what typing needs.
+  auto* xabar = new QMessageBox(QMessageBox::Information, "Zarvo", "Matn yozish ruxsati", QMessageBox::Ok, this);
+  xabar->setObjectName("axXabar");
+  xabar->setInformativeText(QString::fromStdString(yordam(RuxsatHolati{true, false})));
+  xabar->setAttribute(Qt::WA_DeleteOnClose);
+  xabar->open();
+  ruxsatniYangila();
 }
 
 }  // namespace zarvo

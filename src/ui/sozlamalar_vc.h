@@ -45,6 +45,7 @@ namespace zarvo {
 class FonliTugma;
 class HttpCancel;
 class Ruxsatlar;
+struct RuxsatHolati;
 class Tugmacha;
 
 // What the page works with; the entry fills it with the real parts (tizim()), tests with fakes.
@@ -59,6 +60,8 @@ struct SozlamalarQismlari {
   std::function<bool()> avtoYoqilgan;
   std::function<bool(bool)> avtoOrnat;
   std::filesystem::path avtoFayl;
+  // What the desktop lets Zarvo do (microphone, typing); none shows both as not granted.
+  Ruxsatlar* ruxsatlar = nullptr;
   // The update controller.
   std::function<bool()> yangilanishFaol;
   std::function<std::optional<double>()> oxirgiTekshiruv;
@@ -79,8 +82,8 @@ struct SozlamalarQismlari {
   const Clock* soat = &Clock::system();
 
   // The real parts of this desktop: AudioDevices, LoginItem::joriy(), Yangilovchi::birgalik(),
-  // Kalitlar, xdg-open, x-terminal-emulator, Yollar::resurslar().
-  static SozlamalarQismlari tizim(FonIsh fon);
+  // Kalitlar, xdg-open, x-terminal-emulator, Yollar::resurslar(), and the given permissions.
+  static SozlamalarQismlari tizim(FonIsh fon, Ruxsatlar* ruxsatlar);
 };
 
 class SozlamalarVC final : public QScrollArea {
@@ -133,6 +136,9 @@ class SozlamalarVC final : public QScrollArea {
   void avtoOzgardi(bool yoqilsin);
   void yangilanishIzohiniYangila();
   void yangilanishniTekshir();
+  void ruxsatniYangila();
+  void ruxsatniKorsat(const RuxsatHolati& h);
+  void axniOch();
 
   // 7.108: the advanced block.
   QWidget* qurQoshimcha();
@@ -181,6 +187,7 @@ class SozlamalarVC final : public QScrollArea {
   QLabel* mikYozuv_ = nullptr;
   QLabel* axBelgi_ = nullptr;
   FonliTugma* axTugma_ = nullptr;
+  QTimer* ruxsatTimer_ = nullptr;
   QPushButton* qoshimchaLink_ = nullptr;
   QWidget* qoshimcha_ = nullptr;
   bool qoshimchaOchiq_ = false;

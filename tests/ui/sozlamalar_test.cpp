@@ -23,6 +23,7 @@
 
 #include "ai/llm_sozlama.h"
 #include "ai/ochiq_manzil.h"
+#include "app/ruxsatlar.h"
 #include "app/zarvo_uslub.h"
 #include "core/defaults.h"
 #include "core/notifications.h"
@@ -61,6 +62,17 @@ class Ishchilar {
   std::vector<std::thread> iplar_;
 };
 
+class SahtaRuxsatlar final : public Ruxsatlar {
+ public:
+  RuxsatHolati h;
+  int soraldi = 0;
+  std::optional<RuxsatHolati> holat() const override { return h; }
+  void yangila(std::function<void(const RuxsatHolati&)> tayyor) override {
+    ++soraldi;
+    if (tayyor) tayyor(h);
+  }
+};
+
 struct Sahta {
   std::vector<MicDevice> qurilmalar;
   std::optional<MicDevice> standart;
@@ -78,6 +90,7 @@ struct Sahta {
   std::vector<QUrl> ochildi;
   int terminal = 0;
   int donat = 0;
+  SahtaRuxsatlar ruxsatlar;
 };
 
 class SozlamalarTest : public ::testing::Test {
@@ -105,6 +118,7 @@ class SozlamalarTest : public ::testing::Test {
       return true;
     };
     q.avtoFayl = "/uy/.config/autostart/zarvo.desktop";
+    q.ruxsatlar = &s.ruxsatlar;
     q.yangilanishFaol = [this] { return s.faol; };
     q.oxirgiTekshiruv = [this] { return s.oxirgi; };
     q.hozirTekshir = [this] { ++s.tekshirildi; };
@@ -396,6 +410,36 @@ TEST_F(SozlamalarTest, LoginSwitchAndUpdateLine) {
   s.faol = true;
   och();
   EXPECT_EQ(matn("yangilanishIzoh"), "Avtomatik oʻrnatiladi · hali tekshirilmagan");
+}
+
+TEST_F(SozlamalarTest, PermissionBoxFollowsTheDesktop) {
+  s.ruxsatlar.h = {false, true};
+  och();
+  EXPECT_EQ(matn("mikBelgi"), "○");
+  EXPECT_EQ(rangi("mikBelgi"), U::matn4);
+  EXPECT_EQ(matn("mikYozuv"), "Mikrofon ruxsati");
+  EXPECT_EQ(matn("axBelgi"), "✓");
+  EXPECT_EQ(rangi("axBelgi"), U::yashil);
+  EXPECT_FALSE(korinadi("axTugma"));
+
+  // The poll picks up a change while the page is shown.
+  s.ruxsatlar.h = {true, false};
+  kut([&] { return matn("mikYozuv") == "Mikrofon ruxsati berilgan"; });
+  EXPECT_EQ(rangi("mikBelgi"), U::yashil);
+  EXPECT_EQ(matn("axBelgi"), "○");
+  ASSERT_TRUE(korinadi("axTugma"));
+  w<FonliTugma>("axTugma")->click();
+  auto* xabar = sahifa->findChild<QMessageBox*>("axXabar");
+  ASSERT_NE(xabar, nullptr);
+  EXPECT_EQ(xabar->informativeText().toStdString(), yordam({true, false}));
+  xabar->close();
+  ketsin();
+
+  // Hidden, the page asks no more.
+  yop();
+  const int soraldi = s.ruxsatlar.soraldi;
+  QTest::qWait(1800);
+  EXPECT_EQ(s.ruxsatlar.soraldi, soraldi);
 }
 
 // ---- Advanced options ----
