@@ -21,6 +21,7 @@
 #include "core/yollar.h"
 #include "ui/sozlamalar_qurilish.h"
 #include "ui/sozlamalar_vc.h"
+#include "ui/studiya_vidjetlar.h"
 #include "ui/tugmacha.h"
 
 namespace zarvo {

@@ -21,26 +21,6 @@ QSize SahifaHujjati::minimumSizeHint() const {
   return {layout() ? layout()->minimumSize().width() : 0, 0};
 }
 
-HavolaYozuv::HavolaYozuv(const QString& matn, const QColor& rang, int olcham, QFont::Weight vazn, QWidget* ota)
-    : QPushButton(matn, ota), rang_(rang) {
-  setFont(U::f(olcham, vazn));
-  setFlat(true);
-  setCursor(Qt::PointingHandCursor);
-  setAccessibleName(matn);
-}
-
-QSize HavolaYozuv::sizeHint() const {
-  const QFontMetrics fm(font());
-  return {fm.horizontalAdvance(text()) + 2, fm.height() + 2};
-}
-
-void HavolaYozuv::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setPen(rang_);
-  p.setFont(font());
-  p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
-}
-
 QHBoxLayout* teng(QWidget* yozuv, QWidget* boshqaruv) {
   auto* qator = new QHBoxLayout;
   qator->setSpacing(16);

@@ -1,12 +1,11 @@
-// Small pieces the settings page is laid out with: a box with a rounded background, a link-like
-// button, the row that puts a control at the trailing edge, and a label's colour. Main thread only.
+// Small pieces the settings page is laid out with: a box with a rounded background, the page's
+// content, the row that puts a control at the trailing edge, and a label's colour. Main thread only.
 #pragma once
 
 #include <QColor>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QWidget>
 
 namespace zarvo {
@@ -31,20 +30,6 @@ class SahifaHujjati final : public QWidget {
  public:
   using QWidget::QWidget;
   QSize minimumSizeHint() const override;
-};
-
-// A text in a colour, size and weight that acts as a link: a pointing hand over it, clicked() on a
-// click, no frame and no background.
-class HavolaYozuv final : public QPushButton {
- public:
-  HavolaYozuv(const QString& matn, const QColor& rang, int olcham, QFont::Weight vazn, QWidget* ota = nullptr);
-  QSize sizeHint() const override;
-
- protected:
-  void paintEvent(QPaintEvent* e) override;
-
- private:
-  QColor rang_;
 };
 
 // label, flexible space, control; centred vertically, spacing 16.

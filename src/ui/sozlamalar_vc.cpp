@@ -31,6 +31,7 @@
 #include "net/http_client.h"
 #include "platform/x11/x11_keysyms.h"
 #include "ui/sozlamalar_qurilish.h"
+#include "ui/studiya_vidjetlar.h"
 #include "ui/tugmacha.h"
 #include "update/yangilovchi.h"
 
@@ -249,9 +250,9 @@ void SozlamalarVC::loadView() {
   }
 
   // 7. Disclosure link and 8. the advanced block.
-  qoshimchaLink_ = new HavolaYozuv("Qoʻshimcha sozlamalar  ⌄", U::kok, 16, QFont::Medium, hujjat_);
+  qoshimchaLink_ = new BosiladiganYozuv("Qoʻshimcha sozlamalar  ⌄", U::kok, 16, QFont::Medium, hujjat_);
   qoshimchaLink_->setObjectName("qoshimchaLink");
-  connect(qoshimchaLink_, &QPushButton::clicked, this, [this] { qoshimchaniAlmashtir(); });
+  qoshimchaLink_->onBos = [this] { qoshimchaniAlmashtir(); };
   stek->addWidget(qoshimchaLink_, 0, Qt::AlignLeft);
   qoshimcha_ = qurQoshimcha();
   qoshimcha_->setObjectName("qoshimcha");

@@ -42,6 +42,7 @@ class QKeyEvent;
 
 namespace zarvo {
 
+class BosiladiganYozuv;
 class FonliTugma;
 class HttpCancel;
 class Ruxsatlar;
@@ -188,7 +189,7 @@ class SozlamalarVC final : public QScrollArea {
   QLabel* axBelgi_ = nullptr;
   FonliTugma* axTugma_ = nullptr;
   QTimer* ruxsatTimer_ = nullptr;
-  QPushButton* qoshimchaLink_ = nullptr;
+  BosiladiganYozuv* qoshimchaLink_ = nullptr;
   QWidget* qoshimcha_ = nullptr;
   bool qoshimchaOchiq_ = false;
   QComboBox* modePopup_ = nullptr;

@@ -35,6 +35,7 @@
 #include "support/temp_home.h"
 #include "ui/sozlamalar_sheet.h"
 #include "ui/sozlamalar_vc.h"
+#include "ui/studiya_vidjetlar.h"
 #include "ui/tugmacha.h"
 
 namespace zarvo {
@@ -226,7 +227,7 @@ TEST_F(SozlamalarTest, SheetHeightFollowsThePageAndEscapeTayyorAndDonation) {
   EXPECT_LE(sheet->height(), 588);
 
   // The advanced block makes the page taller than the limit: 514 + 74, and the page scrolls.
-  w<QPushButton>("qoshimchaLink")->click();
+  w<BosiladiganYozuv>("qoshimchaLink")->bos();
   EXPECT_GT(sahifa->hujjatBalandligi(SozlamalarSheetVC::kEni), 514);
   EXPECT_EQ(sheet->height(), 588);
   kut([&] { return sahifa->verticalScrollBar()->maximum() > 0; });
@@ -446,17 +447,17 @@ TEST_F(SozlamalarTest, PermissionBoxFollowsTheDesktop) {
 
 TEST_F(SozlamalarTest, DisclosureAndPreferences) {
   och();
-  auto* link = w<QPushButton>("qoshimchaLink");
+  auto* link = w<BosiladiganYozuv>("qoshimchaLink");
   EXPECT_EQ(link->text(), "Qoʻshimcha sozlamalar  ⌄");
   EXPECT_FALSE(korinadi("qoshimcha"));
-  link->click();
+  QTest::mouseClick(link, Qt::LeftButton);
   EXPECT_EQ(link->text(), "Qoʻshimcha sozlamalar  ⌃");
   EXPECT_TRUE(korinadi("qoshimcha"));
   // Closing and reopening the sheet keeps the block open.
   yop();
   och();
   EXPECT_TRUE(korinadi("qoshimcha"));
-  link->click();
+  QTest::mouseClick(link, Qt::LeftButton);
   EXPECT_FALSE(korinadi("qoshimcha"));
   EXPECT_EQ(link->text(), "Qoʻshimcha sozlamalar  ⌄");
 
@@ -564,7 +565,7 @@ TEST_F(SozlamalarTest, ModelListReplacementAndNotification) {
   int xabarlar = 0;
   auto kuzat = NotificationCenter::shared().observe(llmSozlamaSaqlandi, [&] { ++xabarlar; });
   och();
-  w<QPushButton>("qoshimchaLink")->click();
+  w<BosiladiganYozuv>("qoshimchaLink")->bos();
 
   provayder("custom");
   EXPECT_TRUE(korinadi("xosQator"));
@@ -724,7 +725,7 @@ TEST_F(SozlamalarTest, ConnectionTest) {
 TEST_F(SozlamalarTest, PlainHttpAddressIsKeptOnlyAfterTheUserAgrees) {
   Provayderim pr;
   och();
-  w<QPushButton>("qoshimchaLink")->click();
+  w<BosiladiganYozuv>("qoshimchaLink")->bos();
   provayder("custom");
   EXPECT_FALSE(korinadi("ochiqOgohlantirish"));
   // No key is typed: nothing may leave the machine in this test.
