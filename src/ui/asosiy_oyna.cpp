@@ -88,17 +88,17 @@ QIcon gildirak(const QColor& rang, int olcham) {
   p.setRenderHint(QPainter::Antialiasing);
   const QPointF m(olcham / 2.0, olcham / 2.0);
   QPainterPath shakl;
-  shakl.addEllipse(m, olcham * 0.34, olcham * 0.34);
+  shakl.addEllipse(m, olcham * 0.32, olcham * 0.32);
   for (int i = 0; i < 8; ++i) {
     QPainterPath tish;
-    tish.addRoundedRect(QRectF(-olcham * 0.09, -olcham * 0.5, olcham * 0.18, olcham * 0.3), 1, 1);
+    tish.addRoundedRect(QRectF(-olcham * 0.075, -olcham * 0.47, olcham * 0.15, olcham * 0.3), 1, 1);
     QTransform t;
     t.translate(m.x(), m.y());
     t.rotate(45.0 * i);
     shakl = shakl.united(t.map(tish));
   }
   QPainterPath teshik;
-  teshik.addEllipse(m, olcham * 0.14, olcham * 0.14);
+  teshik.addEllipse(m, olcham * 0.16, olcham * 0.16);
   p.fillPath(shakl.subtracted(teshik), rang);
   return QIcon(rasm);
 }
@@ -172,8 +172,8 @@ void AsosiyOyna::qur() {
 
   auto* gear = new QToolButton(asboblar);
   gear->setObjectName("zarvo.sozlamalar");
-  gear->setIcon(gildirak(U::matn, 18));
-  gear->setIconSize(QSize(18, 18));
+  gear->setIcon(gildirak(U::matn, 17));
+  gear->setIconSize(QSize(17, 17));
   gear->setAutoRaise(true);
   gear->setToolTip("Sozlamalar");
   gear->setAccessibleName("Sozlamalar");
@@ -385,7 +385,11 @@ void AsosiyOyna::sozlamalarniOch() {
 }
 
 void AsosiyOyna::sozlamalarniYop() {
-  if (oyna_ && sozlamalar_ && sozlamalar_->isVisible()) sozlamalar_->done(QDialog::Accepted);
+  if (!oyna_ || !sozlamalar_ || !sozlamalar_->isVisible()) return;
+  sozlamalar_->done(QDialog::Accepted);
+  // As a sheet ends, the window it covered takes the keyboard again (not every window manager
+  // hands it back by itself).
+  oyna_->activateWindow();
 }
 
 void AsosiyOyna::donatOch() {

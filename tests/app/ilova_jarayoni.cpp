@@ -98,8 +98,12 @@ bool logdaKut(const std::string& text, double soniya) {
 namespace {
 
 // One connection per call: the helpers are used between the application's steps, not in loops.
+// A window may go away between listing it and reading it; that is an answer, not a reason for
+// Xlib's default handler to end the test process (and leave the application running).
+int xatoniOtkaz(Display*, XErrorEvent*) { return 0; }
+
 struct Ulanish {
-  Display* dpy = XOpenDisplay(nullptr);
+  Display* dpy = (XSetErrorHandler(xatoniOtkaz), XOpenDisplay(nullptr));
   ~Ulanish() {
     if (dpy) XCloseDisplay(dpy);
   }

@@ -14,6 +14,7 @@
 #include "app/ilova_jarayoni.h"
 #include "core/atomic_file.h"
 #include "core/yollar.h"
+#include "platform/x11/x11_test_clients.h"
 
 namespace zarvo {
 namespace {
@@ -81,6 +82,8 @@ TEST_F(OynaE2E, SettingsSheetAndDonationWindow) {
   rasm("Zarvo", "oyna-sozlamalar.png");
   test::tugmalarBos({XK_Escape});
   ASSERT_TRUE(test::oynaniKut("Sozlamalar", false));
+  // The keyboard goes back to the window the sheet was over.
+  ASSERT_TRUE(fokusda("Zarvo"));
 
   test::tugmalarBos({XK_Control_L, XK_comma});
   ASSERT_TRUE(test::oynaniKut("Sozlamalar"));
