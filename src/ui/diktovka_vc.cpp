@@ -86,7 +86,7 @@ QHBoxLayout* chetli(QWidget* w, int chap, int ong, Qt::Alignment tekis = {}) {
 
 DiktovkaVC::DiktovkaVC(DiktovkaTarixi& tarix, Ruxsatlar& ruxsatlar, Rejalashtiruvchi rejalar, const Clock& soat,
                        QWidget* ota)
-    : QWidget(ota), tarix_(tarix), ruxsatlar_(ruxsatlar), rejalar_(std::move(rejalar)), soat_(soat) {
+    : DiktovkaBolimi(ota), tarix_(tarix), ruxsatlar_(ruxsatlar), rejalar_(std::move(rejalar)), soat_(soat) {
   setAutoFillBackground(true);
   QPalette pal = palette();
   pal.setColor(QPalette::Window, U::oq);
@@ -169,14 +169,14 @@ void DiktovkaVC::hotkeyMatniniOrnat(const std::string& matn) {
 void DiktovkaVC::holatniOzgartir(bool yozilyapti) { karta_->setYozilyapti(yozilyapti); }
 
 void DiktovkaVC::showEvent(QShowEvent* e) {
-  QWidget::showEvent(e);
+  DiktovkaBolimi::showEvent(e);
   yangila();
   ruxsatniYangila();
   ruxsatTimer_ = rejalar_(kRuxsatSorovi, true, [this] { ruxsatniYangila(); });
 }
 
 void DiktovkaVC::hideEvent(QHideEvent* e) {
-  QWidget::hideEvent(e);
+  DiktovkaBolimi::hideEvent(e);
   ruxsatTimer_.reset();
 }
 

@@ -12,12 +12,11 @@
 #pragma once
 
 #include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
 #include <QScrollArea>
 #include <QSpacerItem>
 #include <QVBoxLayout>
-#include <QWidget>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,9 +26,9 @@
 #include "core/clock.h"
 #include "core/notifications.h"
 #include "core/taymer.h"
+#include "ui/bolim_vc.h"
 
 class QMenu;
-class QMessageBox;
 
 namespace zarvo {
 
@@ -38,19 +37,14 @@ class HoverQuti;
 class RuxsatBanneri;
 class YozishKartasi;
 
-class DiktovkaVC final : public QWidget {
+class DiktovkaVC final : public DiktovkaBolimi {
  public:
   DiktovkaVC(DiktovkaTarixi& tarix, Ruxsatlar& ruxsatlar, Rejalashtiruvchi rejalar, const Clock& soat = Clock::system(),
              QWidget* ota = nullptr);
   ~DiktovkaVC() override;
 
-  // The hot key's display text ("Ctrl+Alt+D"), given at creation and at every change.
-  void hotkeyMatniniOrnat(const std::string& matn);
-  // Whether a recording runs now.
-  void holatniOzgartir(bool yozilyapti);
-
-  // The user asks to start or stop a dictation.
-  std::function<void()> onDiktovka;
+  void hotkeyMatniniOrnat(const std::string& matn) override;
+  void holatniOzgartir(bool yozilyapti) override;
 
   // What the section shows, for the main window's checks and the tests.
   RuxsatBanneri* banner() const { return banner_; }
