@@ -33,6 +33,7 @@
 #include "translation/tarjima_model.h"
 #include "translation/tarjimon.h"
 #include "ui/asosiy_oyna.h"
+#include "ui/tarjima_vc.h"
 #include "ui/yangilash_haydovchi.h"
 #include "ui/yorug_korinish.h"
 #include "update/yangilovchi.h"
@@ -104,6 +105,9 @@ int kirish(int argc, char** argv, KirishQismlari k) {
   Tarjimon::ornat({bridgeKoprigi(), TarjimaModel::papka, taymer});
   AsosiyOyna& oyna = AsosiyOyna::birgalik();
   oyna.qismlar.taymer = taymer;
+  oyna.qismlar.bolimlar.tarjima = [](QWidget* ota) -> TarjimaBolimi* {
+    return new TarjimaVC({std::make_shared<TarjimonIjrochi>(Tarjimon::shared())}, ota);
+  };
   DiktovkaQismlari q;
   q.mikrofon = recorderMikrofon(pulseMikrofon(), taymer);
   q.dvigatel = std::move(k.dvigatel);
