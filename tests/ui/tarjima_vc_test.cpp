@@ -140,11 +140,18 @@ TEST(TarjimaVC, YozilganNomVaQaytish) {
     EXPECT_EQ(TarjimaVC::tilOl(quti, Til::en), h.kutilgan);
   }
 
-  // Leaving a box stores what it names, at once.
+  // Typing the start of a name completes it; leaving the box stores that language at once.
   Muhit m;
   auto vc = m.yasa();
-  vc->manbaTil()->setEditText(QString::fromStdString(ja.nom()));
-  emit vc->manbaTil()->lineEdit()->editingFinished();
+  vc->show();
+  vc->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(vc.get()));
+  QLineEdit* satr = vc->manbaTil()->lineEdit();
+  satr->setFocus();
+  satr->selectAll();
+  QTest::keyClicks(satr, QString::fromStdString(ja.nom()).left(4).toLower());
+  EXPECT_EQ(satr->text().compare(QString::fromStdString(ja.nom()), Qt::CaseInsensitive), 0) << satr->text().toStdString();
+  emit satr->editingFinished();
   EXPECT_EQ(m.sozlama.text(TarjimaVC::manbaKalit), ja.nllb());
   EXPECT_EQ(m.sozlama.text(TarjimaVC::maqsadKalit), Til::ru.nllb());
 }
