@@ -36,6 +36,7 @@
 #include "ui/asosiy_oyna.h"
 #include "ui/diktovka_vc.h"
 #include "ui/studiya_vc.h"
+#include "ui/tarjima_vc.h"
 #include "ui/yangilash_haydovchi.h"
 #include "ui/yorug_korinish.h"
 #include "update/yangilovchi.h"
@@ -108,6 +109,9 @@ int kirish(int argc, char** argv, KirishQismlari k) {
   ruxsatlar.yangila();
   oyna.qismlar.bolimlar.diktovka = [&ruxsatlar, taymer](QWidget* ota) -> DiktovkaBolimi* {
     return new DiktovkaVC(DiktovkaTarixi::birgalik(), ruxsatlar, taymer, Clock::system(), ota);
+  };
+  oyna.qismlar.bolimlar.tarjima = [](QWidget* ota) -> TarjimaBolimi* {
+    return new TarjimaVC({std::make_shared<TarjimonIjrochi>(Tarjimon::shared())}, ota);
   };
   DiktovkaQismlari q;
   q.mikrofon = recorderMikrofon(pulseMikrofon(), taymer);
