@@ -14,6 +14,7 @@
 #include "app/diktovka_band.h"
 #include "app/diktovka_tarixi.h"
 #include "app/inserter.h"
+#include "app/ruxsatlar.h"
 #include "app/single_instance.h"
 #include "app/statistika.h"
 #include "app/termination.h"
@@ -33,6 +34,8 @@
 #include "translation/tarjima_model.h"
 #include "translation/tarjimon.h"
 #include "ui/asosiy_oyna.h"
+#include "ui/sozlamalar_sheet.h"
+#include "ui/sozlamalar_vc.h"
 #include "ui/yangilash_haydovchi.h"
 #include "ui/yorug_korinish.h"
 #include "update/yangilovchi.h"
@@ -104,6 +107,17 @@ int kirish(int argc, char** argv, KirishQismlari k) {
   Tarjimon::ornat({bridgeKoprigi(), TarjimaModel::papka, taymer});
   AsosiyOyna& oyna = AsosiyOyna::birgalik();
   oyna.qismlar.taymer = taymer;
+  // What the desktop lets Zarvo do, asked off the main thread.
+  TizimRuxsatlari ruxsatlar(qtFon());
+  oyna.qismlar.bolimlar.sozlamalar = [&ruxsatlar](QWidget* ota, SozlamalarUlanishi u) -> SozlamalarOynasi* {
+    SozlamalarQismlari sq = SozlamalarQismlari::tizim(qtFon(), &ruxsatlar);
+    sq.donat = std::move(u.donatOch);
+    auto* sahifa = new SozlamalarVC(u.hotkey, std::move(sq));
+    sahifa->onSave = std::move(u.onSave);
+    auto* sheet = new SozlamalarSheetVC(sahifa, ota);
+    sheet->onYop = std::move(u.onYop);
+    return sheet;
+  };
   DiktovkaQismlari q;
   q.mikrofon = recorderMikrofon(pulseMikrofon(), taymer);
   q.dvigatel = std::move(k.dvigatel);
