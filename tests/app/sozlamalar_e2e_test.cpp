@@ -30,7 +30,7 @@ TEST(SozlamalarE2E, ANewHotKeyFromTheSheetDictatesAndTheOldOneNoLonger) {
   // The gear sits at the right end of the toolbar.
   ASSERT_TRUE(test::oynadaBos("Zarvo", oyna->eni - 27, 45));
   ASSERT_TRUE(test::oynaniKut("Sozlamalar"));
-  auto varaq = test::oynaniTop("Sozlamalar");
+  auto varaq = test::tinchOyna("Sozlamalar");
   ASSERT_TRUE(varaq);
   EXPECT_EQ(varaq->eni, 560);
   EXPECT_GE(varaq->boyi, 314);
@@ -45,7 +45,7 @@ TEST(SozlamalarE2E, ANewHotKeyFromTheSheetDictatesAndTheOldOneNoLonger) {
   ASSERT_TRUE(test::logdaKut("sozlamalar: tugma Ctrl+Alt+K")) << test::logMatni();
 
   // The disclosure link, last on the page (18 above the 74-high bar), opens the advanced block; the
-  // sheet grows to its limit. The sheet has grown since it opened: the device list came later.
+  // sheet grows to its limit.
   varaq = test::oynaniTop("Sozlamalar");
   ASSERT_TRUE(varaq);
   ASSERT_TRUE(test::oynadaBos("Sozlamalar", 60, varaq->boyi - 74 - 18 - 10));
