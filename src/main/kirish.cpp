@@ -49,12 +49,7 @@ constexpr const char* kXYoqEn = "Zarvo needs an X11 session: no X display (DISPL
 
 // Whether the user is looking at one of our own titled windows (the overlay is a tooltip).
 bool faolOynaBor() {
-  if (QGuiApplication::applicationState() != Qt::ApplicationActive) return false;
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    const Qt::WindowType t = w->windowType();
-    if (w->isVisible() && (t == Qt::Window || t == Qt::Dialog)) return true;
-  }
-  return false;
+  return QGuiApplication::applicationState() == Qt::ApplicationActive && AsosiyOyna::titliOynaKorinadi();
 }
 
 }  // namespace

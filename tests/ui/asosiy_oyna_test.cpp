@@ -230,6 +230,7 @@ TEST(AsosiyOyna, LongBannerTextIsElidedAndTheButtonsStay) {
     EXPECT_TRUE(b->rect().contains(t->geometry())) << t->text().toStdString();
     EXPECT_LE(b->yozuv()->geometry().right(), t->geometry().left()) << t->text().toStdString();
   }
+  EXPECT_TRUE(s.o.oyna()->grab().save(QString(ZARVO_ARTEFAKTLAR) + "/oyna_banner_offscreen.png"));
 }
 
 TEST(AsosiyOyna, SettingsSheetOpensOnceOverTheWindow) {
