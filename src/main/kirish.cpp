@@ -36,6 +36,7 @@
 #include "ui/asosiy_oyna.h"
 #include "ui/sozlamalar_sheet.h"
 #include "ui/sozlamalar_vc.h"
+#include "ui/studiya_vc.h"
 #include "ui/yangilash_haydovchi.h"
 #include "ui/yorug_korinish.h"
 #include "update/yangilovchi.h"
@@ -124,6 +125,11 @@ int kirish(int argc, char** argv, KirishQismlari k) {
   q.tarix = &DiktovkaTarixi::birgalik();
   q.saqlanmaganPapka = Yollar::saqlanmagan();
   q.modelTayyormi = k.modelTayyormi ? std::move(k.modelTayyormi) : [] { return ModelStore::isReady(); };
+  oyna.qismlar.bolimlar.studiya = [modelTayyor = q.modelTayyormi](QWidget* ota) -> StudiyaBolimi* {
+    StudiyaMuhit m = StudiyaMuhit::standart();
+    m.modelTayyor = modelTayyor;
+    return new StudiyaVC(std::move(m), ota);
+  };
   q.insert = [taymer](const std::string& matn, std::function<void(Inserter::Oqibat)> tugadi) {
     return Inserter::insert(matn, taymer, std::move(tugadi));
   };
