@@ -34,9 +34,11 @@
 #include "translation/tarjima_model.h"
 #include "translation/tarjimon.h"
 #include "ui/asosiy_oyna.h"
+#include "ui/diktovka_vc.h"
 #include "ui/sozlamalar_sheet.h"
 #include "ui/sozlamalar_vc.h"
 #include "ui/studiya_vc.h"
+#include "ui/tarjima_vc.h"
 #include "ui/yangilash_haydovchi.h"
 #include "ui/yorug_korinish.h"
 #include "update/yangilovchi.h"
@@ -103,8 +105,16 @@ int kirish(int argc, char** argv, KirishQismlari k) {
   Tarjimon::ornat({bridgeKoprigi(), TarjimaModel::papka, taymer});
   AsosiyOyna& oyna = AsosiyOyna::birgalik();
   oyna.qismlar.taymer = taymer;
-  // What the desktop lets Zarvo do, asked off the main thread.
+  // Asked once now, off the main thread, so that the windows open with an answer; they ask again
+  // while they are shown.
   TizimRuxsatlari ruxsatlar(qtFon());
+  ruxsatlar.yangila();
+  oyna.qismlar.bolimlar.diktovka = [&ruxsatlar, taymer](QWidget* ota) -> DiktovkaBolimi* {
+    return new DiktovkaVC(DiktovkaTarixi::birgalik(), ruxsatlar, taymer, Clock::system(), ota);
+  };
+  oyna.qismlar.bolimlar.tarjima = [](QWidget* ota) -> TarjimaBolimi* {
+    return new TarjimaVC({std::make_shared<TarjimonIjrochi>(Tarjimon::shared())}, ota);
+  };
   oyna.qismlar.bolimlar.sozlamalar = [&ruxsatlar](QWidget* ota, SozlamalarUlanishi u) -> SozlamalarOynasi* {
     SozlamalarQismlari sq = SozlamalarQismlari::tizim(qtFon(), &ruxsatlar);
     sq.donat = std::move(u.donatOch);
