@@ -35,6 +35,8 @@
 #include "translation/tarjimon.h"
 #include "ui/asosiy_oyna.h"
 #include "ui/diktovka_vc.h"
+#include "ui/sozlamalar_sheet.h"
+#include "ui/sozlamalar_vc.h"
 #include "ui/studiya_vc.h"
 #include "ui/tarjima_vc.h"
 #include "ui/yangilash_haydovchi.h"
@@ -112,6 +114,15 @@ int kirish(int argc, char** argv, KirishQismlari k) {
   };
   oyna.qismlar.bolimlar.tarjima = [](QWidget* ota) -> TarjimaBolimi* {
     return new TarjimaVC({std::make_shared<TarjimonIjrochi>(Tarjimon::shared())}, ota);
+  };
+  oyna.qismlar.bolimlar.sozlamalar = [&ruxsatlar](QWidget* ota, SozlamalarUlanishi u) -> SozlamalarOynasi* {
+    SozlamalarQismlari sq = SozlamalarQismlari::tizim(qtFon(), &ruxsatlar);
+    sq.donat = std::move(u.donatOch);
+    auto* sahifa = new SozlamalarVC(u.hotkey, std::move(sq));
+    sahifa->onSave = std::move(u.onSave);
+    auto* sheet = new SozlamalarSheetVC(sahifa, ota);
+    sheet->onYop = std::move(u.onYop);
+    return sheet;
   };
   DiktovkaQismlari q;
   q.mikrofon = recorderMikrofon(pulseMikrofon(), taymer);

@@ -21,7 +21,7 @@ void fonBer(QWidget* w, const QColor& rang) {
 
 }  // namespace
 
-SozlamalarSheetVC::SozlamalarSheetVC(SozlamalarVC* ichki, QWidget* ota) : QDialog(ota), ichki_(ichki) {
+SozlamalarSheetVC::SozlamalarSheetVC(SozlamalarVC* ichki, QWidget* ota) : SozlamalarOynasi(ota), ichki_(ichki) {
   setWindowTitle("Sozlamalar");
   setWindowModality(Qt::WindowModal);
   setSizeGripEnabled(false);
@@ -62,6 +62,8 @@ SozlamalarSheetVC::SozlamalarSheetVC(SozlamalarVC* ichki, QWidget* ota) : QDialo
   setFixedWidth(kEni);
   balandlikniMoslash();
 }
+
+void SozlamalarSheetVC::hotkeyniYangila(const HotKeyConfig& config) { ichki_->update(config); }
 
 void SozlamalarSheetVC::balandlikniMoslash() {
   const int sahifa = std::clamp(ichki_->hujjatBalandligi(kEni), kEngKam, kEngKop);

@@ -9,15 +9,16 @@
 // kept; main thread only.
 #pragma once
 
-#include <QDialog>
 #include <functional>
+
+#include "ui/bolim_vc.h"
 
 namespace zarvo {
 
 class SozlamalarVC;
 class FonliTugma;
 
-class SozlamalarSheetVC final : public QDialog {
+class SozlamalarSheetVC final : public SozlamalarOynasi {
  public:
   static constexpr int kEni = 560;
   static constexpr int kEngKam = 240;
@@ -28,6 +29,8 @@ class SozlamalarSheetVC final : public QDialog {
   explicit SozlamalarSheetVC(SozlamalarVC* ichki, QWidget* ota = nullptr);
 
   SozlamalarVC* ichki() const { return ichki_; }
+  // The hot key installed at launch, shown by the page.
+  void hotkeyniYangila(const HotKeyConfig& config) override;
   std::function<void()> onYop;
 
   // Fits the height to the page's content.

@@ -258,7 +258,8 @@ void SozlamalarVC::loadView() {
   qoshimcha_->setObjectName("qoshimcha");
   qoshimcha_->hide();
   stek->addWidget(qoshimcha_);
-  stek->addStretch(1);
+  // Content at the top when the page is taller than it; a stretch item would add its spacing below.
+  stek->setAlignment(Qt::AlignTop);
 
   setWidget(hujjat_);
 

@@ -97,8 +97,6 @@ class SozlamalarVC final : public QScrollArea {
 
   // Asked to register a newly captured hot key; true when it is registered.
   std::function<bool(const HotKeyConfig&)> onSave;
-  // Asks the owner to close the sheet; no control of the page calls it.
-  std::function<void()> onYop;
   // Called when the page's content height changes (the advanced block opens or closes).
   std::function<void()> onBalandlik;
 

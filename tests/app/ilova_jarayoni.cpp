@@ -173,6 +173,20 @@ bool oynaniKut(const std::string& nom, bool korinsin, double soniya) {
   return waitFor([&] { return oynaniTop(nom).has_value() == korinsin; }, soniya);
 }
 
+std::optional<XOyna> tinchOyna(const std::string& nom, double soniya) {
+  std::optional<XOyna> oldingi;
+  const bool tinch = waitFor(
+      [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        auto o = oynaniTop(nom);
+        const bool bir = o && oldingi && o->eni == oldingi->eni && o->boyi == oldingi->boyi;
+        oldingi = o;
+        return bir;
+      },
+      soniya);
+  return tinch ? oldingi : std::nullopt;
+}
+
 unsigned long fokusdagiOyna() {
   Ulanish u;
   if (!u.dpy) return 0;

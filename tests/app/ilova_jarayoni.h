@@ -78,6 +78,9 @@ struct XOyna {
 std::optional<XOyna> oynaniTop(const std::string& nom);
 // Waits until a window of that title is shown (or, with korinsin false, until none is).
 bool oynaniKut(const std::string& nom, bool korinsin = true, double soniya = 20);
+// The titled window once its size has held for half a second (a sheet grows when answers arrive);
+// none when it is not shown or keeps changing for soniya.
+std::optional<XOyna> tinchOyna(const std::string& nom, double soniya = 10);
 // The window that has the keyboard focus (0 when none).
 unsigned long fokusdagiOyna();
 // Keys pressed in order and released in reverse through XTEST, e.g. {XK_Control_L, XK_2}.

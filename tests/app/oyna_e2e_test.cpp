@@ -87,7 +87,7 @@ TEST_F(OynaE2E, SettingsSheetAndDonationWindow) {
 
   test::tugmalarBos({XK_Control_L, XK_comma});
   ASSERT_TRUE(test::oynaniKut("Sozlamalar"));
-  auto varaq = test::oynaniTop("Sozlamalar");
+  auto varaq = test::tinchOyna("Sozlamalar");
   ASSERT_TRUE(varaq);
   // "♥  Donat qilish" sits 24 from the left in the 74-high bottom bar.
   ASSERT_TRUE(test::oynadaBos("Sozlamalar", 24 + 40, varaq->boyi - 37));
@@ -108,7 +108,8 @@ TEST_F(OynaE2E, SettingsSheetAndDonationWindow) {
 TEST_F(OynaE2E, OnlyTheTrayIsLeftWhenTheLastWindowCloses) {
   test::tugmalarBos({XK_Control_L, XK_comma});
   ASSERT_TRUE(test::oynaniKut("Sozlamalar"));
-  auto varaq = test::oynaniTop("Sozlamalar");
+  auto varaq = test::tinchOyna("Sozlamalar");
+  ASSERT_TRUE(varaq);
   ASSERT_TRUE(test::oynadaBos("Sozlamalar", 24 + 40, varaq->boyi - 37));
   ASSERT_TRUE(test::oynaniKut("Donat qilish"));
   ASSERT_TRUE(test::oynaniYop("Sozlamalar"));

@@ -1,0 +1,68 @@
+// The settings sheet of the built application under the test X server: opened from the gear, a new
+// hot key captured from real key presses, and after closing the new key dictates while the old one
+// no longer does. Screenshots of the sheet, closed and open disclosure, go to <build>/artefacts.
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "app/ilova_jarayoni.h"
+#include "core/yollar.h"
+#include "platform/x11/x11_test_clients.h"
+
+namespace zarvo {
+namespace {
+
+void kut(double soniya) { std::this_thread::sleep_for(std::chrono::duration<double>(soniya)); }
+
+TEST(SozlamalarE2E, ANewHotKeyFromTheSheetDictatesAndTheOldOneNoLonger) {
+  ASSERT_TRUE(std::getenv("DISPLAY")) << "DISPLAY is not set: run scripts/test";
+  test::IlovaMuhiti muhit;
+  test::IlovaJarayoni ilova(ZARVO_SINOV_ILOVASI, {"--autostart"});
+  ASSERT_TRUE(test::logdaKut(": 0 (0 = OK)")) << test::logMatni();
+  ASSERT_TRUE(test::oynaniKut("Zarvo"));
+  auto oyna = test::oynaniTop("Zarvo");
+  ASSERT_TRUE(oyna);
+  kut(0.5);
+
+  // The gear sits at the right end of the toolbar.
+  ASSERT_TRUE(test::oynadaBos("Zarvo", oyna->eni - 27, 45));
+  ASSERT_TRUE(test::oynaniKut("Sozlamalar"));
+  auto varaq = test::tinchOyna("Sozlamalar");
+  ASSERT_TRUE(varaq);
+  EXPECT_EQ(varaq->eni, 560);
+  EXPECT_GE(varaq->boyi, 314);
+  EXPECT_LE(varaq->boyi, 588);
+  kut(0.5);
+  EXPECT_TRUE(test::ekranRasmi("Sozlamalar", "sozlamalar-yopiq.png"));
+
+  // "Oʻzgartirish" at the right of the hot-key row, then Ctrl+Alt+K pressed on the keyboard.
+  ASSERT_TRUE(test::oynadaBos("Sozlamalar", 475, 98));
+  kut(0.3);
+  test::tugmalarBos({XK_Control_L, XK_Alt_L, XK_k});
+  ASSERT_TRUE(test::logdaKut("sozlamalar: tugma Ctrl+Alt+K")) << test::logMatni();
+
+  // The disclosure link, last on the page (18 above the 74-high bar), opens the advanced block; the
+  // sheet grows to its limit.
+  varaq = test::oynaniTop("Sozlamalar");
+  ASSERT_TRUE(varaq);
+  ASSERT_TRUE(test::oynadaBos("Sozlamalar", 60, varaq->boyi - 74 - 18 - 10));
+  ASSERT_TRUE(test::waitFor([] { return test::oynaniTop("Sozlamalar")->boyi == 588; }, 10));
+  kut(0.5);
+  EXPECT_TRUE(test::ekranRasmi("Sozlamalar", "sozlamalar-ochiq.png"));
+
+  test::tugmalarBos({XK_Escape});
+  ASSERT_TRUE(test::oynaniKut("Sozlamalar", false));
+  kut(0.5);
+
+  test::hotkeyBos();
+  kut(2.0);
+  EXPECT_EQ(test::logMatni().find("record start"), std::string::npos) << test::logMatni();
+  test::tugmalarBos({XK_Control_L, XK_Alt_L, XK_k});
+  EXPECT_TRUE(test::logdaKut("record start: ok")) << test::logMatni();
+}
+
+}  // namespace
+}  // namespace zarvo
