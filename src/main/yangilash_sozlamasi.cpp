@@ -9,6 +9,20 @@
 
 namespace zarvo {
 
+namespace {
+
+std::string kelibChiqish(const char* sozlangan) {
+  std::string s = sozlangan;
+  while (!s.empty() && s.back() == '/') s.pop_back();
+  return s;
+}
+
+YangilanishSiyosati::Serverlar serverlar() {
+  return {kelibChiqish(build::kDownloadHost), kelibChiqish(build::kStatsHost)};
+}
+
+}  // namespace
+
 Yangilovchi::Sozlama yangilovchiSozlamasi() {
   Yangilovchi::Sozlama s;
   s.sozlamalar = &Defaults::standard();
@@ -17,7 +31,7 @@ Yangilovchi::Sozlama yangilovchiSozlamasi() {
   s.joriyVersiya = *build::kVersion ? build::kVersion : "0.0.0";
   s.feedManzili = build::kUpdateFeed;
   s.ochiqKalit = build::kUpdatePublicKey;
-  s.statistikaServeri = build::kStatsHost;
+  s.serverlar = serverlar();
   s.saytManzili = build::kWebsite;
   s.uygonishniKuzat = uygonishdaBajar;
   s.updaterYarat = [](UpdateUserDriver& haydovchi, UpdaterDelegate& delegat) -> std::unique_ptr<Updater> {
@@ -32,6 +46,7 @@ LinuxUpdater::Sozlama linuxUpdaterSozlamasi() {
   s.ochiqKalit = qatiyBase64(build::kUpdatePublicKey).value_or("");
   s.joriyVersiya = *build::kVersion ? build::kVersion : "0.0.0";
   s.joylashuv = OrnatishJoylashuvi::dasturdan("/proc/self/exe");
+  s.serverlar = serverlar();
   s.chiqish = ilovadanChiq;
   s.chiqishdaBajar = zarvo::chiqishdaBajar;
   s.qaytaOch = chiqqachIshgaTushir;

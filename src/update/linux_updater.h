@@ -40,7 +40,7 @@ class LinuxUpdater final : public Updater {
     std::string ochiqKalit;  // the 32 raw bytes of the Ed25519 key
     std::string joriyVersiya;
     std::optional<OrnatishJoylashuvi> joylashuv;  // none: this copy cannot update itself
-    YangilanishSiyosati::Serverlar serverlar = YangilanishSiyosati::Serverlar::build();
+    YangilanishSiyosati::Serverlar serverlar;  // update files must lie on serverlar.yuklash
     // Quits the application (after an install with relaunch).
     std::function<void()> chiqish;
     // Registers a job for the moment the application quits.

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
-#include "build_info.h"
 #include "update/imzo.h"
 #include "update/yangilanish_siyosati.h"
 
@@ -84,17 +83,7 @@ std::optional<Fayl> faylniAjrat(const Json& q, const Serverlar& serverlar) {
   return fayl;
 }
 
-std::string kelibChiqish(const char* sozlangan) {
-  std::string s = sozlangan;
-  while (!s.empty() && s.back() == '/') s.pop_back();
-  return s;
-}
-
 }  // namespace
-
-Serverlar Serverlar::build() {
-  return {kelibChiqish(zarvo::build::kDownloadHost), kelibChiqish(zarvo::build::kStatsHost)};
-}
 
 std::optional<Manifest> javobniTekshir(std::string_view javob, std::string_view ochiqKalit,
                                        std::string_view platforma, const Serverlar& serverlar) {

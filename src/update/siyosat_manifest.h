@@ -34,9 +34,6 @@ enum class URLTuri { fayl, manifest };
 struct Serverlar {
   std::string yuklash;
   std::string statistika;
-
-  // The build's configured download and statistics servers.
-  static Serverlar build();
 };
 
 // One downloadable file of a "win" manifest.
@@ -64,16 +61,15 @@ struct Manifest {
 // The whole check of one policy answer body: envelope, signature under the 32-byte Ed25519
 // `ochiqKalit`, then the manifest for `platforma`.
 std::optional<Manifest> javobniTekshir(std::string_view javob, std::string_view ochiqKalit,
-                                       std::string_view platforma,
-                                       const Serverlar& serverlar = Serverlar::build());
+                                       std::string_view platforma, const Serverlar& serverlar);
 
 // The manifest in bytes whose signature has already been verified.
 std::optional<Manifest> manifestniAjrat(std::string_view manifest, std::string_view platforma,
-                                        const Serverlar& serverlar = Serverlar::build());
+                                        const Serverlar& serverlar);
 
 // Whether `manzil` may be used for `turi`: it must start with the right server's origin and "/",
 // be at most 2,048 bytes, and continue with path pieces of ASCII letters, digits, ".", "_", "~" and
 // "-" separated by single "/" (no empty, "." or ".." piece; no query, fragment, escape or port).
-bool urlRuxsatmi(std::string_view manzil, URLTuri turi, const Serverlar& serverlar = Serverlar::build());
+bool urlRuxsatmi(std::string_view manzil, URLTuri turi, const Serverlar& serverlar);
 
 }  // namespace zarvo::YangilanishSiyosati

@@ -137,7 +137,7 @@ std::string Yangilovchi::qisqaIzoh(const UpdateItem& item) {
 
 std::string Yangilovchi::siyosatManzili() const {
   bool sinov = s_.sozlamalar->text(Kalit::kanal) == "sinov";
-  return s_.statistikaServeri + "/v1/yangilanish/" + std::string(YangilanishSiyosati::kPlatforma) +
+  return s_.serverlar.statistika + "/v1/yangilanish/" + std::string(YangilanishSiyosati::kPlatforma) +
          (sinov ? "-sinov" : "") + ".json";
 }
 
@@ -209,7 +209,7 @@ void Yangilovchi::siyosatKeldi(const HttpResponse& javob, const std::string& kal
   int holat = javob.ok() ? javob.status : 0;
   if (holat == 200) {
     std::optional<YangilanishSiyosati::Manifest> m =
-        YangilanishSiyosati::javobniTekshir(javob.body, kalit, YangilanishSiyosati::kPlatforma);
+        YangilanishSiyosati::javobniTekshir(javob.body, kalit, YangilanishSiyosati::kPlatforma, s_.serverlar);
     if (!m) {
       VumraLog::write("yangilanish: siyosat imzosi yoki tarkibi notoʻgʻri — eʼtiborsiz qoldirildi");
       return;
@@ -339,7 +339,7 @@ void Yangilovchi::hozirTekshir() {
 
 std::optional<std::string> Yangilovchi::feedURLString() {
   if (s_.sozlamalar->text(Kalit::kanal) != "sinov") return std::nullopt;
-  return s_.statistikaServeri + "/v1/appcast/" + std::string(YangilanishSiyosati::kPlatforma) + "-sinov.xml";
+  return s_.serverlar.statistika + "/v1/appcast/" + std::string(YangilanishSiyosati::kPlatforma) + "-sinov.xml";
 }
 
 void Yangilovchi::didFinishLoadingFeed() { s_.sozlamalar->setDouble(Kalit::oxirgiMuvaffaqiyat, s_.soat->wall()); }

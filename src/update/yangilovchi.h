@@ -39,6 +39,7 @@
 #include "net/http_client.h"
 #include "core/taymer.h"
 #include "update/updater.h"
+#include "update/siyosat_manifest.h"
 #include "update/yangilanish_siyosati.h"
 
 namespace zarvo {
@@ -53,7 +54,8 @@ class Yangilovchi final : public UpdaterDelegate {
     std::string joriyVersiya;
     std::string feedManzili;         // the update feed; empty when the build has none
     std::string ochiqKalit;          // Base64 of the 32-byte Ed25519 key; empty when none
-    std::string statistikaServeri;   // origin of the policy and the test feed, "https://host"
+    // statistika: origin of the policy and the test feed; yuklash: where the policy's files may lie.
+    YangilanishSiyosati::Serverlar serverlar;
     std::string saytManzili;         // the maker's web site
     // Calls the given job on every wake from sleep, on the main thread, for the life of the process.
     std::function<void(std::function<void()>)> uygonishniKuzat;

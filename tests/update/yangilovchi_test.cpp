@@ -96,7 +96,7 @@ class YangilovchiTest : public ::testing::Test {
     s.joriyVersiya = versiya;
     s.feedManzili = sozlangan ? "https://yuklash.test/feed.xml" : "";
     s.ochiqKalit = sozlangan ? test::base64(kalit.ochiq) : "";
-    s.statistikaServeri = server.url();
+    s.serverlar = {"https://yuklash.test", server.url()};
     s.saytManzili = "https://sayt.test";
     s.uygonishniKuzat = [this](std::function<void()> ish) { uygonish = std::move(ish); };
     s.updaterYarat = [this](UpdateUserDriver&, UpdaterDelegate&) -> std::unique_ptr<Updater> {

@@ -1,0 +1,151 @@
+#include "ui/hover_quti.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "app/zarvo_uslub.h"
+
+namespace zarvo {
+
+namespace {
+
+// A button to assistive technology while the box has an action; the widget's own role otherwise.
+class HoverQutiErisimi final : public QAccessibleWidget {
+ public:
+  explicit HoverQutiErisimi(HoverQuti* q) : QAccessibleWidget(q) {}
+
+  QAccessible::Role role() const override {
+    return quti()->onBos() ? QAccessible::Button : QAccessibleWidget::role();
+  }
+
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Name) return quti()->yozuvi();
+    return QAccessibleWidget::text(t);
+  }
+
+  QStringList actionNames() const override {
+    QStringList nomlar = QAccessibleWidget::actionNames();
+    if (quti()->onBos()) nomlar.prepend(pressAction());
+    return nomlar;
+  }
+
+  void doAction(const QString& nom) override {
+    if (nom == pressAction()) {
+      quti()->bos();
+      return;
+    }
+    QAccessibleWidget::doAction(nom);
+  }
+
+ private:
+  HoverQuti* quti() const { return static_cast<HoverQuti*>(widget()); }
+};
+
+QAccessibleInterface* erisimFabrikasi(const QString& sinf, QObject* o) {
+  if (sinf == QLatin1String(HoverQuti::staticMetaObject.className()) && o && o->isWidgetType())
+    return new HoverQutiErisimi(static_cast<HoverQuti*>(o));
+  return nullptr;
+}
+
+QString birinchiYozuv(const QObject* ota) {
+  for (const QObject* c : ota->children()) {
+    if (!c->isWidgetType()) continue;
+    if (auto* l = qobject_cast<const QLabel*>(c); l && !l->text().isEmpty()) return l->text();
+    if (auto* e = qobject_cast<const QLineEdit*>(c); e && !e->text().isEmpty()) return e->text();
+    if (QString ichida = birinchiYozuv(c); !ichida.isEmpty()) return ichida;
+  }
+  return {};
+}
+
+}  // namespace
+
+HoverQuti::HoverQuti(QWidget* ota) : QWidget(ota) {
+  static const bool fabrika = (QAccessible::installFactory(erisimFabrikasi), true);
+  (void)fabrika;
+  setAttribute(Qt::WA_Hover);
+}
+
+void HoverQuti::setOnBos(std::function<void()> amal) {
+  onBos_ = std::move(amal);
+  // Tab only: a mouse click must not leave a focus ring behind.
+  setFocusPolicy(onBos_ ? Qt::TabFocus : Qt::NoFocus);
+  setCursor(onBos_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  if (!onBos_ && hasFocus()) clearFocus();
+}
+
+void HoverQuti::setFon(const QColor& rang) {
+  fon_ = rang;
+  update();
+}
+
+void HoverQuti::setRadius(int radius) {
+  radius_ = radius;
+  update();
+}
+
+void HoverQuti::setChet(const QColor& rang, int qalinlik) {
+  chet_ = rang;
+  chetQalinlik_ = qalinlik;
+  update();
+}
+
+QString HoverQuti::yozuvi() const { return birinchiYozuv(this); }
+
+bool HoverQuti::bos() {
+  if (!onBos_) return false;
+  // The action may replace the box's own callback (a list rebuilt from inside it): run a copy.
+  auto amal = onBos_;
+  amal();
+  return true;
+}
+
+void HoverQuti::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const qreal yarim = chetQalinlik_ / 2.0;
+  const QRectF r = QRectF(rect()).adjusted(yarim, yarim, -yarim, -yarim);
+  p.setPen(chetQalinlik_ > 0 ? QPen(chet_, chetQalinlik_) : QPen(Qt::NoPen));
+  p.setBrush(fon_);
+  p.drawRoundedRect(r, radius_, radius_);
+  if (hasFocus()) {
+    p.setPen(QPen(U::kok, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), radius_, radius_);
+  }
+}
+
+void HoverQuti::mousePressEvent(QMouseEvent* e) {
+  if (onBos_ && e->button() == Qt::LeftButton) {
+    e->accept();
+    bos();
+    return;
+  }
+  QWidget::mousePressEvent(e);
+}
+
+void HoverQuti::keyPressEvent(QKeyEvent* e) {
+  const bool bosish = e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+  if (onBos_ && bosish && !e->isAutoRepeat()) {
+    e->accept();
+    bos();
+    return;
+  }
+  QWidget::keyPressEvent(e);
+}
+
+void HoverQuti::enterEvent(QEnterEvent* e) {
+  setFon(hoverFon_);
+  QWidget::enterEvent(e);
+}
+
+void HoverQuti::leaveEvent(QEvent* e) {
+  setFon(Qt::transparent);
+  QWidget::leaveEvent(e);
+}
+
+}  // namespace zarvo
