@@ -49,7 +49,8 @@ class NllbShaped : public testing::Test {
     Options o;
     o.beam_size = beam;
     o.return_scores = true;
-    o.max_decoding_length = 10;  // random weights seldom choose the end token
+    // Random weights seldom choose the end token; 20 steps outgrow the decoder's first cache.
+    o.max_decoding_length = 20;
     return o;
   }
 
@@ -86,7 +87,7 @@ TEST_F(NllbShaped, Float32LogProbabilitiesAndBeamsMatchTheReference) {
     SCOPED_TRACE("source " + std::to_string(i));
     // The reference scores the forced language token too, which the engine gives no score, and
     // the end token after the last one, which the hypotheses cut at the length limit never reach.
-    ASSERT_EQ(reference.logProbs[i].size(), 11u);
+    ASSERT_EQ(reference.logProbs[i].size(), 21u);
     const std::vector<double> expected(reference.logProbs[i].begin() + 1, reference.logProbs[i].end() - 1);
     const auto actual = test::tokenLogProbs(*model, sources_[i], prefix_, expected.size());
     for (size_t k = 0; k < expected.size(); ++k) EXPECT_NEAR(actual[k], expected[k], 1e-4) << "token " << k;
