@@ -1,5 +1,6 @@
 #include "audio/audio_devices.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "audio/pulse_ulanish.h"
@@ -25,6 +26,7 @@ struct Royxat {
   PulseUlanish* u;
   std::optional<std::string> standart;
   std::vector<MicDevice> qurilmalar;
+  std::vector<bool> monitorlar;  // beside qurilmalar: the source records an output
 };
 
 void serverHaqida(pa_context*, const pa_server_info* info, void* r) {
@@ -50,6 +52,7 @@ void manbaHaqida(pa_context*, const pa_source_info* info, int eol, void* r) {
                    xossa(info->proplist, PA_PROP_DEVICE_CLASS), info->monitor_of_sink != PA_INVALID_INDEX};
   d.kind = manbaTuri(x);
   royxat->qurilmalar.push_back(std::move(d));
+  royxat->monitorlar.push_back(info->monitor_of_sink != PA_INVALID_INDEX);
 }
 
 struct Qidiruv {
@@ -76,19 +79,35 @@ MicDevice::Kind manbaTuri(const ManbaXossalari& x) {
   return K::other;
 }
 
-std::vector<MicDevice> AudioDevices::inputDevices() {
+namespace {
+
+// The sources with their monitor marks; none when the server cannot be reached or does not answer.
+std::optional<Royxat> manbalar() {
   auto u = ulan();
-  if (!u) return {};
-  Royxat royxat{u.get(), std::nullopt, {}};
+  if (!u) return std::nullopt;
+  Royxat royxat{u.get(), std::nullopt, {}, {}};
   PulseUlanish::Qulf qulf(*u);
   if (!u->bajar(pa_context_get_server_info(u->context(), serverHaqida, &royxat), kSavolMuddati)) {
     royxat.standart.reset();
   }
   if (!u->bajar(pa_context_get_source_info_list(u->context(), manbaHaqida, &royxat), kSavolMuddati)) {
-    return {};
+    return std::nullopt;
   }
   for (auto& d : royxat.qurilmalar) d.isDefault = royxat.standart && *royxat.standart == d.uid;
-  return royxat.qurilmalar;
+  royxat.u = nullptr;
+  return royxat;
+}
+
+}  // namespace
+
+std::vector<MicDevice> AudioDevices::inputDevices() {
+  auto royxat = manbalar();
+  return royxat ? std::move(royxat->qurilmalar) : std::vector<MicDevice>{};
+}
+
+bool AudioDevices::mikrofonBor() {
+  auto royxat = manbalar();
+  return royxat && std::find(royxat->monitorlar.begin(), royxat->monitorlar.end(), false) != royxat->monitorlar.end();
 }
 
 std::optional<std::uint32_t> AudioDevices::deviceID(const std::string& uid) {

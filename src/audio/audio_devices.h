@@ -40,6 +40,10 @@ std::optional<std::uint32_t> deviceID(const std::string& uid);
 // The entry of inputDevices() that is the default input; none when there is none.
 std::optional<MicDevice> defaultInput();
 
+// Whether the server answers and has a source that is not the monitor of an output: something
+// dictation can record a voice from.
+bool mikrofonBor();
+
 }  // namespace AudioDevices
 
 }  // namespace zarvo

@@ -1,0 +1,67 @@
+#include "app/ruxsatlar.h"
+
+#include <utility>
+
+#include "app/inserter.h"
+#include "audio/audio_devices.h"
+#include "core/main_queue.h"
+
+namespace zarvo {
+
+std::string yordam(const RuxsatHolati& h) {
+  std::string matn;
+  if (!h.mikrofon) {
+    matn +=
+        "Mikrofon topilmadi. Ovoz serveri (PulseAudio yoki PipeWire) ishlayotganini va mikrofon "
+        "ulanganini tekshiring: tizimning tovush sozlamalarida kirish qurilmasi koʻrinishi kerak.";
+  }
+  if (!h.yozish) {
+    if (!matn.empty()) matn += "\n\n";
+    matn +=
+        "Matnni kursor turgan joyga yozib boʻlmayapti: buning uchun XTEST kengaytmasi bor X11 seansi "
+        "kerak. Wayland seansida boʻlsangiz, kirish ekranida X11 (Xorg) seansini tanlang.";
+  }
+  return matn;
+}
+
+// Shared with the background question, which may outlive the object.
+struct TizimRuxsatlari::Ichki {
+  FonIsh fon;
+  std::function<bool()> mikrofon;
+  std::function<bool()> yozish;
+  std::optional<RuxsatHolati> holat;
+  bool soralmoqda = false;
+  bool tirik = true;
+  std::vector<std::function<void(const RuxsatHolati&)>> kutganlar;
+};
+
+TizimRuxsatlari::TizimRuxsatlari(FonIsh fon, std::function<bool()> mikrofon, std::function<bool()> yozish)
+    : ichki_(std::make_shared<Ichki>()) {
+  ichki_->fon = std::move(fon);
+  ichki_->mikrofon = mikrofon ? std::move(mikrofon) : [] { return AudioDevices::mikrofonBor(); };
+  ichki_->yozish = yozish ? std::move(yozish) : [] { return Inserter::ishonchli(); };
+}
+
+TizimRuxsatlari::~TizimRuxsatlari() { ichki_->tirik = false; }
+
+std::optional<RuxsatHolati> TizimRuxsatlari::holat() const { return ichki_->holat; }
+
+void TizimRuxsatlari::yangila(std::function<void(const RuxsatHolati&)> tayyor) {
+  if (tayyor) ichki_->kutganlar.push_back(std::move(tayyor));
+  if (ichki_->soralmoqda) return;
+  ichki_->soralmoqda = true;
+  // The worker gets its own copy of the question; the rest of ichki is touched on the main thread only.
+  ichki_->fon([ichki = ichki_, savol = ichki_->mikrofon] {
+    bool mikrofon = savol();
+    postToMain([ichki, mikrofon] {
+      ichki->soralmoqda = false;
+      if (!ichki->tirik) return;
+      RuxsatHolati h{mikrofon, ichki->yozish()};
+      ichki->holat = h;
+      auto kutganlar = std::exchange(ichki->kutganlar, {});
+      for (auto& k : kutganlar) k(h);
+    });
+  });
+}
+
+}  // namespace zarvo

@@ -1,0 +1,67 @@
+// Ruxsatlar: whether the desktop lets Zarvo dictate, as the windows show it. An X11 desktop has no
+// per-application microphone permission and no accessibility trust, so the two questions are:
+//  - microphone: the sound server answers and has a source that is not the monitor of an output
+//    (AudioDevices::mikrofonBor);
+//  - typing: synthetic key input is possible, an X server with XTEST (Inserter::ishonchli).
+// Nothing can be granted from inside the application; where the user would be sent to the system's
+// settings, the windows show yordam() instead.
+//
+// Asking the sound server may take seconds (a hung server answers only at its time-out), so the
+// answer is asked off the main thread and kept: holat() gives the last answer at once, yangila()
+// asks again. The windows poll with yangila() while they are shown. Main thread only; tests give
+// the windows a fake.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/fon_ish.h"
+
+namespace zarvo {
+
+struct RuxsatHolati {
+  bool mikrofon = false;
+  bool yozish = false;
+
+  bool hammasi() const { return mikrofon && yozish; }
+  bool operator==(const RuxsatHolati&) const = default;
+};
+
+// The short Uzbek help for what h lacks: one paragraph per missing permission, empty when nothing
+// is missing.
+std::string yordam(const RuxsatHolati& h);
+
+class Ruxsatlar {
+ public:
+  virtual ~Ruxsatlar() = default;
+
+  // The last answer; none until the first one has come back. Never blocks.
+  virtual std::optional<RuxsatHolati> holat() const = 0;
+
+  // Asks afresh; tayyor, when given, runs on the main thread with the answer. While a question is
+  // out no second one starts: its answer goes to every tayyor given meanwhile.
+  virtual void yangila(std::function<void(const RuxsatHolati&)> tayyor = {}) = 0;
+};
+
+// The desktop's answers: the microphone question runs through fon, typing is read on the main
+// thread when the microphone answer arrives (cheap once the X connection is open). Answers that
+// arrive after this object is gone are dropped.
+class TizimRuxsatlari final : public Ruxsatlar {
+ public:
+  // mikrofon: the question for the sound server, run through fon (AudioDevices::mikrofonBor unless a
+  // test gives another); yozish: read on the main thread (Inserter::ishonchli unless given).
+  explicit TizimRuxsatlari(FonIsh fon, std::function<bool()> mikrofon = {}, std::function<bool()> yozish = {});
+  ~TizimRuxsatlari() override;
+
+  std::optional<RuxsatHolati> holat() const override;
+  void yangila(std::function<void(const RuxsatHolati&)> tayyor = {}) override;
+
+ private:
+  struct Ichki;
+  std::shared_ptr<Ichki> ichki_;
+};
+
+}  // namespace zarvo
