@@ -52,6 +52,8 @@ void FonliTugma::paintEvent(QPaintEvent* e) {
   }
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
+  // A disabled button must not look like one that can be pressed.
+  if (!isEnabled()) p.setOpacity(0.45);
   const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
   p.setPen(chet_ ? QPen(*chet_, 1) : QPen(Qt::NoPen));
   p.setBrush(hozirgiFon());

@@ -63,9 +63,9 @@ QFont f(int olcham, QFont::Weight vazn = QFont::Normal);
 }  // namespace U
 
 // A push button that paints its own rounded background: `fon`, or `bosilganFon` from the press of
-// the left button until its release (inside or outside). Clicks behave as QPushButton's. Its size
-// hint is the title's width plus 2 × yon by `balandlik`, and its height is fixed to `balandlik`.
-// Before sozla() it paints as a plain QPushButton.
+// the left button until its release (inside or outside); a disabled one is painted faded. Clicks
+// behave as QPushButton's. Its size hint is the title's width plus 2 × yon by `balandlik`, and its
+// height is fixed to `balandlik`. Before sozla() it paints as a plain QPushButton.
 class FonliTugma final : public QPushButton {
  public:
   explicit FonliTugma(const QString& sarlavha = {}, QWidget* ota = nullptr);

@@ -154,10 +154,12 @@ std::optional<OmborXatosi> matnSaqla(std::string_view id, MatnTuri tur, std::str
   return faylYoz(*fayl, matn);
 }
 
-std::string matnOqi(std::string_view id, MatnTuri tur) {
+std::string matnOqi(std::string_view id, MatnTuri tur) { return matnOqiAniq(id, tur).value_or(std::string()); }
+
+std::optional<std::string> matnOqiAniq(std::string_view id, MatnTuri tur) {
   auto fayl = matnFayl(id, tur);
-  if (!fayl) return {};
-  return utf8Oqi(*fayl).value_or(std::string());
+  if (!fayl) return std::nullopt;
+  return utf8Oqi(*fayl);
 }
 
 std::optional<OmborXatosi> natijaSaqla(std::string_view id, std::string_view amal, std::string_view matn) {

@@ -58,6 +58,9 @@ std::optional<OmborXatosi> matnSaqla(std::string_view id, MatnTuri tur, std::str
 
 // A text of a document; "" when it cannot be read, is not valid UTF-8, or the id is refused.
 std::string matnOqi(std::string_view id, MatnTuri tur);
+// The same text, but none when it cannot be read (missing, I/O error, invalid UTF-8, refused id),
+// so a damaged file is not mistaken for an empty one.
+std::optional<std::string> matnOqiAniq(std::string_view id, MatnTuri tur);
 
 // Stores an action result as "natijalar/<amal>.md", creating the folders it needs. Both names must
 // pass isValidComponentName, else the error is {domen, -1, "Xato nomi: " + amal} and nothing is

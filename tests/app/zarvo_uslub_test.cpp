@@ -49,6 +49,9 @@ TEST(Uslub, BosilganRangVaBosish) {
   QTest::mouseClick(t.get(), Qt::LeftButton, {}, ichi);
   EXPECT_EQ(t->hozirgiFon(), U::kok);
   EXPECT_EQ(bosildi, 1);
+
+  t->setEnabled(false);
+  EXPECT_GT(chapChet().lightness(), U::kok.lightness() + 40);
 }
 
 TEST(Uslub, MatnniAlmashtirUslubniSaqlaydi) {

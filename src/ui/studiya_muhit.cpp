@@ -1,0 +1,117 @@
+// The studio section's real surroundings: stores, flags, the job, the runner and Qt's dialogs.
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeDatabase>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "ai/llm_sozlama.h"
+#include "app/diktovka_band.h"
+#include "core/defaults.h"
+#include "model/model_store.h"
+#include "studio/transkripsiya_ishi.h"
+#include "ui/studiya_vc.h"
+
+namespace zarvo {
+
+namespace {
+
+// "Audio va video (*.mp3 *.wav …);;Barcha fayllar (*)" from the MIME database's audio and video types.
+QString mediaFiltri() {
+  QStringList naqshlar;
+  for (const QMimeType& t : QMimeDatabase().allMimeTypes()) {
+    const QString nom = t.name();
+    if (!nom.startsWith("audio/") && !nom.startsWith("video/")) continue;
+    for (const QString& n : t.globPatterns())
+      if (!naqshlar.contains(n)) naqshlar << n;
+  }
+  std::sort(naqshlar.begin(), naqshlar.end());
+  return QStringLiteral("Audio va video (%1);;Barcha fayllar (*)").arg(naqshlar.join(' '));
+}
+
+void alertKorsat(QWidget* ota, const QString& sarlavha, const QString& matn) {
+  QMessageBox m(ota);
+  m.setIcon(QMessageBox::Warning);
+  m.setWindowTitle(sarlavha);
+  m.setText(sarlavha);
+  m.setInformativeText(matn);
+  m.addButton("Yaxshi", QMessageBox::AcceptRole);
+  m.exec();
+}
+
+std::optional<std::filesystem::path> ochishDialogi(QWidget* ota) {
+  const QString fayl =
+      QFileDialog::getOpenFileName(ota, "Ovozli yoki videofayl tanlang", QDir::homePath(), mediaFiltri());
+  if (fayl.isEmpty()) return std::nullopt;
+  return std::filesystem::path(fayl.toStdString());
+}
+
+std::optional<std::filesystem::path> saqlashDialogi(QWidget* ota, const QString& taklif) {
+  const QString fayl = QFileDialog::getSaveFileName(ota, "Matnni saqlash", QDir(QDir::homePath()).filePath(taklif),
+                                                    "Matn (*.txt)");
+  if (fayl.isEmpty()) return std::nullopt;
+  return std::filesystem::path(fayl.toStdString());
+}
+
+std::optional<QString> sorovDialogi(QWidget* ota) {
+  QDialog d(ota);
+  d.setWindowTitle("Oʻz soʻrovingiz");
+  auto* sarlavha = new QLabel("Oʻz soʻrovingiz", &d);
+  QFont qalin = sarlavha->font();
+  qalin.setBold(true);
+  sarlavha->setFont(qalin);
+  auto* izoh = new QLabel("Matn ustida nima qilish kerakligini yozing.", &d);
+  auto* maydon = new QLineEdit(&d);
+  maydon->setPlaceholderText("masalan: inglizchaga tarjima qil");
+  maydon->setFixedSize(320, 24);
+  auto* tugmalar = new QDialogButtonBox(&d);
+  QPushButton* bajar = tugmalar->addButton("Bajarish", QDialogButtonBox::AcceptRole);
+  tugmalar->addButton("Bekor", QDialogButtonBox::RejectRole);
+  bajar->setDefault(true);
+  QObject::connect(tugmalar, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+  QObject::connect(tugmalar, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+  auto* q = new QVBoxLayout(&d);
+  q->addWidget(sarlavha);
+  q->addWidget(izoh);
+  q->addWidget(maydon);
+  q->addWidget(tugmalar);
+  if (d.exec() != QDialog::Accepted) return std::nullopt;
+  return maydon->text();
+}
+
+}  // namespace
+
+StudiyaMuhit StudiyaMuhit::standart() {
+  StudiyaMuhit m;
+  m.modelTayyor = &ModelStore::isReady;
+  m.ishlayapti = &TranskripsiyaIshi::ishlayapti;
+  m.diktovkaFaol = [] { return DiktovkaBand::birgalik().faol(); };
+  m.aiSozlangan = &LLMSozlama::sozlanganmi;
+  m.ishBoshla = [](const std::filesystem::path& url, IshQollari q) -> std::function<void()> {
+    auto ish = std::make_shared<TranskripsiyaIshi>(url);
+    ish->onProgress = std::move(q.progress);
+    ish->onTayyor = std::move(q.tayyor);
+    ish->onXato = std::move(q.xato);
+    ish->boshla();
+    return [ish] { ish->bekorQil(); };
+  };
+  auto ishi = std::make_shared<AmalIshi>();
+  m.amalBajar = [ishi](const Amal& amal, const std::string& matn, AmalIshi::MatnFn delta, AmalIshi::MatnFn tayyor,
+                       AmalIshi::MatnFn xato) {
+    return ishi->bajar(amal, matn, std::move(delta), std::move(tayyor), std::move(xato));
+  };
+  m.ogohlantir = &alertKorsat;
+  m.faylSorash = &ochishDialogi;
+  m.saqlashSorash = &saqlashDialogi;
+  m.sorovSorash = &sorovDialogi;
+  m.tarjimaMaqsadi = [] { return Defaults::standard().text("tr.maqsad"); };
+  return m;
+}
+
+}  // namespace zarvo

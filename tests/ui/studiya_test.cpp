@@ -1,0 +1,603 @@
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "core/notifications.h"
+#include "studio/hujjat_ombori.h"
+#include "studio/studiya_qoidalari.h"
+#include "ui/hover_quti.h"
+#include "ui/studiya_vc.h"
+#include "ui/studiya_vidjetlar.h"
+
+namespace zarvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---- the small widgets ----
+
+std::unique_ptr<QMimeData> urllar(const QList<QUrl>& l) {
+  auto m = std::make_unique<QMimeData>();
+  m->setUrls(l);
+  return m;
+}
+
+TEST(DropView, FaqatMahalliyFaylVaBirinchisi) {
+  const fs::path papka = fs::temp_directory_path();
+  struct Holat {
+    const char* nom;
+    std::unique_ptr<QMimeData> data;
+    std::optional<fs::path> kutilgan;
+  };
+  auto matn = std::make_unique<QMimeData>();
+  matn->setText("/tmp/a.mp3");
+  Holat holatlar[] = {
+      {"matn", std::move(matn), std::nullopt},
+      {"veb havola", urllar({QUrl("https://example.invalid/a.mp3")}), std::nullopt},
+      {"ikki fayl", urllar({QUrl::fromLocalFile("/tmp/bir.mp3"), QUrl::fromLocalFile("/tmp/ikki.mp3")}),
+       fs::path("/tmp/bir.mp3")},
+      {"papka", urllar({QUrl::fromLocalFile(QString::fromStdString(papka.string()))}), papka},
+  };
+  for (auto& h : holatlar) {
+    SCOPED_TRACE(h.nom);
+    DropView v;
+    v.resize(200, 200);
+    std::vector<fs::path> olingan;
+    v.onDrop = [&](const fs::path& p) { olingan.push_back(p); };
+
+    QDragEnterEvent kirish(QPoint(50, 50), Qt::CopyAction, h.data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(&v, &kirish);
+    EXPECT_EQ(kirish.isAccepted(), h.kutilgan.has_value());
+    EXPECT_EQ(v.faolmi(), h.kutilgan.has_value());
+
+    QDropEvent tashlash(QPointF(50, 50), Qt::CopyAction, h.data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(&v, &tashlash);
+    // The highlight goes with every drop, also one that carries no file.
+    EXPECT_FALSE(v.faolmi());
+    if (h.kutilgan) {
+      ASSERT_EQ(olingan.size(), 1u);
+      EXPECT_EQ(olingan[0], *h.kutilgan);
+    } else {
+      EXPECT_TRUE(olingan.empty());
+    }
+  }
+}
+
+TEST(StudiyaVidjetlari, ZonaVaBosiladiganYozuv) {
+  TashlashZonasi z;
+  z.resize(600, 236);
+  z.show();
+  int bosildi = 0;
+  z.onBos = [&] { ++bosildi; };
+  QTest::mouseClick(&z, Qt::LeftButton, {}, QPoint(5, 5));
+  auto* tugma = z.findChild<QPushButton*>();
+  ASSERT_NE(tugma, nullptr);
+  EXPECT_EQ(tugma->text(), "Fayl tanlash");
+  tugma->click();
+  EXPECT_EQ(bosildi, 2);
+
+  BosiladiganYozuv y("‹ Audio", Qt::blue, 16, QFont::Medium);
+  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&y);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->role(), QAccessible::Button);
+  EXPECT_EQ(a->text(QAccessible::Name), "‹ Audio");
+  // Without onBos the press does nothing and is still offered.
+  a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  int yBosildi = 0;
+  y.onBos = [&] { ++yBosildi; };
+  a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  QTest::mouseClick(&y, Qt::LeftButton);
+  QTest::keyClick(&y, Qt::Key_Space);
+  EXPECT_EQ(yBosildi, 3);
+}
+
+// ---- rules without a window ----
+
+TEST(StudiyaQoidalari, RadTartibiVaMatnlar) {
+  using StudiyaQoidalari::radSababi;
+  EXPECT_EQ(radSababi(false, true, true, true)->sarlavha, "Model topilmadi");
+  EXPECT_EQ(radSababi(true, true, true, true)->sarlavha, "Ish ketmoqda");
+  EXPECT_EQ(radSababi(true, false, true, true)->sarlavha, "Diktovka ketmoqda");
+  EXPECT_EQ(radSababi(true, false, false, true)->sarlavha, "Amal ketmoqda");
+  EXPECT_FALSE(radSababi(true, false, false, false));
+
+  EXPECT_EQ(StudiyaQoidalari::progressMatni(0.999, "Matnga oʻgirilmoqda…"), "Matnga oʻgirilmoqda…  99%");
+  EXPECT_EQ(StudiyaQoidalari::progressMatni(0.426, "X"), "X  42%");
+  for (auto [manba, nom] : std::map<std::string, std::string>{
+           {"a.b.mp3", "a.b.txt"}, {"suhbat", "suhbat.txt"}, {".yashirin", ".yashirin.txt"}})
+    EXPECT_EQ(StudiyaQoidalari::eksportNomi(manba), nom);
+  EXPECT_EQ(StudiyaQoidalari::sorovniKes(" \tqisqa qil\n\t "), "qisqa qil\n");
+  EXPECT_TRUE(StudiyaQoidalari::boshmi(" \n\n\t"));
+  EXPECT_FALSE(StudiyaQoidalari::boshmi("\n a"));
+}
+
+TEST(TarjimaTillari, SaqlanganMaqsadBoyicha) {
+  const std::vector<std::string> odatiy = {"rus_Cyrl", "eng_Latn", "tur_Latn"};
+  const std::vector<std::pair<std::optional<std::string>, std::vector<std::string>>> jadval = {
+      {std::nullopt, odatiy},
+      {"rus_Cyrl", odatiy},
+      {"uzn_Latn", odatiy},
+      {"xyz_Latn", odatiy},
+      {"eng_Latn", {"eng_Latn", "rus_Cyrl", "tur_Latn"}},
+      {"kaz_Cyrl", {"kaz_Cyrl", "rus_Cyrl", "eng_Latn", "tur_Latn"}},
+  };
+  for (const auto& [saqlangan, kutilgan] : jadval) {
+    std::vector<std::string> kodlar;
+    for (const Til& t : tarjimaTillari(saqlangan)) kodlar.push_back(t.nllb());
+    EXPECT_EQ(kodlar, kutilgan) << saqlangan.value_or("(yoʻq)");
+  }
+}
+
+// ---- the section ----
+
+struct IshSoxta {
+  fs::path url;
+  IshQollari q;
+  int bekor = 0;
+};
+
+struct AmalSoxta {
+  Amal amal;
+  std::string matn;
+  AmalIshi::MatnFn delta, tayyor, xato;
+  std::shared_ptr<AmalVazifasi> vazifa;
+};
+
+class Studiya : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::remove_all(HujjatOmbori::ildiz());
+    HujjatOmbori::yozuvchiniOrnat(nullptr);
+    StudiyaMuhit m;
+    m.modelTayyor = [this] { return modelTayyor; };
+    m.ishlayapti = [this] { return ishBor; };
+    m.diktovkaFaol = [this] { return diktovka; };
+    m.aiSozlangan = [this] { return ai; };
+    m.ishBoshla = [this](const fs::path& url, IshQollari q) {
+      ishlar.push_back({url, std::move(q), 0});
+      ishBor = true;
+      const std::size_t i = ishlar.size() - 1;
+      return std::function<void()>([this, i] { ++ishlar[i].bekor; });
+    };
+    m.amalBajar = [this](const Amal& a, const std::string& matn, AmalIshi::MatnFn d, AmalIshi::MatnFn t,
+                         AmalIshi::MatnFn x) -> std::shared_ptr<AmalVazifasi> {
+      if (matn.empty()) {
+        x("Matn boʻsh.");
+        return nullptr;
+      }
+      amallarRoyxati.push_back({a, matn, d, t, x, std::make_shared<AmalVazifasi>()});
+      return amallarRoyxati.back().vazifa;
+    };
+    m.ogohlantir = [this](QWidget*, const QString& s, const QString& t) { alertlar.push_back({s, t}); };
+    m.faylSorash = [this](QWidget*) { return tanlanadi; };
+    m.saqlashSorash = [this](QWidget*, const QString& taklif) {
+      taklifNomi = taklif;
+      return saqlashYoli;
+    };
+    m.sorovSorash = [this](QWidget*) { return sorov; };
+    m.tarjimaMaqsadi = [] { return std::nullopt; };
+    vc = std::make_unique<StudiyaVC>(std::move(m));
+    vc->resize(760, 620);
+    vc->show();
+  }
+  void TearDown() override {
+    vc.reset();
+    HujjatOmbori::yozuvchiniOrnat(nullptr);
+  }
+
+  Hujjat hujjat(const std::string& manba, const std::string& matn) {
+    auto n = HujjatOmbori::saqla(manba, 65, {{0, 1, matn}}, Apostrof::standart);
+    return std::get<Hujjat>(n);
+  }
+  // Ends the file job the way the job does: its flag clears before its last callback.
+  void ishTayyor(const Hujjat& h) {
+    ishBor = false;
+    ishlar.back().q.tayyor(h);
+  }
+  QTextEdit* matn() const { return vc->findChild<QTextEdit*>("matnView"); }
+  QWidget* strip() const { return vc->findChild<QWidget*>("progressKonteyner"); }
+  QString holat() const { return vc->findChild<QLabel*>("holatYozuvi")->text(); }
+  QPushButton* tugma(const char* nom) const { return vc->findChild<QPushButton*>(nom); }
+  int qatorlar() const { return int(vc->findChildren<HoverQuti*>().size()); }
+
+  bool modelTayyor = true, ishBor = false, diktovka = false, ai = false;
+  std::vector<IshSoxta> ishlar;
+  std::vector<AmalSoxta> amallarRoyxati;
+  std::vector<std::pair<QString, QString>> alertlar;
+  std::optional<fs::path> tanlanadi;
+  std::optional<fs::path> saqlashYoli;
+  std::optional<QString> sorov;
+  QString taklifNomi;
+  std::unique_ptr<StudiyaVC> vc;
+};
+
+TEST_F(Studiya, RadlarHechNarsaniOzgartirmaydi) {
+  modelTayyor = false;
+  diktovka = true;
+  vc->faylniQabulQil("/tmp/a.mp3");
+  ASSERT_EQ(alertlar.size(), 1u);
+  EXPECT_EQ(alertlar[0].first, "Model topilmadi");
+  EXPECT_TRUE(ishlar.empty());
+  EXPECT_FALSE(strip()->isVisible());
+
+  // A second file while a job runs leaves the job's progress alone.
+  modelTayyor = true;
+  diktovka = false;
+  vc->faylniQabulQil("/tmp/a.mp3");
+  ishlar[0].q.progress(0.999, "Matnga oʻgirilmoqda…");
+  vc->faylniQabulQil("/tmp/b.mp3");
+  EXPECT_EQ(alertlar.back().first, "Ish ketmoqda");
+  EXPECT_EQ(ishlar.size(), 1u);
+  EXPECT_EQ(holat(), "Matnga oʻgirilmoqda…  99%");
+  EXPECT_EQ(vc->findChild<QProgressBar*>()->value(), 999);
+}
+
+TEST_F(Studiya, IshTayyorBolgachHujjatOchiladi) {
+  vc->findChild<QWidget*>("royxatKorinish")->show();
+  EXPECT_TRUE(vc->findChild<QLabel*>("bosYozuv")->isVisible());
+  EXPECT_EQ(qatorlar(), 0);
+
+  tanlanadi = fs::path("/tmp/suhbat.mp3");
+  vc->faylTanla();
+  ASSERT_EQ(ishlar.size(), 1u);
+  EXPECT_EQ(ishlar[0].url, "/tmp/suhbat.mp3");
+  EXPECT_TRUE(strip()->isVisible());
+  EXPECT_EQ(holat(), "Tayyorlanmoqda…");
+
+  const Hujjat h = hujjat("/tmp/suhbat.mp3", "salom dunyo");
+  ishTayyor(h);
+  EXPECT_FALSE(strip()->isVisible());
+  EXPECT_FALSE(vc->ishBormi());
+  EXPECT_TRUE(vc->matnSahifasidami());
+  EXPECT_EQ(vc->joriy(), h);
+  EXPECT_EQ(matn()->toPlainText(), "Salom dunyo");
+  // AI is not configured: no clean-up started.
+  EXPECT_TRUE(amallarRoyxati.empty());
+
+  vc->royxatgaQayt();
+  EXPECT_FALSE(vc->findChild<QLabel*>("bosYozuv")->isVisible());
+  EXPECT_EQ(qatorlar(), 1);
+  EXPECT_EQ(vc->joriy(), h);
+}
+
+TEST_F(Studiya, BekorQilishVaXato) {
+  vc->faylniQabulQil("/tmp/a.mp3");
+  tugma("bekorTugma")->click();
+  EXPECT_EQ(ishlar[0].bekor, 1);
+  EXPECT_EQ(holat(), "Bekor qilinmoqda…");
+  EXPECT_TRUE(strip()->isVisible());
+  ishBor = false;
+  ishlar[0].q.xato("Bekor qilindi.");
+  EXPECT_FALSE(strip()->isVisible());
+  EXPECT_FALSE(vc->matnSahifasidami());
+  ASSERT_EQ(alertlar.size(), 1u);
+  EXPECT_EQ(alertlar[0], std::make_pair(QString("Xato"), QString("Bekor qilindi.")));
+}
+
+std::map<fs::path, fs::file_time_type> vaqtlar(const fs::path& papka) {
+  std::map<fs::path, fs::file_time_type> v;
+  for (const auto& e : fs::recursive_directory_iterator(papka)) v[e.path()] = e.last_write_time();
+  return v;
+}
+
+TEST_F(Studiya, OchishFayllarniOzgartirmaydiTahrirYoziladi) {
+  const Hujjat h = hujjat("/tmp/a.mp3", "birinchi gap");
+  const fs::path papka = *HujjatOmbori::papka(h.id);
+  const auto oldin = vaqtlar(papka);
+  vc->hujjatniOch(h);
+  vc->xomniKorsat();
+  vc->chiroyliniKorsat();
+  EXPECT_EQ(vaqtlar(papka), oldin);
+
+  // An edit of the raw text is written at once and is there after switching away and back.
+  vc->xomniKorsat();
+  matn()->moveCursor(QTextCursor::End);
+  QTest::keyClicks(matn(), " va");
+  EXPECT_EQ(HujjatOmbori::matnOqi(h.id, MatnTuri::xom), "birinchi gap va");
+  vc->chiroyliniKorsat();
+  EXPECT_EQ(matn()->toPlainText(), "Birinchi gap");
+  vc->xomniKorsat();
+  EXPECT_EQ(matn()->toPlainText(), "birinchi gap va");
+
+  // An action's result on the page is not written anywhere.
+  vc->natijaniKorsat("qisqa", "natija");
+  const auto keyin = vaqtlar(papka);
+  QTest::keyClicks(matn(), "x");
+  EXPECT_EQ(vaqtlar(papka), keyin);
+}
+
+TEST_F(Studiya, ShikastlanganMatnFaqatOqiladi) {
+  const Hujjat h = hujjat("/tmp/a.mp3", "muhim matn");
+  const fs::path fayl = *HujjatOmbori::matnFayl(h.id, MatnTuri::chiroyli);
+  {
+    std::ofstream f(fayl, std::ios::binary);
+    f << "yaroqsiz \xC3\x28 matn";
+  }
+  vc->hujjatniOch(h);
+  EXPECT_TRUE(matn()->isReadOnly());
+  EXPECT_TRUE(vc->findChild<QLabel*>("ogohlantirish")->isVisible());
+  QTest::keyClicks(matn(), "abc");
+  std::ifstream f(fayl, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), "yaroqsiz \xC3\x28 matn");
+
+  // The raw text still reads and edits normally.
+  vc->xomniKorsat();
+  EXPECT_FALSE(matn()->isReadOnly());
+  EXPECT_FALSE(vc->findChild<QLabel*>("ogohlantirish")->isVisible());
+}
+
+TEST_F(Studiya, SaqlashXatolariAytiladi) {
+  const Hujjat h = hujjat("/tmp/yozuv.2024.mp3", "gap");
+  vc->hujjatniOch(h);
+
+  saqlashYoli = fs::path("/yoq/papka/ichida.txt");
+  tugma("saqlashTugma")->click();
+  EXPECT_EQ(taklifNomi, "yozuv.2024.txt");
+  ASSERT_EQ(alertlar.size(), 1u);
+  EXPECT_EQ(alertlar[0].first, "Xato");
+
+  const fs::path yaxshi = fs::temp_directory_path() / "studiya_eksport.txt";
+  saqlashYoli = yaxshi;
+  tugma("saqlashTugma")->click();
+  std::ifstream f(yaxshi);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), "Gap");
+  fs::remove(yaxshi);
+
+  // A failing autosave is told once for the document.
+  HujjatOmbori::yozuvchiniOrnat([](const fs::path&, std::string_view, std::string* xato) {
+    if (xato) *xato = "disk toʻla";
+    return false;
+  });
+  QTest::keyClicks(matn(), "ab");
+  auto* izoh = vc->findChild<QLabel*>("ogohlantirish");
+  EXPECT_TRUE(izoh->isVisible());
+  EXPECT_TRUE(izoh->text().contains("disk toʻla"));
+  EXPECT_EQ(alertlar.size(), 1u);
+
+  vc->nusxaOl();
+  EXPECT_EQ(QApplication::clipboard()->text(), matn()->toPlainText());
+}
+
+TEST_F(Studiya, AmalOqimiFaqatOzSahifasiga) {
+  ai = true;
+  const Hujjat a = hujjat("/tmp/a.mp3", "a matni");
+  const Hujjat b = hujjat("/tmp/b.mp3", "b matni");
+  vc->hujjatniOch(a);
+  EXPECT_TRUE(tugma("yaxshilashTugma")->isEnabled());
+  QMenu* menyu = vc->amalMenyusi();
+  ASSERT_FALSE(menyu->actions().isEmpty());
+  menyu->actions().first()->trigger();
+  ASSERT_EQ(amallarRoyxati.size(), 1u);
+  EXPECT_EQ(amallarRoyxati[0].matn, "A matni");
+  EXPECT_TRUE(vc->bandmi());
+  EXPECT_FALSE(tugma("yaxshilashTugma")->isEnabled());
+  EXPECT_FALSE(tugma("tarjimaTugma")->isEnabled());
+  EXPECT_TRUE(strip()->isVisible());
+
+  amallarRoyxati[0].delta("Bir");
+  amallarRoyxati[0].delta("inchi");
+  EXPECT_EQ(matn()->toPlainText(), "Birinchi");
+
+  // A file while the action runs is refused.
+  vc->faylniQabulQil("/tmp/c.mp3");
+  EXPECT_EQ(alertlar.back().first, "Amal ketmoqda");
+
+  vc->hujjatniOch(b);
+  amallarRoyxati[0].delta(" boʻlak");
+  EXPECT_EQ(matn()->toPlainText(), "B matni");
+  amallarRoyxati[0].tayyor("Birinchi boʻlak");
+  EXPECT_EQ(HujjatOmbori::natijaOqi(a.id, amallarRoyxati[0].amal.id), "Birinchi boʻlak");
+  EXPECT_FALSE(HujjatOmbori::natijaOqi(b.id, amallarRoyxati[0].amal.id));
+  EXPECT_FALSE(vc->bandmi());
+  EXPECT_FALSE(strip()->isVisible());
+  EXPECT_TRUE(tugma("yaxshilashTugma")->isEnabled());
+
+  // Switching to the raw text stops the appending; the result is still stored.
+  menyu = vc->amalMenyusi();
+  menyu->actions().first()->trigger();
+  vc->xomniKorsat();
+  amallarRoyxati[1].delta("yoʻq");
+  EXPECT_EQ(matn()->toPlainText(), "b matni");
+  amallarRoyxati[1].tayyor("B natija");
+  EXPECT_EQ(HujjatOmbori::natijaOqi(b.id, amallarRoyxati[1].amal.id), "B natija");
+  EXPECT_TRUE(alertlar.size() == 1u);
+}
+
+TEST_F(Studiya, AmalBekorVaBoshMatn) {
+  ai = true;
+  const Hujjat h = hujjat("/tmp/a.mp3", "matn");
+  vc->hujjatniOch(h);
+  vc->amalMenyusi()->actions().first()->trigger();
+  amallarRoyxati[0].delta("yarim");
+  tugma("bekorTugma")->click();
+  EXPECT_TRUE(amallarRoyxati[0].vazifa->cancelled());
+  EXPECT_EQ(holat(), "Bekor qilinmoqda…");
+  amallarRoyxati[0].xato("Bekor qilindi.");
+  EXPECT_EQ(matn()->toPlainText(), "Matn");
+  EXPECT_EQ(alertlar.back(), std::make_pair(QString("Xato"), QString("Bekor qilindi.")));
+  EXPECT_FALSE(strip()->isVisible());
+
+  // An empty cleaned text: the runner refuses at once and the run ends with its message.
+  ASSERT_FALSE(HujjatOmbori::matnSaqla(h.id, MatnTuri::chiroyli, ""));
+  vc->chiroyliniKorsat();
+  vc->amalMenyusi()->actions().first()->trigger();
+  EXPECT_FALSE(vc->bandmi());
+  EXPECT_FALSE(strip()->isVisible());
+  EXPECT_EQ(alertlar.back().second, "Matn boʻsh.");
+  EXPECT_EQ(matn()->toPlainText(), "");
+}
+
+TEST_F(Studiya, IshVaAmalBittaStripda) {
+  ai = true;
+  const Hujjat a = hujjat("/tmp/a.mp3", "a matni");
+  vc->hujjatniOch(a);
+  vc->faylniQabulQil("/tmp/yangi.mp3");
+  vc->amalMenyusi()->actions().first()->trigger();
+  ishlar[0].q.progress(0.5, "Oʻgirilmoqda…");
+  EXPECT_EQ(holat(), "Oʻgirilmoqda…  50%");
+
+  // Cancel stops the job, not the action.
+  tugma("bekorTugma")->click();
+  EXPECT_EQ(ishlar[0].bekor, 1);
+  EXPECT_FALSE(amallarRoyxati[0].vazifa->cancelled());
+
+  // The job ends first: the strip stays for the action, whose cancel button still works; the new
+  // document opens, the stream no longer reaches the page, and no automatic clean-up starts.
+  const Hujjat yangi = hujjat("/tmp/yangi.mp3", "yangi matn");
+  ishTayyor(yangi);
+  EXPECT_TRUE(strip()->isVisible());
+  EXPECT_EQ(amallarRoyxati.size(), 1u);
+  amallarRoyxati[0].delta("kech");
+  EXPECT_EQ(matn()->toPlainText(), "Yangi matn");
+  tugma("bekorTugma")->click();
+  EXPECT_TRUE(amallarRoyxati[0].vazifa->cancelled());
+  amallarRoyxati[0].xato("Bekor qilindi.");
+  EXPECT_FALSE(strip()->isVisible());
+  // The page no longer showed the action: no alert.
+  EXPECT_TRUE(alertlar.empty());
+
+  // The action ends first: the strip stays for the job.
+  vc->amalMenyusi()->actions().first()->trigger();
+  vc->faylniQabulQil("/tmp/ikkinchi.mp3");
+  EXPECT_EQ(alertlar.back().first, "Amal ketmoqda");
+  amallarRoyxati[1].tayyor("Toza");
+  vc->faylniQabulQil("/tmp/ikkinchi.mp3");
+  ASSERT_EQ(ishlar.size(), 2u);
+  vc->amalMenyusi()->actions().first()->trigger();
+  amallarRoyxati[2].tayyor("Toza");
+  EXPECT_TRUE(strip()->isVisible());
+  tugma("bekorTugma")->click();
+  EXPECT_EQ(ishlar[1].bekor, 1);
+}
+
+TEST_F(Studiya, AvtomatikTozalashVaTugmaKorinishi) {
+  vc->faylniQabulQil("/tmp/a.mp3");
+  EXPECT_TRUE(tugma("yaxshilashTugma")->isHidden());
+  ai = true;
+  NotificationCenter::shared().post(llmSozlamaSaqlandi);
+  EXPECT_FALSE(tugma("yaxshilashTugma")->isHidden());
+  EXPECT_FALSE(tugma("yaxshilashTugma")->isEnabled());
+
+  const Hujjat h = hujjat("/tmp/a.mp3", "iflos matn");
+  ishTayyor(h);
+  ASSERT_EQ(amallarRoyxati.size(), 1u);
+  EXPECT_EQ(amallarRoyxati[0].amal.id, "tozalash");
+  amallarRoyxati[0].delta("Toza matn.");
+  EXPECT_EQ(matn()->toPlainText(), "Toza matn.");
+  amallarRoyxati[0].tayyor("Toza matn.");
+  EXPECT_EQ(HujjatOmbori::natijaOqi(h.id, "tozalash"), "Toza matn.");
+  EXPECT_EQ(HujjatOmbori::matnOqi(h.id, MatnTuri::chiroyli), "Iflos matn");
+}
+
+TEST_F(Studiya, ErkinSorovVaTarjimagaUzatish) {
+  ai = true;
+  const Hujjat h = hujjat("/tmp/a.mp3", "matn");
+  vc->hujjatniOch(h);
+  sorov = QString(" \t ");
+  vc->erkinBosildi();
+  EXPECT_TRUE(amallarRoyxati.empty());
+  sorov = QString("  qisqartir\n");
+  vc->erkinBosildi();
+  ASSERT_EQ(amallarRoyxati.size(), 1u);
+  EXPECT_EQ(amallarRoyxati[0].amal.id, "erkin");
+  EXPECT_TRUE(amallarRoyxati[0].amal.system.ends_with("qisqartir\n"));
+  amallarRoyxati[0].tayyor("x");
+
+  std::vector<std::pair<std::string, std::optional<Til>>> uzatilgan;
+  vc->onTarjima = [&](const std::string& m, std::optional<Til> t) { uzatilgan.push_back({m, t}); };
+  vc->natijaniKorsat("erkin", "\n\n");
+  vc->tarjimaMenyusi()->actions().first()->trigger();
+  EXPECT_TRUE(uzatilgan.empty());
+
+  vc->natijaniKorsat("erkin", "Salom\n\n");
+  QMenu* m = vc->tarjimaMenyusi();
+  m->actions().first()->trigger();
+  m->actions().last()->trigger();
+  ASSERT_EQ(uzatilgan.size(), 2u);
+  EXPECT_EQ(uzatilgan[0].first, "Salom\n\n");
+  EXPECT_EQ(uzatilgan[0].second, Til::ru);
+  EXPECT_EQ(uzatilgan[1].second, std::nullopt);
+}
+
+}  // namespace
+}  // namespace zarvo
+
+namespace zarvo {
+namespace {
+
+QRect joyi(QWidget* w, QWidget* ildiz) { return QRect(w->mapTo(ildiz, QPoint(0, 0)), w->size()); }
+
+// The layout numbers of both pages, read from the widget tree; the grabs go to the artefacts folder.
+TEST_F(Studiya, SahifalarOlchamlari) {
+  const Hujjat h = hujjat("/tmp/uzun nomli suhbat yozuvi.mp3", "birinchi gap. ikkinchi gap");
+  hujjat("/tmp/ikkinchi.wav", "salom");
+  vc->resize(820, 640);
+  vc->royxatgaQayt();
+  QApplication::processEvents();
+  QWidget* ildiz = vc.get();
+  const int W = 820, H = 640;
+
+  const QRect zona = joyi(vc->findChild<QWidget*>("zona"), ildiz);
+  EXPECT_EQ(zona, QRect(28, 28, W - 56, 236));
+  const QRect sarlavha = joyi(vc->findChild<QWidget*>("royxatSarlavhasi"), ildiz);
+  EXPECT_EQ(sarlavha.top(), zona.bottom() + 1 + 22);
+  EXPECT_EQ(sarlavha.left(), 28);
+  const QRect royxat = joyi(vc->findChild<QWidget*>("royxatAylantirma"), ildiz);
+  EXPECT_EQ(royxat.top(), sarlavha.bottom() + 1 + 10);
+  EXPECT_EQ(royxat.left(), 28);
+  EXPECT_EQ(royxat.right(), W - 28 - 1);
+  EXPECT_EQ(royxat.bottom(), H - 24 - 1);
+  const auto qatorlar = vc->findChildren<HoverQuti*>();
+  ASSERT_EQ(qatorlar.size(), 2);
+  EXPECT_EQ(joyi(qatorlar[0], ildiz), QRect(28, royxat.top(), W - 56, 60));
+  EXPECT_EQ(joyi(qatorlar[1], ildiz).top(), royxat.top() + 60 + 8);
+  EXPECT_TRUE(vc->grab().save(QString(ZARVO_ARTEFAKTLAR) + "/studiya_royxat_offscreen.png"));
+
+  vc->faylniQabulQil("/tmp/a.mp3");
+  ishlar[0].q.progress(0.426, "Matnga oʻgirilmoqda…");
+  QApplication::processEvents();
+  const QRect strip = joyi(vc->findChild<QWidget*>("progressKonteyner"), ildiz);
+  EXPECT_EQ(strip, QRect(0, H - 48, W, 48));
+  EXPECT_EQ(joyi(vc->findChild<QProgressBar*>(), ildiz).left(), 20);
+  EXPECT_EQ(joyi(vc->findChild<QProgressBar*>(), ildiz).width(), 260);
+  EXPECT_EQ(joyi(vc->findChild<QWidget*>("royxatAylantirma"), ildiz).bottom(), H - 48 - 24 - 1);
+  EXPECT_TRUE(vc->grab().save(QString(ZARVO_ARTEFAKTLAR) + "/studiya_progress_offscreen.png"));
+  ishBor = false;
+  ishlar[0].q.xato("x");
+
+  vc->hujjatniOch(h);
+  QApplication::processEvents();
+  const QRect orqaga = joyi(vc->findChild<QWidget*>("orqaga"), ildiz);
+  EXPECT_EQ(orqaga.topLeft(), QPoint(20, 14));
+  const QRect nom = joyi(vc->findChild<QWidget*>("faylNomi"), ildiz);
+  EXPECT_EQ(nom.left(), orqaga.right() + 1 + 12);
+  EXPECT_EQ(nom.center().y(), orqaga.center().y());
+  const QRect panel = joyi(vc->findChild<QWidget*>("pastkiPanel"), ildiz);
+  EXPECT_EQ(panel, QRect(0, H - 76, W, 76));
+  const QRect matnJoyi = joyi(matn(), ildiz);
+  EXPECT_EQ(matnJoyi.top(), orqaga.bottom() + 1 + 14 + 1);
+  EXPECT_EQ(matnJoyi.bottom(), panel.top() - 1);
+  const QRect nusxa = joyi(tugma("nusxaTugma"), ildiz);
+  EXPECT_EQ(nusxa.left(), 20);
+  EXPECT_EQ(nusxa.height(), 44);
+  EXPECT_EQ(joyi(tugma("saqlashTugma"), ildiz).left(), nusxa.right() + 1 + 10);
+  EXPECT_EQ(joyi(tugma("tarjimaTugma"), ildiz).left(), joyi(tugma("saqlashTugma"), ildiz).right() + 1 + 10);
+  EXPECT_TRUE(vc->grab().save(QString(ZARVO_ARTEFAKTLAR) + "/studiya_hujjat_offscreen.png"));
+}
+
+}  // namespace
+}  // namespace zarvo
