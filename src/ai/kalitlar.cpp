@@ -15,11 +15,16 @@ namespace zarvo::Kalitlar {
 namespace {
 
 const SecretSchema* sxema() {
-  static const SecretSchema s = {kXizmat,
-                                 SECRET_SCHEMA_NONE,
-                                 {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-                                  {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
-                                  {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}}};
+  // Built field by field: the struct ends in reserved members that an aggregate initialiser would
+  // have to spell out; the value-initialised rest (the attribute list's null end included) is zero.
+  static const SecretSchema s = [] {
+    SecretSchema x{};
+    x.name = kXizmat;
+    x.flags = SECRET_SCHEMA_NONE;
+    x.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    x.attributes[1] = {"account", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    return x;
+  }();
   return &s;
 }
 

@@ -31,7 +31,7 @@ std::string_view warning(MicDevice::Kind kind) {
       return "Bluetooth mikrofon: ovoz sifati past boʻladi va matn xato chiqishi mumkin. Iloji boʻlsa "
              "ichki yoki simli mikrofonni tanlang.";
     case MicDevice::Kind::virtual_:
-      return "Bu haqiqiy mikrofon emas — virtual qurilma (masalan BlackHole). U tizim ovozini uzatadi, "
+      return "Bu haqiqiy mikrofon emas — virtual qurilma (masalan, virtual audio kabel). U tizim ovozini uzatadi, "
              "gapirganingizni eshitmaydi.";
     case MicDevice::Kind::aggregate:
       return "Birlashtirilgan (aggregate) qurilma — kutilmagan natija berishi mumkin.";

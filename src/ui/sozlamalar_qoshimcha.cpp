@@ -1,0 +1,170 @@
+// The advanced block of the settings page: insert mode, apostrophe, diagnostic mode, the statistics
+// notice, the AI block, and the log, licence and uninstall buttons.
+#include <QClipboard>
+#include <QComboBox>
+#include <QFile>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <filesystem>
+#include <fstream>
+
+#include "app/ilovani_ochirish.h"
+#include "app/zarvo_uslub.h"
+#include "build_info.h"
+#include "core/prefs.h"
+#include "core/vumra_log.h"
+#include "core/yollar.h"
+#include "ui/sozlamalar_qurilish.h"
+#include "ui/sozlamalar_vc.h"
+#include "ui/studiya_vidjetlar.h"
+#include "ui/tugmacha.h"
+
+namespace zarvo {
+namespace {
+
+// The web site's host and path, without the scheme.
+std::string maxfiylikManzili() {
+  std::string sayt = build::kWebsite;
+  if (auto i = sayt.find("://"); i != std::string::npos) sayt.erase(0, i + 3);
+  while (!sayt.empty() && sayt.back() == '/') sayt.pop_back();
+  return sayt + "/maxfiylik";
+}
+
+}  // namespace
+
+QWidget* SozlamalarVC::qurQoshimcha() {
+  auto* blok = new QWidget(hujjat_);
+  auto* l = new QVBoxLayout(blok);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->setSpacing(18);
+
+  auto* chiziq = new QFrame(blok);
+  chiziq->setFixedHeight(1);
+  chiziq->setAutoFillBackground(true);
+  QPalette pal = chiziq->palette();
+  pal.setColor(QPalette::Window, U::ajratgich);
+  chiziq->setPalette(pal);
+  l->addWidget(chiziq);
+
+  modePopup_ = new QComboBox(blok);
+  modePopup_->setObjectName("modePopup");
+  modePopup_->setFixedWidth(240);
+  modePopup_->setFont(U::f(13));
+  for (InsertMode m : InsertModes::allCases()) modePopup_->addItem(QString::fromStdString(InsertModes::label(m)));
+  connect(modePopup_, &QComboBox::activated, this, [this](int i) { modeOzgardi(i); });
+  l->addLayout(teng(U::yozuv("Matn kiritish usuli", 16, QFont::Normal, U::matn, blok), modePopup_));
+
+  apostrofSwitch_ = new Tugmacha(blok);
+  apostrofSwitch_->setObjectName("apostrofSwitch");
+  connect(apostrofSwitch_, &QAbstractButton::clicked, this, [this](bool on) { apostrofOzgardi(on); });
+  l->addLayout(teng(U::yozuv("Oddiy apostrof (') ishlatish", 16, QFont::Normal, U::matn, blok), apostrofSwitch_));
+
+  diagnostikaSwitch_ = new Tugmacha(blok);
+  diagnostikaSwitch_->setObjectName("diagnostikaSwitch");
+  diagnostikaSwitch_->setToolTip(
+      "Yoqilsa, 24 soat davomida diktovka matni ham logga yoziladi — muammoni tekshirish uchun. Keyin oʻzi "
+      "oʻchadi. Oddiy holatda logda matn boʻlmaydi.");
+  connect(diagnostikaSwitch_, &QAbstractButton::clicked, this, [this](bool on) { diagnostikaOzgardi(on); });
+  l->addLayout(teng(U::yozuv("Diagnostika rejimi (24 soat)", 16, QFont::Normal, U::matn, blok), diagnostikaSwitch_));
+
+  auto* statistika = new QVBoxLayout;
+  statistika->setSpacing(4);
+  statistika->addWidget(U::yozuv("Anonim ishlash statistikasi", 16, QFont::Normal, U::matn, blok));
+  auto* izoh = U::yozuv(
+      QString::fromStdString(
+          "Ilovani yaxshilash uchun anonim ma'lumot yuboriladi: ilova va tizim versiyasi, qurilma turi (protsessor, "
+          "xotira, videokarta), hamda har transkripsiya/tarjima uchun tezlik va davomiylik. Ovoz, matn va nima "
+          "yozganingiz HECH QACHON yuborilmaydi. Batafsil: " +
+          maxfiylikManzili()),
+      14, QFont::Normal, U::matn2, blok);
+  izoh->setObjectName("statistikaIzoh");
+  izoh->setWordWrap(true);
+  statistika->addWidget(izoh);
+  l->addLayout(statistika);
+
+  l->addWidget(qurLlm());
+
+  auto* tugmalar = new QHBoxLayout;
+  tugmalar->setSpacing(10);
+  tugmalar->addWidget(U::ikkilamchiTugma("Log faylini ochish…", [this] { logniOch(); }, 38, 14, U::matn, blok));
+  tugmalar->addWidget(U::ikkilamchiTugma("Litsenziyalar…", [this] { litsenziyalarniOch(); }, 38, 14, U::matn, blok));
+  tugmalar->addWidget(U::ikkilamchiTugma("Ilovani oʻchirish…", [this] { ilovaniOchir(); }, 38, 14, U::matn, blok));
+  tugmalar->addStretch(1);
+  l->addLayout(tugmalar);
+  return blok;
+}
+
+void SozlamalarVC::qoshimchaniAlmashtir() {
+  qoshimchaOchiq_ = !qoshimchaOchiq_;
+  qoshimcha_->setVisible(qoshimchaOchiq_);
+  qoshimchaLink_->setText(qoshimchaOchiq_ ? "Qoʻshimcha sozlamalar  ⌃" : "Qoʻshimcha sozlamalar  ⌄");
+  if (onBalandlik) onBalandlik();
+}
+
+void SozlamalarVC::modeOzgardi(int index) {
+  Prefs::setInsertMode(InsertModes::fromRaw(index).value_or(InsertMode::fast));
+}
+
+void SozlamalarVC::apostrofOzgardi(bool on) { Prefs::setApostrof(on ? Apostrof::oddiy : Apostrof::standart); }
+
+void SozlamalarVC::diagnostikaOzgardi(bool on) {
+  Prefs::setDiagnostika(on, *q_.soat);
+  VumraLog::write(std::string("diagnostika rejimi: ") +
+                  (Prefs::diagnostika(*q_.soat) ? "yoqildi (24 soat)" : "oʻchirildi"));
+}
+
+void SozlamalarVC::logniOch() {
+  const std::filesystem::path log = Yollar::log();
+  std::error_code ec;
+  if (!std::filesystem::exists(log, ec)) {
+    // The log is private to the user, as the program log itself makes it.
+    QFile f(QString::fromStdString(log.string()));
+    if (f.open(QIODevice::WriteOnly | QIODevice::Append)) {
+      f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+      f.close();
+    }
+  }
+  if (q_.och) q_.och(QUrl::fromLocalFile(QString::fromStdString(log.string())));
+}
+
+void SozlamalarVC::litsenziyalarniOch() {
+  const std::filesystem::path fayl = q_.resurslar / "Litsenziyalar.txt";
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(fayl, ec)) {
+    VumraLog::write("XATO: Litsenziyalar.txt bundle'da yoʻq");
+    return;
+  }
+  if (q_.och) q_.och(QUrl::fromLocalFile(QString::fromStdString(fayl.string())));
+}
+
+void SozlamalarVC::ilovaniOchir() {
+  const bool admin = IlovaniOchirish::adminKerakmi(q_.resurslar);
+  const std::string buyruq = IlovaniOchirish::buyruq(IlovaniOchirish::skript(q_.resurslar), admin);
+  auto* xabar = new QMessageBox(this);
+  xabar->setObjectName("ochirishXabar");
+  xabar->setWindowTitle("Zarvo");
+  xabar->setText("Zarvo'ni oʻchirish");
+  xabar->setInformativeText(QString::fromStdString(
+      std::string("Ilova, sozlamalar, API kalitlar, avtomatik ishga tushirish va modellar oʻchiriladi. Diktovka "
+                  "tarixi va Studiya hujjatlari ham ketadi.\n\n") +
+      (admin ? "Oʻchirish administrator parolini talab qiladi, shuning uchun uni terminalda bajarasiz. "
+             : "Oʻchirish ilova ichidan emas, terminalda bajariladi. ") +
+      "Quyidagi buyruq nusxalanadi:\n\n" + buyruq));
+  auto* nusxala = xabar->addButton("Buyruqni nusxalash", QMessageBox::AcceptRole);
+  xabar->addButton("Bekor qilish", QMessageBox::RejectRole);
+  xabar->setDefaultButton(nusxala);
+  xabar->setAttribute(Qt::WA_DeleteOnClose);
+  connect(xabar, &QMessageBox::buttonClicked, this, [this, nusxala, buyruq](QAbstractButton* b) {
+    if (b != nusxala) return;
+    QGuiApplication::clipboard()->setText(QString::fromStdString(buyruq));
+    if (q_.terminalOch) q_.terminalOch();
+  });
+  xabar->open();
+}
+
+}  // namespace zarvo

@@ -1,0 +1,158 @@
+// The uninstall command and the installed uninstall script, run for real in a temporary home with a
+// private Secret Service.
+#include "app/ilovani_ochirish.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "ai/kalitlar.h"
+#include "support/private_keyring.h"
+#include "support/temp_home.h"
+
+namespace zarvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+// What sh prints and its exit status.
+std::pair<std::string, int> qobiq(const std::string& buyruq) {
+  std::string chiqish;
+  FILE* p = ::popen(buyruq.c_str(), "r");
+  if (!p) return {"", -1};
+  std::array<char, 4096> buf;
+  while (std::size_t n = std::fread(buf.data(), 1, buf.size(), p)) chiqish.append(buf.data(), n);
+  const int holat = ::pclose(p);
+  return {chiqish, WIFEXITED(holat) ? WEXITSTATUS(holat) : -1};
+}
+
+void yoz(const fs::path& f, const std::string& matn = "x") {
+  fs::create_directories(f.parent_path());
+  std::ofstream(f) << matn;
+}
+
+TEST(IlovaniOchirish, EveryPathCharacterReachesTheShellLiterally) {
+  test::TempDir d;
+  const fs::path tuzoq = d.path() / "tuzoq";
+  const std::string yollar[] = {
+      "/opt/zarvo/share/zarvo/uninstall.sh",
+      "/uy/O'Brien/share/zarvo/uninstall.sh",
+      "/uy/$(touch " + tuzoq.string() + ")/`touch " + tuzoq.string() + "`/x y.sh",
+      "/uy/'; touch " + tuzoq.string() + "; '/\\\"$HOME\"",
+  };
+  for (const auto& yol : yollar) {
+    const auto [chiqish, holat] = qobiq("printf '%s' " + IlovaniOchirish::qobiqSozi(yol));
+    EXPECT_EQ(holat, 0) << yol;
+    EXPECT_EQ(chiqish, yol);
+  }
+  EXPECT_FALSE(fs::exists(tuzoq));
+
+  EXPECT_EQ(IlovaniOchirish::buyruq("/a/O'B/uninstall.sh", false), "sh '/a/O'\\''B/uninstall.sh'");
+  EXPECT_EQ(IlovaniOchirish::buyruq("/usr/share/zarvo/uninstall.sh", true), "sudo sh '/usr/share/zarvo/uninstall.sh'");
+  EXPECT_EQ(IlovaniOchirish::skript(d.path()), fs::path(IlovaniOchirish::zaxiraYol));
+  yoz(d.path() / "uninstall.sh");
+  EXPECT_EQ(IlovaniOchirish::skript(d.path()), d.path() / "uninstall.sh");
+  EXPECT_FALSE(IlovaniOchirish::adminKerakmi(d.path()));
+  EXPECT_FALSE(IlovaniOchirish::adminKerakmi(d.path() / "yoq"));
+}
+
+class UninstallSkripti : public ::testing::Test {
+ protected:
+  // A per-user install in a home whose name needs quoting, with every file the application leaves.
+  void SetUp() override {
+    uy = ildiz.path() / "uy 'O' $(x)";
+    fs::create_directories(uy);
+    env.push_back(std::make_unique<test::ScopedEnv>("HOME", uy.string()));
+    for (const char* x : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
+      env.push_back(std::make_unique<test::ScopedEnv>(x, std::nullopt));
+    env.push_back(std::make_unique<test::ScopedEnv>("XDG_RUNTIME_DIR", (ildiz.path() / "run").string()));
+    // No session bus unless a test brings its own keyring: secret-tool must fail, not start one.
+    env.push_back(std::make_unique<test::ScopedEnv>("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus"));
+    fs::create_directories(ildiz.path() / "run");
+
+    versiya = uy / ".local/lib/zarvo/1.0.0";
+    yoz(versiya / "bin/zarvo");
+    yoz(versiya / "share/zarvo/versiya", "1.0.0\n");
+    fs::copy_file(UNINSTALL_SH, versiya / "share/zarvo/uninstall.sh");
+    fs::create_directory_symlink("1.0.0", uy / ".local/lib/zarvo/current");
+    fs::create_directories(uy / ".local/bin");
+    fs::create_symlink(uy / ".local/lib/zarvo/current/bin/zarvo", uy / ".local/bin/zarvo");
+    yoz(uy / ".local/bin/boshqa");
+
+    yoz(uy / ".config/Zarvo/defaults.json", "{}");
+    yoz(uy / ".config/autostart/com.rurizide.dictation.autostart.desktop");
+    yoz(uy / ".config/autostart/boshqa.desktop");
+    yoz(uy / ".local/share/Zarvo/diktovka_tarixi.json");
+    yoz(uy / ".local/share/Zarvo/hujjatlar/h1/hujjat.json");
+    yoz(uy / ".local/share/Zarvo/models/ggml-rurizide.bin");
+    yoz(uy / ".local/share/boshqa/fayl");
+    yoz(uy / ".local/state/Zarvo/Zarvo.log");
+    yoz(uy / ".cache/Zarvo/run/x");
+  }
+
+  std::pair<std::string, int> ishgaTushir() {
+    return qobiq(IlovaniOchirish::buyruq(IlovaniOchirish::skript(versiya / "share/zarvo"), false) + " 2>&1");
+  }
+
+  test::TempDir ildiz;
+  fs::path uy;
+  fs::path versiya;
+  std::vector<std::unique_ptr<test::ScopedEnv>> env;
+};
+
+TEST_F(UninstallSkripti, RemovesTheProgramTheUsersFilesAndKeysAndNothingElse) {
+  test::PrivateKeyring keyring;
+  ASSERT_EQ(Kalitlar::saqla("openai", "sk-ochir"), 0);
+  ASSERT_EQ(Kalitlar::saqla("custom", "sk-ochir-2"), 0);
+
+  const auto [chiqish, holat] = ishgaTushir();
+  EXPECT_EQ(holat, 0) << chiqish;
+  EXPECT_NE(chiqish.find("Zarvo oʻchirildi."), std::string::npos) << chiqish;
+
+  EXPECT_FALSE(fs::exists(uy / ".local/lib/zarvo"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(uy / ".local/bin/zarvo")));
+  for (const char* yoq : {".config/Zarvo", ".config/autostart/com.rurizide.dictation.autostart.desktop",
+                          ".local/share/Zarvo", ".local/state/Zarvo", ".cache/Zarvo"})
+    EXPECT_FALSE(fs::exists(uy / yoq)) << yoq;
+  for (const char* bor : {".local/bin/boshqa", ".config/autostart/boshqa.desktop", ".local/share/boshqa/fayl"})
+    EXPECT_TRUE(fs::exists(uy / bor)) << bor;
+  EXPECT_EQ(Kalitlar::oqi("openai"), "");
+  EXPECT_EQ(Kalitlar::oqi("custom"), "");
+}
+
+TEST_F(UninstallSkripti, ARunningCopyStopsIt) {
+  const fs::path qulf = ildiz.path() / "run/com.rurizide.dictation.lock";
+  const int fd = ::open(qulf.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  const auto [chiqish, holat] = ishgaTushir();
+  ::close(fd);
+  EXPECT_EQ(holat, 1);
+  EXPECT_NE(chiqish.find("Zarvo hozir ishlayapti"), std::string::npos) << chiqish;
+  EXPECT_TRUE(fs::exists(versiya / "bin/zarvo"));
+  EXPECT_TRUE(fs::exists(uy / ".local/share/Zarvo/diktovka_tarixi.json"));
+}
+
+TEST_F(UninstallSkripti, ABuildFolderKeepsItsProgram) {
+  const fs::path yigish = ildiz.path() / "build";
+  yoz(yigish / "CMakeCache.txt");
+  yoz(yigish / "bin/zarvo");
+  fs::create_directories(yigish / "share/zarvo");
+  fs::copy_file(UNINSTALL_SH, yigish / "share/zarvo/uninstall.sh");
+  const auto [chiqish, holat] =
+      qobiq(IlovaniOchirish::buyruq(IlovaniOchirish::skript(yigish / "share/zarvo"), false) + " 2>&1");
+  EXPECT_EQ(holat, 0) << chiqish;
+  EXPECT_TRUE(fs::exists(yigish / "bin/zarvo"));
+  EXPECT_TRUE(fs::exists(yigish / "share/zarvo/uninstall.sh"));
+  EXPECT_FALSE(fs::exists(uy / ".local/share/Zarvo"));
+}
+
+}  // namespace
+}  // namespace zarvo

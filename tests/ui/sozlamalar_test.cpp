@@ -1,0 +1,770 @@
+// The settings sheet and page against fakes of the sound server, login entry, update controller and
+// key store, with the real AI client talking to a loopback server.
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <future>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "ai/llm_sozlama.h"
+#include "ai/ochiq_manzil.h"
+#include "app/ruxsatlar.h"
+#include "app/zarvo_uslub.h"
+#include "core/defaults.h"
+#include "core/notifications.h"
+#include "core/prefs.h"
+#include "core/yollar.h"
+#include "platform/qt/qt_main_queue.h"
+#include "support/http_test_server.h"
+#include "support/log_oku.h"
+#include "support/temp_home.h"
+#include "ui/sozlamalar_sheet.h"
+#include "ui/sozlamalar_vc.h"
+#include "ui/studiya_vidjetlar.h"
+#include "ui/tugmacha.h"
+
+namespace zarvo {
+namespace {
+
+using test::HttpTestRequest;
+using test::HttpTestResponse;
+using test::HttpTestServer;
+
+// Worker threads that are all joined when the test ends.
+class Ishchilar {
+ public:
+  ~Ishchilar() {
+    for (auto& t : iplar_) t.join();
+  }
+  FonIsh fon() {
+    return [this](std::function<void()> ish) {
+      std::lock_guard l(mu_);
+      iplar_.emplace_back(std::move(ish));
+    };
+  }
+
+ private:
+  std::mutex mu_;
+  std::vector<std::thread> iplar_;
+};
+
+class SahtaRuxsatlar final : public Ruxsatlar {
+ public:
+  RuxsatHolati h;
+  int soraldi = 0;
+  std::optional<RuxsatHolati> holat() const override { return h; }
+  void yangila(std::function<void(const RuxsatHolati&)> tayyor) override {
+    ++soraldi;
+    if (tayyor) tayyor(h);
+  }
+};
+
+struct Sahta {
+  std::vector<MicDevice> qurilmalar;
+  std::optional<MicDevice> standart;
+  std::shared_future<void> qurilmaDarvozasi;  // when valid, the device list waits for it
+  bool avto = false;
+  bool avtoRad = false;
+  int avtoOrnatildi = 0;
+  bool faol = false;
+  std::optional<double> oxirgi;
+  int tekshirildi = 0;
+  std::mutex kalitMu;
+  std::map<std::string, std::string> kalitlar;
+  bool oqiXato = false;
+  std::int32_t saqlaHolati = 0;
+  std::vector<QUrl> ochildi;
+  int terminal = 0;
+  int donat = 0;
+  SahtaRuxsatlar ruxsatlar;
+};
+
+class SozlamalarTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { installQtMainQueue(); }
+
+  void SetUp() override {
+    Defaults::standard().removeAll();
+    QGuiApplication::clipboard()->setText("foydalanuvchi nusxasi");
+  }
+
+  SozlamalarQismlari qismlar() {
+    SozlamalarQismlari q;
+    q.fon = ishchilar.fon();
+    q.qurilmalar = [this] {
+      if (s.qurilmaDarvozasi.valid()) s.qurilmaDarvozasi.wait();
+      return s.qurilmalar;
+    };
+    q.standartQurilma = [this] { return s.standart; };
+    q.avtoYoqilgan = [this] { return s.avto; };
+    q.avtoOrnat = [this](bool on) {
+      ++s.avtoOrnatildi;
+      if (s.avtoRad) return false;
+      s.avto = on;
+      return true;
+    };
+    q.avtoFayl = "/uy/.config/autostart/zarvo.desktop";
+    q.ruxsatlar = &s.ruxsatlar;
+    q.yangilanishFaol = [this] { return s.faol; };
+    q.oxirgiTekshiruv = [this] { return s.oxirgi; };
+    q.hozirTekshir = [this] { ++s.tekshirildi; };
+    q.kalitOqi = [this](const std::string& p) {
+      std::lock_guard l(s.kalitMu);
+      return !s.oqiXato && s.kalitlar.count(p) ? s.kalitlar[p] : std::string();
+    };
+    q.kalitSaqla = [this](const std::string& p, const std::string& k) {
+      std::lock_guard l(s.kalitMu);
+      if (s.saqlaHolati == 0) {
+        if (k.empty()) s.kalitlar.erase(p);
+        else s.kalitlar[p] = k;
+      }
+      return s.saqlaHolati;
+    };
+    q.llmVaqtlar = {0.05, 5, 5};
+    q.och = [this](const QUrl& u) { s.ochildi.push_back(u); };
+    q.terminalOch = [this] {
+      ++s.terminal;
+      return true;
+    };
+    q.resurslar = resurslar.path();
+    q.donat = [this] { ++s.donat; };
+    return q;
+  }
+
+  // The page in its sheet, shown.
+  void och(HotKeyConfig c = {40, CarbonMod::control | CarbonMod::option, "D"}) {
+    if (!sheet) {
+      sahifa = new SozlamalarVC(c, qismlar());
+      sheet = std::make_unique<SozlamalarSheetVC>(sahifa);
+      sheet->onYop = [this] {
+        ++yopildi;
+        sheet->done(QDialog::Rejected);
+      };
+    }
+    sheet->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
+  }
+  void yop() { sheet->done(QDialog::Rejected); }
+
+  template <class T>
+  T* w(const char* nom) {
+    auto* x = sheet->findChild<T*>(nom);
+    EXPECT_NE(x, nullptr) << nom;
+    return x;
+  }
+  QString matn(const char* nom) { return w<QLabel>(nom)->text(); }
+  QColor rangi(const char* nom) { return w<QLabel>(nom)->palette().color(QPalette::WindowText); }
+  bool korinadi(const char* nom) { return w<QWidget>(nom)->isVisibleTo(sheet.get()); }
+
+  void tugma(quint32 keycode, quint32 keysym, quint32 xHolat, Qt::Key key, Qt::KeyboardModifiers mods) {
+    QKeyEvent e(QEvent::KeyPress, key, mods, keycode, keysym, xHolat);
+    QApplication::sendEvent(sahifa, &e);
+  }
+  void kut(const std::function<bool()>& f) { ASSERT_TRUE(QTest::qWaitFor(f, 10000)); }
+  // Message boxes close themselves and go at the next turn of the loop.
+  static void ketsin() {
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  void yangila() {
+    for (auto* b : sheet->findChildren<QPushButton*>())
+      if (b->text() == "Yangilash") b->click();
+  }
+  void qurilmalarKelsin() {
+    kut([&] { return w<QComboBox>("micPopup")->isEnabled(); });
+  }
+  void tahrirTugadi(const char* nom, const QString& t) {
+    auto* m = w<QLineEdit>(nom);
+    m->setText(t);
+    emit m->editingFinished();
+  }
+  void provayder(const std::string& id) {
+    auto* p = w<QComboBox>("provayderPopup");
+    const int i = p->findText(QString::fromStdString(provayderTop(id)->nom));
+    ASSERT_GE(i, 1);
+    p->setCurrentIndex(i);
+    emit p->activated(i);
+  }
+  QStringList modellar() {
+    QStringList l;
+    auto* c = w<QComboBox>("modelCombo");
+    for (int i = 0; i < c->count(); ++i) l << c->itemText(i);
+    return l;
+  }
+
+  test::TempHome home;
+  test::TempDir resurslar;
+  Sahta s;
+  Ishchilar ishchilar;  // joined before the fakes above go
+  std::unique_ptr<SozlamalarSheetVC> sheet;
+  SozlamalarVC* sahifa = nullptr;
+  int yopildi = 0;
+};
+
+// ---- Sheet ----
+
+TEST_F(SozlamalarTest, SheetHeightFollowsThePageAndEscapeTayyorAndDonation) {
+  och();
+  qurilmalarKelsin();
+  const int yopiq = sahifa->hujjatBalandligi(SozlamalarSheetVC::kEni);
+  EXPECT_EQ(sheet->width(), 560);
+  EXPECT_EQ(sheet->height(), std::clamp(yopiq, 240, 514) + 74);
+  EXPECT_LE(sheet->height(), 588);
+
+  // The advanced block makes the page taller than the limit: 514 + 74, and the page scrolls.
+  w<BosiladiganYozuv>("qoshimchaLink")->bos();
+  EXPECT_GT(sahifa->hujjatBalandligi(SozlamalarSheetVC::kEni), 514);
+  EXPECT_EQ(sheet->height(), 588);
+  kut([&] { return sahifa->verticalScrollBar()->maximum() > 0; });
+
+  // The donation window opens over the sheet, which stays.
+  w<QPushButton>("donatTugma")->click();
+  EXPECT_EQ(s.donat, 1);
+  EXPECT_TRUE(sheet->isVisible());
+  EXPECT_EQ(yopildi, 0);
+
+  QTest::keyClick(sheet.get(), Qt::Key_Escape);
+  EXPECT_EQ(yopildi, 1);
+  EXPECT_FALSE(sheet->isVisible());
+  och();
+  w<QPushButton>("tayyorTugma")->click();
+  EXPECT_EQ(yopildi, 2);
+  EXPECT_FALSE(sheet->isVisible());
+}
+
+// ---- Hot key ----
+
+TEST_F(SozlamalarTest, HotKeyCapture) {
+  std::vector<HotKeyConfig> sorov;
+  bool qabul = true;
+  och();
+  sahifa->onSave = [&](const HotKeyConfig& c) {
+    sorov.push_back(c);
+    return qabul;
+  };
+  EXPECT_EQ(matn("hotkeyChip"), "Ctrl+Alt+D");
+  auto* ozgartir = w<FonliTugma>("hotkeyTugma");
+
+  // Escape ends the capture, leaving the sheet open and the key as it was.
+  ozgartir->click();
+  EXPECT_TRUE(sahifa->recording());
+  EXPECT_EQ(matn("hotkeyChip"), "Bosing…");
+  EXPECT_EQ(ozgartir->text(), "Bekor");
+  EXPECT_TRUE(korinadi("hotkeyIzoh"));
+  tugma(9, 0xff1b, 0, Qt::Key_Escape, Qt::NoModifier);
+  EXPECT_FALSE(sahifa->recording());
+  EXPECT_EQ(matn("hotkeyChip"), "Ctrl+Alt+D");
+  EXPECT_EQ(ozgartir->text(), "Oʻzgartirish");
+  EXPECT_FALSE(korinadi("hotkeyIzoh"));
+  EXPECT_TRUE(sheet->isVisible());
+  EXPECT_EQ(yopildi, 0);
+
+  // "Bekor" cancels too.
+  ozgartir->click();
+  ozgartir->click();
+  EXPECT_FALSE(sahifa->recording());
+  EXPECT_FALSE(korinadi("hotkeyIzoh"));
+
+  // Shift alone is not enough; modifier keys on their own are not the key.
+  ozgartir->click();
+  tugma(37, 0xffe3, 0, Qt::Key_Control, Qt::NoModifier);
+  EXPECT_TRUE(sahifa->recording());
+  EXPECT_FALSE(w<QLabel>("hotkeyIzoh")->text().contains("kamida"));
+  tugma(40, 0x44, 0x1, Qt::Key_D, Qt::ShiftModifier);
+  EXPECT_TRUE(sahifa->recording());
+  EXPECT_EQ(matn("hotkeyIzoh"), "Ctrl, Alt yoki Super dan kamida bittasi kerak — yolgʻiz Shift yetmaydi.");
+  EXPECT_EQ(rangi("hotkeyIzoh"), U::qizil);
+  EXPECT_TRUE(sorov.empty());
+
+  // A refused registration keeps the old key and says so in red.
+  qabul = false;
+  test::LogKuzatuvchi log;
+  tugma(45, 0x6b, 0x4 | 0x8, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+  EXPECT_FALSE(sahifa->recording());
+  ASSERT_EQ(sorov.size(), 1u);
+  EXPECT_EQ(matn("hotkeyChip"), "Ctrl+Alt+D");
+  EXPECT_EQ(matn("hotkeyIzoh"),
+            "Ctrl+Alt+K roʻyxatdan oʻtmadi — boshqa ilova band qilgan boʻlishi mumkin. Eski tugma ishlayapti.");
+  EXPECT_EQ(rangi("hotkeyIzoh"), U::qizil);
+  EXPECT_TRUE(korinadi("hotkeyIzoh"));
+  EXPECT_NE(log.yangi().find("sozlamalar: tugma Ctrl+Alt+K roʻyxatdan oʻtmadi"), std::string::npos);
+
+  // Ctrl+Shift+D is accepted with both modifiers.
+  qabul = true;
+  ozgartir->click();
+  tugma(40, 0x44, 0x1 | 0x4, Qt::Key_D, Qt::ShiftModifier | Qt::ControlModifier);
+  ASSERT_EQ(sorov.size(), 2u);
+  EXPECT_EQ(sorov[1].keyCode, 40u);
+  EXPECT_EQ(sorov[1].carbonModifiers, CarbonMod::control | CarbonMod::shift);
+  EXPECT_EQ(sorov[1].label, "D");
+  EXPECT_EQ(matn("hotkeyChip"), "Ctrl+Shift+D");
+  EXPECT_EQ(sahifa->joriyHotkey().displayString(), "Ctrl+Shift+D");
+  EXPECT_NE(log.yangi().find("sozlamalar: tugma Ctrl+Shift+D"), std::string::npos);
+}
+
+TEST_F(SozlamalarTest, ClosingTheSheetWhileCapturingGivesKeysBack) {
+  och();
+  QLineEdit maydon;
+  maydon.show();
+  w<FonliTugma>("hotkeyTugma")->click();
+  QTest::keyClick(&maydon, Qt::Key_A);
+  EXPECT_EQ(maydon.text(), "");
+  yop();
+  EXPECT_FALSE(sahifa->recording());
+  QTest::keyClick(&maydon, Qt::Key_A);
+  EXPECT_EQ(maydon.text(), "a");
+}
+
+// ---- Microphone ----
+
+TEST_F(SozlamalarTest, MicrophoneListAndWarnings) {
+  using K = MicDevice::Kind;
+  const MicDevice ichki{"alsa_input.pci", "Ichki mikrofon", K::builtIn, false};
+  const MicDevice bt{"bluez_input.aa", "Quloqchin", K::bluetooth, true};
+  s.qurilmalar = {ichki, bt};
+  s.standart = bt;
+  Prefs::setMicUID("usb-yoq");
+
+  // The sound server answers late: the page shows at once, with nothing to choose meanwhile.
+  std::promise<void> darvoza;
+  s.qurilmaDarvozasi = darvoza.get_future().share();
+  test::LogKuzatuvchi log;
+  och();
+  auto* popup = w<QComboBox>("micPopup");
+  EXPECT_FALSE(popup->isEnabled());
+  EXPECT_EQ(popup->count(), 1);
+  darvoza.set_value();
+  qurilmalarKelsin();
+
+  ASSERT_EQ(popup->count(), 3);
+  EXPECT_EQ(popup->itemText(0), "(tizim standarti)");
+  EXPECT_EQ(popup->itemText(2).toStdString(), bt.listLabel());
+  // A stored device that is gone: the default shows, the choice stays, one log line per showing.
+  EXPECT_EQ(popup->currentIndex(), 0);
+  EXPECT_EQ(Prefs::micUID(), "usb-yoq");
+  EXPECT_NE(log.yangi().find("sozlamalar: saqlangan mikrofon topilmadi, standartga qaytildi"), std::string::npos);
+  // The default is a Bluetooth device: its name, a line break and the warning, in red.
+  EXPECT_EQ(matn("micWarning").toStdString(), "Tizim standarti: Quloqchin\n" + std::string(warning(K::bluetooth)));
+  EXPECT_EQ(rangi("micWarning"), U::qizil);
+
+  popup->setCurrentIndex(1);
+  emit popup->activated(1);
+  EXPECT_EQ(Prefs::micUID(), "alsa_input.pci");
+  EXPECT_FALSE(korinadi("micWarning"));
+  popup->setCurrentIndex(0);
+  emit popup->activated(0);
+  EXPECT_EQ(Prefs::micUID(), std::nullopt);
+
+  yop();
+  s.qurilmalar.clear();
+  s.standart.reset();
+  och();
+  qurilmalarKelsin();
+  EXPECT_EQ(matn("micWarning"), "Mikrofon topilmadi. Qurilma ulanganini tekshiring.");
+  EXPECT_EQ(rangi("micWarning"), U::qizil);
+}
+
+// ---- Login, updates ----
+
+TEST_F(SozlamalarTest, LoginSwitchAndUpdateLine) {
+  och();
+  auto* avto = w<Tugmacha>("avtoSwitch");
+  EXPECT_FALSE(avto->isChecked());
+  // The state it already has: nothing happens.
+  avto->setChecked(false);
+  emit avto->clicked(false);
+  EXPECT_EQ(s.avtoOrnatildi, 0);
+
+  avto->click();
+  EXPECT_TRUE(s.avto);
+  EXPECT_EQ(s.avtoOrnatildi, 1);
+
+  s.avtoRad = true;
+  avto->click();
+  EXPECT_TRUE(avto->isChecked());
+  auto* xabar = sahifa->findChild<QMessageBox*>("avtoXabar");
+  ASSERT_NE(xabar, nullptr);
+  EXPECT_EQ(xabar->text(), "Avtomatik ishga tushirish sozlanmadi");
+  EXPECT_TRUE(xabar->informativeText().contains("/uy/.config/autostart/zarvo.desktop"));
+  xabar->close();
+  ketsin();
+
+  EXPECT_EQ(matn("yangilanishIzoh"), "Bu nusxada avto-yangilanish oʻchiq");
+  w<QPushButton>("yangilanishTugma")->click();
+  EXPECT_EQ(s.tekshirildi, 1);
+  yop();
+  s.faol = true;
+  och();
+  EXPECT_EQ(matn("yangilanishIzoh"), "Avtomatik oʻrnatiladi · hali tekshirilmagan");
+}
+
+TEST_F(SozlamalarTest, PermissionBoxFollowsTheDesktop) {
+  s.ruxsatlar.h = {false, true};
+  och();
+  EXPECT_EQ(matn("mikBelgi"), "○");
+  EXPECT_EQ(rangi("mikBelgi"), U::matn4);
+  EXPECT_EQ(matn("mikYozuv"), "Mikrofon ruxsati");
+  EXPECT_EQ(matn("axBelgi"), "✓");
+  EXPECT_EQ(rangi("axBelgi"), U::yashil);
+  EXPECT_FALSE(korinadi("axTugma"));
+
+  // The poll picks up a change while the page is shown.
+  s.ruxsatlar.h = {true, false};
+  kut([&] { return matn("mikYozuv") == "Mikrofon ruxsati berilgan"; });
+  EXPECT_EQ(rangi("mikBelgi"), U::yashil);
+  EXPECT_EQ(matn("axBelgi"), "○");
+  ASSERT_TRUE(korinadi("axTugma"));
+  w<FonliTugma>("axTugma")->click();
+  auto* xabar = sahifa->findChild<QMessageBox*>("axXabar");
+  ASSERT_NE(xabar, nullptr);
+  EXPECT_EQ(xabar->informativeText().toStdString(), yordam({true, false}));
+  xabar->close();
+  ketsin();
+
+  // Hidden, the page asks no more.
+  yop();
+  const int soraldi = s.ruxsatlar.soraldi;
+  QTest::qWait(1800);
+  EXPECT_EQ(s.ruxsatlar.soraldi, soraldi);
+}
+
+// ---- Advanced options ----
+
+TEST_F(SozlamalarTest, DisclosureAndPreferences) {
+  och();
+  auto* link = w<BosiladiganYozuv>("qoshimchaLink");
+  EXPECT_EQ(link->text(), "Qoʻshimcha sozlamalar  ⌄");
+  EXPECT_FALSE(korinadi("qoshimcha"));
+  QTest::mouseClick(link, Qt::LeftButton);
+  EXPECT_EQ(link->text(), "Qoʻshimcha sozlamalar  ⌃");
+  EXPECT_TRUE(korinadi("qoshimcha"));
+  // Closing and reopening the sheet keeps the block open.
+  yop();
+  och();
+  EXPECT_TRUE(korinadi("qoshimcha"));
+  QTest::mouseClick(link, Qt::LeftButton);
+  EXPECT_FALSE(korinadi("qoshimcha"));
+  EXPECT_EQ(link->text(), "Qoʻshimcha sozlamalar  ⌄");
+
+  auto* mode = w<QComboBox>("modePopup");
+  EXPECT_EQ(mode->itemText(1), "Sekin (belgima-belgi yozish) — qoʻyish ishlamasa");
+  mode->setCurrentIndex(1);
+  emit mode->activated(1);
+  EXPECT_EQ(Prefs::insertMode(), InsertMode::slow);
+  auto* apostrof = w<Tugmacha>("apostrofSwitch");
+  apostrof->click();
+  EXPECT_EQ(Prefs::apostrof(), Apostrof::oddiy);
+
+  test::LogKuzatuvchi log;
+  auto* diag = w<Tugmacha>("diagnostikaSwitch");
+  diag->click();
+  EXPECT_TRUE(Prefs::diagnostika());
+  diag->click();
+  EXPECT_FALSE(Prefs::diagnostika());
+  const std::string yangi = log.yangi();
+  EXPECT_LT(yangi.find("diagnostika rejimi: yoqildi (24 soat)"), yangi.find("diagnostika rejimi: oʻchirildi"));
+  EXPECT_NE(yangi.find("diagnostika rejimi: oʻchirildi"), std::string::npos);
+
+  // Values are read back at the next showing.
+  yop();
+  mode->setCurrentIndex(0);
+  apostrof->setChecked(false);
+  Prefs::setDiagnostika(true);
+  och();
+  EXPECT_EQ(mode->currentIndex(), 1);
+  EXPECT_TRUE(apostrof->isChecked());
+  EXPECT_TRUE(diag->isChecked());
+}
+
+TEST_F(SozlamalarTest, LogLicencesAndUninstall) {
+  och();
+  auto tugmasi = [&](const QString& t) {
+    for (auto* b : sheet->findChildren<QPushButton*>())
+      if (b->text() == t) return b;
+    return static_cast<QPushButton*>(nullptr);
+  };
+
+  // The log is made when missing, then opened.
+  std::filesystem::remove(Yollar::log());
+  tugmasi("Log faylini ochish…")->click();
+  EXPECT_TRUE(std::filesystem::exists(Yollar::log()));
+  ASSERT_EQ(s.ochildi.size(), 1u);
+  EXPECT_EQ(s.ochildi[0], QUrl::fromLocalFile(QString::fromStdString(Yollar::log().string())));
+
+  test::LogKuzatuvchi log;
+  tugmasi("Litsenziyalar…")->click();
+  EXPECT_EQ(s.ochildi.size(), 1u);
+  EXPECT_NE(log.yangi().find("XATO: Litsenziyalar.txt bundle'da yoʻq"), std::string::npos);
+  std::ofstream(resurslar.path() / "Litsenziyalar.txt") << "MIT\n";
+  tugmasi("Litsenziyalar…")->click();
+  ASSERT_EQ(s.ochildi.size(), 2u);
+  EXPECT_TRUE(s.ochildi[1].toLocalFile().endsWith("/Litsenziyalar.txt"));
+
+  std::ofstream(resurslar.path() / "uninstall.sh") << "exit 0\n";
+  const std::string kutilgan = "sh '" + (resurslar.path() / "uninstall.sh").string() + "'";
+  for (bool nusxala : {false, true}) {
+    tugmasi("Ilovani oʻchirish…")->click();
+    auto* xabar = sahifa->findChild<QMessageBox*>("ochirishXabar");
+    ASSERT_NE(xabar, nullptr);
+    EXPECT_EQ(xabar->text(), "Zarvo'ni oʻchirish");
+    EXPECT_TRUE(xabar->informativeText().endsWith(QString::fromStdString("\n\n" + kutilgan)));
+    for (auto* b : xabar->buttons())
+      if (b->text() == (nusxala ? "Buyruqni nusxalash" : "Bekor qilish")) b->click();
+    ketsin();
+    if (!nusxala) {
+      EXPECT_EQ(QGuiApplication::clipboard()->text(), "foydalanuvchi nusxasi");
+      EXPECT_EQ(s.terminal, 0);
+    }
+  }
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), kutilgan);
+  EXPECT_EQ(s.terminal, 1);
+}
+
+// ---- AI provider ----
+
+// A loopback provider: model lists per path, an event stream for chats.
+struct Provayderim {
+  std::mutex mu;
+  std::map<std::string, std::string> royxat;  // path -> body
+  std::string oqim = "data: {\"choices\":[{\"delta\":{\"content\":\"ha\"}}]}\n\ndata: [DONE]\n\n";
+  std::shared_future<void> darvoza;  // holds the answers to paths that start with kutadigan
+  std::string kutadigan = "/";
+  HttpTestServer server{[this](const HttpTestRequest& r) {
+    std::string body;
+    std::shared_future<void> d;
+    {
+      std::lock_guard l(mu);
+      d = darvoza;
+      if (r.target.ends_with("/chat/completions")) return HttpTestResponse::events(oqim);
+      for (auto& [yol, b] : royxat)
+        if (r.target.starts_with(yol)) body = b;
+    }
+    if (d.valid() && r.target.starts_with(kutadigan)) d.wait();
+    return HttpTestResponse::text(200, body, "application/json");
+  }};
+};
+
+TEST_F(SozlamalarTest, ModelListReplacementAndNotification) {
+  Provayderim pr;
+  pr.royxat["/a/models"] = R"({"data":[{"id":"m-yangi"},{"id":"m-ikki"}]})";
+  int xabarlar = 0;
+  auto kuzat = NotificationCenter::shared().observe(llmSozlamaSaqlandi, [&] { ++xabarlar; });
+  och();
+  w<BosiladiganYozuv>("qoshimchaLink")->bos();
+
+  provayder("custom");
+  EXPECT_TRUE(korinadi("xosQator"));
+  EXPECT_EQ(w<QLineEdit>("baseURLMaydon")->text(), "");
+  EXPECT_GE(xabarlar, 1);
+  // Nothing to ask with yet.
+  yangila();
+  EXPECT_EQ(matn("modelHolati"), "Avval API kalitni kiriting");
+
+  w<QComboBox>("modelCombo")->setEditText("m-eski");
+  tahrirTugadi("baseURLMaydon", QString::fromStdString(pr.server.url("/a")));
+  EXPECT_EQ(matn("modelHolati"), "Avval API kalitni kiriting");
+  // Leaving the key field fetches the list; the key is stored trimmed.
+  const int oldin = xabarlar;
+  tahrirTugadi("kalitMaydon", "  sk-1 \t");
+  EXPECT_GT(xabarlar, oldin);
+  EXPECT_EQ(s.kalitlar["custom"], "sk-1");
+  kut([&] { return matn("modelHolati") == "2 ta model"; });
+  EXPECT_EQ(modellar(), (QStringList{"m-yangi", "m-ikki"}));
+  EXPECT_EQ(LLMSozlama::keshdagiModellar("custom"), (std::vector<std::string>{"m-yangi", "m-ikki"}));
+
+  // The stored name is not offered: the first entry is.
+  EXPECT_TRUE(korinadi("eskirganQator"));
+  EXPECT_EQ(matn("eskirganYozuv"), "«m-eski» provayder roʻyxatida yoʻq. Mavjud: «m-yangi»");
+  EXPECT_EQ(w<FonliTugma>("eskirganTugma")->text(), "«m-yangi»ga oʻtish");
+  test::LogKuzatuvchi log;
+  w<FonliTugma>("eskirganTugma")->click();
+  EXPECT_FALSE(korinadi("eskirganQator"));
+  EXPECT_EQ(w<QComboBox>("modelCombo")->currentText(), "m-yangi");
+  EXPECT_EQ(LLMSozlama::model(), "m-yangi");
+  EXPECT_NE(log.yangi().find("sozlamalar: model m-yangi ga oʻtildi"), std::string::npos);
+
+  // An empty model name is never "missing from the list".
+  w<QComboBox>("modelCombo")->setEditText("");
+  yangila();
+  kut([&] { return matn("modelHolati") == "2 ta model"; });
+  EXPECT_FALSE(korinadi("eskirganQator"));
+
+  // A provider without a list.
+  {
+    std::lock_guard l(pr.mu);
+    pr.royxat["/a/models"] = R"({"data":[]})";
+  }
+  yangila();
+  kut([&] { return matn("modelHolati") == "Bu provayder model roʻyxatini bermaydi — nomni qoʻlda yozing"; });
+
+  // "— tanlanmagan —" empties the block; the key stays stored.
+  const int oldin2 = xabarlar;
+  auto* p = w<QComboBox>("provayderPopup");
+  p->setCurrentIndex(0);
+  emit p->activated(0);
+  EXPECT_GT(xabarlar, oldin2);
+  EXPECT_EQ(LLMSozlama::tanlanganID(), "");
+  EXPECT_EQ(w<QLineEdit>("kalitMaydon")->text(), "");
+  EXPECT_EQ(w<QLineEdit>("baseURLMaydon")->text(), "");
+  EXPECT_EQ(w<QComboBox>("modelCombo")->currentText(), "");
+  EXPECT_EQ(matn("modelHolati"), "");
+  EXPECT_FALSE(korinadi("xosQator"));
+  EXPECT_FALSE(korinadi("eskirganQator"));
+  EXPECT_EQ(s.kalitlar["custom"], "sk-1");
+}
+
+TEST_F(SozlamalarTest, AnAnswerForAProviderLeftBehindIsDropped) {
+  Provayderim pr;
+  pr.royxat["/birinchi/models"] = R"({"data":[{"id":"birinchi-model"}]})";
+  pr.royxat["/ikkinchi/models"] = R"({"data":[{"id":"ikkinchi-model"}]})";
+  std::promise<void> darvoza;
+  pr.darvoza = darvoza.get_future().share();
+  pr.kutadigan = "/birinchi";
+  och();
+  provayder("custom");
+  tahrirTugadi("baseURLMaydon", QString::fromStdString(pr.server.url("/birinchi")));
+  tahrirTugadi("kalitMaydon", "k");
+  EXPECT_EQ(matn("modelHolati"), "Modellar olinmoqda…");
+  ASSERT_TRUE(pr.server.waitForRequests(1));
+
+  // Another provider (no key stored for it: nothing is asked), then back with another address,
+  // whose answer comes first; the first answer comes after it.
+  provayder("openai");
+  provayder("custom");
+  tahrirTugadi("baseURLMaydon", QString::fromStdString(pr.server.url("/ikkinchi")));
+  kut([&] { return matn("modelHolati") == "1 ta model"; });
+  darvoza.set_value();
+  QTest::qWait(300);
+  EXPECT_EQ(matn("modelHolati"), "1 ta model");
+  EXPECT_EQ(modellar(), QStringList{"ikkinchi-model"});
+  EXPECT_EQ(LLMSozlama::keshdagiModellar("custom"), std::vector<std::string>{"ikkinchi-model"});
+}
+
+TEST_F(SozlamalarTest, KeyStoreFailureAndRefusedKey) {
+  Provayderim pr;
+  int xabarlar = 0;
+  auto kuzat = NotificationCenter::shared().observe(llmSozlamaSaqlandi, [&] { ++xabarlar; });
+  och();
+  provayder("custom");
+  tahrirTugadi("baseURLMaydon", QString::fromStdString(pr.server.url("/v1")));
+  s.saqlaHolati = 5;
+  w<QComboBox>("modelCombo")->setEditText("model-x");
+  const int oldin = xabarlar;
+  tahrirTugadi("kalitMaydon", "sk-2");
+  EXPECT_EQ(matn("tekshirNatija"), "⚠️ Kalit kalitlar omboriga saqlanmadi (kod 5). Qayta kiritib koʻring.");
+  EXPECT_EQ(rangi("tekshirNatija"), U::matn2);
+  EXPECT_EQ(LLMSozlama::model(), "model-x");
+  EXPECT_GT(xabarlar, oldin);
+
+  s.saqlaHolati = 0;
+  tahrirTugadi("kalitMaydon", "sk-\x7f" "3");
+  EXPECT_EQ(matn("tekshirNatija").toStdString(), "⚠️ " + LLMXato::of(LLMXato::Tur::kalitYaroqsiz).xabar());
+  EXPECT_EQ(s.kalitlar.count("custom"), 0u);
+  tahrirTugadi("kalitMaydon", "sk-3");
+  EXPECT_EQ(s.kalitlar["custom"], "sk-3");
+
+  // A key that could not be read shows an empty field; hiding the page must not delete the stored one.
+  yop();
+  s.oqiXato = true;
+  och();
+  EXPECT_EQ(w<QLineEdit>("kalitMaydon")->text(), "");
+  yop();
+  EXPECT_EQ(s.kalitlar["custom"], "sk-3");
+}
+
+TEST_F(SozlamalarTest, ConnectionTest) {
+  Provayderim pr;
+  och();
+  auto* tekshir = w<FonliTugma>("tekshirTugma");
+  tekshir->click();
+  EXPECT_EQ(matn("tekshirNatija"), "Avval provayderni tanlang");
+
+  provayder("custom");
+  tahrirTugadi("baseURLMaydon", QString::fromStdString(pr.server.url("/v1")));
+  w<QComboBox>("modelCombo")->setEditText("m");
+  tekshir->click();
+  kut([&] { return tekshir->isEnabled(); });
+  EXPECT_EQ(matn("tekshirNatija").toStdString(), "⚠️ " + LLMXato::of(LLMXato::Tur::kalitYoq).xabar());
+
+  tahrirTugadi("kalitMaydon", "sk");
+  tekshir->click();
+  EXPECT_EQ(matn("tekshirNatija"), "Tekshirilmoqda…");
+  EXPECT_FALSE(tekshir->isEnabled());
+  kut([&] { return tekshir->isEnabled(); });
+  EXPECT_EQ(matn("tekshirNatija"), "✓ Ulanish ishlayapti");
+  const auto sorovlar = pr.server.requests();
+  ASSERT_FALSE(sorovlar.empty());
+  EXPECT_NE(sorovlar.back().body.find("Faqat «ha» deb javob ber."), std::string::npos);
+  EXPECT_NE(sorovlar.back().body.find("\"Salom\""), std::string::npos);
+
+  // A stream that ends without any text.
+  {
+    std::lock_guard l(pr.mu);
+    pr.oqim = "data: [DONE]\n\n";
+  }
+  tekshir->click();
+  kut([&] { return tekshir->isEnabled(); });
+  EXPECT_EQ(matn("tekshirNatija").toStdString(), "⚠️ " + LLMXato::of(LLMXato::Tur::javobOqilmadi).xabar());
+}
+
+TEST_F(SozlamalarTest, PlainHttpAddressIsKeptOnlyAfterTheUserAgrees) {
+  Provayderim pr;
+  och();
+  w<BosiladiganYozuv>("qoshimchaLink")->bos();
+  provayder("custom");
+  EXPECT_FALSE(korinadi("ochiqOgohlantirish"));
+  // No key is typed: nothing may leave the machine in this test.
+  tahrirTugadi("baseURLMaydon", "http://api.example.com/v1");
+  EXPECT_TRUE(korinadi("ochiqOgohlantirish"));
+  auto* savol = sahifa->findChild<QMessageBox*>("ochiqSavol");
+  ASSERT_NE(savol, nullptr);
+  EXPECT_EQ(LLMSozlama::baseURL(), "");
+  for (auto* b : savol->buttons())
+    if (b->text() == "Bekor qilish") b->click();
+  ketsin();
+  EXPECT_EQ(w<QLineEdit>("baseURLMaydon")->text(), "");
+  EXPECT_EQ(LLMSozlama::baseURL(), "");
+
+  tahrirTugadi("baseURLMaydon", "http://api.example.com/v1");
+  savol = sahifa->findChild<QMessageBox*>("ochiqSavol");
+  ASSERT_NE(savol, nullptr);
+  for (auto* b : savol->buttons())
+    if (b->text() == "Saqlash") b->click();
+  ketsin();
+  EXPECT_EQ(LLMSozlama::baseURL(), "http://api.example.com/v1");
+  EXPECT_EQ(pr.server.requests().size(), 0u);
+
+  // Loopback is this machine: no warning, no question.
+  tahrirTugadi("baseURLMaydon", QString::fromStdString(pr.server.url("/v1")));
+  EXPECT_FALSE(korinadi("ochiqOgohlantirish"));
+  EXPECT_EQ(sahifa->findChild<QMessageBox*>("ochiqSavol"), nullptr);
+  EXPECT_EQ(LLMSozlama::baseURL(), pr.server.url("/v1"));
+}
+
+TEST(OchiqManzil, OnlyPlainHttpToAnotherHostIsInTheClear) {
+  const std::pair<const char*, bool> hollar[] = {
+      {"http://api.example.com/v1", true},  {"HTTP://Example.com", true},      {"http://10.0.0.5:8080", true},
+      {"http://127.evil.com/v1", true},     {"http://user@127.0.0.1.x/", true}, {"https://api.example.com", false},
+      {"http://127.0.0.1:11434/v1", false}, {"http://localhost/v1", false},     {"http://LOCALHOST.:80", false},
+      {"http://[::1]:8080/v1", false},      {"ftp://example.com", false},       {"", false},
+  };
+  for (const auto& [url, kutilgan] : hollar) EXPECT_EQ(ochiqYuboriladimi(url), kutilgan) << url;
+}
+
+}  // namespace
+}  // namespace zarvo
