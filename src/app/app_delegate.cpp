@@ -107,7 +107,7 @@ void AppDelegate::ishgaTushir() {
     VumraLog::write("tizim tray'i yoʻq — asosiy oyna koʻrsatildi");
     q_.oyna.korsatYozish();
   }
-  q_.oyna.hotkeyniOrnat(hkConfig_.displayString());
+  q_.oyna.hotkeyniOrnat(hkConfig_);
 
   if (!hotkey_.install()) overlay.vaqtincha(HotKey::bandXabari(hkConfig_), 6);
   kuzatuvlar_.push_back(NotificationCenter::shared().observe(vumraHotkey, bilan(&AppDelegate::toggle)));

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/hot_key_config.h"
 #include "app/inserter.h"
 #include "app/overlay.h"
 #include "audio/recorder.h"
@@ -52,7 +53,7 @@ struct OynaXizmatlari {
   std::function<void()> oldingaChiqar;                         // bring forward, keeping its section
   std::function<void(const std::filesystem::path&)> studiyagaFayl;
   std::function<void(bool yozilyapti)> diktovkaHolati;
-  std::function<void(const std::string& korinishi)> hotkeyniOrnat;
+  std::function<void(const HotKeyConfig&)> hotkeyniOrnat;
   // The application is active and one of its titled windows is visible.
   std::function<bool()> faolOynaBor;
 };

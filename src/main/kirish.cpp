@@ -34,6 +34,7 @@
 #include "translation/tarjimon.h"
 #include "ui/asosiy_oyna.h"
 #include "ui/yangilash_haydovchi.h"
+#include "ui/yorug_korinish.h"
 #include "update/yangilovchi.h"
 
 namespace zarvo {
@@ -45,12 +46,7 @@ constexpr const char* kXYoqEn = "Zarvo needs an X11 session: no X display (DISPL
 
 // Whether the user is looking at one of our own titled windows (the overlay is a tooltip).
 bool faolOynaBor() {
-  if (QGuiApplication::applicationState() != Qt::ApplicationActive) return false;
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    const Qt::WindowType t = w->windowType();
-    if (w->isVisible() && (t == Qt::Window || t == Qt::Dialog)) return true;
-  }
-  return false;
+  return QGuiApplication::applicationState() == Qt::ApplicationActive && AsosiyOyna::titliOynaKorinadi();
 }
 
 }  // namespace
@@ -93,6 +89,7 @@ int kirish(int argc, char** argv, KirishQismlari k) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Zarvo");
   QApplication::setQuitOnLastWindowClosed(false);
+  yorugKorinishniOrnat();
   installQtMainQueue();
   quitOnTerminationSignals();
   ctrlQBilanChiq(ilovadanChiq);
@@ -101,6 +98,7 @@ int kirish(int argc, char** argv, KirishQismlari k) {
   Yangilovchi::ornat(yangilovchiSozlamasi());
   Tarjimon::ornat({bridgeKoprigi(), TarjimaModel::papka, taymer});
   AsosiyOyna& oyna = AsosiyOyna::birgalik();
+  oyna.qismlar.taymer = taymer;
   DiktovkaQismlari q;
   q.mikrofon = recorderMikrofon(pulseMikrofon(), taymer);
   q.dvigatel = std::move(k.dvigatel);
@@ -128,7 +126,7 @@ int kirish(int argc, char** argv, KirishQismlari k) {
   q.oyna.oldingaChiqar = [&oyna] { oyna.oldingaChiqar(); };
   q.oyna.studiyagaFayl = [&oyna](const std::filesystem::path& f) { oyna.studiyagaFayl(f); };
   q.oyna.diktovkaHolati = [&oyna](bool yozilyapti) { oyna.diktovkaHolati(yozilyapti); };
-  q.oyna.hotkeyniOrnat = [&oyna](const std::string& k) { oyna.hotkeyniOrnat(k); };
+  q.oyna.hotkeyniOrnat = [&oyna](const HotKeyConfig& k) { oyna.hotkeyniOrnat(k); };
   q.oyna.faolOynaBor = faolOynaBor;
   // The download window is made at its first use; its success resumes the launch.
   std::unique_ptr<ModelDownloadWindow> modelOynasi;

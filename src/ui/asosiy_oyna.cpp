@@ -1,132 +1,121 @@
 #include "ui/asosiy_oyna.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
-#include <QDialog>
-#include <QFileDialog>
-#include <QLabel>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QPixmap>
 #include <QMainWindow>
 #include <QMenuBar>
-#include <QPushButton>
+#include <QPainter>
+#include <QPainterPath>
 #include <QScreen>
-#include <QStackedWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QVBoxLayout>
+#include <cmath>
 
 #include "app/main_menu.h"
 #include "app/zarvo_uslub.h"
-#include "core/defaults.h"
+#include "core/vumra_log.h"
+#include "platform/qt/qt_taymer.h"
+#include "translation/tarjima_yuklovchi.h"
+#include "ui/bolim_orinbosar.h"
+#include "ui/donat_oyna.h"
+#include "ui/konteyner_vc.h"
 #include "ui/yangilanish_banneri.h"
 
 namespace zarvo {
+namespace {
 
-class AsosiyOynaWidget final : public QMainWindow {
+constexpr int kSegmentEni = 92;
+constexpr int kSegmentBoyi = 26;
+constexpr int kKontentEni = 900;
+constexpr int kKontentBoyi = 640;
+constexpr int kMinEni = 820;
+constexpr int kMinBoyi = 560;
+
+// One segment of the section switch: the selected one is a white pill on the grey track.
+class SegmentTugma final : public QAbstractButton {
  public:
-  explicit AsosiyOynaWidget(AsosiyOyna& boshqaruvchi) {
-    setWindowTitle("Zarvo");
-    setMinimumSize(820, 560);
-    resize(900, 640);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, U::oq);
-    setPalette(pal);
+  SegmentTugma(const QString& nom, QWidget* ota) : QAbstractButton(ota) {
+    setText(nom);
+    setCheckable(true);
+    setFont(U::f(13, QFont::DemiBold));
+    setFixedSize(kSegmentEni, kSegmentBoyi);
+    setFocusPolicy(Qt::TabFocus);
+  }
 
-    auto* asboblar = addToolBar("Boʻlim");
-    asboblar->setMovable(false);
-    asboblar->setFloatable(false);
-    asboblar->toggleViewAction()->setEnabled(false);
-    auto chapBosh = new QWidget(asboblar);
-    chapBosh->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    asboblar->addWidget(chapBosh);
-    for (Bolim b : Bolimlar::allCases()) {
-      auto* t = new QPushButton(QString::fromStdString(Bolimlar::nom(b)), asboblar);
-      t->setCheckable(true);
-      t->setFixedWidth(92);
-      t->setFont(U::f(13, QFont::DemiBold));
-      guruh.addButton(t, static_cast<int>(b));
-      asboblar->addWidget(t);
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (isChecked()) {
+      p.setPen(QPen(U::tugmaChet, 1));
+      p.setBrush(U::oq);
+      p.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 6, 6);
     }
-    auto ongBosh = new QWidget(asboblar);
-    ongBosh->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    asboblar->addWidget(ongBosh);
-    auto* sozlama = new QToolButton(asboblar);
-    sozlama->setText("⚙");
-    sozlama->setToolTip("Sozlamalar");
-    asboblar->addWidget(sozlama);
-    connect(sozlama, &QToolButton::clicked, this, [&boshqaruvchi] { boshqaruvchi.menyuSozlamalar(); });
-    connect(&guruh, &QButtonGroup::idClicked, this, [this](int id) {
-      if (auto b = Bolimlar::fromRaw(id)) bolimniKorsat(*b);
-    });
+    p.setPen(isChecked() ? U::matn : U::matn2);
+    p.setFont(font());
+    p.drawText(rect(), Qt::AlignCenter, text());
+  }
+};
 
-    auto* markaz = new QWidget(this);
-    auto* ustun = new QVBoxLayout(markaz);
-    ustun->setContentsMargins(0, 0, 0, 0);
-    ustun->setSpacing(0);
-    banner = new YangilanishBanneri(markaz);
-    banner->hide();
-    ustun->addWidget(banner);
-    stek = new QStackedWidget(markaz);
-    ustun->addWidget(stek, 1);
-    setCentralWidget(markaz);
+// The grey track behind the three segments.
+class SegmentYoli final : public QWidget {
+ public:
+  using QWidget::QWidget;
 
-    stek->addWidget(yozishBolimi(boshqaruvchi));
-    stek->addWidget(audioBolimi());
-    stek->addWidget(bolimSahifasi("Tarjima", "Matnni 200 dan ortiq tilga tarjima qilish shu yerda boʻladi."));
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(U::yumshoqFon);
+    p.drawRoundedRect(QRectF(rect()), U::radiusKichik, U::radiusKichik);
+  }
+};
+
+// A gear drawn in place of an icon font: eight teeth around a ring.
+QIcon gildirak(const QColor& rang, int olcham) {
+  const qreal dpr = 2;
+  QPixmap rasm(int(olcham * dpr), int(olcham * dpr));
+  rasm.setDevicePixelRatio(dpr);
+  rasm.fill(Qt::transparent);
+  QPainter p(&rasm);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QPointF m(olcham / 2.0, olcham / 2.0);
+  QPainterPath shakl;
+  shakl.addEllipse(m, olcham * 0.32, olcham * 0.32);
+  for (int i = 0; i < 8; ++i) {
+    QPainterPath tish;
+    tish.addRoundedRect(QRectF(-olcham * 0.075, -olcham * 0.47, olcham * 0.15, olcham * 0.3), 1, 1);
+    QTransform t;
+    t.translate(m.x(), m.y());
+    t.rotate(45.0 * i);
+    shakl = shakl.united(t.map(tish));
+  }
+  QPainterPath teshik;
+  teshik.addEllipse(m, olcham * 0.16, olcham * 0.16);
+  p.fillPath(shakl.subtracted(teshik), rang);
+  return QIcon(rasm);
+}
+
+}  // namespace
+
+class AsosiyOyna::Oyna final : public QMainWindow {
+ public:
+  Oyna() {
+    setWindowTitle("Zarvo");
+    setAttribute(Qt::WA_DeleteOnClose, false);
   }
 
-  void bolimniKorsat(Bolim b) {
-    stek->setCurrentIndex(static_cast<int>(b));
-    guruh.button(static_cast<int>(b))->setChecked(true);
-  }
-
-  void holatniYangila(const std::string& hotkey, bool yozilyapti) {
-    hotkeyYozuv->setText(QString("Diktovka tugmasi: %1").arg(QString::fromStdString(hotkey)));
-    yozishTugma->matnniAlmashtir(yozilyapti ? "Yozishni toʻxtatish" : "Yozishni boshlash");
-  }
-
-  QButtonGroup guruh;
-  QStackedWidget* stek;
-  YangilanishBanneri* banner;
-  QLabel* hotkeyYozuv = nullptr;
-  FonliTugma* yozishTugma = nullptr;
-  QLabel* faylYozuv = nullptr;
-
- private:
-  QWidget* bolimSahifasi(const QString& sarlavha, const QString& izoh) {
-    auto* sahifa = new QWidget(stek);
-    auto* l = new QVBoxLayout(sahifa);
-    l->setContentsMargins(40, 32, 40, 32);
-    l->setSpacing(12);
-    l->addWidget(U::bolimSarlavhasi(sarlavha, sahifa));
-    l->addWidget(U::yozuv(izoh, 14, QFont::Normal, U::matn3, sahifa));
-    return sahifa;
-  }
-
-  QWidget* yozishBolimi(AsosiyOyna& boshqaruvchi) {
-    auto* sahifa = bolimSahifasi("Yozish", "Tugmani bosing, gapiring va yana bosing: matn kursor turgan joyga yoziladi.");
-    auto* l = static_cast<QVBoxLayout*>(sahifa->layout());
-    hotkeyYozuv = U::yozuv("", 14, QFont::Medium, U::matn, sahifa);
-    l->addWidget(hotkeyYozuv);
-    yozishTugma = U::asosiyTugma("Yozishni boshlash", [&boshqaruvchi] {
-      if (boshqaruvchi.onDiktovka) boshqaruvchi.onDiktovka();
-    }, 40, 15, sahifa);
-    l->addWidget(yozishTugma, 0, Qt::AlignLeft);
-    l->addStretch(1);
-    return sahifa;
-  }
-
-  QWidget* audioBolimi() {
-    auto* sahifa = bolimSahifasi("Audio", "Audio yoki video faylni matnga oʻgirish.");
-    auto* l = static_cast<QVBoxLayout*>(sahifa->layout());
-    auto* quti = new PunktirQuti(U::maydonFon, U::radiusKarta, U::punktir, sahifa);
-    quti->setMinimumHeight(160);
-    auto* ichi = new QVBoxLayout(quti);
-    faylYozuv = U::yozuv("Fayl tanlanmagan", 14, QFont::Normal, U::matn3, quti);
-    faylYozuv->setAlignment(Qt::AlignCenter);
-    ichi->addWidget(faylYozuv);
-    l->addWidget(quti);
-    l->addStretch(1);
-    return sahifa;
+ protected:
+  void closeEvent(QCloseEvent* e) override {
+    QMainWindow::closeEvent(e);
+    if (e->isAccepted()) AsosiyOyna::faollikSiyosatiniYangila();
   }
 };
 
@@ -134,7 +123,11 @@ AsosiyOyna::AsosiyOyna() = default;
 
 AsosiyOyna::~AsosiyOyna() {
   // At process exit the application object may already be gone; its widgets must not be touched.
-  if (!QCoreApplication::instance()) [[maybe_unused]] auto* tashlandi = oyna_.release();
+  if (!QCoreApplication::instance()) {
+    [[maybe_unused]] auto* oyna = oyna_.release();
+    [[maybe_unused]] auto* donat = donat_.release();
+    [[maybe_unused]] auto* yuklovchi = tarjimaYuklovchi_.release();
+  }
 }
 
 AsosiyOyna& AsosiyOyna::birgalik() {
@@ -142,15 +135,83 @@ AsosiyOyna& AsosiyOyna::birgalik() {
   return oyna;
 }
 
-QMainWindow* AsosiyOyna::oyna() const { return oyna_.get(); }
-
-std::optional<Bolim> AsosiyOyna::joriyBolim() const {
-  if (!oyna_) return std::nullopt;
-  return Bolimlar::fromRaw(oyna_->stek->currentIndex());
+bool AsosiyOyna::titliOynaKorinadi() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    const Qt::WindowType t = w->windowType();
+    if (w->isVisible() && (t == Qt::Window || t == Qt::Dialog || t == Qt::Sheet) &&
+        !w->windowFlags().testFlag(Qt::FramelessWindowHint))
+      return true;
+  }
+  return false;
 }
 
+void AsosiyOyna::faollikSiyosatiniYangila() {
+  // The window being closed is still visible while its close is handled.
+  QTimer::singleShot(0, qApp, [] {
+    if (!titliOynaKorinadi()) VumraLog::write("oynalar yopildi — Zarvo trayda ishlayapti");
+  });
+}
+
+QMainWindow* AsosiyOyna::oyna() const { return oyna_.get(); }
+
 void AsosiyOyna::qur() {
-  oyna_ = std::make_unique<AsosiyOynaWidget>(*this);
+  oyna_ = std::make_unique<Oyna>();
+  konteyner_ = new KonteynerVC(oyna_.get());
+  oyna_->setCentralWidget(konteyner_);
+
+  auto* asboblar = new QToolBar("Boʻlim", oyna_.get());
+  asboblar->setObjectName("zarvo.toolbar");
+  asboblar->setMovable(false);
+  asboblar->setFloatable(false);
+  asboblar->toggleViewAction()->setVisible(false);
+  asboblar->setContextMenuPolicy(Qt::PreventContextMenu);
+  asboblar->setStyleSheet(QString("QToolBar { background: %1; border: none; border-bottom: 1px solid %2; "
+                                  "padding: 6px 12px; spacing: 0px; }")
+                              .arg(U::panel.name(), U::ajratgich.name()));
+  oyna_->addToolBar(Qt::TopToolBarArea, asboblar);
+
+  auto* gear = new QToolButton(asboblar);
+  gear->setObjectName("zarvo.sozlamalar");
+  gear->setIcon(gildirak(U::matn, 17));
+  gear->setIconSize(QSize(17, 17));
+  gear->setAutoRaise(true);
+  gear->setToolTip("Sozlamalar");
+  gear->setAccessibleName("Sozlamalar");
+  gear->setFixedSize(30, 28);
+  QObject::connect(gear, &QToolButton::clicked, oyna_.get(), [this] { sozlamalarniOch(); });
+
+  // A blank as wide as the gear on the left keeps the switch in the middle of the window.
+  auto* chapBosh = new QWidget(asboblar);
+  chapBosh->setFixedWidth(gear->width());
+  auto* chap = new QWidget(asboblar);
+  chap->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  auto* ong = new QWidget(asboblar);
+  ong->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+
+  auto* yol = new SegmentYoli(asboblar);
+  yol->setObjectName("zarvo.segment");
+  yol->setAccessibleName("Boʻlim");
+  auto* qator = new QHBoxLayout(yol);
+  qator->setContentsMargins(0, 0, 0, 0);
+  qator->setSpacing(0);
+  segment_ = new QButtonGroup(yol);
+  segment_->setExclusive(true);
+  for (Bolim b : Bolimlar::allCases()) {
+    auto* t = new SegmentTugma(QString::fromStdString(Bolimlar::nom(b)), yol);
+    segment_->addButton(t, static_cast<int>(b));
+    qator->addWidget(t);
+  }
+  segment_->button(0)->setChecked(true);
+  QObject::connect(segment_, &QButtonGroup::idClicked, oyna_.get(), [this](int id) {
+    if (auto b = Bolimlar::fromRaw(id)) tabniKorsat(*b);
+  });
+
+  asboblar->addWidget(chapBosh);
+  asboblar->addWidget(chap);
+  asboblar->addWidget(yol);
+  asboblar->addWidget(ong);
+  asboblar->addWidget(gear);
+
   MenyuAmallari amallar;
   amallar.sozlamalar = [this] { menyuSozlamalar(); };
   amallar.faylOch = [this] { menyuFaylOch(); };
@@ -158,12 +219,16 @@ void AsosiyOyna::qur() {
   for (Bolim b : Bolimlar::allCases())
     amallar.bolimlar.push_back({QString::fromStdString(Bolimlar::nom(b)), static_cast<int>(b)});
   Menyu::qur(*oyna_->menuBar(), amallar);
-  oyna_->banner->onYopildi = [](const std::string& kalit) { Defaults::standard().setText(yopilganKalit, kalit); };
-  oyna_->holatniYangila(hotkeyMatni_, yozilyapti_);
-  if (studiyaFayli_) oyna_->faylYozuv->setText(QString::fromStdString(studiyaFayli_->filename().string()));
+
+  if (kutayotganYangilanish_) konteyner_->yangilanishKorsat(*kutayotganYangilanish_);
+
+  // The content area is 900 × 640 (at least 820 × 560); the menu bar and toolbar come on top.
+  const int ust = oyna_->menuBar()->sizeHint().height() + asboblar->sizeHint().height();
+  oyna_->setMinimumSize(kMinEni, kMinBoyi + ust);
+  oyna_->resize(kKontentEni, kKontentBoyi + ust);
   if (QScreen* ekran = QGuiApplication::primaryScreen())
     oyna_->move(ekran->availableGeometry().center() - oyna_->rect().center());
-  bannerniYangila();
+  tabniKorsat(Bolim::yozish);
 }
 
 void AsosiyOyna::oldinga() {
@@ -176,7 +241,8 @@ void AsosiyOyna::oldinga() {
 void AsosiyOyna::korsat(Bolim b) {
   if (!oyna_) qur();
   oldinga();
-  oyna_->bolimniKorsat(b);
+  segment_->button(static_cast<int>(b))->setChecked(true);
+  tabniKorsat(b);
 }
 
 void AsosiyOyna::oldingaChiqar() {
@@ -187,71 +253,148 @@ void AsosiyOyna::oldingaChiqar() {
   oldinga();
 }
 
-void AsosiyOyna::studiyagaFayl(const std::filesystem::path& fayl) {
-  studiyaFayli_ = fayl;
-  korsat(Bolim::audio);
-  oyna_->faylYozuv->setText(QString::fromStdString(fayl.filename().string()));
+void AsosiyOyna::tabniKorsat(Bolim b) {
+  joriyBolim_ = b;
+  switch (b) {
+    case Bolim::yozish: {
+      const bool yangi = !yozishVC_;
+      if (yangi) {
+        yozishVC_ = qismlar.bolimlar.diktovka ? qismlar.bolimlar.diktovka(konteyner_)
+                                              : orinbosar::diktovka(konteyner_);
+        yozishVC_->hotkeyMatniniOrnat(hotkeyMatni_);
+        yozishVC_->onDiktovka = [this] {
+          if (onDiktovka) onDiktovka();
+        };
+      }
+      if (konteyner_) konteyner_->korsat(yozishVC_);
+      if (yangi) yozishVC_->holatniOzgartir(yozilyaptiHolati_);
+      break;
+    }
+    case Bolim::audio:
+      if (konteyner_) konteyner_->korsat(faylniOl());
+      break;
+    case Bolim::tarjima: {
+      TarjimaBolimi* t = tarjimaniOl();
+      if (konteyner_) konteyner_->korsat(t);
+      t->modelHolatiniYangila();
+      break;
+    }
+  }
+}
+
+StudiyaBolimi* AsosiyOyna::faylniOl() {
+  if (!faylVC_) {
+    faylVC_ = qismlar.bolimlar.studiya ? qismlar.bolimlar.studiya(konteyner_) : orinbosar::studiya(konteyner_);
+    faylVC_->hide();
+    faylVC_->onTarjima = [this](const std::string& matn, std::optional<Til> maqsad) {
+      tarjimagaMatn(matn, std::move(maqsad));
+    };
+  }
+  return faylVC_;
+}
+
+TarjimaBolimi* AsosiyOyna::tarjimaniOl() {
+  if (!tarjimaVC_) {
+    tarjimaVC_ = qismlar.bolimlar.tarjima ? qismlar.bolimlar.tarjima(konteyner_) : orinbosar::tarjima(konteyner_);
+    tarjimaVC_->hide();
+    tarjimaVC_->onModelKerak = [this] { tarjimaModeliniYukla(); };
+  }
+  return tarjimaVC_;
+}
+
+void AsosiyOyna::tarjimaModeliniYukla() {
+  if (!oyna_ || tarjimaYuklovchi_) return;
+  tarjimaYuklovchi_ =
+      qismlar.tarjimaYuklovchi ? qismlar.tarjimaYuklovchi() : std::make_unique<TarjimaYuklovchi>();
+  tarjimaYuklovchi_->boshla(oyna_.get(), [this](bool ok) {
+    // The report comes from inside the downloader: it is let go once that call has returned.
+    QTimer::singleShot(0, qApp, [eski = tarjimaYuklovchi_.release()] { delete eski; });
+    if (ok && tarjimaVC_) tarjimaVC_->modelHolatiniYangila();
+  });
+}
+
+void AsosiyOyna::hotkeyniOrnat(const HotKeyConfig& config) {
+  hotkeyKonfig_ = config;
+  hotkeyMatni_ = config.displayString();
+  if (yozishVC_) yozishVC_->hotkeyMatniniOrnat(hotkeyMatni_);
+  if (sozlamalar_) sozlamalar_->hotkeyniYangila(config);
+}
+
+bool AsosiyOyna::hotkeySaqla(const HotKeyConfig& config) {
+  if (!onHotkeySaqlandi || !onHotkeySaqlandi(config)) return false;
+  hotkeyKonfig_ = config;
+  hotkeyMatni_ = config.displayString();
+  if (yozishVC_) yozishVC_->hotkeyMatniniOrnat(hotkeyMatni_);
+  return true;
 }
 
 void AsosiyOyna::diktovkaHolati(bool yozilyapti) {
-  yozilyapti_ = yozilyapti;
-  if (oyna_) oyna_->holatniYangila(hotkeyMatni_, yozilyapti_);
+  yozilyaptiHolati_ = yozilyapti;
+  if (yozishVC_) yozishVC_->holatniOzgartir(yozilyapti);
 }
 
-void AsosiyOyna::hotkeyniOrnat(const std::string& korinishi) {
-  hotkeyMatni_ = korinishi;
-  if (oyna_) oyna_->holatniYangila(hotkeyMatni_, yozilyapti_);
+void AsosiyOyna::studiyagaFayl(const std::filesystem::path& fayl) {
+  korsat(Bolim::audio);
+  faylniOl()->faylniQabulQil(fayl);
+}
+
+void AsosiyOyna::tarjimagaMatn(const std::string& matn, std::optional<Til> maqsad) {
+  korsat(Bolim::tarjima);
+  tarjimaniOl()->matnniQabulQil(matn, std::move(maqsad));
+}
+
+void AsosiyOyna::yangilanishBor(BannerXabar xabar) {
+  kutayotganYangilanish_ = std::move(xabar);
+  if (konteyner_) konteyner_->yangilanishKorsat(*kutayotganYangilanish_);
+}
+
+void AsosiyOyna::yangilanishYoq() {
+  if (!kutayotganYangilanish_ || kutayotganYangilanish_->kalit) return;
+  kutayotganYangilanish_.reset();
+  if (konteyner_) konteyner_->bannerniYashir();
 }
 
 void AsosiyOyna::menyuSozlamalar() {
   if (!oyna_) korsat(Bolim::yozish);
-  if (sozlamalar_ && sozlamalar_->isVisible()) return;
-  if (!sozlamalar_) {
-    sozlamalar_ = new QDialog(oyna_.get());
-    sozlamalar_->setWindowTitle("Sozlamalar");
-    sozlamalar_->resize(560, 588);
-    auto* l = new QVBoxLayout(sozlamalar_);
-    l->addWidget(U::bolimSarlavhasi("Sozlamalar", sozlamalar_));
-    l->addStretch(1);
-    l->addWidget(U::ikkilamchiTugma("Yopish", [d = sozlamalar_.data()] { d->accept(); }, 38, 15, U::matn, sozlamalar_),
-                 0, Qt::AlignRight);
-  }
-  sozlamalar_->open();
+  sozlamalarniOch();
 }
 
 void AsosiyOyna::menyuFaylOch() {
   korsat(Bolim::audio);
-  auto* tanlov = new QFileDialog(oyna_.get(), "Audio yoki video fayl");
-  tanlov->setAttribute(Qt::WA_DeleteOnClose);
-  tanlov->setFileMode(QFileDialog::ExistingFile);
-  tanlov->setNameFilter(
-      "Audio va video (*.wav *.mp3 *.m4a *.aac *.flac *.ogg *.opus *.mp4 *.m4v *.mov *.mkv *.webm *.avi)");
-  QObject::connect(tanlov, &QFileDialog::fileSelected, oyna_.get(),
-                   [this](const QString& yol) { studiyagaFayl(yol.toStdString()); });
-  tanlov->open();
+  faylniOl()->faylTanla();
 }
 
 void AsosiyOyna::menyuBolim(int tag) {
   if (auto b = Bolimlar::fromRaw(tag)) korsat(*b);
 }
 
-void AsosiyOyna::yangilanishBor(BannerXabar xabar) {
-  kutayotgan_ = std::move(xabar);
-  bannerniYangila();
-}
-
-void AsosiyOyna::yangilanishYoq() {
-  if (!kutayotgan_ || kutayotgan_->kalit) return;
-  kutayotgan_.reset();
-  bannerniYangila();
-}
-
-void AsosiyOyna::bannerniYangila() {
+void AsosiyOyna::sozlamalarniOch() {
   if (!oyna_) return;
-  const bool yopilgan =
-      kutayotgan_ && kutayotgan_->kalit && Defaults::standard().text(yopilganKalit) == *kutayotgan_->kalit;
-  if (kutayotgan_ && !yopilgan) oyna_->banner->korsat(*kutayotgan_);
-  else oyna_->banner->hide();
+  if (!sozlamalar_) {
+    SozlamalarUlanishi u;
+    u.hotkey = hotkeyKonfig_ ? *hotkeyKonfig_ : HotKeyStore::load();
+    u.onSave = [this](const HotKeyConfig& c) { return hotkeySaqla(c); };
+    u.onYop = [this] { sozlamalarniYop(); };
+    u.donatOch = [this] { donatOch(); };
+    sozlamalar_ = qismlar.bolimlar.sozlamalar ? qismlar.bolimlar.sozlamalar(oyna_.get(), std::move(u))
+                                              : orinbosar::sozlamalar(oyna_.get(), std::move(u));
+    sozlamalar_->setWindowModality(Qt::WindowModal);
+  }
+  if (sozlamalar_->isVisible()) return;
+  sozlamalar_->open();
+}
+
+void AsosiyOyna::sozlamalarniYop() {
+  if (!oyna_ || !sozlamalar_ || !sozlamalar_->isVisible()) return;
+  sozlamalar_->done(QDialog::Accepted);
+  // As a sheet ends, the window it covered takes the keyboard again (not every window manager
+  // hands it back by itself).
+  oyna_->activateWindow();
+}
+
+void AsosiyOyna::donatOch() {
+  if (!donat_) donat_ = std::make_unique<DonateWindow>(qismlar.taymer ? qismlar.taymer : qtRejalashtiruvchi());
+  donat_->show();
 }
 
 }  // namespace zarvo

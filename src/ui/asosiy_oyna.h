@@ -1,12 +1,15 @@
-// AsosiyOyna: the controller of the main window, with its three sections (dictation, studio,
-// translation), the section switch in the toolbar, the update banner, the menu bar and the settings
-// dialog. The window is built at the first call that shows it and then kept; closing only hides it.
+// AsosiyOyna: the controller of the one main window: the three sections (dictation, studio,
+// translation) switched from the toolbar, the settings sheet, the update banner, the donation window,
+// the hand-overs of files and texts and the translation-model download.
 //
-// A shown window is a normal top-level window with a taskbar entry; once closed, the application
-// lives on in the tray (the entry turns off quitting on the last window). Coming forward means
-// show, raise and activate; a window manager may still decline the focus.
+// The window is built at the first call that shows it and kept for the process's life (closing only
+// hides it); korsat() and oldingaChiqar() bring the same window back with its sections as they were.
+// Each section is made through qismlar.bolimlar the first time it is shown or handed something, the
+// dictation section when the window is built; none is ever released. The settings sheet is made at
+// its first opening and reused. A shown window is a normal top-level window with a taskbar entry;
+// coming forward means show, raise and activate (a window manager may still decline the focus).
 //
-// Callbacks are set once by the entry. Main thread only.
+// The entry fills qismlar and the two callbacks once, before the first window call. Main thread only.
 #pragma once
 
 #include <QPointer>
@@ -16,16 +19,31 @@
 #include <optional>
 #include <string>
 
+#include "app/hot_key_config.h"
 #include "core/banner_xabar.h"
+#include "core/taymer.h"
+#include "translation/til.h"
 #include "ui/bolim.h"
+#include "ui/bolim_vc.h"
+#include "ui/konteyner_vc.h"
 
+class QButtonGroup;
 class QMainWindow;
-class QDialog;
 
 namespace zarvo {
 
-struct HotKeyConfig;
-class AsosiyOynaWidget;
+class DonateWindow;
+class TarjimaYuklovchi;
+
+// What the main window is made of beyond its own widgets; every empty member has a default.
+struct AsosiyOynaQismlari {
+  // The sections and the settings sheet; an empty maker gives a plain stand-in.
+  BolimYasovchilar bolimlar;
+  // Timers of the donation window; the event loop's when empty.
+  Rejalashtiruvchi taymer;
+  // Makes the translation-model download sheet; the published model's when empty.
+  std::function<std::unique_ptr<TarjimaYuklovchi>()> tarjimaYuklovchi;
+};
 
 class AsosiyOyna {
  public:
@@ -37,53 +55,87 @@ class AsosiyOyna {
   // The one controller of the process, created on first use.
   static AsosiyOyna& birgalik();
 
-  // Builds the window when needed, brings it forward and shows section b.
-  void korsat(Bolim b);
-  // Brings the window forward keeping its section; korsat(yozish) when it does not exist yet.
-  void oldingaChiqar();
-  // Shows the studio section and hands it the file.
-  void studiyagaFayl(const std::filesystem::path& fayl);
-  // The recording state, shown by the dictation section.
-  void diktovkaHolati(bool yozilyapti);
-  // The global shortcut's display text ("Ctrl+Alt+D" until the first call).
-  void hotkeyniOrnat(const std::string& korinishi);
+  // On the next turn of the event loop, looks whether a titled window of ours is still shown; when
+  // none is, the application lives on in the tray alone (logged). Called when the main window or the
+  // donation window closes.
+  static void faollikSiyosatiniYangila();
+  // Whether a window with a title bar of this application is shown (not popups, tooltips, tools).
+  static bool titliOynaKorinadi();
 
-  // The user clicked the dictation section's recording control.
+  AsosiyOynaQismlari qismlar;
+  // The user asks the dictation section to start or stop a dictation.
   std::function<void()> onDiktovka;
-  // The user chose a new shortcut in the settings; true when it is registered and stored.
+  // A new hot key chosen in the settings; true when it is registered (and stored).
   std::function<bool(const HotKeyConfig&)> onHotkeySaqlandi;
 
-  // Menu actions: the settings dialog (building the window first when needed), the studio's file
+  // Builds the window when needed, brings it forward and shows section b.
+  void korsat(Bolim b = Bolim::yozish);
+  // Brings the window forward keeping its section; korsat(yozish) when it does not exist yet.
+  void oldingaChiqar();
+  // The hot key installed at launch: its text goes to the dictation section, the config to the
+  // settings sheet when it exists.
+  void hotkeyniOrnat(const HotKeyConfig& config);
+  // The recording state, shown by the dictation section (also by one made later).
+  void diktovkaHolati(bool yozilyapti);
+  // Shows the studio section and hands it the file.
+  void studiyagaFayl(const std::filesystem::path& fayl);
+  // Shows the translation section and hands it the text, with the target language when given.
+  void tarjimagaMatn(const std::string& matn, std::optional<Til> maqsad = std::nullopt);
+
+  // Keeps xabar as the pending update message (also while there is no window) and shows it in the
+  // banner, unless its key is the one the user closed last.
+  void yangilanishBor(BannerXabar xabar);
+  // Drops a pending message that has no key and hides the banner; a message with a key stays.
+  void yangilanishYoq();
+
+  // Menu actions: the settings sheet (building the window first when needed), the studio's file
   // chooser, and the section of a "Koʻrinish" item's tag (0…2; others do nothing).
   void menyuSozlamalar();
   void menyuFaylOch();
   void menyuBolim(int tag);
+  // The gear: opens the settings sheet window-modal over the window; nothing without a window or
+  // while the sheet is open.
+  void sozlamalarniOch();
+  // Shows the donation window in front of whatever is open.
+  void donatOch();
 
-  // Keeps xabar as the pending update message and shows it, unless its key is the one the user
-  // closed last (kept under "yangilanishYopildi").
-  void yangilanishBor(BannerXabar xabar);
-  // Drops a pending message that has no key and hides the banner.
-  void yangilanishYoq();
-
-  // What the window shows, for the entry and for checks.
+  // What the window holds, for the entry and for checks.
   QMainWindow* oyna() const;
-  std::optional<Bolim> joriyBolim() const;
-  QDialog* sozlamalar() const { return sozlamalar_; }
-  const std::optional<std::filesystem::path>& studiyaFayli() const { return studiyaFayli_; }
-
-  static constexpr const char* yopilganKalit = "yangilanishYopildi";
+  Bolim joriyBolim() const { return joriyBolim_; }
+  KonteynerVC* konteyner() const { return konteyner_; }
+  DiktovkaBolimi* diktovka() const { return yozishVC_; }
+  StudiyaBolimi* studiya() const { return faylVC_; }
+  TarjimaBolimi* tarjima() const { return tarjimaVC_; }
+  SozlamalarOynasi* sozlamalar() const { return sozlamalar_; }
+  DonateWindow* donat() const { return donat_.get(); }
+  TarjimaYuklovchi* tarjimaYuklovchi() const { return tarjimaYuklovchi_.get(); }
 
  private:
+  class Oyna;
+
   void qur();
   void oldinga();
-  void bannerniYangila();
+  void tabniKorsat(Bolim b);
+  StudiyaBolimi* faylniOl();
+  TarjimaBolimi* tarjimaniOl();
+  void tarjimaModeliniYukla();
+  bool hotkeySaqla(const HotKeyConfig& config);
+  void sozlamalarniYop();
 
-  std::unique_ptr<AsosiyOynaWidget> oyna_;
-  QPointer<QDialog> sozlamalar_;
-  std::optional<BannerXabar> kutayotgan_;
-  std::optional<std::filesystem::path> studiyaFayli_;
+  std::unique_ptr<Oyna> oyna_;
+  QPointer<KonteynerVC> konteyner_;
+  QButtonGroup* segment_ = nullptr;
+  QPointer<DiktovkaBolimi> yozishVC_;
+  QPointer<StudiyaBolimi> faylVC_;
+  QPointer<TarjimaBolimi> tarjimaVC_;
+  QPointer<SozlamalarOynasi> sozlamalar_;
+  std::unique_ptr<DonateWindow> donat_;
+  std::unique_ptr<TarjimaYuklovchi> tarjimaYuklovchi_;
+  std::optional<BannerXabar> kutayotganYangilanish_;
+  std::optional<HotKeyConfig> hotkeyKonfig_;
   std::string hotkeyMatni_ = "Ctrl+Alt+D";
-  bool yozilyapti_ = false;
+  bool yozilyaptiHolati_ = false;
+  Bolim joriyBolim_ = Bolim::yozish;
 };
 
 }  // namespace zarvo

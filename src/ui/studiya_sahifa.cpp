@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QMimeData>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -52,6 +53,18 @@ void sahifaKorinishi(QTextEdit* v) {
   v->setCurrentCharFormat(matnFormati());
 }
 
+// The page's text view leaves dragged files to the section, which takes them as media; dropped as
+// text they would land in the document as a path.
+class SahifaMatni final : public QTextEdit {
+ public:
+  using QTextEdit::QTextEdit;
+
+ protected:
+  bool canInsertFromMimeData(const QMimeData* data) const override {
+    return !DropView::birinchiURL(data) && QTextEdit::canInsertFromMimeData(data);
+  }
+};
+
 }  // namespace
 
 void StudiyaVC::qurMatn(QWidget* sahifa) {
@@ -71,7 +84,7 @@ void StudiyaVC::qurMatn(QWidget* sahifa) {
   fonBer(ogohlantirish_, U::bannerFon);
   ogohlantirish_->hide();
 
-  matnView_ = new QTextEdit(sahifa);
+  matnView_ = new SahifaMatni(sahifa);
   matnView_->setObjectName("matnView");
   matnView_->setAcceptRichText(false);
   matnView_->setUndoRedoEnabled(true);

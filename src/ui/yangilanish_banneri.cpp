@@ -1,10 +1,15 @@
 #include "ui/yangilanish_banneri.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QToolButton>
+#include <QPainter>
+#include <QPushButton>
+#include <QSpacerItem>
+#include <algorithm>
 
 #include "app/zarvo_uslub.h"
+#include "core/defaults.h"
 
 namespace zarvo {
 
@@ -14,33 +19,41 @@ YangilanishBanneri::YangilanishBanneri(QWidget* ota) : QFrame(ota) {
   QPalette pal = palette();
   pal.setColor(QPalette::Window, U::bannerFon);
   setPalette(pal);
-  setStyleSheet(QString("YangilanishBanneri { border-bottom: 1px solid %1; }").arg(U::bannerChet.name()));
 
-  qator_ = new QHBoxLayout(this);
-  qator_->setContentsMargins(20, 0, 14, 0);
-  qator_->setSpacing(8);
-  yozuv_ = U::yozuv("", 13, QFont::Medium, U::bannerMatn, this);
+  auto* qator = new QHBoxLayout(this);
+  qator->setContentsMargins(20, 0, 14, 1);
+  qator->setSpacing(0);
+  yozuv_ = U::yozuv("", 13, QFont::Normal, U::bannerMatn, this);
+  // The text gives way to the buttons: it is elided to whatever width is left.
   yozuv_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  qator_->addWidget(yozuv_, 1);
-  qator_->addSpacing(4);
-  tugma_ = U::ikkilamchiTugma("", [this] {
-    if (xabar_.amal) xabar_.amal();
+  yozuv_->setMinimumWidth(0);
+  yozuv_->installEventFilter(this);
+  ikkinchi_ = U::ikkilamchiTugma("Sayt", [this] {
+    if (xabar_ && xabar_->ikkinchi && xabar_->ikkinchi->amal) xabar_->ikkinchi->amal();
   }, 26, 12, U::matn, this);
-  ikkinchi_ = U::ikkilamchiTugma("", [this] {
-    if (xabar_.ikkinchi && xabar_.ikkinchi->amal) xabar_.ikkinchi->amal();
+  tugma_ = U::ikkilamchiTugma("Ochish", [this] {
+    if (xabar_ && xabar_->amal) xabar_->amal();
   }, 26, 12, U::matn, this);
-  qator_->addWidget(ikkinchi_);
-  qator_->addWidget(tugma_);
-  yopish_ = new QToolButton(this);
-  yopish_->setText("✕");
-  yopish_->setAutoRaise(true);
+  yopish_ = new QPushButton("✕", this);
+  yopish_->setFlat(true);
+  yopish_->setFont(U::f(13));
   yopish_->setFixedWidth(20);
   yopish_->setToolTip("Yopish");
-  qator_->addWidget(yopish_);
-  connect(yopish_, &QToolButton::clicked, this, [this] {
-    hide();
-    if (xabar_.kalit && onYopildi) onYopildi(*xabar_.kalit);
-  });
+  yopish_->setCursor(Qt::PointingHandCursor);
+  yopish_->setStyleSheet(QString("QPushButton { border: none; background: transparent; color: %1; }")
+                             .arg(U::bannerMatn.name()));
+  connect(yopish_, &QPushButton::clicked, this, [this] { yopish(); });
+
+  ikkinchiOldi_ = new QSpacerItem(12, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+  tugmaOldi_ = new QSpacerItem(8, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+  yopishOldi_ = new QSpacerItem(10, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+  qator->addWidget(yozuv_, 1);
+  qator->addItem(ikkinchiOldi_);
+  qator->addWidget(ikkinchi_);
+  qator->addItem(tugmaOldi_);
+  qator->addWidget(tugma_);
+  qator->addItem(yopishOldi_);
+  qator->addWidget(yopish_);
 }
 
 void YangilanishBanneri::korsat(const BannerXabar& xabar) {
@@ -50,18 +63,33 @@ void YangilanishBanneri::korsat(const BannerXabar& xabar) {
   ikkinchi_->setVisible(xabar.ikkinchi.has_value());
   if (xabar.ikkinchi) ikkinchi_->matnniAlmashtir(QString::fromStdString(xabar.ikkinchi->nom));
   yopish_->setVisible(xabar.kalit.has_value());
+  // The gaps belong to the buttons: a hidden button leaves none behind.
+  ikkinchiOldi_->changeSize(xabar.ikkinchi ? 12 : 0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+  tugmaOldi_->changeSize(xabar.tugma ? (xabar.ikkinchi ? 8 : 12) : 0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+  yopishOldi_->changeSize(xabar.kalit ? 10 : 0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+  layout()->invalidate();
   yozuv_->setToolTip(QString::fromStdString(xabar.matn));
   matnniJoyla();
-  show();
 }
 
-void YangilanishBanneri::resizeEvent(QResizeEvent* e) {
-  QFrame::resizeEvent(e);
-  matnniJoyla();
+void YangilanishBanneri::yopish() {
+  if (xabar_ && xabar_->kalit) Defaults::standard().setText(yopilganKalit, *xabar_->kalit);
+  if (onYopildi) onYopildi();
+}
+
+bool YangilanishBanneri::eventFilter(QObject* o, QEvent* e) {
+  if (o == yozuv_ && e->type() == QEvent::Resize) matnniJoyla();
+  return QFrame::eventFilter(o, e);
+}
+
+void YangilanishBanneri::paintEvent(QPaintEvent* e) {
+  QFrame::paintEvent(e);
+  QPainter p(this);
+  p.fillRect(QRect(0, height() - 1, width(), 1), U::bannerChet);
 }
 
 void YangilanishBanneri::matnniJoyla() {
-  const QString matn = QString::fromStdString(xabar_.matn);
+  const QString matn = xabar_ ? QString::fromStdString(xabar_->matn) : QString();
   yozuv_->setText(yozuv_->fontMetrics().elidedText(matn, Qt::ElideRight, std::max(0, yozuv_->width())));
 }
 

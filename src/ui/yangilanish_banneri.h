@@ -1,17 +1,20 @@
-// YangilanishBanneri: the 38 px strip at the top of the main window that shows one BannerXabar:
-// its text on one line (elided, the whole text as tooltip), its buttons, and a close button when
-// the message has a dismissal key. Main thread only.
+// YangilanishBanneri: the one-line strip that shows a BannerXabar at the top of the main window: the
+// text (elided at the end, the whole text as tooltip, giving way to the buttons), the second button
+// ("Sayt"), the action button ("Ochish") and "✕" for a message with a dismissal key, over a 1 px
+// bottom line. Closing stores the message's key under "yangilanishYopildi" in the standard defaults
+// (one key, each closing replaces it), then calls onYopildi. Main thread only.
 #pragma once
 
 #include <QFrame>
 #include <functional>
-#include <string>
+#include <optional>
 
 #include "core/banner_xabar.h"
 
 class QHBoxLayout;
 class QLabel;
-class QToolButton;
+class QPushButton;
+class QSpacerItem;
 
 namespace zarvo {
 
@@ -20,27 +23,34 @@ class FonliTugma;
 class YangilanishBanneri final : public QFrame {
  public:
   static constexpr int balandlik = 38;
+  static constexpr const char* yopilganKalit = "yangilanishYopildi";
 
   explicit YangilanishBanneri(QWidget* ota = nullptr);
 
-  // Shows xabar in place of what was shown.
+  // Shows xabar in place of what was shown; the buttons a message lacks are hidden.
   void korsat(const BannerXabar& xabar);
 
-  // Called with the message's key when the user closes it; the banner hides itself first.
-  std::function<void(const std::string& kalit)> onYopildi;
+  // Called after the user closed the banner.
+  std::function<void()> onYopildi;
+
+  QLabel* yozuv() const { return yozuv_; }
 
  protected:
-  void resizeEvent(QResizeEvent* e) override;
+  bool eventFilter(QObject* o, QEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
 
  private:
   void matnniJoyla();
+  void yopish();
 
-  BannerXabar xabar_;
-  QHBoxLayout* qator_;
+  std::optional<BannerXabar> xabar_;
   QLabel* yozuv_;
-  FonliTugma* tugma_;
   FonliTugma* ikkinchi_;
-  QToolButton* yopish_;
+  FonliTugma* tugma_;
+  QPushButton* yopish_;
+  QSpacerItem* ikkinchiOldi_;
+  QSpacerItem* tugmaOldi_;
+  QSpacerItem* yopishOldi_;
 };
 
 }  // namespace zarvo

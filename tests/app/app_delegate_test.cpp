@@ -115,7 +115,7 @@ class AppDelegateTest : public ::testing::Test {
     k.oyna.oldingaChiqar = [] {};
     k.oyna.studiyagaFayl = [](const std::filesystem::path&) {};
     k.oyna.diktovkaHolati = [this](bool y) { holat.push_back(y); };
-    k.oyna.hotkeyniOrnat = [](const std::string&) {};
+    k.oyna.hotkeyniOrnat = [](const HotKeyConfig&) {};
     k.oyna.faolOynaBor = [this] { return oynaFaol; };
     k.modelYuklashKorsat = [this] { ++modelOynasi; };
     k.yangilovchiBoshla = [] {};

@@ -1,7 +1,10 @@
 #include "app/ilova_jarayoni.h"
 
+#include <QImage>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <signal.h>
 #include <spawn.h>
@@ -92,33 +95,152 @@ bool logdaKut(const std::string& text, double soniya) {
   return waitFor([&] { return logMatni().find(text) != std::string::npos; }, soniya);
 }
 
-std::vector<std::string> oynaNomlari() {
-  std::vector<std::string> nomlar;
-  Display* dpy = XOpenDisplay(nullptr);
-  if (!dpy) return nomlar;
+namespace {
+
+// One connection per call: the helpers are used between the application's steps, not in loops.
+// A window may go away between listing it and reading it; that is an answer, not a reason for
+// Xlib's default handler to end the test process (and leave the application running).
+int xatoniOtkaz(Display*, XErrorEvent*) { return 0; }
+
+struct Ulanish {
+  Display* dpy = (XSetErrorHandler(xatoniOtkaz), XOpenDisplay(nullptr));
+  ~Ulanish() {
+    if (dpy) XCloseDisplay(dpy);
+  }
+};
+
+std::optional<std::string> oynaNomi(Display* dpy, Window w) {
   const Atom netNom = XInternAtom(dpy, "_NET_WM_NAME", False);
   const Atom utf8 = XInternAtom(dpy, "UTF8_STRING", False);
+  Atom tur;
+  int format;
+  unsigned long soni, qoldi;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(dpy, w, netNom, 0, 1024, False, utf8, &tur, &format, &soni, &qoldi, &data) != Success ||
+      !data)
+    return std::nullopt;
+  std::string nom(reinterpret_cast<char*>(data), soni);
+  XFree(data);
+  return nom;
+}
+
+// The mapped children of the root window with their titles, bottom to top.
+std::vector<std::pair<Window, std::string>> koringanOynalar(Display* dpy) {
+  std::vector<std::pair<Window, std::string>> natija;
   Window ildiz, ota, *bolalar = nullptr;
   unsigned n = 0;
-  if (XQueryTree(dpy, DefaultRootWindow(dpy), &ildiz, &ota, &bolalar, &n)) {
-    for (unsigned i = 0; i < n; ++i) {
-      XWindowAttributes a;
-      if (!XGetWindowAttributes(dpy, bolalar[i], &a) || a.map_state != IsViewable) continue;
-      Atom tur;
-      int format;
-      unsigned long soni, qoldi;
-      unsigned char* data = nullptr;
-      if (XGetWindowProperty(dpy, bolalar[i], netNom, 0, 1024, False, utf8, &tur, &format, &soni, &qoldi, &data) ==
-              Success &&
-          data) {
-        nomlar.emplace_back(reinterpret_cast<char*>(data), soni);
-        XFree(data);
-      }
-    }
-    if (bolalar) XFree(bolalar);
+  if (!XQueryTree(dpy, DefaultRootWindow(dpy), &ildiz, &ota, &bolalar, &n)) return natija;
+  for (unsigned i = 0; i < n; ++i) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(dpy, bolalar[i], &a) || a.map_state != IsViewable) continue;
+    if (auto nom = oynaNomi(dpy, bolalar[i])) natija.emplace_back(bolalar[i], *nom);
   }
-  XCloseDisplay(dpy);
+  if (bolalar) XFree(bolalar);
+  return natija;
+}
+
+std::optional<XOyna> top(Display* dpy, const std::string& nom) {
+  auto oynalar = koringanOynalar(dpy);
+  for (auto it = oynalar.rbegin(); it != oynalar.rend(); ++it) {
+    if (it->second != nom) continue;
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(dpy, it->first, &a)) continue;
+    XOyna o{it->first, 0, 0, a.width, a.height};
+    Window bola;
+    XTranslateCoordinates(dpy, it->first, DefaultRootWindow(dpy), 0, 0, &o.x, &o.y, &bola);
+    return o;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<std::string> oynaNomlari() {
+  std::vector<std::string> nomlar;
+  Ulanish u;
+  if (!u.dpy) return nomlar;
+  for (auto& [w, nom] : koringanOynalar(u.dpy)) nomlar.push_back(nom);
   return nomlar;
+}
+
+std::optional<XOyna> oynaniTop(const std::string& nom) {
+  Ulanish u;
+  if (!u.dpy) return std::nullopt;
+  return top(u.dpy, nom);
+}
+
+bool oynaniKut(const std::string& nom, bool korinsin, double soniya) {
+  return waitFor([&] { return oynaniTop(nom).has_value() == korinsin; }, soniya);
+}
+
+unsigned long fokusdagiOyna() {
+  Ulanish u;
+  if (!u.dpy) return 0;
+  Window w = 0;
+  int qaytish;
+  XGetInputFocus(u.dpy, &w, &qaytish);
+  return w;
+}
+
+void tugmalarBos(const std::vector<unsigned long>& keysyms) {
+  TestKeyboard kb;
+  kb.tap(keysyms);
+}
+
+bool oynadaBos(const std::string& nom, int x, int y) {
+  Ulanish u;
+  if (!u.dpy) return false;
+  auto o = top(u.dpy, nom);
+  if (!o) return false;
+  XTestFakeMotionEvent(u.dpy, -1, o->x + x, o->y + y, CurrentTime);
+  XTestFakeButtonEvent(u.dpy, 1, True, CurrentTime);
+  XTestFakeButtonEvent(u.dpy, 1, False, CurrentTime);
+  XSync(u.dpy, False);
+  return true;
+}
+
+bool oynaniYop(const std::string& nom) {
+  Ulanish u;
+  if (!u.dpy) return false;
+  auto o = top(u.dpy, nom);
+  if (!o) return false;
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = o->id;
+  e.xclient.message_type = XInternAtom(u.dpy, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = long(XInternAtom(u.dpy, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(u.dpy, o->id, False, NoEventMask, &e);
+  XSync(u.dpy, False);
+  return true;
+}
+
+std::filesystem::path artefaktlar() {
+  const std::filesystem::path papka = ZARVO_ARTEFAKTLAR;
+  std::filesystem::create_directories(papka);
+  return papka;
+}
+
+std::optional<std::filesystem::path> ekranRasmi(const std::string& nom, const std::string& fayl) {
+  Ulanish u;
+  if (!u.dpy) return std::nullopt;
+  auto o = top(u.dpy, nom);
+  if (!o || o->eni <= 0 || o->boyi <= 0) return std::nullopt;
+  // The screen's pixels where the window lies: what the user sees, with whatever lies on top of it.
+  XImage* x = XGetImage(u.dpy, DefaultRootWindow(u.dpy), o->x, o->y, unsigned(o->eni), unsigned(o->boyi), AllPlanes,
+                        ZPixmap);
+  if (!x) return std::nullopt;
+  QImage rasm(o->eni, o->boyi, QImage::Format_RGB32);
+  for (int y = 0; y < o->boyi; ++y)
+    for (int xi = 0; xi < o->eni; ++xi) {
+      const unsigned long p = XGetPixel(x, xi, y);
+      rasm.setPixel(xi, y, qRgb(int((p & x->red_mask) >> 16), int((p & x->green_mask) >> 8), int(p & x->blue_mask)));
+    }
+  XDestroyImage(x);
+  const auto yol = artefaktlar() / fayl;
+  if (!rasm.save(QString::fromStdString(yol.string()), "PNG")) return std::nullopt;
+  return yol;
 }
 
 void hotkeyBos() {

@@ -1,11 +1,14 @@
 // Running the application as a separate process for end-to-end tests and the bench: a private
-// runtime folder, the X platform, statistics kept on the loopback interface, and helpers that wait for log lines and read the names of the X server's windows.
+// runtime folder, the X platform, statistics kept on the loopback interface, and helpers that wait
+// for log lines, find the X server's windows by title, press keys and click in them, and save
+// screenshots of them under the build's artefacts folder.
 #pragma once
 
 #include <sys/types.h>
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,5 +68,28 @@ bool logdaKut(const std::string& text, double soniya = 20);
 std::vector<std::string> oynaNomlari();
 // Ctrl+Alt+D through XTEST.
 void hotkeyBos();
+
+// A visible top-level window of the X server, found by its UTF-8 title; the position is on the
+// screen, the size that of its content (the test server has no window manager: no frames).
+struct XOyna {
+  unsigned long id = 0;
+  int x = 0, y = 0, eni = 0, boyi = 0;
+};
+std::optional<XOyna> oynaniTop(const std::string& nom);
+// Waits until a window of that title is shown (or, with korinsin false, until none is).
+bool oynaniKut(const std::string& nom, bool korinsin = true, double soniya = 20);
+// The window that has the keyboard focus (0 when none).
+unsigned long fokusdagiOyna();
+// Keys pressed in order and released in reverse through XTEST, e.g. {XK_Control_L, XK_2}.
+void tugmalarBos(const std::vector<unsigned long>& keysyms);
+// A left click at (x, y) inside the titled window; false when there is no such window.
+bool oynadaBos(const std::string& nom, int x, int y);
+// Asks the titled window to close, as a window manager's close button does.
+bool oynaniYop(const std::string& nom);
+// The folder the screenshots go to: <build>/artefacts, created when missing.
+std::filesystem::path artefaktlar();
+// Saves the titled window's content as artefaktlar()/fayl (a PNG) and gives the path; none when no
+// such window is shown or its pixels cannot be read.
+std::optional<std::filesystem::path> ekranRasmi(const std::string& nom, const std::string& fayl);
 
 }  // namespace zarvo::test

@@ -1,162 +1,320 @@
+// The main window with fake sections on the offscreen platform: lazy sections and switching,
+// hand-overs, the banner, the settings sheet, the hot key and the one-at-a-time model download.
 #include "ui/asosiy_oyna.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QButtonGroup>
-#include <QDialog>
 #include <QLabel>
 #include <QMainWindow>
-#include <QMenuBar>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
-#include "app/zarvo_uslub.h"
 #include "core/defaults.h"
+#include "translation/tarjima_yuklovchi.h"
+#include "ui/konteyner_vc.h"
 #include "ui/yangilanish_banneri.h"
 
 namespace zarvo {
 namespace {
 
-YangilanishBanneri* banner(const AsosiyOyna& o) { return o.oyna()->findChild<YangilanishBanneri*>(); }
+struct Jurnal {
+  std::vector<std::string> yozuv;
+  void operator()(std::string s) { yozuv.push_back(std::move(s)); }
+};
 
-bool matnBor(QWidget* w, const QString& matn) {
-  for (auto* l : w->findChildren<QLabel*>())
-    if (l->isVisibleTo(w) && l->text().contains(matn)) return true;
-  for (auto* b : w->findChildren<QAbstractButton*>())
-    if (b->isVisibleTo(w) && b->text().contains(matn)) return true;
-  return false;
-}
+class SahtaDiktovka final : public DiktovkaBolimi {
+ public:
+  SahtaDiktovka(QWidget* ota, Jurnal& j) : DiktovkaBolimi(ota), j_(j) { j_("diktovka"); }
+  void hotkeyMatniniOrnat(const std::string& m) override { hotkey = m; }
+  void holatniOzgartir(bool y) override { j_(y ? "yozilyapti" : "tinch"); }
+  std::string hotkey;
 
-QAbstractButton* tugma(QWidget* w, const QString& matn) {
-  for (auto* b : w->findChildren<QAbstractButton*>())
-    if (b->text() == matn) return b;
-  return nullptr;
-}
+ private:
+  Jurnal& j_;
+};
 
-TEST(AsosiyOyna, BolimlarVaOldingaChiqish) {
-  AsosiyOyna o;
-  EXPECT_EQ(o.oyna(), nullptr);
-  EXPECT_EQ(o.joriyBolim(), std::nullopt);
+class SahtaStudiya final : public StudiyaBolimi {
+ public:
+  SahtaStudiya(QWidget* ota, Jurnal& j) : StudiyaBolimi(ota), j_(j) { j_("studiya"); }
+  void faylniQabulQil(const std::filesystem::path& f) override { j_("fayl " + f.string()); }
+  void faylTanla() override { j_("faylTanla"); }
 
-  o.korsat(Bolim::audio);
-  ASSERT_NE(o.oyna(), nullptr);
-  EXPECT_TRUE(o.oyna()->isVisible());
-  EXPECT_EQ(o.joriyBolim(), Bolim::audio);
-  EXPECT_EQ(tugma(o.oyna(), "Audio")->isChecked(), true);
-  EXPECT_EQ(o.oyna()->windowTitle(), "Zarvo");
+ private:
+  Jurnal& j_;
+};
 
-  o.oyna()->close();
-  EXPECT_FALSE(o.oyna()->isVisible());
-  o.oldingaChiqar();
-  EXPECT_TRUE(o.oyna()->isVisible());
-  EXPECT_EQ(o.joriyBolim(), Bolim::audio);
-
-  o.menyuBolim(2);
-  EXPECT_EQ(o.joriyBolim(), Bolim::tarjima);
-  for (int yomon : {-1, 3}) {
-    o.menyuBolim(yomon);
-    EXPECT_EQ(o.joriyBolim(), Bolim::tarjima);
+class SahtaTarjima final : public TarjimaBolimi {
+ public:
+  SahtaTarjima(QWidget* ota, Jurnal& j) : TarjimaBolimi(ota), j_(j) { j_("tarjima"); }
+  void matnniQabulQil(const std::string& m, std::optional<Til> t) override {
+    j_("matn " + m + " " + (t ? t->nllb() : "-"));
   }
+  void modelHolatiniYangila() override { j_("model?"); }
 
-  // The section switch in the toolbar and the menu shortcut.
-  tugma(o.oyna(), "Yozish")->click();
-  EXPECT_EQ(o.joriyBolim(), Bolim::yozish);
-  ASSERT_TRUE(QTest::qWaitForWindowActive(o.oyna()));
-  QTest::keyClick(o.oyna(), Qt::Key_2, Qt::ControlModifier);
-  EXPECT_EQ(o.joriyBolim(), Bolim::audio);
-  EXPECT_EQ(tugma(o.oyna(), "Audio")->isChecked(), true);
+ private:
+  Jurnal& j_;
+};
+
+class SahtaSozlamalar final : public SozlamalarOynasi {
+ public:
+  SahtaSozlamalar(QWidget* ota, SozlamalarUlanishi u, Jurnal& j) : SozlamalarOynasi(ota), u(std::move(u)) {
+    j("sozlamalar " + this->u.hotkey.displayString());
+  }
+  void hotkeyniYangila(const HotKeyConfig& c) override { yangilandi = c.displayString(); }
+  SozlamalarUlanishi u;
+  std::string yangilandi;
+};
+
+// A main window whose sections and sheet are fakes that write into jurnal.
+struct Sinov {
+  Jurnal jurnal;
+  AsosiyOyna o;
+  int yuklovchilar = 0;
+  Sinov() {
+    o.qismlar.bolimlar.diktovka = [this](QWidget* ota) { return new SahtaDiktovka(ota, jurnal); };
+    o.qismlar.bolimlar.studiya = [this](QWidget* ota) { return new SahtaStudiya(ota, jurnal); };
+    o.qismlar.bolimlar.tarjima = [this](QWidget* ota) { return new SahtaTarjima(ota, jurnal); };
+    o.qismlar.bolimlar.sozlamalar = [this](QWidget* ota, SozlamalarUlanishi u) {
+      return new SahtaSozlamalar(ota, std::move(u), jurnal);
+    };
+    // A download that cannot connect: the sheet stays open with its error until closed.
+    o.qismlar.tarjimaYuklovchi = [this] {
+      ++yuklovchilar;
+      auto s = TarjimaModelYuklash::Sozlama::ilova();
+      s.url = "http://127.0.0.1:9/model.tar.gz";
+      s.joyBormi = [](const auto&, std::int64_t) { return true; };
+      return std::make_unique<TarjimaYuklovchi>(s);
+    };
+  }
+  SahtaDiktovka* diktovka() { return static_cast<SahtaDiktovka*>(o.diktovka()); }
+  SahtaSozlamalar* sozlamalar() { return static_cast<SahtaSozlamalar*>(o.sozlamalar()); }
+  QAbstractButton* segment(const QString& nom) {
+    for (auto* b : o.oyna()->findChildren<QAbstractButton*>())
+      if (b->text() == nom) return b;
+    return nullptr;
+  }
+  std::vector<std::string> jurnalniOl() { return std::exchange(jurnal.yozuv, {}); }
+};
+
+using V = std::vector<std::string>;
+
+TEST(AsosiyOyna, SectionsAreMadeOnceWhenFirstNeeded) {
+  Sinov s;
+  EXPECT_EQ(s.o.oyna(), nullptr);
+  s.o.diktovkaHolati(true);
+  s.o.korsat(Bolim::audio);
+  ASSERT_NE(s.o.oyna(), nullptr);
+  EXPECT_TRUE(s.o.oyna()->isVisible());
+  EXPECT_EQ(s.o.oyna()->windowTitle(), "Zarvo");
+  // The build shows the dictation section first, which learns of the recording at once.
+  EXPECT_EQ(s.jurnalniOl(), (V{"diktovka", "yozilyapti", "studiya"}));
+  EXPECT_EQ(s.o.joriyBolim(), Bolim::audio);
+  EXPECT_TRUE(s.segment("Audio")->isChecked());
+  EXPECT_EQ(s.o.konteyner()->joriy(), s.o.studiya());
+  EXPECT_EQ(s.diktovka()->hotkey, "Ctrl+Alt+D");
+
+  // Each showing of the translation section looks at the model again.
+  s.o.menyuBolim(2);
+  s.o.menyuBolim(0);
+  s.o.menyuBolim(2);
+  EXPECT_EQ(s.jurnalniOl(), (V{"tarjima", "model?", "model?"}));
+  for (int yomon : {-1, 3}) s.o.menyuBolim(yomon);
+  EXPECT_EQ(s.o.joriyBolim(), Bolim::tarjima);
+
+  // Closing hides; coming forward keeps the section.
+  s.o.oyna()->close();
+  EXPECT_FALSE(s.o.oyna()->isVisible());
+  s.o.oldingaChiqar();
+  EXPECT_TRUE(s.o.oyna()->isVisible());
+  EXPECT_EQ(s.o.joriyBolim(), Bolim::tarjima);
+  EXPECT_TRUE(s.jurnalniOl().empty());
+
+  // The toolbar switch and the menu shortcut.
+  s.segment("Yozish")->click();
+  EXPECT_EQ(s.o.joriyBolim(), Bolim::yozish);
+  EXPECT_EQ(s.o.konteyner()->joriy(), s.o.diktovka());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(s.o.oyna()));
+  QTest::keyClick(s.o.oyna(), Qt::Key_2, Qt::ControlModifier);
+  EXPECT_EQ(s.o.joriyBolim(), Bolim::audio);
+  EXPECT_TRUE(s.segment("Audio")->isChecked());
+  EXPECT_FALSE(s.segment("Yozish")->isChecked());
 }
 
-TEST(AsosiyOyna, OldingaChiqarOynaYoqligidaYozishniOchadi) {
-  AsosiyOyna o;
-  o.oldingaChiqar();
-  ASSERT_NE(o.oyna(), nullptr);
-  EXPECT_EQ(o.joriyBolim(), Bolim::yozish);
+TEST(AsosiyOyna, WithoutAWindowComingForwardOpensDictation) {
+  Sinov s;
+  s.o.oldingaChiqar();
+  ASSERT_NE(s.o.oyna(), nullptr);
+  EXPECT_EQ(s.o.joriyBolim(), Bolim::yozish);
+  EXPECT_TRUE(s.segment("Yozish")->isChecked());
 }
 
-TEST(AsosiyOyna, DiktovkaHolatiVaTugma) {
-  AsosiyOyna o;
+TEST(AsosiyOyna, HandOversReachTheirSections) {
+  Sinov s;
   int bosildi = 0;
-  o.onDiktovka = [&] { ++bosildi; };
-  o.diktovkaHolati(true);
-  o.hotkeyniOrnat("Ctrl+Shift+Space");
-  o.korsat(Bolim::yozish);
-  EXPECT_TRUE(matnBor(o.oyna(), "Yozishni toʻxtatish"));
-  EXPECT_TRUE(matnBor(o.oyna(), "Ctrl+Shift+Space"));
-  o.diktovkaHolati(false);
-  EXPECT_TRUE(matnBor(o.oyna(), "Yozishni boshlash"));
-  tugma(o.oyna(), "Yozishni boshlash")->click();
+  s.o.onDiktovka = [&] { ++bosildi; };
+  s.o.studiyagaFayl("/tmp/maruza 1.mp3");
+  EXPECT_EQ(s.o.joriyBolim(), Bolim::audio);
+  s.o.studiya()->onTarjima("Salom", Til::en);
+  EXPECT_EQ(s.o.joriyBolim(), Bolim::tarjima);
+  s.o.tarjimagaMatn("Xayr");
+  s.o.menyuFaylOch();
+  EXPECT_EQ(s.jurnalniOl(), (V{"diktovka", "tinch", "studiya", "fayl /tmp/maruza 1.mp3", "tarjima", "model?",
+                               "matn Salom eng_Latn", "model?", "matn Xayr -", "faylTanla"}));
+  s.o.diktovka()->onDiktovka();
   EXPECT_EQ(bosildi, 1);
-
-  AsosiyOyna yangi;
-  yangi.korsat(Bolim::yozish);
-  EXPECT_TRUE(matnBor(yangi.oyna(), "Ctrl+Alt+D"));
+  s.o.diktovkaHolati(true);
+  EXPECT_EQ(s.jurnalniOl(), V{"yozilyapti"});
 }
 
-TEST(AsosiyOyna, SozlamalarVaFayl) {
-  AsosiyOyna o;
-  o.menyuSozlamalar();
-  ASSERT_NE(o.oyna(), nullptr);
-  EXPECT_EQ(o.joriyBolim(), Bolim::yozish);
-  ASSERT_NE(o.sozlamalar(), nullptr);
-  EXPECT_TRUE(o.sozlamalar()->isVisible());
-  QDialog* birinchi = o.sozlamalar();
-  o.menyuSozlamalar();
-  EXPECT_EQ(o.sozlamalar(), birinchi);
-  EXPECT_EQ(o.oyna()->findChildren<QDialog*>().size(), 1);
-  birinchi->accept();
-
-  o.studiyagaFayl("/tmp/maruza 1.mp3");
-  EXPECT_EQ(o.joriyBolim(), Bolim::audio);
-  EXPECT_TRUE(matnBor(o.oyna(), "maruza 1.mp3"));
-  EXPECT_EQ(o.studiyaFayli(), std::filesystem::path("/tmp/maruza 1.mp3"));
-}
-
-TEST(AsosiyOyna, YangilanishBanneri) {
-  Defaults::standard().remove(AsosiyOyna::yopilganKalit);
-  AsosiyOyna o;
+TEST(AsosiyOyna, UpdateBanner) {
+  Defaults::standard().remove(YangilanishBanneri::yopilganKalit);
+  Sinov s;
   int amal = 0;
-  o.yangilanishBor({"Yangi versiya bor: 1.2", "Oʻrnatish", [&] { ++amal; }, std::nullopt, std::nullopt});
-  o.korsat(Bolim::yozish);
-  auto* b = banner(o);
+  // Held before the window exists, shown once it is built.
+  s.o.yangilanishBor({"Majburiy yangilanish", "Oʻrnatish", [&] { ++amal; }, std::nullopt, std::nullopt});
+  s.o.korsat();
+  YangilanishBanneri* b = s.o.konteyner()->banner();
   ASSERT_TRUE(b->isVisible());
   EXPECT_EQ(b->height(), 38);
-  EXPECT_TRUE(matnBor(b, "Yangi versiya bor: 1.2"));
-  tugma(b, "Oʻrnatish")->click();
+  EXPECT_EQ(b->yozuv()->toolTip(), "Majburiy yangilanish");
+  QAbstractButton* ornat = nullptr;
+  for (auto* t : b->findChildren<QAbstractButton*>())
+    if (t->text() == "Oʻrnatish") ornat = t;
+  ASSERT_NE(ornat, nullptr);
+  ornat->click();
   EXPECT_EQ(amal, 1);
-  EXPECT_FALSE(tugma(b, "✕")->isVisibleTo(b));
-
-  o.yangilanishYoq();
+  QAbstractButton* yopish = nullptr;
+  for (auto* t : b->findChildren<QAbstractButton*>())
+    if (t->text() == "✕") yopish = t;
+  ASSERT_NE(yopish, nullptr);
+  EXPECT_FALSE(yopish->isVisibleTo(b));
+  s.o.yangilanishYoq();
   EXPECT_FALSE(b->isVisible());
 
-  // A message with a key can be closed, and stays closed.
-  o.yangilanishBor({"Zarvo yangilandi", std::nullopt, {}, "salom-1.2", std::nullopt});
+  // An announcement with a key survives yangilanishYoq; once closed it stays closed.
+  s.o.yangilanishBor({"Yangi versiya: 1.2", std::nullopt, {}, "v1.2", BannerXabar::Tugma{"Sayt", {}}});
   ASSERT_TRUE(b->isVisible());
-  o.yangilanishYoq();
+  s.o.yangilanishYoq();
   EXPECT_TRUE(b->isVisible());
-  tugma(b, "✕")->click();
+  yopish->click();
   EXPECT_FALSE(b->isVisible());
-  EXPECT_EQ(Defaults::standard().text(AsosiyOyna::yopilganKalit), "salom-1.2");
-  o.yangilanishBor({"Zarvo yangilandi", std::nullopt, {}, "salom-1.2", std::nullopt});
+  EXPECT_EQ(Defaults::standard().text(YangilanishBanneri::yopilganKalit), "v1.2");
+  s.o.yangilanishBor({"Yangi versiya: 1.2", std::nullopt, {}, "v1.2", std::nullopt});
   EXPECT_FALSE(b->isVisible());
-  o.yangilanishBor({"Boshqa xabar", std::nullopt, {}, "salom-1.3", BannerXabar::Tugma{"Sayt", {}}});
+  // Another key is shown and, closed, replaces the first.
+  s.o.yangilanishBor({"Yangi versiya: 1.3", std::nullopt, {}, "v1.3", std::nullopt});
   EXPECT_TRUE(b->isVisible());
-  EXPECT_TRUE(matnBor(b, "Sayt"));
+  yopish->click();
+  EXPECT_EQ(Defaults::standard().text(YangilanishBanneri::yopilganKalit), "v1.3");
+
+  // A window built later (after a restart) does not show the closed key either.
+  Sinov keyin;
+  keyin.o.yangilanishBor({"Yangi versiya: 1.3", std::nullopt, {}, "v1.3", std::nullopt});
+  keyin.o.korsat();
+  EXPECT_FALSE(keyin.o.konteyner()->banner()->isVisible());
 }
 
-TEST(AsosiyOyna, UzunBannerMatniQisqartiriladi) {
-  AsosiyOyna o;
-  const std::string uzun(400, 'x');
-  o.yangilanishBor({uzun, "Ochish", {}, std::nullopt, std::nullopt});
-  o.korsat(Bolim::yozish);
-  auto* b = banner(o);
-  QLabel* yozuv = nullptr;
-  for (auto* l : b->findChildren<QLabel*>())
-    if (l->toolTip() == QString::fromStdString(uzun)) yozuv = l;
-  ASSERT_NE(yozuv, nullptr);
-  EXPECT_TRUE(yozuv->text().endsWith(QChar(0x2026)));
-  EXPECT_TRUE(tugma(b, "Ochish")->isVisible());
+TEST(AsosiyOyna, LongBannerTextIsElidedAndTheButtonsStay) {
+  Sinov s;
+  const std::string uzun = "Yangilanish " + std::string(400, 'x');
+  s.o.yangilanishBor({uzun, "Ochish", {}, "k", BannerXabar::Tugma{"Sayt", {}}});
+  s.o.korsat();
+  YangilanishBanneri* b = s.o.konteyner()->banner();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(s.o.oyna()));
+  EXPECT_TRUE(b->yozuv()->text().endsWith(QChar(0x2026)));
+  EXPECT_TRUE(b->yozuv()->text().startsWith("Yangilanish x"));
+  EXPECT_EQ(b->yozuv()->toolTip(), QString::fromStdString(uzun));
+  for (auto* t : b->findChildren<QAbstractButton*>()) {
+    EXPECT_TRUE(t->isVisible()) << t->text().toStdString();
+    EXPECT_TRUE(b->rect().contains(t->geometry())) << t->text().toStdString();
+    EXPECT_LE(b->yozuv()->geometry().right(), t->geometry().left()) << t->text().toStdString();
+  }
+  EXPECT_TRUE(s.o.oyna()->grab().save(QString(ZARVO_ARTEFAKTLAR) + "/oyna_banner_offscreen.png"));
+}
+
+TEST(AsosiyOyna, SettingsSheetOpensOnceOverTheWindow) {
+  Sinov s;
+  s.o.sozlamalarniOch();
+  EXPECT_EQ(s.o.oyna(), nullptr);
+
+  HotKeyConfig k{54, CarbonMod::control | CarbonMod::shift, "C"};
+  s.o.hotkeyniOrnat(k);
+  s.o.menyuSozlamalar();
+  ASSERT_NE(s.sozlamalar(), nullptr);
+  EXPECT_TRUE(s.sozlamalar()->isVisible());
+  EXPECT_EQ(s.sozlamalar()->windowModality(), Qt::WindowModal);
+  EXPECT_EQ(s.sozlamalar()->parentWidget(), s.o.oyna());
+  EXPECT_EQ(s.jurnalniOl(), (V{"diktovka", "tinch", "sozlamalar Ctrl+Shift+C"}));
+
+  // The gear while the sheet is open does nothing.
+  s.o.oyna()->findChild<QToolButton*>("zarvo.sozlamalar")->click();
+  EXPECT_TRUE(s.jurnalniOl().empty());
+  SozlamalarOynasi* birinchi = s.o.sozlamalar();
+  s.sozlamalar()->u.onYop();
+  EXPECT_FALSE(birinchi->isVisible());
+  s.o.sozlamalarniOch();
+  EXPECT_EQ(s.o.sozlamalar(), birinchi);
+  EXPECT_TRUE(birinchi->isVisible());
+
+  s.o.hotkeyniOrnat(HotKeyConfig{40, CarbonMod::control | CarbonMod::option, "D"});
+  EXPECT_EQ(s.sozlamalar()->yangilandi, "Ctrl+Alt+D");
+  EXPECT_EQ(s.diktovka()->hotkey, "Ctrl+Alt+D");
+}
+
+TEST(AsosiyOyna, HotKeySavedFromTheSettings) {
+  Sinov s;
+  s.o.menyuSozlamalar();
+  auto& saqla = s.sozlamalar()->u.onSave;
+  const HotKeyConfig yangi{65, CarbonMod::control | CarbonMod::option, "Space"};
+  EXPECT_FALSE(saqla(yangi));  // nobody to register it
+
+  std::vector<std::string> soraldi;
+  bool javob = false;
+  s.o.onHotkeySaqlandi = [&](const HotKeyConfig& c) {
+    soraldi.push_back(c.displayString());
+    return javob;
+  };
+  EXPECT_FALSE(saqla(yangi));
+  EXPECT_EQ(s.diktovka()->hotkey, "Ctrl+Alt+D");
+  javob = true;
+  EXPECT_TRUE(saqla(yangi));
+  EXPECT_EQ(s.diktovka()->hotkey, "Ctrl+Alt+Space");
+  EXPECT_EQ(soraldi, (V{"Ctrl+Alt+Space", "Ctrl+Alt+Space"}));
+}
+
+TEST(AsosiyOyna, OneTranslationModelDownloadAtATime) {
+  Sinov s;
+  s.o.korsat(Bolim::tarjima);
+  s.o.tarjima()->onModelKerak();
+  ASSERT_NE(s.o.tarjimaYuklovchi(), nullptr);
+  TarjimaYuklovchi* birinchi = s.o.tarjimaYuklovchi();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return birinchi->oyna() && birinchi->oyna()->isVisible(); }));
+  s.o.tarjima()->onModelKerak();
+  EXPECT_EQ(s.yuklovchilar, 1);
+  EXPECT_EQ(s.o.tarjimaYuklovchi(), birinchi);
+
+  // Closed without the model: forgotten, and the next request starts anew.
+  s.jurnalniOl();
+  birinchi->yopBosildi();
+  EXPECT_EQ(s.o.tarjimaYuklovchi(), nullptr);
+  EXPECT_TRUE(s.jurnalniOl().empty());
+  s.o.tarjima()->onModelKerak();
+  EXPECT_EQ(s.yuklovchilar, 2);
+  s.o.tarjimaYuklovchi()->yopBosildi();
+  QTest::qWait(10);
+}
+
+TEST(AsosiyOyna, TitledWindowsDecideTheTrayState) {
+  Sinov s;
+  s.o.korsat();
+  EXPECT_TRUE(AsosiyOyna::titliOynaKorinadi());
+  QWidget qalqib(nullptr, Qt::ToolTip);
+  qalqib.show();
+  s.o.oyna()->close();
+  EXPECT_FALSE(AsosiyOyna::titliOynaKorinadi());
+  s.o.donatOch();
+  EXPECT_TRUE(AsosiyOyna::titliOynaKorinadi());
 }
 
 }  // namespace

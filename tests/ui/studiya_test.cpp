@@ -601,3 +601,26 @@ TEST_F(Studiya, SahifalarOlchamlari) {
 
 }  // namespace
 }  // namespace zarvo
+
+namespace zarvo {
+namespace {
+
+// A file dragged over the document's text is left to the section, not dropped into the text as its
+// path (which the autosave would then write).
+TEST_F(Studiya, MatnUstigaTashlanganFaylMatngaKirmaydi) {
+  const Hujjat h = hujjat("/tmp/a.mp3", "matn");
+  vc->hujjatniOch(h);
+  QApplication::processEvents();
+  auto data = urllar({QUrl::fromLocalFile("/tmp/yangi.mp3")});
+  data->setText("/tmp/yangi.mp3");
+  QWidget* ichi = matn()->viewport();
+  QDragEnterEvent kirish(QPoint(40, 40), Qt::CopyAction, data.get(), Qt::LeftButton, {});
+  QApplication::sendEvent(ichi, &kirish);
+  QDropEvent tashlash(QPointF(40, 40), Qt::CopyAction, data.get(), Qt::LeftButton, {});
+  QApplication::sendEvent(ichi, &tashlash);
+  EXPECT_EQ(matn()->toPlainText(), "Matn");
+  EXPECT_EQ(HujjatOmbori::matnOqi(h.id, MatnTuri::chiroyli), "Matn");
+}
+
+}  // namespace
+}  // namespace zarvo

@@ -1,0 +1,92 @@
+// What the main window asks of each of its sections, and of the settings sheet.
+//
+// A section is a widget controller made in its own files, whose constructor takes the collaborators
+// it needs; it derives from one of these bases so that AsosiyOyna can drive it without knowing its
+// parts. AsosiyOyna makes each through BolimYasovchilar (filled by the entry) the first time it is
+// needed, parents it to the window and keeps it for the process's life; a factory left empty gives a
+// plain stand-in page. The callbacks are set by AsosiyOyna right after the section is made.
+// Main thread only.
+#pragma once
+
+#include <QDialog>
+#include <QWidget>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app/hot_key_config.h"
+#include "translation/til.h"
+
+namespace zarvo {
+
+// The dictation section: the recording card and the history.
+class DiktovkaBolimi : public QWidget {
+ public:
+  using QWidget::QWidget;
+  // The hot key's display text ("Ctrl+Alt+D"), given at creation and at every change.
+  virtual void hotkeyMatniniOrnat(const std::string& matn) = 0;
+  // Whether a recording runs now.
+  virtual void holatniOzgartir(bool yozilyapti) = 0;
+
+  // The user asks to start or stop a dictation.
+  std::function<void()> onDiktovka;
+};
+
+// The studio section: file intake, the document list and pages.
+class StudiyaBolimi : public QWidget {
+ public:
+  using QWidget::QWidget;
+  // A file handed over from outside (opened with the application, chosen from the menu).
+  virtual void faylniQabulQil(const std::filesystem::path& fayl) = 0;
+  // Opens the studio's file chooser.
+  virtual void faylTanla() = 0;
+
+  // A document's text to translate, with the target language when one is wanted.
+  std::function<void(const std::string& matn, std::optional<Til> maqsad)> onTarjima;
+};
+
+// The translation section.
+class TarjimaBolimi : public QWidget {
+ public:
+  using QWidget::QWidget;
+  // A text handed over for translation, with the target language when one is wanted.
+  virtual void matnniQabulQil(const std::string& matn, std::optional<Til> maqsad) = 0;
+  // Looks again whether the translation model is installed (each time the section is shown).
+  virtual void modelHolatiniYangila() = 0;
+
+  // The user asks to download the translation model.
+  std::function<void()> onModelKerak;
+};
+
+// The settings sheet: a dialog that AsosiyOyna opens window-modal over the main window, made once
+// and reused.
+class SozlamalarOynasi : public QDialog {
+ public:
+  using QDialog::QDialog;
+  // The hot key installed at launch (the page shows it).
+  virtual void hotkeyniYangila(const HotKeyConfig& config) = 0;
+};
+
+// What the settings sheet gets from the main window when it is made.
+struct SozlamalarUlanishi {
+  // The hot key to show first.
+  HotKeyConfig hotkey;
+  // Registers and stores a new hot key; false when it could not be registered (nothing changed).
+  std::function<bool(const HotKeyConfig&)> onSave;
+  // Ends the sheet ("Tayyor", Escape, the page's own request). The sheet stays for the next opening.
+  std::function<void()> onYop;
+  // Shows the donation window in front of the sheet.
+  std::function<void()> donatOch;
+};
+
+// Makers of the sections and the sheet, filled by the entry with the real collaborators; tests fill
+// them with fakes. ota is the widget the result belongs to.
+struct BolimYasovchilar {
+  std::function<DiktovkaBolimi*(QWidget* ota)> diktovka;
+  std::function<StudiyaBolimi*(QWidget* ota)> studiya;
+  std::function<TarjimaBolimi*(QWidget* ota)> tarjima;
+  std::function<SozlamalarOynasi*(QWidget* ota, SozlamalarUlanishi ulanish)> sozlamalar;
+};
+
+}  // namespace zarvo

@@ -1,0 +1,142 @@
+// The main window of the built application under the test X server: it opens on the dictation
+// section, switches sections from the menu keys, opens the settings sheet with the keyboard focus
+// and the donation window from it, tells when only the tray is left, and the hot key still
+// dictates while it is open. Screenshots of each state go to <build>/artefacts.
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <set>
+#include <thread>
+
+#include "app/diktovka_tarixi.h"
+#include "app/ilova_jarayoni.h"
+#include "core/atomic_file.h"
+#include "core/yollar.h"
+#include "platform/x11/x11_test_clients.h"
+
+namespace zarvo {
+namespace {
+
+void kut(double soniya) { std::this_thread::sleep_for(std::chrono::duration<double>(soniya)); }
+
+// The application with its window open on the dictation section and holding the keyboard focus.
+class OynaE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "DISPLAY is not set: run scripts/test";
+    ilova_ = std::make_unique<test::IlovaJarayoni>(ZARVO_SINOV_ILOVASI, std::vector<std::string>{"--autostart"});
+    ASSERT_TRUE(test::logdaKut(": 0 (0 = OK)")) << test::logMatni();
+    // The test server has no tray: the window opens at start.
+    ASSERT_TRUE(test::oynaniKut("Zarvo"));
+    ASSERT_TRUE(fokusda("Zarvo"));
+    // Let the first paint settle before a screenshot.
+    kut(0.5);
+  }
+
+  static bool fokusda(const std::string& nom) {
+    return test::waitFor(
+        [&] {
+          auto o = test::oynaniTop(nom);
+          return o && test::fokusdagiOyna() == o->id;
+        },
+        10);
+  }
+
+  static std::string rasm(const std::string& nom, const std::string& fayl) {
+    auto yol = test::ekranRasmi(nom, fayl);
+    EXPECT_TRUE(yol) << nom;
+    return yol ? readWholeFile(*yol).value_or("") : "";
+  }
+
+  test::IlovaMuhiti muhit_;
+  std::unique_ptr<test::IlovaJarayoni> ilova_;
+};
+
+TEST_F(OynaE2E, OpensOnDictationAndSwitchesSections) {
+  auto oyna = test::oynaniTop("Zarvo");
+  ASSERT_TRUE(oyna);
+  EXPECT_EQ(oyna->eni, 900);
+  EXPECT_GT(oyna->boyi, 640);
+  std::set<std::string> rasmlar{rasm("Zarvo", "oyna-yozish.png")};
+  test::tugmalarBos({XK_Control_L, XK_2});
+  kut(0.5);
+  rasmlar.insert(rasm("Zarvo", "oyna-audio.png"));
+  test::tugmalarBos({XK_Control_L, XK_3});
+  kut(0.5);
+  rasmlar.insert(rasm("Zarvo", "oyna-tarjima.png"));
+  test::tugmalarBos({XK_Control_L, XK_1});
+  kut(0.5);
+  rasmlar.insert(rasm("Zarvo", "oyna-yozish.png"));
+  // Three sections, three different pictures; back on dictation the first one again.
+  EXPECT_EQ(rasmlar.size(), 3u);
+}
+
+TEST_F(OynaE2E, SettingsSheetAndDonationWindow) {
+  test::tugmalarBos({XK_Control_L, XK_comma});
+  ASSERT_TRUE(test::oynaniKut("Sozlamalar"));
+  EXPECT_TRUE(fokusda("Sozlamalar"));
+  kut(0.5);
+  rasm("Sozlamalar", "sozlamalar.png");
+  rasm("Zarvo", "oyna-sozlamalar.png");
+  test::tugmalarBos({XK_Escape});
+  ASSERT_TRUE(test::oynaniKut("Sozlamalar", false));
+  // The keyboard goes back to the window the sheet was over.
+  ASSERT_TRUE(fokusda("Zarvo"));
+
+  test::tugmalarBos({XK_Control_L, XK_comma});
+  ASSERT_TRUE(test::oynaniKut("Sozlamalar"));
+  auto varaq = test::oynaniTop("Sozlamalar");
+  ASSERT_TRUE(varaq);
+  // "♥  Donat qilish" sits 24 from the left in the 74-high bottom bar.
+  ASSERT_TRUE(test::oynadaBos("Sozlamalar", 24 + 40, varaq->boyi - 37));
+  ASSERT_TRUE(test::oynaniKut("Donat qilish"));
+  EXPECT_TRUE(test::oynaniTop("Sozlamalar"));
+  auto donat = test::oynaniTop("Donat qilish");
+  EXPECT_EQ(donat->eni, 420);
+  EXPECT_EQ(donat->boyi, 430);
+  ASSERT_TRUE(fokusda("Donat qilish"));
+  kut(0.5);
+  rasm("Donat qilish", "donat.png");
+  test::tugmalarBos({XK_Return});
+  EXPECT_TRUE(test::oynaniKut("Donat qilish", false));
+  EXPECT_TRUE(test::oynaniTop("Sozlamalar"));
+}
+
+// The main window closed while the donation window stays: still a window; then none: the tray.
+TEST_F(OynaE2E, OnlyTheTrayIsLeftWhenTheLastWindowCloses) {
+  test::tugmalarBos({XK_Control_L, XK_comma});
+  ASSERT_TRUE(test::oynaniKut("Sozlamalar"));
+  auto varaq = test::oynaniTop("Sozlamalar");
+  ASSERT_TRUE(test::oynadaBos("Sozlamalar", 24 + 40, varaq->boyi - 37));
+  ASSERT_TRUE(test::oynaniKut("Donat qilish"));
+  ASSERT_TRUE(test::oynaniYop("Sozlamalar"));
+  ASSERT_TRUE(test::oynaniKut("Sozlamalar", false));
+  const std::string trayda = "Zarvo trayda ishlayapti";
+  ASSERT_TRUE(test::oynaniYop("Zarvo"));
+  ASSERT_TRUE(test::oynaniKut("Zarvo", false));
+  ASSERT_TRUE(test::oynaniYop("Donat qilish"));
+  ASSERT_TRUE(test::logdaKut(trayda)) << test::logMatni();
+  // Written once: after the donation window, not after the main window.
+  const std::string log = test::logMatni();
+  EXPECT_EQ(log.find(trayda), log.rfind(trayda)) << log;
+  EXPECT_TRUE(ilova_->tirikmi());
+}
+
+TEST_F(OynaE2E, TheHotKeyDictatesWithTheWindowOpen) {
+  test::hotkeyBos();
+  ASSERT_TRUE(test::logdaKut("record start: ok")) << test::logMatni();
+  kut(1.0);
+  rasm("Zarvo", "oyna-yozilyapti.png");
+  // The test server's sine source delivers its sound in bursts up to 2 s apart.
+  kut(1.5);
+  test::hotkeyBos();
+  ASSERT_TRUE(test::waitFor([] { return !DiktovkaTarixi(Yollar::diktovkaTarixi()).oqi().empty(); }, 20))
+      << test::logMatni();
+  EXPECT_EQ(DiktovkaTarixi(Yollar::diktovkaTarixi()).oqi().at(0).matn, "Salom, dunyo");
+  EXPECT_TRUE(test::oynaniTop("Zarvo"));
+}
+
+}  // namespace
+}  // namespace zarvo

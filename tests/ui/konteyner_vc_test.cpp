@@ -1,0 +1,54 @@
+// The window container: one section below the banner, the previous one kept, no double showing.
+#include "ui/konteyner_vc.h"
+
+#include <QLayout>
+#include <QPointer>
+#include <gtest/gtest.h>
+
+#include "ui/tepaga_tekislovchi.h"
+#include "ui/yangilanish_banneri.h"
+
+namespace zarvo {
+namespace {
+
+TEST(KonteynerVC, OneSectionBelowTheBanner) {
+  KonteynerVC k;
+  k.resize(900, 640);
+  k.show();
+  QPointer<QWidget> bir = new QWidget;
+  QPointer<QWidget> ikki = new QWidget(&k);
+  k.korsat(bir);
+  EXPECT_EQ(bir->parentWidget(), &k);
+  EXPECT_EQ(k.layout()->count(), 2);
+  k.korsat(bir);  // already shown: nothing is added twice
+  EXPECT_EQ(k.layout()->count(), 2);
+  EXPECT_EQ(bir->geometry(), QRect(0, 0, 900, 640));
+
+  k.korsat(ikki);
+  EXPECT_EQ(k.joriy(), ikki);
+  EXPECT_EQ(k.layout()->count(), 2);
+  ASSERT_TRUE(bir);  // kept for the next showing
+  EXPECT_FALSE(bir->isVisible());
+  EXPECT_TRUE(ikki->isVisible());
+
+  k.yangilanishKorsat({"Xabar", std::nullopt, {}, std::nullopt, std::nullopt});
+  k.layout()->activate();
+  EXPECT_EQ(k.banner()->geometry(), QRect(0, 0, 900, 38));
+  EXPECT_EQ(ikki->geometry(), QRect(0, 38, 900, 602));
+  k.bannerniYashir();
+  k.layout()->activate();
+  EXPECT_EQ(ikki->geometry(), QRect(0, 0, 900, 640));
+}
+
+TEST(TepagaTekislovchiKlipView, ANarrowShortDocumentSitsCentredAtTheTop) {
+  TepagaTekislovchiKlipView v;
+  v.resize(500, 400);
+  auto* hujjat = new QWidget;
+  hujjat->resize(300, 120);
+  v.setWidget(hujjat);
+  v.show();
+  EXPECT_EQ(hujjat->geometry(), QRect(100, 0, 300, 120));
+}
+
+}  // namespace
+}  // namespace zarvo
