@@ -33,6 +33,8 @@
 #include "translation/tarjima_model.h"
 #include "translation/tarjimon.h"
 #include "ui/asosiy_oyna.h"
+#include "ui/studiya_vc.h"
+#include "ui/tarjima_vc.h"
 #include "ui/yangilash_haydovchi.h"
 #include "ui/yorug_korinish.h"
 #include "update/yangilovchi.h"
@@ -99,6 +101,9 @@ int kirish(int argc, char** argv, KirishQismlari k) {
   Tarjimon::ornat({bridgeKoprigi(), TarjimaModel::papka, taymer});
   AsosiyOyna& oyna = AsosiyOyna::birgalik();
   oyna.qismlar.taymer = taymer;
+  oyna.qismlar.bolimlar.tarjima = [](QWidget* ota) -> TarjimaBolimi* {
+    return new TarjimaVC({std::make_shared<TarjimonIjrochi>(Tarjimon::shared())}, ota);
+  };
   DiktovkaQismlari q;
   q.mikrofon = recorderMikrofon(pulseMikrofon(), taymer);
   q.dvigatel = std::move(k.dvigatel);
@@ -110,6 +115,11 @@ int kirish(int argc, char** argv, KirishQismlari k) {
   q.tarix = &DiktovkaTarixi::birgalik();
   q.saqlanmaganPapka = Yollar::saqlanmagan();
   q.modelTayyormi = k.modelTayyormi ? std::move(k.modelTayyormi) : [] { return ModelStore::isReady(); };
+  oyna.qismlar.bolimlar.studiya = [modelTayyor = q.modelTayyormi](QWidget* ota) -> StudiyaBolimi* {
+    StudiyaMuhit m = StudiyaMuhit::standart();
+    m.modelTayyor = modelTayyor;
+    return new StudiyaVC(std::move(m), ota);
+  };
   q.insert = [taymer](const std::string& matn, std::function<void(Inserter::Oqibat)> tugadi) {
     return Inserter::insert(matn, taymer, std::move(tugadi));
   };

@@ -59,7 +59,7 @@ void fonBer(QWidget* w, const QColor& rang) {
   w->setPalette(pal);
 }
 
-StudiyaVC::StudiyaVC(StudiyaMuhit muhit, QWidget* ota) : QWidget(ota), muhit_(std::move(muhit)) {
+StudiyaVC::StudiyaVC(StudiyaMuhit muhit, QWidget* ota) : StudiyaBolimi(ota), muhit_(std::move(muhit)) {
   auto* tashqi = new QVBoxLayout(this);
   tashqi->setContentsMargins(0, 0, 0, 0);
   drop_ = new DropView(this);

@@ -17,7 +17,6 @@
 // on a dialog. Main thread only; the job's and the runner's callbacks arrive on the main queue.
 #pragma once
 
-#include <QWidget>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -30,6 +29,7 @@
 #include "core/notifications.h"
 #include "studio/hujjat.h"
 #include "translation/til.h"
+#include "ui/bolim_vc.h"
 
 class QLabel;
 class QMenu;
@@ -81,18 +81,16 @@ struct StudiyaMuhit {
 // a known code other than Uzbek and not already listed, then Russian, English, Turkish.
 std::vector<Til> tarjimaTillari(const std::optional<std::string>& saqlangan);
 
-class StudiyaVC : public QWidget {
+class StudiyaVC : public StudiyaBolimi {
  public:
   explicit StudiyaVC(StudiyaMuhit muhit, QWidget* ota = nullptr);
   ~StudiyaVC() override;
 
   // The open dialog, then faylniQabulQil with the chosen file.
-  void faylTanla();
+  void faylTanla() override;
   // Takes one media file (see above).
-  void faylniQabulQil(const std::filesystem::path& url);
+  void faylniQabulQil(const std::filesystem::path& url) override;
 
-  // Hand-over of a text and an optional target language to the translation section.
-  std::function<void(const std::string&, std::optional<Til>)> onTarjima;
   // Called after a document made by a job has been opened.
   std::function<void(const Hujjat&)> transkriptTayyor;
 

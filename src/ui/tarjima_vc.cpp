@@ -93,7 +93,7 @@ bool boshmi(const QString& matn) { return matn.trimmed().isEmpty(); }
 }  // namespace
 
 TarjimaVC::TarjimaVC(Qismlar qismlar, QWidget* ota)
-    : QWidget(ota),
+    : TarjimaBolimi(ota),
       q_(std::move(qismlar)),
       manbaTil_(new QComboBox),
       maqsadTil_(new QComboBox),

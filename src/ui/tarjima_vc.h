@@ -1,7 +1,8 @@
 // TarjimaVC: the translation section. A language row (two editable combo boxes of Til::hammasi with
 // completion, a swap button), the source pane, the result pane, a progress bar with a status label,
 // the copy and translate buttons, and above them a banner that offers the model download while the
-// translation model is missing ("Yuklab olish" calls onModelKerak).
+// translation model is missing ("Yuklab olish", like translating without the model, calls
+// onModelKerak).
 //
 // The chosen languages live in the settings store under "tr.manba" and "tr.maqsad" (FLORES-200
 // codes; absent or unknown: Uzbek and Russian) and are written on each change. The model's readiness
@@ -28,6 +29,7 @@
 #include "core/defaults.h"
 #include "translation/tarjima_model.h"
 #include "translation/til.h"
+#include "ui/bolim_vc.h"
 #include "ui/tarjima_ijrochi.h"
 
 class QComboBox;
@@ -40,7 +42,7 @@ namespace zarvo {
 
 class FonliTugma;
 
-class TarjimaVC : public QWidget {
+class TarjimaVC final : public TarjimaBolimi {
  public:
   static constexpr const char* manbaKalit = "tr.manba";
   static constexpr const char* maqsadKalit = "tr.maqsad";
@@ -54,15 +56,12 @@ class TarjimaVC : public QWidget {
   explicit TarjimaVC(Qismlar qismlar, QWidget* ota = nullptr);
   ~TarjimaVC() override;
 
-  // Called when the model is needed: the banner's button, or translating without a model.
-  std::function<void()> onModelKerak;
-
   // Shows the banner, enables the language boxes and the source pane by the model's readiness.
-  void modelHolatiniYangila();
+  void modelHolatiniYangila() override;
   // Takes over a text: source language Uzbek, target maqsad when given. Translates at once when
   // maqsad is given, the model is ready and nothing was running; a running translation is only
   // stopped and left behind.
-  void matnniQabulQil(const std::string& matn, std::optional<Til> maqsad);
+  void matnniQabulQil(const std::string& matn, std::optional<Til> maqsad) override;
 
   // The buttons' actions.
   void tarjimaBosildi();

@@ -2,12 +2,14 @@
 // of two speech engines:
 //  - ZARVO_SINOV_MODEL set: the real engine over the speech library, loading the model file it
 //    names (the test model, which the model store would not accept as the published one);
-//  - otherwise a stand-in that answers every recording with "Salom, dunyo" on the main queue.
+//  - otherwise a stand-in that answers every recording, and every studio file, with "Salom, dunyo"
+//    on the main queue.
 #include <cstdlib>
 
 #include "main/kirish.h"
 #include "core/main_queue.h"
 #include "engine/whisper.h"
+#include "studio/transkripsiya_ishi.h"
 
 namespace {
 
@@ -25,7 +27,15 @@ class SalomDvigateli final : public zarvo::NutqDvigateli {
 
 int main(int argc, char** argv) {
   const char* model = std::getenv("ZARVO_SINOV_MODEL");
-  if (!model) return zarvo::kirish(argc, argv, {std::make_shared<SalomDvigateli>(), [] { return true; }});
+  if (!model) {
+    auto& studiya = zarvo::TranskripsiyaIshi::standart();
+    studiya.tani = [](std::vector<float>, std::function<void(int)>, std::function<bool()>,
+                      std::function<void(std::vector<zarvo::Segment>)> done, std::function<void(std::string)>) {
+      zarvo::postToMain([done = std::move(done)] { done({{0, 1, "Salom, dunyo"}}); });
+    };
+    studiya.band = [](bool) {};
+    return zarvo::kirish(argc, argv, {std::make_shared<SalomDvigateli>(), [] { return true; }});
+  }
   // Lives until the process ends, as the application's own engine does.
   static zarvo::Whisper engine(zarvo::NutqKoprigi::vumra(), [m = std::string(model)] { return std::vector{m}; },
                                zarvo::Whisper::ipSoni(zarvo::Whisper::faolProtsessorlar()));

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "app/zarvo_uslub.h"
+#include "translation/tarjima_yuklovchi.h"
+#include "ui/asosiy_oyna.h"
 #include "support/temp_home.h"
 
 namespace zarvo {
@@ -138,11 +140,18 @@ TEST(TarjimaVC, YozilganNomVaQaytish) {
     EXPECT_EQ(TarjimaVC::tilOl(quti, Til::en), h.kutilgan);
   }
 
-  // Leaving a box stores what it names, at once.
+  // Typing the start of a name completes it; leaving the box stores that language at once.
   Muhit m;
   auto vc = m.yasa();
-  vc->manbaTil()->setEditText(QString::fromStdString(ja.nom()));
-  emit vc->manbaTil()->lineEdit()->editingFinished();
+  vc->show();
+  vc->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(vc.get()));
+  QLineEdit* satr = vc->manbaTil()->lineEdit();
+  satr->setFocus();
+  satr->selectAll();
+  QTest::keyClicks(satr, QString::fromStdString(ja.nom()).left(4).toLower());
+  EXPECT_EQ(satr->text().compare(QString::fromStdString(ja.nom()), Qt::CaseInsensitive), 0) << satr->text().toStdString();
+  emit satr->editingFinished();
   EXPECT_EQ(m.sozlama.text(TarjimaVC::manbaKalit), ja.nllb());
   EXPECT_EQ(m.sozlama.text(TarjimaVC::maqsadKalit), Til::ru.nllb());
 }
@@ -429,6 +438,46 @@ TEST(TarjimaVC, ModelBanneri) {
     EXPECT_EQ(tilQatori(*vc).top(), 40);
     EXPECT_EQ(tilQatori(*vc).left(), 24);
   }
+}
+
+// The section inside the main window: hand-overs reach it, its banner starts the window's model
+// download, and showing the section again looks at the model anew.
+TEST(TarjimaVC, AsosiyOynadaIshlaydi) {
+  Muhit m;
+  m.tayyor = false;
+  AsosiyOyna o;
+  o.qismlar.bolimlar.tarjima = [&m](QWidget* ota) {
+    return new TarjimaVC({m.tarjimon, [&m] { return m.tayyor; }, &m.sozlama}, ota);
+  };
+  o.qismlar.tarjimaYuklovchi = [] {
+    auto s = TarjimaModelYuklash::Sozlama::ilova();
+    s.url = "http://127.0.0.1:9/model.tar.gz";
+    s.joyBormi = [](const auto&, std::int64_t) { return true; };
+    return std::make_unique<TarjimaYuklovchi>(s);
+  };
+
+  o.tarjimagaMatn("Salom.", de);
+  EXPECT_EQ(o.joriyBolim(), Bolim::tarjima);
+  auto* vc = dynamic_cast<TarjimaVC*>(o.tarjima());
+  ASSERT_NE(vc, nullptr);
+  EXPECT_EQ(matn(vc->manbaView()), "Salom.");
+  EXPECT_TRUE(m.tarjimon->ishlar.empty());
+  EXPECT_TRUE(vc->banner()->isVisible());
+
+  vc->modelniYukla();
+  ASSERT_NE(o.tarjimaYuklovchi(), nullptr);
+  o.tarjimaYuklovchi()->yopBosildi();
+  EXPECT_EQ(o.tarjimaYuklovchi(), nullptr);
+
+  m.tayyor = true;
+  o.korsat(Bolim::tarjima);
+  EXPECT_FALSE(vc->banner()->isVisible());
+  o.tarjimagaMatn("Xayr.", ja);
+  ASSERT_EQ(m.tarjimon->ishlar.size(), 1u);
+  EXPECT_EQ(m.tarjimon->ishlar[0].matn, "Xayr.");
+  EXPECT_EQ(m.tarjimon->ishlar[0].manba, Til::uz);
+  EXPECT_EQ(m.tarjimon->ishlar[0].maqsad, ja);
+  QTest::qWait(10);
 }
 
 }  // namespace

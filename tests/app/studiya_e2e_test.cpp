@@ -1,0 +1,144 @@
+// The studio section of the built application under the test X server: a stored document in the
+// list and on its own page (pictures under <build>/artefacts, layout numbers read from them), and a
+// file handed to the studio by a second copy, which the job refuses with an alert.
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <variant>
+#include <thread>
+
+#include "app/ilova_jarayoni.h"
+#include "core/apostrof.h"
+#include "platform/x11/x11_test_clients.h"
+#include "studio/hujjat_ombori.h"
+
+namespace zarvo {
+namespace {
+
+void kut(double soniya) { std::this_thread::sleep_for(std::chrono::duration<double>(soniya)); }
+
+bool fokusda(const std::string& nom) {
+  return test::waitFor(
+      [&] {
+        auto o = test::oynaniTop(nom);
+        return o && test::fokusdagiOyna() == o->id;
+      },
+      10);
+}
+
+QImage rasm(const std::string& fayl) {
+  auto yol = test::ekranRasmi("Zarvo", fayl);
+  EXPECT_TRUE(yol) << fayl;
+  return yol ? QImage(QString::fromStdString(yol->string())).convertToFormat(QImage::Format_RGB32) : QImage();
+}
+
+QRgb rgb(std::uint32_t x) { return 0xFF000000u | x; }
+
+// Consecutive rows from y down, at column x, of exactly that colour.
+int tikUzunlik(const QImage& r, int x, int y, QRgb rang) {
+  int n = 0;
+  while (y + n < r.height() && r.pixel(x, y + n) == rang) ++n;
+  return n;
+}
+
+// A second copy given the file; it hands the file over and ends by itself.
+void ikkinchiNusxa(const std::string& fayl) {
+  test::IlovaJarayoni ikkinchi(ZARVO_SINOV_ILOVASI, {fayl});
+  EXPECT_TRUE(test::waitFor([&] { return !ikkinchi.tirikmi(); }, 20));
+}
+
+class StudiyaE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "DISPLAY is not set: run scripts/test";
+  }
+
+  void ishgaTushir() {
+    ilova_ = std::make_unique<test::IlovaJarayoni>(ZARVO_SINOV_ILOVASI, std::vector<std::string>{"--autostart"});
+    ASSERT_TRUE(test::logdaKut(": 0 (0 = OK)")) << test::logMatni();
+    ASSERT_TRUE(test::oynaniKut("Zarvo"));
+    ASSERT_TRUE(fokusda("Zarvo"));
+    kut(0.5);
+  }
+
+  test::IlovaMuhiti muhit_;
+  std::unique_ptr<test::IlovaJarayoni> ilova_;
+};
+
+TEST_F(StudiyaE2E, ListPageAndDocumentPage) {
+  ASSERT_TRUE(std::holds_alternative<Hujjat>(HujjatOmbori::saqla(
+      "/tmp/suhbat.mp3", 95, {{0, 5, "assalomu alaykum. bugun studiyani sinab koʻramiz"}}, Apostrof::standart)));
+  ishgaTushir();
+  test::tugmalarBos({XK_Control_L, XK_2});
+  kut(0.8);
+  const QImage royxat = rasm("studiya-royxat.png");
+  ASSERT_FALSE(royxat.isNull());
+  const int W = royxat.width();
+
+  // The one row: 60 high in the resting panel colour, 28 from both sides of the section.
+  const int x = W / 2;
+  int qatorY = -1;
+  for (int y = 0; y < royxat.height() && qatorY < 0; ++y)
+    if (royxat.pixel(x, y) == rgb(0xF7F7F9) && tikUzunlik(royxat, x, y, rgb(0xF7F7F9)) >= 40) qatorY = y;
+  ASSERT_GE(qatorY, 0) << "no document row in the picture";
+  EXPECT_EQ(tikUzunlik(royxat, x, qatorY, rgb(0xF7F7F9)), 60);
+  const int orta = qatorY + 30;
+  EXPECT_EQ(royxat.pixel(27, orta), rgb(0xFFFFFF));
+  EXPECT_EQ(royxat.pixel(29, orta), rgb(0xF7F7F9));
+  EXPECT_EQ(royxat.pixel(W - 30, orta), rgb(0xF7F7F9));
+  EXPECT_EQ(royxat.pixel(W - 27, orta), rgb(0xFFFFFF));
+  // The drop zone's background, 28 from the left, above the header.
+  int zonaY = -1;
+  for (int y = 0; y < qatorY && zonaY < 0; ++y)
+    if (royxat.pixel(x, y) == rgb(0xFAFAFB) && tikUzunlik(royxat, x, y, rgb(0xFAFAFB)) > 20) zonaY = y;
+  ASSERT_GE(zonaY, 0);
+  EXPECT_EQ(royxat.pixel(40, zonaY + 10), rgb(0xFAFAFB));
+
+  ASSERT_TRUE(test::oynadaBos("Zarvo", 28 + 40, orta));
+  kut(0.8);
+  const QImage sahifa = rasm("studiya-hujjat.png");
+  ASSERT_FALSE(sahifa.isNull());
+  const int H = sahifa.height();
+  // The bottom bar: 76 high, a separator on top, white text above it.
+  EXPECT_EQ(tikUzunlik(sahifa, 2, H - 75, rgb(0xFAFAFB)), 75);
+  EXPECT_EQ(sahifa.pixel(2, H - 76), rgb(0xECECF0));
+  EXPECT_EQ(sahifa.pixel(2, H - 77), rgb(0xFFFFFF));
+  // "Nusxa olish" is the blue button 20 from the left, 44 high, centred in the bar.
+  EXPECT_EQ(sahifa.pixel(24, H - 38), rgb(0x0A6CFF));
+  EXPECT_EQ(sahifa.pixel(18, H - 38), rgb(0xFAFAFB));
+}
+
+// Files forwarded by a second copy reach the studio: one that is not media ends in the job's alert,
+// an audio file becomes a document that opens on its page.
+TEST_F(StudiyaE2E, SecondCopyHandsTheFileToTheStudio) {
+  ishgaTushir();
+  const auto matnFayl = std::filesystem::path(std::getenv("HOME")) / "eslatma.txt";
+  { std::ofstream(matnFayl) << "bu ovoz emas"; }
+  ikkinchiNusxa(matnFayl.string());
+  ASSERT_TRUE(test::oynaniKut("Xato")) << test::logMatni();
+  kut(0.5);
+  test::ekranRasmi("Xato", "studiya-xato.png");
+  test::tugmalarBos({XK_Return});
+  ASSERT_TRUE(test::oynaniKut("Xato", false));
+  EXPECT_TRUE(HujjatOmbori::royxat().empty());
+
+  ikkinchiNusxa(ZARVO_FIXTURES "/jfk.wav");
+  ASSERT_TRUE(test::waitFor([] { return !HujjatOmbori::royxat().empty(); }, 30)) << test::logMatni();
+  const Hujjat h = HujjatOmbori::royxat().front();
+  EXPECT_EQ(h.manbaNomi, "jfk.wav");
+  EXPECT_EQ(HujjatOmbori::matnOqi(h.id, MatnTuri::chiroyli), "Salom, dunyo");
+  kut(0.8);
+  const QImage sahifa = rasm("studiya-yangi-hujjat.png");
+  ASSERT_FALSE(sahifa.isNull());
+  // The document page with its bottom bar, and no progress strip left below it.
+  EXPECT_EQ(sahifa.pixel(24, sahifa.height() - 38), rgb(0x0A6CFF));
+  EXPECT_TRUE(ilova_->tirikmi());
+}
+
+}  // namespace
+}  // namespace zarvo
