@@ -14,6 +14,7 @@
 #include "app/diktovka_band.h"
 #include "app/diktovka_tarixi.h"
 #include "app/inserter.h"
+#include "app/ruxsatlar.h"
 #include "app/single_instance.h"
 #include "app/statistika.h"
 #include "app/termination.h"
@@ -33,6 +34,7 @@
 #include "translation/tarjima_model.h"
 #include "translation/tarjimon.h"
 #include "ui/asosiy_oyna.h"
+#include "ui/diktovka_vc.h"
 #include "ui/studiya_vc.h"
 #include "ui/tarjima_vc.h"
 #include "ui/yangilash_haydovchi.h"
@@ -101,6 +103,13 @@ int kirish(int argc, char** argv, KirishQismlari k) {
   Tarjimon::ornat({bridgeKoprigi(), TarjimaModel::papka, taymer});
   AsosiyOyna& oyna = AsosiyOyna::birgalik();
   oyna.qismlar.taymer = taymer;
+  // Asked once now, off the main thread, so that the windows open with an answer; they ask again
+  // while they are shown.
+  TizimRuxsatlari ruxsatlar(qtFon());
+  ruxsatlar.yangila();
+  oyna.qismlar.bolimlar.diktovka = [&ruxsatlar, taymer](QWidget* ota) -> DiktovkaBolimi* {
+    return new DiktovkaVC(DiktovkaTarixi::birgalik(), ruxsatlar, taymer, Clock::system(), ota);
+  };
   oyna.qismlar.bolimlar.tarjima = [](QWidget* ota) -> TarjimaBolimi* {
     return new TarjimaVC({std::make_shared<TarjimonIjrochi>(Tarjimon::shared())}, ota);
   };
