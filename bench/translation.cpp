@@ -3,11 +3,11 @@
 // projection). Measures the read bandwidth with the engine's thread count, then for random
 // NLLB-shaped int8 models of the real 600M shape and, when memory allows, the 3.3B shape prints:
 // ms per decoder step at beam 1 and 4, weight bytes per step, the bandwidth bound, their ratio,
-// encoder ms for 30 source tokens, load time and peak RSS.
+// encoder ms for 30 source tokens, load time and peak RSS, each beside the load average.
 // Goals: step <= 1.5 x bound at beam 1, <= 2.5 x at beam 4; peak RSS <= weights + 10%.
 //
-// Usage: translation [work-folder (default: a temporary folder)] [600m|3.3b ...]
-// Each shape runs in a child process of its own, so its peak RSS is its own.
+// Each model is written by one child process and measured by another, so the peak RSS is the
+// engine's own.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,6 +26,12 @@
 #include "seq2seq/model.h"
 
 namespace {
+
+const char kUsage[] =
+    "usage: translation [--help] [WORK-FOLDER] [600m] [3.3b]\n"
+    "  Both shapes when none is named; WORK-FOLDER (default: a temporary folder) holds the\n"
+    "  models while they are measured. Threads: the engine's rule (4, fewer processors, or\n"
+    "  OMP_NUM_THREADS).\n";
 
 namespace fs = std::filesystem;
 using zarvo::nllb_writer::Shape;
@@ -78,6 +84,30 @@ double read_bandwidth_gbs(int threads) {
   return best;
 }
 
+// The 1-minute load average, which shows how far other work on the machine skews the figures.
+std::string load_average() {
+  std::ifstream in("/proc/loadavg");
+  std::string one;
+  in >> one;
+  return one.empty() ? "?" : one;
+}
+
+// Runs f in a child process and waits for it; false when it failed.
+template <typename F>
+bool in_child(F&& f) {
+  std::fflush(stdout);
+  const pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    const int rc = f();
+    std::fflush(stdout);
+    _exit(rc);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 long available_memory_bytes() {
   std::ifstream in("/proc/meminfo");
   std::string key;
@@ -120,17 +150,22 @@ double translate_seconds(const seq2seq::Model& model, const std::vector<std::str
   return best;
 }
 
-int run(const Bench& bench, const fs::path& work, double bandwidth_gbs, int threads) {
-  const auto tokens = zarvo::nllb_writer::nllb_vocabulary({});
-  const fs::path dir = work / bench.name;
+int write_model(const Bench& bench, const fs::path& dir) {
   std::string error;
-  auto start = std::chrono::steady_clock::now();
-  if (!zarvo::nllb_writer::write(dir.string(), bench.shape, tokens, &error)) {
+  const auto start = std::chrono::steady_clock::now();
+  if (!zarvo::nllb_writer::write(dir.string(), bench.shape, zarvo::nllb_writer::nllb_vocabulary({}),
+                                 &error)) {
     std::fprintf(stderr, "%s: %s\n", bench.name, error.c_str());
     return 1;
   }
-  const double write_s = seconds_since(start);
+  std::printf("\n%s: model written in %.1f s (%.2f GB on disk)\n", bench.name, seconds_since(start),
+              fs::file_size(dir / "model.bin") / 1e9);
+  return 0;
+}
 
+int run(const Bench& bench, const fs::path& dir, double bandwidth_gbs, int threads) {
+  std::string error;
+  auto start = std::chrono::steady_clock::now();
   start = std::chrono::steady_clock::now();
   auto model = seq2seq::Model::load(dir.string(), seq2seq::Compute::int8, threads, &error);
   const double load_s = seconds_since(start);
@@ -145,12 +180,11 @@ int run(const Bench& bench, const fs::path& work, double bandwidth_gbs, int thre
 
   const double step_bytes = static_cast<double>(model->decoderStepBytes());
   const double bound_ms = step_bytes / (bandwidth_gbs * 1e9) * 1e3;
-  std::printf("\n%s: d %d, %d heads, FFN %d, %d+%d layers, vocabulary %d, int8 (Q8_0), %d threads\n",
+  std::printf("%s: d %d, %d heads, FFN %d, %d+%d layers, vocabulary %d, int8 (Q8_0), %d threads\n",
               bench.name, bench.shape.d_model, bench.shape.heads, bench.shape.ffn,
               bench.shape.encoder_layers, bench.shape.decoder_layers, bench.shape.vocabulary,
               threads);
-  std::printf("  model written in %.1f s (%.2f GB on disk), loaded in %.2f s\n", write_s,
-              fs::file_size(dir / "model.bin") / 1e9, load_s);
+  std::printf("  loaded in %.2f s (load average %s)\n", load_s, load_average().c_str());
   std::printf("  weight bytes per decoder step %.1f MB, bandwidth bound %.2f ms\n", step_bytes / 1e6,
               bound_ms);
 
@@ -161,12 +195,13 @@ int run(const Bench& bench, const fs::path& work, double bandwidth_gbs, int thre
     const double t2 = translate_seconds(*model, source, beam, long_run);
     const double step_ms = (t2 - t1) / (long_run - short_run) * 1e3;
     if (beam == 1) beam1_ms = step_ms;
-    std::printf("  beam %d: %.2f ms per step = %.2f x bound (goal <= %.1f)\n", beam, step_ms,
-                step_ms / bound_ms, beam == 1 ? 1.5 : 2.5);
+    std::printf("  beam %d: %.2f ms per step = %.2f x bound (goal <= %.1f; load average %s)\n", beam,
+                step_ms, step_ms / bound_ms, beam == 1 ? 1.5 : 2.5, load_average().c_str());
   }
   const double encoder_ms = translate_seconds(*model, source, 1, 1) * 1e3 - beam1_ms;
-  std::printf("  encoder, 30 source tokens (with the cross-attention keys and values): %.1f ms\n",
-              encoder_ms);
+  std::printf("  encoder, 30 source tokens (with the cross-attention keys and values): %.1f ms "
+              "(load average %s)\n",
+              encoder_ms, load_average().c_str());
 
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -174,8 +209,6 @@ int run(const Bench& bench, const fs::path& work, double bandwidth_gbs, int thre
   const double weights = weights_in_memory(bench.shape, bench.shape.vocabulary);
   std::printf("  peak RSS %.2f GB, weights %.2f GB: %.2f x (goal <= 1.10)\n", peak / 1e9,
               weights / 1e9, peak / weights);
-  model.reset();
-  fs::remove_all(dir);
   return 0;
 }
 
@@ -203,6 +236,9 @@ int main(int argc, char** argv) {
     const std::string a = argv[i];
     if (a == "600m" || a == "3.3b") {
       wanted.push_back(a);
+    } else if (a.empty() || a[0] == '-' || !work.empty()) {
+      std::fputs(kUsage, a == "--help" || a == "-h" ? stdout : stderr);
+      return a == "--help" || a == "-h" ? 0 : 2;
     } else {
       work = a;
     }
@@ -212,9 +248,10 @@ int main(int argc, char** argv) {
   fs::create_directories(work);
 
   const int threads = seq2seq::defaultThreads();
+  std::printf("load average before: %s\n", load_average().c_str());
   const double bandwidth = read_bandwidth_gbs(threads);
-  std::printf("read bandwidth with %d threads: %.1f GB/s\n", threads, bandwidth);
-  std::fflush(stdout);
+  std::printf("read bandwidth with %d threads: %.1f GB/s (load average %s)\n", threads, bandwidth,
+              load_average().c_str());
 
   int status = 0;
   for (const Bench& bench : all) {
@@ -225,15 +262,12 @@ int main(int argc, char** argv) {
                   available_memory_bytes() / 1e9, need / 1e9);
       continue;
     }
-    const pid_t child = fork();
-    if (child == 0) {
-      const int rc = run(bench, work, bandwidth, threads);
-      std::fflush(stdout);
-      _exit(rc);
+    const fs::path dir = work / bench.name;
+    if (!in_child([&] { return write_model(bench, dir); }) ||
+        !in_child([&] { return run(bench, dir, bandwidth, threads); })) {
+      status = 1;
     }
-    int child_status = 0;
-    waitpid(child, &child_status, 0);
-    if (!WIFEXITED(child_status) || WEXITSTATUS(child_status) != 0) status = 1;
+    fs::remove_all(dir);
   }
   if (temporary) fs::remove_all(work);
   return status;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "seq2seq/log_sum_exp.h"
+
 namespace zarvo::seq2seq {
 
 namespace {
@@ -26,14 +28,6 @@ void constrain(float* logits, int step, const std::vector<int32_t>& sequence, in
       logits[sequence[i + n - 1]] = kLowest;
     }
   }
-}
-
-// log(sum(exp(logits))), accumulated in double.
-float logSumExp(const float* logits, size_t n) {
-  const float top = *std::max_element(logits, logits + n);
-  double sum = 0;
-  for (size_t i = 0; i < n; ++i) sum += std::exp(static_cast<double>(logits[i] - top));
-  return top + static_cast<float>(std::log(sum));
 }
 
 float normalised(float score, size_t length, float penalty) {
@@ -83,6 +77,33 @@ bool better(const Candidate& a, const Candidate& b, size_t vocabulary) {
          b.beam * vocabulary + static_cast<size_t>(b.token);
 }
 
+// Appends the best `count` candidates of one beam's row (score base + logit) to `out` in the order
+// of `better`: they are the only ones of this row that can be among the best `count` of all rows.
+// One pass; a candidate only enters when it beats the worst kept, so equal scores keep the
+// lower token.
+void bestOfRow(const float* row, size_t vocabulary, float base, int beam, size_t count,
+               std::vector<Candidate>& out) {
+  const size_t first = out.size();
+  count = std::min(count, vocabulary);
+  if (count == 0) return;
+  auto place = [&](size_t at) {
+    for (; at > first && out[at - 1].score < out[at].score; --at) std::swap(out[at - 1], out[at]);
+  };
+  size_t token = 0;
+  for (; token < count; ++token) {
+    out.push_back({base + row[token], beam, static_cast<int32_t>(token)});
+    place(out.size() - 1);
+  }
+  float worst = out.back().score;
+  for (; token < vocabulary; ++token) {
+    const float score = base + row[token];
+    if (!(score > worst)) continue;
+    out.back() = {score, beam, static_cast<int32_t>(token)};
+    place(out.size() - 1);
+    worst = out.back().score;
+  }
+}
+
 struct Beam {
   float score = 0;
   std::vector<int32_t> ids;
@@ -106,25 +127,16 @@ Decoded beamSearch(StepDecoder& decoder, size_t vocabulary, int32_t start,
 
   for (int step = 0; step < options.max_decoding_length; ++step) {
     std::vector<float>& logits = decoder.step(inputs, step);
-    // The best 2B continuations over every beam, kept as a heap whose top is the worst.
+    // The best 2B continuations over every beam.
     candidates.clear();
     for (size_t b = 0; b < beams.size(); ++b) {
       float* row = logits.data() + b * vocabulary;
       constrain(row, step, beams[b].ids, end, options);
       const float base = beams[b].score - logSumExp(row, vocabulary);
-      for (size_t token = 0; token < vocabulary; ++token) {
-        Candidate c{base + row[token], static_cast<int>(b), static_cast<int32_t>(token)};
-        if (candidates.size() < pool) {
-          candidates.push_back(c);
-          std::push_heap(candidates.begin(), candidates.end(), order);
-        } else if (order(c, candidates.front())) {
-          std::pop_heap(candidates.begin(), candidates.end(), order);
-          candidates.back() = c;
-          std::push_heap(candidates.begin(), candidates.end(), order);
-        }
-      }
+      bestOfRow(row, vocabulary, base, static_cast<int>(b), pool, candidates);
     }
-    std::sort_heap(candidates.begin(), candidates.end(), order);
+    std::sort(candidates.begin(), candidates.end(), order);
+    if (candidates.size() > pool) candidates.resize(pool);
 
     if (step < forced) {
       for (size_t k = 0; k < candidates.size(); ++k) {

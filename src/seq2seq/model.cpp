@@ -216,7 +216,7 @@ Hypothesis Model::translate(const std::vector<std::string>& source,
   if (!options.return_end_token) {
     while (!decoded.ids.empty() && decoded.ids.back() == m.end) decoded.ids.pop_back();
   }
-  for (int32_t id : decoded.ids) result.tokens.push_back(m.target->token(id));
+  for (int32_t id : decoded.ids) result.tokens.emplace_back(m.target->token(id));
   result.score = decoded.score;
   return result;
 }

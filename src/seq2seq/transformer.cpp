@@ -173,6 +173,7 @@ std::unique_ptr<Sentence> Transformer::encode(const std::vector<int32_t>& source
 }
 
 Sentence::~Sentence() {
+  if (graph_.context != nullptr) ggml_free(graph_.context);
   if (crossBuffer_ != nullptr) ggml_backend_buffer_free(crossBuffer_);
   if (crossContext_ != nullptr) ggml_free(crossContext_);
   if (cacheBuffer_ != nullptr) ggml_backend_buffer_free(cacheBuffer_);
@@ -201,6 +202,8 @@ void Sentence::reserve(int positions) {
     ggml_free(ctx);
     throw std::runtime_error("out of memory for the decoder cache");
   }
+  // Attention reads the whole capacity, masked beyond the step: unused rows must hold numbers.
+  ggml_backend_buffer_clear(buffer, 0);
   const size_t used = static_cast<size_t>(length_);
   const auto dd = static_cast<size_t>(d);
   for (size_t l = 0; l < keys.size() && used > 0; ++l) {
@@ -258,50 +261,54 @@ void Sentence::reorder(const std::vector<int>& parents) {
   }
 }
 
-std::vector<float>& Sentence::step(const std::vector<int32_t>& tokens, int step) {
+void Sentence::buildStep(int nbInt) {
   Transformer& m = model_;
   const Weights& w = m.w_;
   const StackWeights& dec = w.decoder;
-  const auto nb = static_cast<int64_t>(tokens.size());
+  const int64_t nb = nbInt;
   const auto d = static_cast<int64_t>(w.width);
   const int64_t H = dec.heads;
   const int64_t dh = d / H;
   const size_t f = sizeof(float);
-  const float* position = m.positionRow(dec, static_cast<size_t>(step));
-  reserve(step + 1);
-  const int64_t t = step;
-  const auto cap = static_cast<size_t>(capacity_);
+  const int64_t cap = capacity_;
 
-  ggml_context* ctx = m.graphContext();
-  ggml_cgraph* graph = ggml_new_graph_custom(ctx, m.graphSize_, false);
-  ggml_tensor* ids = ggml_new_tensor_1d(ctx, GGML_TYPE_I32, nb);
-  ggml_set_input(ids);
-  ggml_tensor* pos = ggml_new_tensor_1d(ctx, GGML_TYPE_F32, d);
-  ggml_set_input(pos);
+  StepGraph& g = graph_;
+  if (g.context != nullptr) ggml_free(g.context);
+  g.context = nullptr;
+  g.beams = g.capacity = 0;
+  g.memory.resize(ggml_tensor_overhead() * m.graphSize_ * 2 +
+                  ggml_graph_overhead_custom(m.graphSize_, false));
+  ggml_init_params params{g.memory.size(), g.memory.data(), true};
+  ggml_context* ctx = g.context = ggml_init(params);
+  if (ctx == nullptr) throw std::runtime_error("out of memory");
+  ggml_cgraph* graph = g.graph = ggml_new_graph_custom(ctx, m.graphSize_, false);
+  g.ids = ggml_new_tensor_1d(ctx, GGML_TYPE_I32, nb);
+  g.position = ggml_new_tensor_1d(ctx, GGML_TYPE_F32, d);
+  g.row = ggml_new_tensor_1d(ctx, GGML_TYPE_I64, 1);
+  g.mask = ggml_new_tensor_1d(ctx, GGML_TYPE_F32, cap);
+  for (ggml_tensor* input : {g.ids, g.position, g.row, g.mask}) ggml_set_input(input);
 
-  ggml_tensor* y = ggml_get_rows(ctx, dec.embeddings, ids);  // [d, nb]
+  ggml_tensor* y = ggml_get_rows(ctx, dec.embeddings, g.ids);  // [d, nb]
   if (dec.embeddingMultiplier != 1) y = ggml_scale(ctx, y, dec.embeddingMultiplier);
-  y = ggml_add(ctx, y, pos);
+  y = ggml_add(ctx, y, g.position);
   const float scale = 1.0f / std::sqrt(static_cast<float>(dh));
   for (size_t l = 0; l < dec.layers.size(); ++l) {
     const LayerWeights& layer = dec.layers[l];
     ggml_tensor* qkv = linear(ctx, m.norm(ctx, y, layer.selfNorm), layer.selfQkv);  // [3d, nb]
     const size_t row = qkv->nb[1];
-    ggml_tensor* keys = selfKeys_[l];
-    ggml_tensor* values = selfValues_[l];
-    // This step's keys and values go into the caches before attention reads them; the graph runs
-    // its nodes in order.
-    ggml_build_forward_expand(
-        graph, ggml_cpy(ctx, ggml_view_2d(ctx, qkv, d, nb, row, d * f),
-                        ggml_view_2d(ctx, keys, d, nb, cap * d * f, t * d * f)));
-    ggml_build_forward_expand(
-        graph, ggml_cpy(ctx, ggml_view_3d(ctx, qkv, 1, d, nb, f, row, 2 * d * f),
-                        ggml_view_3d(ctx, values, 1, d, nb, cap * f, cap * d * f, t * f)));
+    // This step's keys and values go into row `g.row` of the caches; attention reads the caches
+    // through the writes' results, so it runs after them.
+    ggml_tensor* keys =
+        ggml_set_rows(ctx, ggml_view_3d(ctx, selfKeys_[l], d, cap, nb, d * f, cap * d * f, 0),
+                      ggml_view_3d(ctx, qkv, d, 1, nb, row, row, d * f), g.row);
+    ggml_tensor* values = ggml_set_rows(
+        ctx, ggml_view_4d(ctx, selfValues_[l], 1, cap, d, nb, f, cap * f, cap * d * f, 0),
+        ggml_view_4d(ctx, qkv, 1, 1, d, nb, f, f, row, 2 * d * f), g.row);
     ggml_tensor* q = ggml_view_4d(ctx, qkv, dh, 1, H, nb, dh * f, dh * f, row, 0);
     ggml_tensor* k = ggml_permute(
-        ctx, ggml_view_4d(ctx, keys, dh, H, t + 1, nb, dh * f, d * f, cap * d * f, 0), 0, 2, 1, 3);
-    ggml_tensor* v = ggml_view_4d(ctx, values, t + 1, dh, H, nb, cap * f, cap * dh * f, cap * d * f, 0);
-    ggml_tensor* p = ggml_soft_max_ext(ctx, ggml_mul_mat(ctx, k, q), nullptr, scale, 0.0f);  // [t+1, 1, H, nb]
+        ctx, ggml_view_4d(ctx, keys, dh, H, cap, nb, dh * f, d * f, cap * d * f, 0), 0, 2, 1, 3);
+    ggml_tensor* v = ggml_view_4d(ctx, values, cap, dh, H, nb, cap * f, cap * dh * f, cap * d * f, 0);
+    ggml_tensor* p = ggml_soft_max_ext(ctx, ggml_mul_mat(ctx, k, q), g.mask, scale, 0.0f);  // [cap, 1, H, nb]
     ggml_tensor* o = ggml_reshape_2d(ctx, ggml_mul_mat(ctx, v, p), d, nb);
     y = ggml_add(ctx, linear(ctx, o, layer.selfOut), y);
 
@@ -316,24 +323,34 @@ std::vector<float>& Sentence::step(const std::vector<int32_t>& tokens, int step)
     ggml_tensor* h = m.norm(ctx, y, layer.ffnNorm);
     y = ggml_add(ctx, linear(ctx, ggml_relu(ctx, linear(ctx, h, layer.ffnIn)), layer.ffnOut), y);
   }
-  ggml_tensor* logits = linear(ctx, m.norm(ctx, y, dec.finalNorm), w.projection);  // [V, nb]
-  ggml_set_output(logits);
-  ggml_build_forward_expand(graph, logits);
+  g.logits = linear(ctx, m.norm(ctx, y, dec.finalNorm), w.projection);  // [V, nb]
+  ggml_set_output(g.logits);
+  ggml_build_forward_expand(graph, g.logits);
   if (!ggml_gallocr_alloc_graph(m.stepAllocator_, graph)) {
-    ggml_free(ctx);
     throw std::runtime_error("out of memory for the decoder");
   }
-  ggml_backend_tensor_set(ids, tokens.data(), 0, tokens.size() * sizeof(int32_t));
-  ggml_backend_tensor_set(pos, position, 0, static_cast<size_t>(d) * f);
-  try {
-    m.compute(graph, "decoder");
-  } catch (...) {
-    ggml_free(ctx);
-    throw;
-  }
-  logits_.resize(static_cast<size_t>(ggml_nelements(logits)));
-  ggml_backend_tensor_get(logits, logits_.data(), 0, logits_.size() * f);
-  ggml_free(ctx);
+  g.beams = nbInt;
+  g.capacity = capacity_;
+}
+
+std::vector<float>& Sentence::step(const std::vector<int32_t>& tokens, int step) {
+  Transformer& m = model_;
+  const float* position = m.positionRow(m.w_.decoder, static_cast<size_t>(step));
+  reserve(step + 1);
+  const int nb = static_cast<int>(tokens.size());
+  StepGraph& g = graph_;
+  if (g.graph == nullptr || g.beams != nb || g.capacity != capacity_) buildStep(nb);
+
+  mask_.assign(static_cast<size_t>(capacity_), -INFINITY);
+  std::fill(mask_.begin(), mask_.begin() + step + 1, 0.0f);
+  const int64_t row = step;
+  ggml_backend_tensor_set(g.ids, tokens.data(), 0, tokens.size() * sizeof(int32_t));
+  ggml_backend_tensor_set(g.position, position, 0, m.w_.width * sizeof(float));
+  ggml_backend_tensor_set(g.row, &row, 0, sizeof row);
+  ggml_backend_tensor_set(g.mask, mask_.data(), 0, mask_.size() * sizeof(float));
+  m.compute(g.graph, "decoder");
+  logits_.resize(static_cast<size_t>(ggml_nelements(g.logits)));
+  ggml_backend_tensor_get(g.logits, logits_.data(), 0, logits_.size() * sizeof(float));
   length_ = step + 1;
   return logits_;
 }

@@ -35,6 +35,23 @@ class Sentence {
   explicit Sentence(Transformer& model) : model_(model) {}
   void reserve(int positions);
 
+  // The step graph is built once for a beam count and cache capacity and run again for every
+  // step until either changes: the step's position, the cache row it writes and the attention
+  // mask over the cache are inputs.
+  struct StepGraph {
+    std::vector<uint8_t> memory;
+    ggml_context* context = nullptr;
+    ggml_cgraph* graph = nullptr;
+    ggml_tensor* ids = nullptr;       // [beams] token ids
+    ggml_tensor* position = nullptr;  // [width] position encoding
+    ggml_tensor* row = nullptr;       // [1] the cache position written by this step
+    ggml_tensor* mask = nullptr;      // [capacity] 0 up to the step, -infinity beyond
+    ggml_tensor* logits = nullptr;
+    int beams = 0;
+    int capacity = 0;
+  };
+  void buildStep(int beams);
+
   Transformer& model_;
   int beams_ = 1;        // capacity
   int capacity_ = 0;     // positions the caches hold
@@ -47,8 +64,10 @@ class Sentence {
   ggml_backend_buffer_t cacheBuffer_ = nullptr;
   std::vector<ggml_tensor*> selfKeys_;     // per layer [head width, heads, capacity, beams]
   std::vector<ggml_tensor*> selfValues_;   // per layer [capacity, head width, heads, beams]
+  StepGraph graph_;
   std::vector<float> logits_;
   std::vector<float> scratch_;
+  std::vector<float> mask_;
 };
 
 class Transformer {

@@ -1,86 +1,134 @@
 #include "seq2seq/vocabulary.h"
 
-#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 namespace zarvo::seq2seq {
 
 namespace {
 
 std::optional<std::string> readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  const std::streamoff size = in.tellg();
+  if (size < 0) return std::nullopt;
+  std::string text(static_cast<size_t>(size), '\0');
+  in.seekg(0);
+  if (!in.read(text.data(), size)) return std::nullopt;
+  return text;
 }
 
-std::vector<std::string> splitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    auto end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
+// Accepts exactly one array of strings and hands each string over as it is parsed, so that no
+// document tree of the whole list is built.
+class TokenList : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  explicit TokenList(std::function<void(std::string_view)> add) : add_(std::move(add)) {}
+  bool complete() const { return done_; }
+
+  bool null() override { return false; }
+  bool boolean(bool) override { return false; }
+  bool number_integer(number_integer_t) override { return false; }
+  bool number_unsigned(number_unsigned_t) override { return false; }
+  bool number_float(number_float_t, const string_t&) override { return false; }
+  bool string(string_t& value) override {
+    if (!inside_) return false;
+    add_(value);
+    return true;
   }
-  bool allCarriage = !lines.empty();
-  for (const auto& line : lines) allCarriage = allCarriage && !line.empty() && line.back() == '\r';
-  if (allCarriage) {
-    for (auto& line : lines) line.pop_back();
+  bool binary(binary_t&) override { return false; }
+  bool start_object(std::size_t) override { return false; }
+  bool key(string_t&) override { return false; }
+  bool end_object() override { return false; }
+  bool start_array(std::size_t) override {
+    if (inside_ || done_) return false;
+    inside_ = true;
+    return true;
   }
-  return lines;
-}
+  bool end_array() override {
+    inside_ = false;
+    done_ = true;
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
+  }
+
+ private:
+  std::function<void(std::string_view)> add_;
+  bool inside_ = false;
+  bool done_ = false;
+};
 
 }  // namespace
 
-Vocabulary::Vocabulary(std::vector<std::string> tokens, const std::string& unkToken)
-    : tokens_(std::move(tokens)) {
-  ids_.reserve(tokens_.size() + 1);
-  for (size_t i = 0; i < tokens_.size(); ++i) ids_.emplace(tokens_[i], static_cast<int>(i));
-  if (ids_.find(unkToken) == ids_.end()) {
-    ids_.emplace(unkToken, static_cast<int>(tokens_.size()));
-    tokens_.push_back(unkToken);
+void Vocabulary::add(std::string_view token) {
+  text_.append(token);
+  offsets_.push_back(text_.size());
+}
+
+void Vocabulary::index(int32_t id) {
+  const size_t mask = slots_.size() - 1;
+  const std::string_view t = token(id);
+  for (size_t i = std::hash<std::string_view>()(t) & mask;; i = (i + 1) & mask) {
+    if (slots_[i] < 0) {
+      slots_[i] = id;
+      return;
+    }
+    if (token(slots_[i]) == t) return;  // the first occurrence keeps the string
   }
-  unk_ = ids_.at(unkToken);
+}
+
+void Vocabulary::finish(const std::string& unkToken) {
+  size_t capacity = 2;
+  while (capacity < 2 * (size() + 1)) capacity *= 2;
+  slots_.assign(capacity, -1);
+  for (size_t i = 0; i < size(); ++i) index(static_cast<int32_t>(i));
+  if (!find(unkToken)) {
+    add(unkToken);
+    index(static_cast<int32_t>(size() - 1));
+  }
+  unk_ = *find(unkToken);
 }
 
 std::optional<Vocabulary> Vocabulary::read(const std::string& dir, const std::string& stem,
                                            const std::string& unkToken, std::string* error) {
+  Vocabulary v;
   const std::string jsonPath = dir + "/" + stem + ".json";
   if (auto text = readFile(jsonPath)) {
-    auto json = nlohmann::json::parse(*text, nullptr, false);
-    if (!json.is_array()) {
-      *error = jsonPath + " is not a JSON array of tokens";
+    TokenList list([&v](std::string_view token) { v.add(token); });
+    if (!nlohmann::json::sax_parse(*text, &list) || !list.complete()) {
+      *error = jsonPath + " is not a JSON array of strings";
       return std::nullopt;
     }
-    std::vector<std::string> tokens;
-    for (const auto& item : json) {
-      if (!item.is_string()) {
-        *error = jsonPath + " holds an entry that is not a string";
-        return std::nullopt;
-      }
-      tokens.push_back(item.get<std::string>());
+  } else if (auto text = readFile(dir + "/" + stem + ".txt")) {
+    // Lines end at "\n"; a final newline adds no empty token.
+    std::vector<std::string_view> lines;
+    const std::string_view all(*text);
+    for (size_t start = 0; start < all.size();) {
+      size_t end = all.find('\n', start);
+      if (end == std::string_view::npos) end = all.size();
+      lines.push_back(all.substr(start, end - start));
+      start = end + 1;
     }
-    return Vocabulary(std::move(tokens), unkToken);
+    bool allCarriage = !lines.empty();
+    for (std::string_view line : lines) allCarriage = allCarriage && !line.empty() && line.back() == '\r';
+    for (std::string_view line : lines) v.add(allCarriage ? line.substr(0, line.size() - 1) : line);
+  } else {
+    return std::nullopt;
   }
-  if (auto text = readFile(dir + "/" + stem + ".txt")) {
-    return Vocabulary(splitLines(*text), unkToken);
+  v.finish(unkToken);
+  return v;
+}
+
+int Vocabulary::id(std::string_view token) const { return find(token).value_or(unk_); }
+
+std::optional<int> Vocabulary::find(std::string_view token) const {
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = std::hash<std::string_view>()(token) & mask; slots_[i] >= 0; i = (i + 1) & mask) {
+    if (this->token(slots_[i]) == token) return slots_[i];
   }
   return std::nullopt;
-}
-
-int Vocabulary::id(const std::string& token) const {
-  auto it = ids_.find(token);
-  return it == ids_.end() ? unk_ : it->second;
-}
-
-std::optional<int> Vocabulary::find(const std::string& token) const {
-  auto it = ids_.find(token);
-  if (it == ids_.end()) return std::nullopt;
-  return it->second;
 }
 
 }  // namespace zarvo::seq2seq

@@ -21,6 +21,23 @@ std::vector<std::string> split(const std::string& text) {
   return tokens;
 }
 
+std::vector<double> tokenLogProbs(const Model& model, const std::vector<std::string>& source,
+                                  const std::vector<std::string>& prefix, size_t tokens) {
+  std::vector<double> out;
+  double previous = 0;
+  for (size_t k = 1; k <= tokens; ++k) {
+    Options o;
+    o.beam_size = 1;
+    o.return_scores = true;
+    o.length_penalty = 0;
+    o.max_decoding_length = static_cast<int>(prefix.size() + k);
+    const double total = model.translate(source, prefix, o).score;
+    out.push_back(total - previous);
+    previous = total;
+  }
+  return out;
+}
+
 ReferenceAnswer runReference(
     const std::string& modelDir, const std::string& compute, const std::vector<ReferenceCase>& cases,
     const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>>& scored) {

@@ -27,6 +27,12 @@ ReferenceAnswer runReference(const std::string& modelDir, const std::string& com
                              const std::vector<std::pair<std::vector<std::string>,
                                                          std::vector<std::string>>>& scored = {});
 
+// The log-probabilities of the first `tokens` tokens the model picks greedily after the forced
+// `prefix`, in order. Greedy search with length penalty 0 scores the plain sum of the free tokens'
+// log-probabilities, so decoding k of them gives the sum of the first k.
+std::vector<double> tokenLogProbs(const Model& model, const std::vector<std::string>& source,
+                                  const std::vector<std::string>& prefix, size_t tokens);
+
 // The fixtures' test models, by folder below ZARVO_FIXTURES/ct2.
 std::string fixtureModel(const std::string& name);
 

@@ -52,23 +52,6 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, EveryFixture,
                          testing::Combine(testing::ValuesIn(kFixtures),
                                           testing::Values(Compute::float32, Compute::int8)));
 
-// Greedy search with length penalty 0 scores the plain sum of log-probabilities, so decoding k
-// steps gives the log-probability of the first k tokens.
-std::vector<double> tokenLogProbs(const Model& model, const std::vector<std::string>& source,
-                                  size_t tokens) {
-  std::vector<double> out;
-  double previous = 0;
-  for (size_t k = 1; k <= tokens; ++k) {
-    Options o = withBeam(1);
-    o.length_penalty = 0;
-    o.max_decoding_length = static_cast<int>(k);
-    const double total = model.translate(source, {}, o).score;
-    out.push_back(total - previous);
-    previous = total;
-  }
-  return out;
-}
-
 TEST(Reference, Float32LogProbabilitiesAndBeamsMatchOnEveryFixture) {
   const std::vector<std::string> sources[] = {split(kSource), split("آ ز ز ا"),
                                               split("ب ي ر و ت")};
@@ -88,7 +71,7 @@ TEST(Reference, Float32LogProbabilitiesAndBeamsMatchOnEveryFixture) {
       EXPECT_EQ(mine.tokens, reference.cases[i].tokens);
       EXPECT_NEAR(mine.score, reference.cases[i].score, 1e-4);
       const auto& expected = reference.logProbs[i];
-      const auto actual = tokenLogProbs(model, sources[i], expected.size());
+      const auto actual = test::tokenLogProbs(model, sources[i], {}, expected.size());
       for (size_t k = 0; k < expected.size(); ++k) {
         EXPECT_NEAR(actual[k], expected[k], 1e-4) << "token " << k;
       }

@@ -14,10 +14,18 @@
 #include <filesystem>
 #include <optional>
 #include <set>
+#include <utility>
+#include <variant>
 
+#include "core/clock.h"
 #include "nllb_writer.h"
 #include "sentencepiece_fixture.h"
+#include "support/sahta_rejalar.h"
 #include "support/temp_home.h"
+#include "support/test_main_loop.h"
+#include "translation/matn_boluvchi.h"
+#include "translation/tarjima_bridge_koprigi.h"
+#include "translation/tarjimon.h"
 
 namespace zarvo {
 namespace {
@@ -249,6 +257,64 @@ TEST_F(TarjimaBridge, LeavesOutEndTokensAndUnknownsButKeepsLongerPiecesHoldingTh
       EXPECT_NE(out->find(kLongPiece), std::string::npos) << *out;
     }
   }
+}
+
+// The application's translator on the real bridge: the text is cut into sentences, each goes
+// through SentencePiece and the engine on its own, and the cleaned translations are put back into
+// the text's shape around what is never translated.
+TEST_F(TarjimaBridge, TranslatorTakesATextThroughTheRealModel) {
+  auto favoured = letters(20);
+  ASSERT_EQ(favoured.size(), 20u);
+  favoured.push_back("\u2581");  // SentencePiece's word boundary: blanks the clean-up must tidy
+  std::vector<int> favour;
+  for (const auto& piece : favoured) {
+    ASSERT_LT(id(piece), static_cast<int>(tokens_.size())) << piece;
+    favour.push_back(id(piece));
+  }
+  const std::string folder = model("tarjimon", favour);
+
+  test::TestMainLoop loop;
+  ManualClock soat;
+  test::SahtaRejalar rejalar{soat};
+  Tarjimon::Qismlar q;
+  q.koprik = bridgeKoprigi();
+  q.papka = [folder] { return fs::path(folder); };
+  q.rejalashtir = rejalar.rejalashtiruvchi();
+  q.soat = &soat;
+  Tarjimon tarjimon(std::move(q));
+
+  const std::string text = "Salom, dunyo! Bugun havo juda yaxshi \U0001F600\nhttps://x.uz";
+  std::optional<TarjimaNatija> natija;
+  std::vector<std::pair<std::size_t, std::size_t>> jarayon;
+  tarjimon.tarjimaQil(
+      text, Til::uz, Til::en, [&](std::size_t k, std::size_t n) { jarayon.emplace_back(k, n); },
+      [&](TarjimaNatija n) { natija = std::move(n); });
+  ASSERT_TRUE(loop.runUntil([&] { return natija.has_value(); }, 120));
+  EXPECT_TRUE(tarjimon.yuklanganmi());
+  const auto* tayyor = std::get_if<TarjimaNatijasi>(&*natija);
+  ASSERT_NE(tayyor, nullptr);
+  EXPECT_EQ(tayyor->tarjimaQilinmagan, 0u);
+  EXPECT_EQ(jarayon, (std::vector<std::pair<std::size_t, std::size_t>>{{1, 2}, {2, 2}}));
+
+  const auto jumlalar = MatnBoluvchi::jumlalar(MatnBoluvchi::bol(text));
+  ASSERT_EQ(jumlalar, (std::vector<std::string>{"Salom, dunyo!", "Bugun havo juda yaxshi"}));
+  std::vector<std::string> tarjimalar;
+  for (const auto& jumla : jumlalar) {
+    const auto out = translate(jumla.c_str());
+    ASSERT_TRUE(out.has_value());
+    tarjimalar.push_back(MatnBoluvchi::tozala(*out));
+    // Only the favoured letters, with single blanks between words and none at the ends.
+    const std::string& t = tarjimalar.back();
+    ASSERT_FALSE(t.empty());
+    EXPECT_NE(t.front(), ' ');
+    EXPECT_NE(t.back(), ' ');
+    EXPECT_EQ(t.find("  "), std::string::npos) << t;
+    for (char c : t) {
+      EXPECT_TRUE(c == ' ' || std::find(favoured.begin(), favoured.end(), std::string(1, c)) != favoured.end())
+          << t;
+    }
+  }
+  EXPECT_EQ(tayyor->matn, tarjimalar[0] + " " + tarjimalar[1] + " \U0001F600\nhttps://x.uz");
 }
 
 }  // namespace
