@@ -707,10 +707,13 @@ TEST_F(SozlamalarTest, ConnectionTest) {
   EXPECT_FALSE(tekshir->isEnabled());
   kut([&] { return tekshir->isEnabled(); });
   EXPECT_EQ(matn("tekshirNatija"), "✓ Ulanish ishlayapti");
+  // The model list the key's arrival asks for may come in after the test's request.
   const auto sorovlar = pr.server.requests();
-  ASSERT_FALSE(sorovlar.empty());
-  EXPECT_NE(sorovlar.back().body.find("Faqat «ha» deb javob ber."), std::string::npos);
-  EXPECT_NE(sorovlar.back().body.find("\"Salom\""), std::string::npos);
+  const auto sinov = std::find_if(sorovlar.rbegin(), sorovlar.rend(),
+                                  [](const auto& r) { return r.target.ends_with("/chat/completions"); });
+  ASSERT_NE(sinov, sorovlar.rend());
+  EXPECT_NE(sinov->body.find("Faqat «ha» deb javob ber."), std::string::npos);
+  EXPECT_NE(sinov->body.find("\"Salom\""), std::string::npos);
 
   // A stream that ends without any text.
   {
