@@ -1,7 +1,6 @@
 #include "ui/hover_quti.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,46 +8,18 @@
 #include <QPainter>
 
 #include "app/zarvo_uslub.h"
+#include "ui/tugma_erisimi.h"
 
 namespace zarvo {
 
 namespace {
 
-// A button to assistive technology while the box has an action; the widget's own role otherwise.
-class HoverQutiErisimi final : public QAccessibleWidget {
- public:
-  explicit HoverQutiErisimi(HoverQuti* q) : QAccessibleWidget(q) {}
-
-  QAccessible::Role role() const override {
-    return quti()->onBos() ? QAccessible::Button : QAccessibleWidget::role();
-  }
-
-  QString text(QAccessible::Text t) const override {
-    if (t == QAccessible::Name) return quti()->yozuvi();
-    return QAccessibleWidget::text(t);
-  }
-
-  QStringList actionNames() const override {
-    QStringList nomlar = QAccessibleWidget::actionNames();
-    if (quti()->onBos()) nomlar.prepend(pressAction());
-    return nomlar;
-  }
-
-  void doAction(const QString& nom) override {
-    if (nom == pressAction()) {
-      quti()->bos();
-      return;
-    }
-    QAccessibleWidget::doAction(nom);
-  }
-
- private:
-  HoverQuti* quti() const { return static_cast<HoverQuti*>(widget()); }
-};
-
 QAccessibleInterface* erisimFabrikasi(const QString& sinf, QObject* o) {
-  if (sinf == QLatin1String(HoverQuti::staticMetaObject.className()) && o && o->isWidgetType())
-    return new HoverQutiErisimi(static_cast<HoverQuti*>(o));
+  if (sinf == QLatin1String(HoverQuti::staticMetaObject.className()) && o && o->isWidgetType()) {
+    // A button while the box has an action; the widget's own role otherwise.
+    auto* q = static_cast<HoverQuti*>(o);
+    return new TugmaErisimi(q, {[q] { return bool(q->onBos()); }, [q] { return q->yozuvi(); }, [q] { q->bos(); }});
+  }
   return nullptr;
 }
 

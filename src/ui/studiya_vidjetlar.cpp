@@ -1,7 +1,6 @@
 #include "ui/studiya_vidjetlar.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
@@ -10,6 +9,8 @@
 #include <QPainter>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include "ui/tugma_erisimi.h"
 
 namespace zarvo {
 
@@ -113,26 +114,12 @@ void HujjatIkonkasi::paintEvent(QPaintEvent*) {
 
 namespace {
 
-// A button named by its text, whose press calls onBos.
-class YozuvErisimi final : public QAccessibleWidget {
- public:
-  explicit YozuvErisimi(BosiladiganYozuv* y) : QAccessibleWidget(y, QAccessible::Button) {}
-
-  QString text(QAccessible::Text t) const override {
-    if (t == QAccessible::Name) return static_cast<QLabel*>(widget())->text();
-    return QAccessibleWidget::text(t);
-  }
-
-  QStringList actionNames() const override { return {pressAction()}; }
-
-  void doAction(const QString& nom) override {
-    if (nom == pressAction()) static_cast<BosiladiganYozuv*>(widget())->bos();
-  }
-};
-
 QAccessibleInterface* yozuvFabrikasi(const QString& sinf, QObject* o) {
-  if (sinf == QLatin1String(BosiladiganYozuv::staticMetaObject.className()) && o && o->isWidgetType())
-    return new YozuvErisimi(static_cast<BosiladiganYozuv*>(o));
+  if (sinf == QLatin1String(BosiladiganYozuv::staticMetaObject.className()) && o && o->isWidgetType()) {
+    // A button named by its text, whose press calls onBos.
+    auto* y = static_cast<BosiladiganYozuv*>(o);
+    return new TugmaErisimi(y, {{}, [y] { return y->text(); }, [y] { y->bos(); }});
+  }
   return nullptr;
 }
 

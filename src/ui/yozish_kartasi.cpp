@@ -1,7 +1,6 @@
 #include "ui/yozish_kartasi.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QEasingCurve>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -14,6 +13,7 @@
 
 #include "app/zarvo_uslub.h"
 #include "core/vaqt_format.h"
+#include "ui/tugma_erisimi.h"
 
 namespace zarvo {
 namespace {
@@ -47,26 +47,10 @@ void mikrofonChiz(QPainter& p, QPointF c) {
   p.drawLine(QPointF(c.x() - 5, c.y() + 12.5), QPointF(c.x() + 5, c.y() + 12.5));
 }
 
-// Reports the card to assistive technology as a button named by its title, whose press is the
-// card's own.
-class KartaAccessible final : public QAccessibleWidget {
- public:
-  explicit KartaAccessible(YozishKartasi* k) : QAccessibleWidget(k, QAccessible::Button) {}
-  QString text(QAccessible::Text t) const override {
-    if (t == QAccessible::Name) return karta()->sarlavhaMatni();
-    return QAccessibleWidget::text(t);
-  }
-  QStringList actionNames() const override { return {pressAction()}; }
-  void doAction(const QString& amal) override {
-    if (amal == pressAction()) karta()->bos();
-  }
-
- private:
-  YozishKartasi* karta() const { return static_cast<YozishKartasi*>(widget()); }
-};
-
 QAccessibleInterface* kartaFabrikasi(const QString&, QObject* o) {
-  if (auto* k = dynamic_cast<YozishKartasi*>(o)) return new KartaAccessible(k);
+  // A button named by the card's title, whose press is the card's own.
+  if (auto* k = dynamic_cast<YozishKartasi*>(o))
+    return new TugmaErisimi(k, {{}, [k] { return k->sarlavhaMatni(); }, [k] { k->bos(); }});
   return nullptr;
 }
 
