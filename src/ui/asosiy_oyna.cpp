@@ -18,7 +18,7 @@
 #include <cmath>
 
 #include "app/main_menu.h"
-#include "app/zarvo_uslub.h"
+#include "ui/zarvo_uslub.h"
 #include "core/vumra_log.h"
 #include "platform/qt/qt_taymer.h"
 #include "translation/tarjima_yuklovchi.h"

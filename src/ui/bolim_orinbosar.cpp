@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "app/zarvo_uslub.h"
+#include "ui/zarvo_uslub.h"
 
 namespace zarvo::orinbosar {
 namespace {

@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 
-#include "app/zarvo_uslub.h"
+#include "ui/zarvo_uslub.h"
 #include "core/main_queue.h"
 #include "core/vaqt_format.h"
 #include "ui/hover_quti.h"

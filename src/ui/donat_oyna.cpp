@@ -12,7 +12,7 @@
 #include <QShortcut>
 #include <QWidget>
 
-#include "app/zarvo_uslub.h"
+#include "ui/zarvo_uslub.h"
 #include "build_info.h"
 #include "ui/asosiy_oyna.h"
 
@@ -21,9 +21,6 @@ namespace {
 
 constexpr const char* kNusxalash = "Nusxalash";
 constexpr const char* kNusxalandi = "Nusxalandi ✓";
-
-// Frames are given from the bottom-left corner of the 420 × 430 content, as the layout is measured.
-QRect quyidan(int x, int y, int w, int h) { return {x, DonateWindow::H - y - h, w, h}; }
 
 QLabel* yozuv(const QString& matn, const QFont& font, const QColor& rang, QWidget* ota) {
   auto* l = new QLabel(matn, ota);
@@ -83,14 +80,14 @@ void DonateWindow::build() {
   w->setPalette(pal);
   const QColor ikkilamchi = U::matn2;
 
-  yozuv("Ilova bepul", U::f(18, QFont::Bold), U::matn, w)->setGeometry(quyidan(24, 384, 372, 24));
+  yozuv("Ilova bepul", U::f(18, QFont::Bold), U::matn, w)->setGeometry(U::quyidan(DonateWindow::H, 24, 384, 372, 24));
   auto* izoh = yozuv(
       "Reklama yoʻq, obuna yoʻq. Agar foydali boʻlsa va imkoningiz boʻlsa, qoʻllab-quvvatlashingiz mumkin — "
       "majburiy emas.",
       U::f(12), ikkilamchi, w);
   izoh->setWordWrap(true);
   izoh->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  izoh->setGeometry(quyidan(24, 342, 372, 36));
+  izoh->setGeometry(U::quyidan(DonateWindow::H, 24, 342, 372, 36));
 
   QFont raqamShrift = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   raqamShrift.setPixelSize(15);
@@ -101,10 +98,10 @@ void DonateWindow::build() {
     auto* nishon = yozuv(QString::fromStdString(k.name), U::f(11, QFont::Bold), Qt::white, w);
     nishon->setAlignment(Qt::AlignCenter);
     nishon->setStyleSheet(QString("background: %1; border-radius: 5px; color: white;").arg(k.color.name()));
-    nishon->setGeometry(quyidan(24, H - t - 22, 84, 22));
-    yozuv(QString::fromStdString(k.pretty), raqamShrift, U::matn, w)->setGeometry(quyidan(24, H - (t + 26) - 20, 220, 20));
+    nishon->setGeometry(U::quyidan(DonateWindow::H, 24, H - t - 22, 84, 22));
+    yozuv(QString::fromStdString(k.pretty), raqamShrift, U::matn, w)->setGeometry(U::quyidan(DonateWindow::H, 24, H - (t + 26) - 20, 220, 20));
     auto* tugma = new QPushButton(kNusxalash, w);
-    tugma->setGeometry(quyidan(286, H - (t + 24) - 26, 110, 26));
+    tugma->setGeometry(U::quyidan(DonateWindow::H, 286, H - (t + 24) - 26, 110, 26));
     tugma->setAutoDefault(false);
     QObject::connect(tugma, &QPushButton::clicked, w, [this, i] { copyCard(i); });
     copyButtons_.push_back(tugma);
@@ -115,14 +112,14 @@ void DonateWindow::build() {
   chiziq->setFrameShape(QFrame::HLine);
   chiziq->setFrameShadow(QFrame::Plain);
   chiziq->setStyleSheet(QString("color: %1;").arg(U::ajratgich.name()));
-  chiziq->setGeometry(quyidan(24, H - (T + 4) - 1, 372, 1));
-  yozuv("Karta egasi", U::f(11), ikkilamchi, w)->setGeometry(quyidan(24, H - (T + 18) - 14, 200, 14));
+  chiziq->setGeometry(U::quyidan(DonateWindow::H, 24, H - (T + 4) - 1, 372, 1));
+  yozuv("Karta egasi", U::f(11), ikkilamchi, w)->setGeometry(U::quyidan(DonateWindow::H, 24, H - (T + 18) - 14, 200, 14));
   yozuv(QString::fromStdString(egasi_), U::f(14, QFont::Medium), U::matn, w)
-      ->setGeometry(quyidan(24, H - (T + 36) - 20, 372, 20));
+      ->setGeometry(U::quyidan(DonateWindow::H, 24, H - (T + 36) - 20, 372, 20));
 
   auto* yopish = new QPushButton("Yopish", w);
   yopish->setDefault(true);
-  yopish->setGeometry(quyidan(296, 20, 100, 30));
+  yopish->setGeometry(U::quyidan(DonateWindow::H, 296, 20, 100, 30));
   QObject::connect(yopish, &QPushButton::clicked, w, [w] { w->close(); });
   // Return closes the window wherever the focus is.
   for (int tugma : {Qt::Key_Return, Qt::Key_Enter}) {

@@ -2,7 +2,7 @@
 
 #include <QVBoxLayout>
 
-#include "app/zarvo_uslub.h"
+#include "ui/zarvo_uslub.h"
 #include "core/defaults.h"
 #include "ui/yangilanish_banneri.h"
 

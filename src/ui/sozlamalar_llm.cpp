@@ -12,7 +12,7 @@
 
 #include "ai/llm_sozlama.h"
 #include "ai/ochiq_manzil.h"
-#include "app/zarvo_uslub.h"
+#include "ui/zarvo_uslub.h"
 #include "core/main_queue.h"
 #include "core/notifications.h"
 #include "core/vumra_log.h"

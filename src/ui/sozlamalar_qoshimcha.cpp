@@ -14,7 +14,7 @@
 #include <fstream>
 
 #include "app/ilovani_ochirish.h"
-#include "app/zarvo_uslub.h"
+#include "ui/zarvo_uslub.h"
 #include "build_info.h"
 #include "core/prefs.h"
 #include "core/vumra_log.h"

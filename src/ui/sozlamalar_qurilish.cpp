@@ -3,7 +3,7 @@
 #include <QLayout>
 #include <QPainter>
 
-#include "app/zarvo_uslub.h"
+#include "ui/zarvo_uslub.h"
 
 namespace zarvo {
 

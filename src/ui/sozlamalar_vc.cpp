@@ -21,7 +21,7 @@
 #include "ai/kalitlar.h"
 #include "app/login_item.h"
 #include "app/ruxsatlar.h"
-#include "app/zarvo_uslub.h"
+#include "ui/zarvo_uslub.h"
 #include "audio/audio_devices.h"
 #include "core/main_queue.h"
 #include "core/prefs.h"

@@ -5,7 +5,7 @@
 #include <QTextEdit>
 #include <algorithm>
 
-#include "app/zarvo_uslub.h"
+#include "ui/zarvo_uslub.h"
 #include "studio/hujjat_ombori.h"
 #include "studio/studiya_qoidalari.h"
 #include "ui/studiya_vc.h"

@@ -13,7 +13,7 @@
 #include <QTextFrame>
 #include <QVBoxLayout>
 
-#include "app/zarvo_uslub.h"
+#include "ui/zarvo_uslub.h"
 #include "core/atomic_file.h"
 #include "studio/hujjat_ombori.h"
 #include "studio/studiya_qoidalari.h"

@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 #include <ctime>
 
-#include "app/zarvo_uslub.h"
+#include "ui/zarvo_uslub.h"
 #include "core/vaqt_format.h"
 #include "studio/hujjat_ombori.h"
 #include "studio/studiya_qoidalari.h"

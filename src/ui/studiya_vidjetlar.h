@@ -15,7 +15,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/zarvo_uslub.h"
+#include "ui/zarvo_uslub.h"
 
 class QMimeData;
 

@@ -12,7 +12,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/zarvo_uslub.h"
+#include "ui/zarvo_uslub.h"
 
 namespace zarvo {
 

@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "app/zarvo_uslub.h"
+#include "ui/zarvo_uslub.h"
 
 namespace zarvo {
 

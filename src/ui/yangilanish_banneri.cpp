@@ -8,7 +8,7 @@
 #include <QSpacerItem>
 #include <algorithm>
 
-#include "app/zarvo_uslub.h"
+#include "ui/zarvo_uslub.h"
 #include "core/defaults.h"
 
 namespace zarvo {

@@ -14,7 +14,7 @@
 
 #include "app/diktovka_band.h"
 #include "app/statistika.h"
-#include "app/zarvo_uslub.h"
+#include "ui/zarvo_uslub.h"
 #include "core/vumra_log.h"
 #include "update/yangilovchi.h"
 

@@ -4,7 +4,7 @@
 #include <QPalette>
 #include <QStyleFactory>
 
-#include "app/zarvo_uslub.h"
+#include "ui/zarvo_uslub.h"
 
 namespace zarvo {
 

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/zarvo_uslub.h"
+#include "ui/zarvo_uslub.h"
 #include "core/vaqt_format.h"
 #include "ui/tugma_erisimi.h"
 

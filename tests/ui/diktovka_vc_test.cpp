@@ -11,7 +11,7 @@
 
 #include <thread>
 
-#include "app/zarvo_uslub.h"
+#include "ui/zarvo_uslub.h"
 #include "core/main_queue.h"
 #include "platform/qt/qt_main_queue.h"
 #include "support/sahta_rejalar.h"

@@ -24,7 +24,7 @@
 #include "ai/llm_sozlama.h"
 #include "ai/ochiq_manzil.h"
 #include "app/ruxsatlar.h"
-#include "app/zarvo_uslub.h"
+#include "ui/zarvo_uslub.h"
 #include "core/defaults.h"
 #include "core/notifications.h"
 #include "core/prefs.h"

@@ -10,7 +10,7 @@
 #include <QTextEdit>
 #include <gtest/gtest.h>
 
-#include "app/zarvo_uslub.h"
+#include "ui/zarvo_uslub.h"
 #include "translation/tarjima_yuklovchi.h"
 #include "ui/asosiy_oyna.h"
 #include "support/temp_home.h"

@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-#include "app/zarvo_uslub.h"
+#include "ui/zarvo_uslub.h"
 
 namespace zarvo {
 namespace {

@@ -10,6 +10,7 @@
 #include <QFont>
 #include <QLabel>
 #include <QPushButton>
+#include <QRect>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -59,6 +60,10 @@ inline constexpr int radiusKichik = 7;
 
 // The application's font at a pixel size and weight.
 QFont f(int olcham, QFont::Weight vazn = QFont::Normal);
+
+// A frame measured from the bottom-left corner of a content area `balandlik` high, as Qt's
+// top-left one: the windows' layout numbers are given that way.
+constexpr QRect quyidan(int balandlik, int x, int y, int w, int h) { return QRect(x, balandlik - y - h, w, h); }
 
 }  // namespace U
 

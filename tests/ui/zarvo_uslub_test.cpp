@@ -1,4 +1,4 @@
-#include "app/zarvo_uslub.h"
+#include "ui/zarvo_uslub.h"
 
 #include <QImage>
 #include <QTest>
