@@ -3,6 +3,7 @@
 // The bridge should cost nothing measurable on top of the library (ratio <= 1.02).
 //
 // Usage: speech [model.bin] [audio.wav (16 kHz mono 16-bit)] [runs]
+#include <ggml-backend.h>
 #include <whisper.h>
 
 #include <algorithm>
@@ -26,6 +27,7 @@ using bench::seconds;
 }  // namespace
 
 int main(int argc, char** argv) {
+  ggml_backend_load_all();
   const std::string model = argc > 1 ? argv[1] : ZARVO_FIXTURES "/for-tests-ggml-tiny.bin";
   const std::string wav = argc > 2 ? argv[2] : ZARVO_FIXTURES "/jfk.wav";
   const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 7;

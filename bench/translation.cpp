@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <ggml-backend.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -215,6 +217,7 @@ int run(const Bench& bench, const fs::path& dir, double bandwidth_gbs, int threa
 }  // namespace
 
 int main(int argc, char** argv) {
+  ggml_backend_load_all();
   Shape m600;
   m600.encoder_layers = m600.decoder_layers = 12;
   m600.d_model = 1024;

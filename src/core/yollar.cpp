@@ -55,6 +55,7 @@ Path diktovkaTarixi() { return support() / "diktovka-tarixi.json"; }
 Path saqlanmagan() { return support() / "saqlanmagan"; }
 Path hujjatlar() { return support() / "hujjatlar"; }
 Path tarjimaModeli() { return support() / "tarjima-model-33b"; }
+Path eskiTarjimaModeli() { return support() / "tarjima-model"; }
 Path model() { return support() / "models" / "ggml-rurizide.bin"; }
 Path foydalanuvchiModellari() { return model().parent_path(); }
 Path tizimModellari() { return Path("/usr/share/zarvo/models"); }
@@ -95,14 +96,6 @@ bool kochir(const Path& baza) {
   if (!std::filesystem::exists(std::filesystem::symlink_status(eski, ec))) return false;
   if (std::filesystem::exists(std::filesystem::symlink_status(yangi, ec))) return false;
   std::filesystem::rename(eski, yangi, ec);
-  return !ec;
-}
-
-bool eskiTarjimaModeliniOchir(const Path& baza) {
-  std::error_code ec;
-  const Path eski = baza / "tarjima-model";
-  if (!std::filesystem::exists(std::filesystem::symlink_status(eski, ec))) return false;
-  std::filesystem::remove_all(eski, ec);
   return !ec;
 }
 

@@ -24,6 +24,7 @@ Path diktovkaTarixi();          // dictation history JSON
 Path saqlanmagan();             // kept audio of failed dictations
 Path hujjatlar();               // studio documents
 Path tarjimaModeli();           // translation model folder
+Path eskiTarjimaModeli();       // the former, smaller translation model's folder
 Path model();                   // the downloaded speech model
 Path foydalanuvchiModellari();  // folder of model()
 Path tizimModellari();          // system-wide, read-only: /usr/share/zarvo/models
@@ -48,8 +49,5 @@ Path home();
 // Moves baza/Qelvaro to baza/Zarvo when the first exists and the second does not.
 // True when it moved the folder; failures give false and are not reported.
 bool kochir(const Path& baza);
-
-// Removes baza/tarjima-model with its contents. True when it removed one.
-bool eskiTarjimaModeliniOchir(const Path& baza);
 
 }  // namespace zarvo::Yollar

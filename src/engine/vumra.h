@@ -33,7 +33,8 @@ void vumra_set_vad_path(const char* path);
 /* Loads the speech model at path, and the voice-activity model when its path is set; a voice-activity
  * model that does not load is only logged. With a model already loaded, returns 0 and keeps it.
  * Errors (1): "empty model path", "no compute backend", "whisper_init_from_file_with_params failed"
- * (also for a file whose layout is not a speech model the library can load). */
+ * (also for a file whose layout is not a speech model the library can load). The process loads
+ * ggml's back-end plug-ins first (ggml_backend_load_all); without them: "no compute backend". */
 int vumra_load(const char* path);
 
 /* Frees both models and the stored segments. Harmless with nothing loaded. */

@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "core/ggml_backends.h"
 #include "engine/vumra_ichki.h"
 
 using namespace zarvo::kopriq;
@@ -57,8 +56,8 @@ int vumra_load(const char* path) {
       h.err = "empty model path";
       return 1;
     }
-    // Debian's whisper never loads ggml's backend plug-ins; without them whisper_init aborts.
-    zarvo::loadGgmlBackends();
+    // Debian's whisper never loads ggml's backend plug-ins (the process does, at start); without
+    // them whisper_init aborts.
     if (ggml_backend_dev_count() == 0) {
       h.err = "no compute backend";
       h.backend.clear();

@@ -4,8 +4,10 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QThreadPool>
 #include <QUrl>
 #include <QWidget>
+#include <ggml-backend.h>
 #include <cstdio>
 #include <cstdlib>
 
@@ -21,8 +23,8 @@
 #include "core/atomic_file.h"
 #include "core/vumra_log.h"
 #include "core/yollar.h"
+#include "main/model_manbalari.h"
 #include "main/yangilash_sozlamasi.h"
-#include "model/model_download_window.h"
 #include "model/model_store.h"
 #include "platform/x11/x11_display.h"
 #include "platform/qt/qt_fon.h"
@@ -35,6 +37,7 @@
 #include "translation/tarjimon.h"
 #include "ui/asosiy_oyna.h"
 #include "ui/diktovka_vc.h"
+#include "ui/download_sheet.h"
 #include "ui/sozlamalar_sheet.h"
 #include "ui/sozlamalar_vc.h"
 #include "ui/studiya_vc.h"
@@ -84,6 +87,9 @@ int kirish(int argc, char** argv, KirishQismlari k) {
     std::fprintf(stderr, "%s\n%s\n", kXYoqUz, kXYoqEn);
     return 1;
   }
+  // Debian's ggml ships its compute backends as plug-ins that nothing loads by itself; speech and
+  // translation both need them.
+  ggml_backend_load_all();
   const BuyruqQatori qator = BuyruqQatori::tahlil(argc, argv);
   YagonaNusxa nusxa(Yollar::ishVaqti());
   if (nusxa.ortiqchaNusxaChiqsin(qator)) return 0;
@@ -105,6 +111,13 @@ int kirish(int argc, char** argv, KirishQismlari k) {
   Tarjimon::ornat({bridgeKoprigi(), TarjimaModel::papka, taymer});
   AsosiyOyna& oyna = AsosiyOyna::birgalik();
   oyna.qismlar.taymer = taymer;
+  // Model downloads run for minutes or hours: a pool of their own keeps the shared one free.
+  QThreadPool yuklashHovuzi;
+  const ModelDownloader::Manba nutqManbasi = nutqModeliManbasi(qtFon(yuklashHovuzi));
+  const TarjimaModelYuklash::Sozlama tarjimaSozlamasi = tarjimaModeliSozlamasi(qtFon(yuklashHovuzi));
+  oyna.qismlar.tarjimaModeliYuklash = [tarjimaSozlamasi] {
+    return std::make_unique<TarjimaModelYuklash>(tarjimaSozlamasi);
+  };
   // Asked once now, off the main thread, so that the windows open with an answer; they ask again
   // while they are shown.
   TizimRuxsatlari ruxsatlar(qtFon());
@@ -159,13 +172,14 @@ int kirish(int argc, char** argv, KirishQismlari k) {
   q.oyna.hotkeyniOrnat = [&oyna](const HotKeyConfig& k) { oyna.hotkeyniOrnat(k); };
   q.oyna.faolOynaBor = faolOynaBor;
   // The download window is made at its first use; its success resumes the launch.
-  std::unique_ptr<ModelDownloadWindow> modelOynasi;
+  std::unique_ptr<DownloadSheet> modelOynasi;
   AppDelegate* delegateP = nullptr;
-  q.modelYuklashKorsat = [&modelOynasi, &delegateP] {
+  q.modelYuklashKorsat = [&modelOynasi, &delegateP, &nutqManbasi] {
     if (!modelOynasi) {
-      modelOynasi = std::make_unique<ModelDownloadWindow>();
-      modelOynasi->onReady = [&delegateP] {
-        if (delegateP) delegateP->modelTayyor();
+      modelOynasi = std::make_unique<DownloadSheet>(DownloadSheet::nutqModeli(nutqManbasi.model.hajm),
+                                                    [&nutqManbasi] { return std::make_unique<ModelDownloader>(nutqManbasi); });
+      modelOynasi->onEnd = [&delegateP](bool ok) {
+        if (ok && delegateP) delegateP->modelTayyor();
       };
     }
     modelOynasi->show();
@@ -181,12 +195,15 @@ int kirish(int argc, char** argv, KirishQismlari k) {
   q.yangilovchiBoshla = [] { Yangilovchi::birgalik().boshla(); };
   q.bloklanganmi = [] { return Yangilovchi::birgalik().bloklanganmi(); };
 
-  const std::vector<std::string> bos = q.bosJoylar();
+  std::vector<std::string> bos;
+  for (const auto& n : q.bosJoylar()) bos.push_back("DiktovkaQismlari." + n);
+  for (const auto& n : nutqManbasi.bosJoylar()) bos.push_back("ModelDownloader::Manba." + n);
+  for (const auto& n : tarjimaSozlamasi.bosJoylar()) bos.push_back("TarjimaModelYuklash::Sozlama." + n);
   if (!bos.empty()) {
     std::string nomlar;
     for (const auto& n : bos) nomlar += (nomlar.empty() ? "" : ", ") + n;
     VumraLog::write("XATO: ishga tushirishda boʻsh joylar: " + nomlar);
-    std::fprintf(stderr, "zarvo: DiktovkaQismlari: %s\n", nomlar.c_str());
+    std::fprintf(stderr, "zarvo: %s\n", nomlar.c_str());
     std::fflush(nullptr);
     std::_Exit(1);
   }

@@ -27,10 +27,6 @@ void syncPath(const std::filesystem::path& p, int flags) {
 // Proves a complete partial file and renames it over the model file. Runs on the download's
 // worker while it holds the partial file, so no other attempt touches either file meanwhile.
 DownloadResult yakunla(const ModelDownloader::Manba& m, const std::filesystem::path& part, std::int64_t got) {
-  if (m.model.sha256.empty()) {
-    VumraLog::write("model: bu yigʻmada sha256 sozlanmagan — fayl tekshirilmaydi va oʻrnatilmaydi");
-    return DownloadResult::rejected("sha256 sozlanmagan");
-  }
   auto digest = m.sha256(part);
   if (!digest || *digest != m.model.sha256) {
     ::unlink(part.c_str());
@@ -44,7 +40,7 @@ DownloadResult yakunla(const ModelDownloader::Manba& m, const std::filesystem::p
   return DownloadResult::done(got);
 }
 
-ModelDownloader::Natija natija(const DownloadResult& r) {
+std::optional<Failure> natija(const DownloadResult& r) {
   Failure f;
   switch (r.outcome) {
     case DownloadOutcome::done: return std::nullopt;
@@ -88,17 +84,43 @@ std::string Failure::matn() const {
   return tarmoqXatosiMatni(tarmoq);
 }
 
-ModelDownloader::Manba ModelDownloader::Manba::joriy() {
-  return Manba{ModelTanlov::joriy(), ModelStore::url(), ModelStore::downloadedURL(), ModelStore::partURL()};
+std::vector<std::string> ModelDownloader::Manba::bosJoylar() const {
+  std::vector<std::string> bos;
+  auto tekshir = [&bos](bool bor, const char* nom) {
+    if (!bor) bos.emplace_back(nom);
+  };
+  tekshir(!model.fayl.empty() && model.hajm > 0, "model");
+  tekshir(!url.empty(), "url");
+  tekshir(!modelFayl.empty(), "modelFayl");
+  tekshir(!partFayl.empty(), "partFayl");
+  tekshir(bool(sha256), "sha256");
+  tekshir(bool(fon), "fon");
+  return bos;
 }
 
 ModelDownloader::ModelDownloader(Manba manba) : manba_(std::move(manba)) {}
 
 ModelDownloader::~ModelDownloader() { *jim_ = true; }
 
-void ModelDownloader::start() {
-  if (download_) return;
+std::optional<Downloader::Matn> ModelDownloader::ornatibBolmaydi() const {
+  if (!manba_.model.sha256.empty()) return std::nullopt;
+  return Matn{"Bu yigʻmada modelni oʻrnatib boʻlmaydi: sha256 sozlanmagan.",
+              "Yuklangan faylni tekshirib boʻlmaydi. " + manba_.model.fayl + " faylini " +
+                  manba_.modelFayl.parent_path().string() + " papkasiga oʻzingiz qoʻying."};
+}
+
+void ModelDownloader::start(Events events) {
+  if (started_) return;
+  started_ = true;
+  if (auto sabab = ornatibBolmaydi()) {
+    VumraLog::write("model: bu yigʻmada sha256 sozlanmagan — yuklab olinmaydi");
+    postToMain([finished = std::move(events.finished), matn = sabab->holat, jim = jim_] {
+      if (!*jim && finished) finished(matn);
+    });
+    return;
+  }
   DownloadJob job;
+  job.fon = manba_.fon;
   job.url = manba_.url;
   job.partFile = manba_.partFayl;
   job.expectedBytes = manba_.model.hajm;
@@ -108,27 +130,31 @@ void ModelDownloader::start() {
     VumraLog::write("model: fayl allaqachon joyida — " + m.modelFayl.string());
     return true;
   };
-  job.complete = [m = manba_, tekshirish = onTekshirish, jim = jim_](const Path& part, std::int64_t got) {
-    if (tekshirish) {
-      postToMain([tekshirish, jim] {
-        if (!*jim) tekshirish();
+  job.complete = [m = manba_, finishing = std::move(events.finishing), jim = jim_](const Path& part, std::int64_t got) {
+    if (finishing) {
+      postToMain([finishing, jim] {
+        if (!*jim) finishing(true);
       });
     }
     return yakunla(m, part, got);
   };
   download_ = std::make_unique<ResumableDownload>(std::move(job));
-  download_->onProgress = onProgress;
-  download_->onFinish = [finish = onFinish](const DownloadResult& r) {
-    if (finish) finish(natija(r));
+  download_->onProgress = std::move(events.progress);
+  download_->onWaiting = std::move(events.waiting);
+  download_->onFinish = [finished = std::move(events.finished)](const DownloadResult& r) {
+    if (!finished) return;
+    const auto f = natija(r);
+    finished(f ? std::optional(f->matn()) : std::nullopt);
   };
   download_->start();
 }
 
-void ModelDownloader::cancel() {
+bool ModelDownloader::cancel() {
   *jim_ = true;
   if (download_) download_->cancel();
+  return true;
 }
 
-bool ModelDownloader::waitEnded(double seconds) const { return download_ && download_->waitEnded(seconds); }
+bool ModelDownloader::waitEnded(double seconds) const { return !download_ || download_->waitEnded(seconds); }
 
 }  // namespace zarvo

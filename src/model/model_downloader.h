@@ -1,16 +1,19 @@
-// ModelDownloader: one attempt at putting the known speech model in place, over ResumableDownload.
+// ModelDownloader: one attempt at putting the known speech model in place, over ResumableDownload;
+// a Downloader (net/downloader.h) for the download sheet.
 //
 // start() fetches the model's address into its partial file (resuming what earlier attempts left,
 // across launches), proves the finished file by its exact size and SHA-256, and renames it over
 // the model file in one step. A model file of the exact size already in place ends the attempt as
 // a success at once. Attempts on the same files run one after another: a new attempt waits
 // (reporting nothing) until an earlier one's check has ended. Without a configured digest no file
-// is ever installed (fail closed): the attempt ends with buzilgan and the partial file stays.
+// could ever be installed: ornatibBolmaydi() says so and start() asks nothing of the network,
+// finishing at once with that text.
 //
-// onProgress (received, total, bytes per second; at most every 0.4 s) and onFinish (exactly once:
-// no failure = the model is in place), both set before start(), run on the main queue. cancel() reports nothing more and keeps
-// the partial file; a running check still installs a good file. Construct, start, cancel and
-// destroy on the main thread; destroying cancels. Log lines start with "model: ".
+// Events: progress at most every 0.4 s; waiting once the host cannot be reached (retried every
+// 10 s); finishing(true) when the digest check begins (it can still be cancelled); finished with
+// a Failure's text. cancel() reports nothing more and keeps the partial file; a running check
+// still installs a good file. Construct, start, cancel and destroy on the main thread; destroying
+// cancels. Log lines start with "model: ".
 #pragma once
 
 #include <atomic>
@@ -20,15 +23,18 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "core/fon_ish.h"
 #include "model/model_store.h"
+#include "net/downloader.h"
 #include "net/http_client.h"
 
 namespace zarvo {
 
 class ResumableDownload;
 
-class ModelDownloader final {
+class ModelDownloader final : public Downloader {
  public:
   using Path = std::filesystem::path;
 
@@ -45,38 +51,34 @@ class ModelDownloader final {
     std::string matn() const;
     bool operator==(const Failure&) const = default;
   };
-  // Empty: the model is in place.
-  using Natija = std::optional<Failure>;
-
-  // What to fetch and where to put it; joriy() is the published model, its address and Yollar::model().
+  // What to fetch and where to put it; main fills every member (bosJoylar() names the empty ones).
+  // An empty model.sha256 is allowed: it is the build's, and such a build installs nothing.
   struct Manba {
     MalumModel model;
     std::string url;
     Path modelFayl;
     Path partFayl;
     std::function<std::optional<std::string>(const Path&)> sha256 = ModelTanlov::faylSha256;
-    static Manba joriy();
+    FonIsh fon;  // where the attempt runs
+
+    std::vector<std::string> bosJoylar() const;
   };
 
-  explicit ModelDownloader(Manba manba = Manba::joriy());
-  ~ModelDownloader();
+  explicit ModelDownloader(Manba manba);
+  ~ModelDownloader() override;
   ModelDownloader(const ModelDownloader&) = delete;
   ModelDownloader& operator=(const ModelDownloader&) = delete;
 
-  std::function<void(std::int64_t received, std::int64_t total, double speed)> onProgress;
-  std::function<void(const Natija&)> onFinish;
-  // The whole file has arrived and its digest check begins (no more progress follows). Main queue;
-  // set before start().
-  std::function<void()> onTekshirish;
-
-  void start();
-  void cancel();
-  // For tests: waits until the attempt's worker has ended.
+  std::optional<Matn> ornatibBolmaydi() const override;
+  void start(Events events) override;
+  bool cancel() override;
+  // For tests: waits until the attempt's worker has ended (true at once when none was started).
   bool waitEnded(double seconds) const;
 
  private:
   Manba manba_;
   std::unique_ptr<ResumableDownload> download_;
+  bool started_ = false;
   // Set by cancel() and the destructor: a check report still queued says nothing then.
   std::shared_ptr<std::atomic<bool>> jim_ = std::make_shared<std::atomic<bool>>(false);
 };

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <memory>
 
-#include "build_info.h"
 #include "core/yollar.h"
 
 namespace zarvo {
@@ -67,11 +66,6 @@ std::optional<std::int64_t> faylHajmi(const Path& url) {
 }  // namespace ModelTanlov
 
 namespace ModelStore {
-
-const std::string& url() {
-  static const std::string address = std::string(build::kDownloadHost) + "/v1.0/ggml-rurizide.bin";
-  return address;
-}
 
 Path downloadedURL() { return Yollar::model(); }
 

@@ -46,8 +46,8 @@ namespace ModelStore {
 
 using Path = std::filesystem::path;
 
-// The download address: the download host + "/v1.0/ggml-rurizide.bin".
-const std::string& url();
+// The model's path on the download host; main joins it to the host the build names.
+inline constexpr const char* yol = "/v1.0/ggml-rurizide.bin";
 // Where a finished download is placed (Yollar::model()) and its partial file beside it (".part").
 Path downloadedURL();
 Path partURL();

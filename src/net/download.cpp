@@ -15,7 +15,6 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 #include "core/main_queue.h"
 #include "core/vumra_log.h"
@@ -105,6 +104,7 @@ struct ResumableDownload::State : std::enable_shared_from_this<ResumableDownload
   const DownloadJob job;
   Progress onProgress;  // main thread only
   Finish onFinish;      // main thread only
+  std::function<void()> onWaiting;  // main thread only
   bool started = false;   // main thread only
   bool reported = false;  // main thread only
 
@@ -174,6 +174,12 @@ struct ResumableDownload::State : std::enable_shared_from_this<ResumableDownload
     lastBytes = received;
     postToMain([self = shared_from_this(), r = received, t = total, speed] {
       if (!self->cancelled && !self->reported && self->onProgress) self->onProgress(r, t, speed);
+    });
+  }
+
+  void reportWaiting() {
+    postToMain([self = shared_from_this()] {
+      if (!self->cancelled && !self->reported && self->onWaiting) self->onWaiting();
     });
   }
 
@@ -340,6 +346,7 @@ std::optional<DownloadResult> ResumableDownload::State::transfer(std::int64_t of
         log("ulanib boʻlmadi (" + res.errorText + ") — har " + std::to_string(static_cast<int>(job.retrySeconds)) +
             " soniyada qayta uriniladi");
         waitingLogged = true;
+        reportWaiting();
       }
       const double left = deadline - job.clock->monotonic();
       if (left > 0) {
@@ -381,7 +388,8 @@ void ResumableDownload::start() {
   s.started = true;
   s.onProgress = std::move(onProgress);
   s.onFinish = std::move(onFinish);
-  std::thread([st = state_] { st->run(); }).detach();
+  s.onWaiting = std::move(onWaiting);
+  s.job.fon([st = state_] { st->run(); });
 }
 
 void ResumableDownload::cancel() {
@@ -395,6 +403,7 @@ void ResumableDownload::cancel() {
   s.closeFile();
   s.onProgress = nullptr;
   s.onFinish = nullptr;
+  s.onWaiting = nullptr;
   if (s.started && !s.reported) s.log("yuklab olish bekor qilindi (yarim fayl saqlanib qoldi)");
 }
 

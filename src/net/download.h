@@ -13,10 +13,11 @@
 //   auto d = std::make_unique<ResumableDownload>(std::move(job));
 //   d->onProgress = [](std::int64_t received, std::int64_t total, double bytesPerSecond) { ... };
 //   d->onFinish = [](const DownloadResult& r) { ... };  // exactly once, unless cancelled
+//   d->onWaiting = [] { ... };                          // the host cannot be reached for now
 //   d->start();
 //   ...  d->cancel();  or simply drop d: it cancels
 //
-// An attempt, on its own worker thread:
+// An attempt, on a worker the job's FonIsh gives it:
 // 1. Waits until every earlier attempt on the same partial file (in this process) has ended, so two
 //    attempts never write, check or move the same files at once. Nothing is reported meanwhile.
 // 2. prepare(), when set and it gives a result, ends the attempt with that result without the
@@ -30,17 +31,20 @@
 //    means the partial file is already whole: it goes to complete(). Any other status than 200 or
 //    206 ends with httpStatus. As soon as more than
 //    expectedBytes have arrived the transfer stops, the partial file is deleted: tooLong.
-//    A host that cannot be resolved or reached is tried again every retrySeconds; idleSeconds bounds
-//    connecting and any silence of the server; totalSeconds bounds the whole attempt, retries included.
+//    A host that cannot be resolved or reached is tried again every retrySeconds (onWaiting tells
+//    the first time); idleSeconds bounds connecting and any silence of the server; totalSeconds
+//    bounds the whole attempt, retries included.
 // 5. A transfer that ended short of expectedBytes gives shortFile; otherwise complete(part, size)
 //    decides (without complete: done, and the file stays where it is).
 // Write failures give writeFailed; transport failures give network. The partial file keeps what
 // was written in every case but tooLong (and whatever complete() does).
 //
 // Threads: construct, start(), cancel() and destroy on the main thread. onProgress (at most once
-// per progressSeconds, the speed counting only bytes of this attempt) and onFinish run on the main
-// queue. prepare, alreadyDone and complete run on the worker. After cancel() nothing is reported and no byte
-// is written any more; a complete() already running is not stopped, it is only not reported.
+// per progressSeconds, the speed counting only bytes of this attempt), onWaiting and onFinish run on
+// the main queue. prepare, alreadyDone and complete run on the worker. After cancel() nothing is
+// reported, no byte is written and the worker ends as soon as its request or its pause notices; a
+// complete() already running is not stopped, it is only not reported. The worker holds only the
+// attempt's own state, so it may outlive the object; whoever owns the FonIsh joins it.
 // Log lines go to VumraLog, each starting with logPrefix.
 #pragma once
 
@@ -54,6 +58,7 @@
 #include <vector>
 
 #include "core/clock.h"
+#include "core/fon_ish.h"
 #include "net/http_client.h"
 
 namespace zarvo {
@@ -95,6 +100,7 @@ struct DownloadJob {
   double progressSeconds = 0.4;
   std::string logPrefix = "yuklash: ";
   const Clock* clock = &Clock::system();
+  FonIsh fon;  // required: where the attempt runs
 
   std::function<std::optional<DownloadResult>()> prepare;
   std::function<bool()> alreadyDone;
@@ -115,6 +121,7 @@ class ResumableDownload {
   // Set before start(); later changes are not seen.
   Progress onProgress;
   Finish onFinish;
+  std::function<void()> onWaiting;
 
   // Begins the attempt; once.
   void start();

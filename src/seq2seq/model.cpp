@@ -9,7 +9,6 @@
 #include <stdexcept>
 #include <thread>
 
-#include "core/ggml_backends.h"
 #include "seq2seq/decoding.h"
 #include "seq2seq/mapped_file.h"
 #include "seq2seq/model_config.h"
@@ -142,7 +141,6 @@ std::unique_ptr<Model> Model::load(const std::string& dir, Compute compute, int 
       }
     }
 
-    loadGgmlBackends();
     impl->backend.reset(ggml_backend_init_by_type(GGML_BACKEND_DEVICE_TYPE_CPU, nullptr));
     if (!impl->backend) {
       *error = "no CPU compute backend";

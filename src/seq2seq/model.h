@@ -45,7 +45,8 @@ class Model {
   // Reads the folder `dir`. Returns null and sets *error (when given) to a readable reason for
   // anything it cannot read or run: missing or malformed files, unsupported layouts, shapes that
   // disagree with the model's own configuration. Never allocates what a header merely claims.
-  // `threads` <= 0 means defaultThreads().
+  // `threads` <= 0 means defaultThreads(). The process loads ggml's back-end plug-ins first
+  // (ggml_backend_load_all); without them the load fails with "no CPU compute backend".
   static std::unique_ptr<Model> load(const std::string& dir, Compute compute, int threads,
                                      std::string* error);
   ~Model();

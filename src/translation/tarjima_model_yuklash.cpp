@@ -6,10 +6,8 @@
 #include <cstdio>
 #include <mutex>
 
-#include "build_info.h"
 #include "core/main_queue.h"
 #include "core/vumra_log.h"
-#include "core/yollar.h"
 #include "archive/tar_arxiv.h"
 #include "net/download.h"
 #include "translation/tarjima_model.h"
@@ -20,7 +18,7 @@ struct TarjimaModelYuklash::Holat {
   explicit Holat(Sozlama s) : sozlama(std::move(s)) {}
 
   const Sozlama sozlama;
-  std::function<void()> onOchish;  // main thread only
+  std::function<void(bool)> onOchish;  // main thread only
 
   mutable std::mutex mu;
   bool bekor = false;
@@ -56,12 +54,12 @@ DownloadResult ochish(const std::shared_ptr<Holat>& h, const std::optional<Path>
     h->ochish = true;
   }
   postToMain([h] {
-    if (h->onOchish) h->onOchish();
+    if (h->onOchish) h->onOchish(false);
   });
   std::error_code ec;
   const Path arxiv = h->fayl(TarjimaModelYuklash::arxivNomi);
   const Path yangi = h->fayl(TarjimaModelYuklash::yangiNomi);
-  const Path papka = h->fayl(TarjimaModelYuklash::papkaNomi);
+  const Path& papka = h->sozlama.papka;
   if (part) {
     std::filesystem::remove(arxiv, ec);
     std::filesystem::rename(*part, arxiv, ec);
@@ -83,7 +81,9 @@ DownloadResult ochish(const std::shared_ptr<Holat>& h, const std::optional<Path>
   if (ec) return ochibBolmadi();
   std::filesystem::remove(arxiv, ec);
   std::filesystem::remove(h->fayl(TarjimaModelYuklash::partNomi), ec);
-  if (Yollar::eskiTarjimaModeliniOchir(h->sozlama.qollab)) log("eski 1.3B papkasi oʻchirildi");
+  if (std::filesystem::exists(std::filesystem::symlink_status(h->sozlama.eskiPapka, ec)) &&
+      std::filesystem::remove_all(h->sozlama.eskiPapka, ec) > 0 && !ec)
+    log("eski 1.3B papkasi oʻchirildi");
   log("tayyor");
   return DownloadResult::done(0);
 }
@@ -128,14 +128,21 @@ std::optional<std::string> xatoMatni(const DownloadResult& r) {
 
 }  // namespace
 
-TarjimaModelYuklash::Sozlama TarjimaModelYuklash::Sozlama::ilova() {
-  Sozlama s;
-  s.url = std::string(build::kDownloadHost) + yol;
-  s.qollab = Yollar::qollab();
-  s.taxminiyBayt = TarjimaModel::taxminiyBayt;
-  s.kerakliJoy = TarjimaModel::kerakliJoy;
-  s.joyBormi = TarjimaModel::yetarliJoyBormi;
-  return s;
+std::vector<std::string> TarjimaModelYuklash::Sozlama::bosJoylar() const {
+  std::vector<std::string> bos;
+  auto tekshir = [&bos](bool bor, const char* nom) {
+    if (!bor) bos.emplace_back(nom);
+  };
+  tekshir(!url.empty(), "url");
+  tekshir(!qollab.empty(), "qollab");
+  tekshir(!papka.empty(), "papka");
+  tekshir(!eskiPapka.empty(), "eskiPapka");
+  tekshir(taxminiyBayt > 0, "taxminiyBayt");
+  tekshir(kerakliJoy > 0, "kerakliJoy");
+  tekshir(bool(joyBormi), "joyBormi");
+  tekshir(soat != nullptr, "soat");
+  tekshir(bool(fon), "fon");
+  return bos;
 }
 
 TarjimaModelYuklash::TarjimaModelYuklash(Sozlama sozlama) : sozlama_(std::move(sozlama)) {}
@@ -144,12 +151,13 @@ TarjimaModelYuklash::~TarjimaModelYuklash() {
   if (holat_) holat_->onOchish = nullptr;
 }
 
-void TarjimaModelYuklash::boshla() {
+void TarjimaModelYuklash::start(Events events) {
   if (download_) return;
   holat_ = std::make_shared<Holat>(sozlama_);
-  holat_->onOchish = std::move(onOchish);
+  holat_->onOchish = std::move(events.finishing);
 
   DownloadJob job;
+  job.fon = sozlama_.fon;
   job.url = sozlama_.url;
   job.partFile = sozlama_.qollab / partNomi;
   job.idleSeconds = sozlama_.idleSeconds;
@@ -160,17 +168,18 @@ void TarjimaModelYuklash::boshla() {
   job.complete = [h = holat_](const Path& part, std::int64_t) { return ochish(h, part); };
 
   download_ = std::make_unique<ResumableDownload>(std::move(job));
-  download_->onProgress = [taxminiy = sozlama_.taxminiyBayt, jarayon = std::move(onJarayon)](
-                              std::int64_t olingan, std::int64_t jami, double) {
-    if (jarayon) jarayon(olingan, jami > 0 ? jami : taxminiy);
+  download_->onProgress = [taxminiy = sozlama_.taxminiyBayt, jarayon = std::move(events.progress)](
+                              std::int64_t olingan, std::int64_t jami, double tezlik) {
+    if (jarayon) jarayon(olingan, jami > 0 ? jami : taxminiy, tezlik);
   };
-  download_->onFinish = [tugadi = std::move(onTugadi)](const DownloadResult& r) {
+  download_->onWaiting = std::move(events.waiting);
+  download_->onFinish = [tugadi = std::move(events.finished)](const DownloadResult& r) {
     if (tugadi) tugadi(xatoMatni(r));
   };
   download_->start();
 }
 
-bool TarjimaModelYuklash::bekorQil() {
+bool TarjimaModelYuklash::cancel() {
   if (!holat_) return true;
   {
     std::lock_guard l(holat_->mu);

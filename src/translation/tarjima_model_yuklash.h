@@ -1,4 +1,5 @@
-// TarjimaModelYuklash: one attempt at installing the translation model, without any window.
+// TarjimaModelYuklash: one attempt at installing the translation model, without any window; a
+// Downloader (net/downloader.h) for the download sheet.
 //
 // The archive (a gzip tar with one top folder holding the model files) is fetched into
 // "tarjima-model.tar.gz.part" in the support folder over ResumableDownload: a partial file is
@@ -6,17 +7,20 @@
 // restarts it from byte 0, a 206 from the wrong place is asked again from 0. The whole archive is
 // moved to "tarjima-model.tar.gz", unpacked in-process into "tarjima-model.yangi" (top folder
 // dropped; only files and folders; nothing outside), checked with TarjimaModel::tayyormi and renamed
-// over "tarjima-model-33b"; the archive and an older "tarjima-model" folder are then removed.
+// over the model folder (Sozlama::papka, in the support folder); the archive and the former model's
+// folder (Sozlama::eskiPapka) are then removed.
 //
 // Every attempt first deletes a "tarjima-model.yangi" left by an interrupted one, and an archive
 // left whole by an interrupted unpacking is unpacked again instead of being downloaded anew. The
 // free-space test asks for TarjimaModel::kerakliJoy less what is already downloaded.
 //
 // Attempts on the same files never overlap, in this process: a new one waits until an earlier one
-// (its unpacking included) has ended. bekorQil() stops a download and keeps the partial file; once
-// unpacking has begun it is refused, so the attempt always ends with a report.
+// (its unpacking included) has ended. Events: progress gives the bytes held and the archive's total
+// (the estimate until the server names one); waiting once the host cannot be reached; finishing(false)
+// when unpacking begins; finished with the user's text. cancel() stops a download and keeps the
+// partial file; once unpacking has begun it is refused, so the attempt always ends with a report.
 //
-// Threads: construct, boshla(), bekorQil() and destroy on the main thread; the callbacks run on the
+// Threads: construct, start(), cancel() and destroy on the main thread; the events run on the
 // main queue. Log lines start with "tarjima modeli: ".
 #pragma once
 
@@ -26,54 +30,50 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/clock.h"
+#include "core/fon_ish.h"
+#include "net/downloader.h"
 
 namespace zarvo {
 
 class ResumableDownload;
 
-class TarjimaModelYuklash final {
+class TarjimaModelYuklash final : public Downloader {
  public:
   using Path = std::filesystem::path;
 
+  // Every member is needed; main fills them (bosJoylar() names the empty ones).
   struct Sozlama {
     std::string url;
     Path qollab;                                                         // the support folder
+    Path papka;                                                          // the installed model, in qollab
+    Path eskiPapka;                                                      // the former model, removed after an install
     std::int64_t taxminiyBayt = 0;                                       // the archive's size until the server names one
     std::int64_t kerakliJoy = 0;                                         // free space for the archive and the model
     std::function<bool(const Path&, std::int64_t)> joyBormi;            // free-space test
     double idleSeconds = 60;
     double totalSeconds = 14'400;
     const Clock* soat = &Clock::system();
+    FonIsh fon;                                                          // where the attempt runs
 
-    // The published archive, the user's support folder and TarjimaModel's sizes.
-    static Sozlama ilova();
+    std::vector<std::string> bosJoylar() const;
   };
 
   static constexpr const char* yol = "/dl/tarjima/v2/nllb-200-3.3B-int8.tar.gz";
   static constexpr const char* partNomi = "tarjima-model.tar.gz.part";
   static constexpr const char* arxivNomi = "tarjima-model.tar.gz";
   static constexpr const char* yangiNomi = "tarjima-model.yangi";
-  static constexpr const char* papkaNomi = "tarjima-model-33b";
 
-  explicit TarjimaModelYuklash(Sozlama sozlama = Sozlama::ilova());
+  explicit TarjimaModelYuklash(Sozlama sozlama);
   // Cancels a download; an unpacking goes on to its end unreported.
-  ~TarjimaModelYuklash();
+  ~TarjimaModelYuklash() override;
   TarjimaModelYuklash(const TarjimaModelYuklash&) = delete;
   TarjimaModelYuklash& operator=(const TarjimaModelYuklash&) = delete;
 
-  // Bytes held so far and the archive's total (the estimate until the server names it).
-  std::function<void(std::int64_t olingan, std::int64_t jami)> onJarayon;
-  // The archive is whole and unpacking has begun.
-  std::function<void()> onOchish;
-  // Once per attempt that is not cancelled: none when the model is installed, else the user's text.
-  std::function<void(const std::optional<std::string>& xato)> onTugadi;
-
-  // Starts an attempt; once per object.
-  void boshla();
-  // Stops the download and keeps the partial file; false (and nothing changes) once unpacking began.
-  bool bekorQil();
+  void start(Events events) override;
+  bool cancel() override;
   bool ochilyapti() const;
   // For tests: waits until the attempt's worker has ended.
   bool waitEnded(double seconds) const;

@@ -21,7 +21,7 @@
 #include "ui/zarvo_uslub.h"
 #include "core/vumra_log.h"
 #include "platform/qt/qt_taymer.h"
-#include "translation/tarjima_yuklovchi.h"
+#include "ui/download_sheet.h"
 #include "ui/bolim_orinbosar.h"
 #include "ui/donat_oyna.h"
 #include "ui/konteyner_vc.h"
@@ -303,14 +303,14 @@ TarjimaBolimi* AsosiyOyna::tarjimaniOl() {
 }
 
 void AsosiyOyna::tarjimaModeliniYukla() {
-  if (!oyna_ || tarjimaYuklovchi_) return;
-  tarjimaYuklovchi_ =
-      qismlar.tarjimaYuklovchi ? qismlar.tarjimaYuklovchi() : std::make_unique<TarjimaYuklovchi>();
-  tarjimaYuklovchi_->boshla(oyna_.get(), [this](bool ok) {
-    // The report comes from inside the downloader: it is let go once that call has returned.
+  if (!oyna_ || tarjimaYuklovchi_ || !qismlar.tarjimaModeliYuklash) return;
+  tarjimaYuklovchi_ = std::make_unique<DownloadSheet>(DownloadSheet::tarjimaModeli(), qismlar.tarjimaModeliYuklash);
+  tarjimaYuklovchi_->onEnd = [this](bool ok) {
+    // The report comes from inside the sheet: it is let go once that call has returned.
     QTimer::singleShot(0, qApp, [eski = tarjimaYuklovchi_.release()] { delete eski; });
     if (ok && tarjimaVC_) tarjimaVC_->modelHolatiniYangila();
-  });
+  };
+  tarjimaYuklovchi_->show(oyna_.get());
 }
 
 void AsosiyOyna::hotkeyniOrnat(const HotKeyConfig& config) {

@@ -22,6 +22,7 @@
 #include "app/hot_key_config.h"
 #include "core/banner_xabar.h"
 #include "core/taymer.h"
+#include "net/downloader.h"
 #include "translation/til.h"
 #include "ui/bolim.h"
 #include "ui/bolim_vc.h"
@@ -33,7 +34,7 @@ class QMainWindow;
 namespace zarvo {
 
 class DonateWindow;
-class TarjimaYuklovchi;
+class DownloadSheet;
 
 // What the main window is made of beyond its own widgets; every empty member has a default.
 struct AsosiyOynaQismlari {
@@ -41,8 +42,9 @@ struct AsosiyOynaQismlari {
   BolimYasovchilar bolimlar;
   // Timers of the donation window; the event loop's when empty.
   Rejalashtiruvchi taymer;
-  // Makes the translation-model download sheet; the published model's when empty.
-  std::function<std::unique_ptr<TarjimaYuklovchi>()> tarjimaYuklovchi;
+  // Makes one attempt at installing the translation model, for the download sheet; main sets it
+  // (while it is empty, asking for the model does nothing).
+  std::function<std::unique_ptr<Downloader>()> tarjimaModeliYuklash;
 };
 
 class AsosiyOyna {
@@ -108,7 +110,7 @@ class AsosiyOyna {
   TarjimaBolimi* tarjima() const { return tarjimaVC_; }
   SozlamalarOynasi* sozlamalar() const { return sozlamalar_; }
   DonateWindow* donat() const { return donat_.get(); }
-  TarjimaYuklovchi* tarjimaYuklovchi() const { return tarjimaYuklovchi_.get(); }
+  DownloadSheet* tarjimaYuklovchi() const { return tarjimaYuklovchi_.get(); }
 
  private:
   class Oyna;
@@ -130,7 +132,7 @@ class AsosiyOyna {
   QPointer<TarjimaBolimi> tarjimaVC_;
   QPointer<SozlamalarOynasi> sozlamalar_;
   std::unique_ptr<DonateWindow> donat_;
-  std::unique_ptr<TarjimaYuklovchi> tarjimaYuklovchi_;
+  std::unique_ptr<DownloadSheet> tarjimaYuklovchi_;
   std::optional<BannerXabar> kutayotganYangilanish_;
   std::optional<HotKeyConfig> hotkeyKonfig_;
   std::string hotkeyMatni_ = "Ctrl+Alt+D";

@@ -24,6 +24,7 @@ TEST(Yollar, LocationsFollowTheXdgFolders) {
   EXPECT_EQ(Yollar::saqlanmagan(), home.data() / "Zarvo" / "saqlanmagan");
   EXPECT_EQ(Yollar::hujjatlar(), home.data() / "Zarvo" / "hujjatlar");
   EXPECT_EQ(Yollar::tarjimaModeli(), home.data() / "Zarvo" / "tarjima-model-33b");
+  EXPECT_EQ(Yollar::eskiTarjimaModeli(), home.data() / "Zarvo" / "tarjima-model");
   EXPECT_EQ(Yollar::model(), home.data() / "Zarvo" / "models" / "ggml-rurizide.bin");
   EXPECT_EQ(Yollar::foydalanuvchiModellari(), home.data() / "Zarvo" / "models");
   EXPECT_EQ(Yollar::tizimModellari(), fs::path("/usr/share/zarvo/models"));
@@ -56,16 +57,6 @@ TEST(Yollar, KochirMovesTheFormerFolderOnlyWhenTheNewOneIsAbsent) {
   test::TempDir empty;
   EXPECT_FALSE(Yollar::kochir(empty.path()));
   EXPECT_FALSE(fs::exists(empty.path() / "Zarvo"));
-}
-
-TEST(Yollar, EskiTarjimaModeliniOchir) {
-  test::TempDir base;
-  EXPECT_FALSE(Yollar::eskiTarjimaModeliniOchir(base.path()));
-  touch(base.path() / "tarjima-model" / "model.bin");
-  touch(base.path() / "tarjima-model-33b" / "model.bin");
-  EXPECT_TRUE(Yollar::eskiTarjimaModeliniOchir(base.path()));
-  EXPECT_FALSE(fs::exists(base.path() / "tarjima-model"));
-  EXPECT_TRUE(fs::exists(base.path() / "tarjima-model-33b" / "model.bin"));
 }
 
 // The move runs once per process, so each case runs in a fresh child process.

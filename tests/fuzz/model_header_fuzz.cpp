@@ -10,8 +10,15 @@
 #include <set>
 #include <string>
 
+#include <ggml-backend.h>
+
 #include "engine/vumra_ichki.h"
 #include "fuzz_check.h"
+
+namespace {
+// The loader needs ggml's back-end plug-ins, which the application's entry loads.
+const bool backendsLoaded = (ggml_backend_load_all(), true);
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace zarvo::kopriq;

@@ -15,12 +15,14 @@
 #include "support/test_bytes.h"
 #include "support/temp_home.h"
 #include "support/test_main_loop.h"
+#include "support/workers.h"
 
 namespace zarvo {
 namespace {
 
 namespace fs = std::filesystem;
 using Failure = ModelDownloader::Failure;
+using Natija = std::optional<std::string>;
 using test::HttpTestRequest;
 using test::HttpTestResponse;
 using test::HttpTestServer;
@@ -70,23 +72,25 @@ class ModelDownloaderTest : public ::testing::Test {
     m.url = server.url("/v1.0/ggml-rurizide.bin");
     m.modelFayl = Yollar::model();
     m.partFayl = Yollar::model().string() + ".part";
+    m.fon = workers.fon();
     return m;
   }
 
-  ModelDownloader::Natija run(ModelDownloader::Manba m) {
+  // One attempt to its end: its failure's text, none when the model is in place.
+  Natija run(ModelDownloader::Manba m) {
     ModelDownloader d(std::move(m));
-    std::vector<ModelDownloader::Natija> got;
-    d.onFinish = [&](const ModelDownloader::Natija& n) { got.push_back(n); };
-    d.start();
+    std::vector<Natija> got;
+    d.start({.finished = [&](const Natija& n) { got.push_back(n); }});
     EXPECT_TRUE(loop.runUntil([&] { return !got.empty(); }));
     EXPECT_TRUE(d.waitEnded(10));
     loop.runFor(0.05);
     EXPECT_EQ(got.size(), 1u);
-    return got.empty() ? ModelDownloader::Natija{} : got.front();
+    return got.empty() ? Natija{} : got.front();
   }
 
   fs::path part() const { return Yollar::model().string() + ".part"; }
 
+  test::Workers workers;
   test::TempHome home;
   test::TestMainLoop loop;
   const std::string model = test::pseudoRandomBytes(2 * 1'048'576 + 17);
@@ -98,20 +102,20 @@ TEST_F(ModelDownloaderTest, AnswersOfTheServerBecomeTheirResults) {
   struct Case {
     const char* name;
     std::function<HttpTestResponse(const HttpTestRequest&)> serve;
-    std::optional<Failure::Tur> failure;
+    Natija failure;
     bool installed;
     bool partLeft;
   };
+  const std::string buzilgan = Failure{.tur = Failure::Tur::buzilgan}.matn();
   const Case cases[] = {
       {"good", [&](const HttpTestRequest& r) { return HttpTestResponse::ranged(r, model); }, std::nullopt, true, false},
-      {"404", [](const HttpTestRequest&) { return HttpTestResponse::text(404, "yoʻq"); }, Failure::Tur::http, false,
-       true},
+      {"404", [](const HttpTestRequest&) { return HttpTestResponse::text(404, "yoʻq"); },
+       Failure{.tur = Failure::Tur::http, .status = 404}.matn(), false, true},
       {"short", [&](const HttpTestRequest&) { return HttpTestResponse::text(200, model.substr(0, 5000)); },
-       Failure::Tur::shortFile, false, true},
-      {"damaged", [&](const HttpTestRequest& r) { return HttpTestResponse::ranged(r, wrong); }, Failure::Tur::buzilgan,
+       Failure{.tur = Failure::Tur::shortFile, .bor = 5000, .kutilgan = std::int64_t(model.size())}.matn(), false, true},
+      {"damaged", [&](const HttpTestRequest& r) { return HttpTestResponse::ranged(r, wrong); }, buzilgan, false, false},
+      {"over-long", [&](const HttpTestRequest&) { return HttpTestResponse::text(200, model + "ortiq"); }, buzilgan,
        false, false},
-      {"over-long", [&](const HttpTestRequest&) { return HttpTestResponse::text(200, model + "ortiq"); },
-       Failure::Tur::buzilgan, false, false},
   };
   for (const Case& c : cases) {
     fs::remove(Yollar::model());
@@ -120,7 +124,7 @@ TEST_F(ModelDownloaderTest, AnswersOfTheServerBecomeTheirResults) {
     HttpTestServer server(c.serve);
     auto n = run(manba(server));
 
-    EXPECT_EQ(n ? std::optional(n->tur) : std::nullopt, c.failure) << c.name;
+    EXPECT_EQ(n, c.failure) << c.name;
     EXPECT_EQ(fs::exists(Yollar::model()), c.installed) << c.name;
     if (c.installed) {
       EXPECT_EQ(readWholeFile(Yollar::model()), model) << c.name;
@@ -138,9 +142,7 @@ TEST_F(ModelDownloaderTest, CompletePartialFileIsDecidedWithoutTheNetwork) {
   std::string bad = model;
   bad[12345] ^= 1;
   writeFile(part(), bad);
-  auto n = run(manba(server));
-  ASSERT_TRUE(n);
-  EXPECT_EQ(n->tur, Failure::Tur::buzilgan);
+  EXPECT_EQ(run(manba(server)), Failure{.tur = Failure::Tur::buzilgan}.matn());
   EXPECT_FALSE(fs::exists(part()));
   EXPECT_FALSE(fs::exists(Yollar::model()));
 
@@ -155,17 +157,22 @@ TEST_F(ModelDownloaderTest, CompletePartialFileIsDecidedWithoutTheNetwork) {
   EXPECT_TRUE(server.requests().empty());
 }
 
-TEST_F(ModelDownloaderTest, WithoutAConfiguredDigestNothingIsInstalled) {
+// A build that knows no digest could never install what it downloads: it downloads nothing, and a
+// partial file left by a build that did know it stays as it is.
+TEST_F(ModelDownloaderTest, WithoutAConfiguredDigestNothingIsDownloaded) {
   HttpTestServer server([&](const HttpTestRequest& r) { return HttpTestResponse::ranged(r, model); });
+  writeFile(part(), model.substr(0, 100));
   auto m = manba(server);
   m.model.sha256.clear();
-  auto n = run(m);
-  ASSERT_TRUE(n);
-  EXPECT_EQ(n->tur, Failure::Tur::buzilgan);
+  ModelDownloader d(m);
+  const auto why = d.ornatibBolmaydi();
+  ASSERT_TRUE(why);
+  EXPECT_EQ(run(m), why->holat);
+  EXPECT_TRUE(server.requests().empty());
   EXPECT_FALSE(fs::exists(Yollar::model()));
-  // Nothing is wrong with the bytes themselves: a build that knows the digest can still use them.
-  EXPECT_EQ(readWholeFile(part()), model);
-  EXPECT_NE(test::logMatni().find("sha256 sozlanmagan"), std::string::npos);
+  EXPECT_EQ(readWholeFile(part()), model.substr(0, 100));
+  EXPECT_NE(test::logMatni().find("model: bu yigʻmada sha256 sozlanmagan — yuklab olinmaydi"), std::string::npos);
+  EXPECT_FALSE(ModelDownloader(manba(server)).ornatibBolmaydi());
 }
 
 TEST_F(ModelDownloaderTest, CancelDuringTheCheckThenANewAttemptLeavesTheGoodModelInPlace) {
@@ -187,8 +194,7 @@ TEST_F(ModelDownloaderTest, CancelDuringTheCheckThenANewAttemptLeavesTheGoodMode
   };
   auto first = std::make_unique<ModelDownloader>(slow);
   bool firstReported = false;
-  first->onFinish = [&](const ModelDownloader::Natija&) { firstReported = true; };
-  first->start();
+  first->start({.finished = [&](const Natija&) { firstReported = true; }});
   {
     std::unique_lock lock(mu);
     ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return inCheck; }));
@@ -201,9 +207,8 @@ TEST_F(ModelDownloaderTest, CancelDuringTheCheckThenANewAttemptLeavesTheGoodMode
     return ModelTanlov::faylSha256(p);
   };
   ModelDownloader second(counted);
-  std::vector<ModelDownloader::Natija> got;
-  second.onFinish = [&](const ModelDownloader::Natija& n) { got.push_back(n); };
-  second.start();
+  std::vector<Natija> got;
+  second.start({.finished = [&](const Natija& n) { got.push_back(n); }});
   loop.runFor(0.2);
   EXPECT_TRUE(got.empty());  // waits for the first check, showing nothing new
   {

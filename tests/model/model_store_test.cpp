@@ -78,9 +78,6 @@ TEST(ModelStore, Addresses) {
   test::TempHome home;
   EXPECT_EQ(ModelStore::downloadedURL(), Yollar::model());
   EXPECT_EQ(ModelStore::partURL(), Yollar::foydalanuvchiModellari() / "ggml-rurizide.bin.part");
-  const auto& url = ModelStore::url();
-  EXPECT_EQ(url.rfind("https://", 0), 0u) << url;
-  EXPECT_TRUE(url.ends_with("/v1.0/ggml-rurizide.bin")) << url;
 }
 
 TEST(ModelTanlov, Digest) {

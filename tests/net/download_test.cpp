@@ -1,8 +1,6 @@
 // The resumable download against the loopback HTTP server: resume, answers that ignore or misplace
 // the range, status and length failures, cancel and resume, connection retries, progress samples.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,6 +16,7 @@
 #include "support/test_bytes.h"
 #include "support/temp_home.h"
 #include "support/test_main_loop.h"
+#include "support/workers.h"
 
 namespace zarvo {
 namespace {
@@ -32,24 +31,12 @@ void writeFile(const std::filesystem::path& p, const std::string& data) {
 }
 
 
-// A port on 127.0.0.1 that refuses connections.
-int closedPort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
-
 class Download : public ::testing::Test {
  protected:
   struct Probe {
     std::vector<DownloadResult> results;
     std::vector<std::tuple<std::int64_t, std::int64_t, double>> progress;
+    int waits = 0;
   };
 
   DownloadJob job(const std::string& url) {
@@ -57,6 +44,7 @@ class Download : public ::testing::Test {
     j.url = url;
     j.partFile = part;
     j.expectedBytes = static_cast<std::int64_t>(whole.size());
+    j.fon = workers.fon();
     return j;
   }
 
@@ -64,6 +52,7 @@ class Download : public ::testing::Test {
     auto d = std::make_unique<ResumableDownload>(std::move(j));
     d->onProgress = [&p](std::int64_t r, std::int64_t t, double s) { p.progress.emplace_back(r, t, s); };
     d->onFinish = [&p](const DownloadResult& r) { p.results.push_back(r); };
+    d->onWaiting = [&p] { ++p.waits; };
     d->start();
     return d;
   }
@@ -80,6 +69,7 @@ class Download : public ::testing::Test {
 
   std::string partText() { return readWholeFile(part).value_or("<none>"); }
 
+  test::Workers workers;
   test::TempHome home;
   test::TestMainLoop loop;
   const std::string whole = test::pseudoRandomBytes(1'048'576 + 4321);
@@ -269,11 +259,13 @@ TEST_F(Download, CancelKeepsTheBytesReportsNothingAndTheNextAttemptResumes) {
 }
 
 TEST_F(Download, UnreachableHostIsTriedAgainUntilTheLimitOrACancel) {
-  DownloadJob j = job("http://127.0.0.1:" + std::to_string(closedPort()) + "/f.bin");
+  DownloadJob j = job(test::closedPortUrl("/f.bin"));
   j.retrySeconds = 0.05;
   Probe waiting;
   auto d = begin(j, waiting);
-  loop.runFor(0.5);
+  ASSERT_TRUE(loop.runUntil([&] { return waiting.waits > 0; }));
+  loop.runFor(0.3);
+  EXPECT_EQ(waiting.waits, 1) << "said once, while the retries go on";
   EXPECT_TRUE(waiting.results.empty());
   d->cancel();
   EXPECT_TRUE(d->waitEnded(5));

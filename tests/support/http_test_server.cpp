@@ -335,4 +335,16 @@ std::size_t HttpTestServer::repeatedBytesSent() const {
   return repeatedBytes_;
 }
 
+std::string closedPortUrl(std::string_view path) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  ::close(fd);
+  return "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + std::string(path);
+}
+
 }  // namespace zarvo::test

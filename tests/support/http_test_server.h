@@ -60,6 +60,10 @@ struct HttpTestResponse {
                                  bool chunked = true, double gapSeconds = 0.03);
 };
 
+// "http://127.0.0.1:<port>" followed by path, at a port that was free a moment ago and so refuses
+// connections: a host that cannot be reached, without leaving 127.0.0.1.
+std::string closedPortUrl(std::string_view path = "");
+
 class HttpTestServer {
  public:
   using Handler = std::function<HttpTestResponse(const HttpTestRequest&)>;

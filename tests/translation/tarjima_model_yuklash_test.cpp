@@ -12,6 +12,7 @@
 #include "support/temp_home.h"
 #include "support/test_bytes.h"
 #include "support/test_main_loop.h"
+#include "support/workers.h"
 #include "translation/tarjima_model.h"
 #include "support/tar_yasovchi.h"
 
@@ -58,6 +59,9 @@ class TarjimaModelYuklashTest : public ::testing::Test {
     TarjimaModelYuklash::Sozlama s;
     s.url = server.url("/dl/model.tar.gz");
     s.qollab = qollab;
+    s.papka = model();
+    s.eskiPapka = qollab / "tarjima-model";
+    s.fon = workers.fon();
     s.taxminiyBayt = 777;
     s.kerakliJoy = 5'000'000;
     s.joyBormi = [this](const fs::path& joy, std::int64_t kerak) {
@@ -69,21 +73,27 @@ class TarjimaModelYuklashTest : public ::testing::Test {
     return s;
   }
 
+  std::function<void(std::int64_t, std::int64_t, double)> jarayon() {
+    return [this](std::int64_t olingan, std::int64_t jami, double) { jarayonlar.emplace_back(olingan, jami); };
+  }
+
   // One attempt to its end; its error text, none when the model is installed.
   std::optional<std::string> urin(std::function<void(TarjimaModelYuklash&)> ochishda = {}) {
     TarjimaModelYuklash y(sozlama());
     bool tugadi = false;
     std::optional<std::string> xato;
-    y.onJarayon = [this](std::int64_t olingan, std::int64_t jami) { jarayonlar.emplace_back(olingan, jami); };
-    y.onOchish = [&] {
-      ++ochishlar;
-      if (ochishda) ochishda(y);
-    };
-    y.onTugadi = [&](const std::optional<std::string>& x) {
-      tugadi = true;
-      xato = x;
-    };
-    y.boshla();
+    y.start({.progress = jarayon(),
+             .finishing =
+                 [&](bool toxtatsaBoladi) {
+                   EXPECT_FALSE(toxtatsaBoladi);
+                   ++ochishlar;
+                   if (ochishda) ochishda(y);
+                 },
+             .finished =
+                 [&](const std::optional<std::string>& x) {
+                   tugadi = true;
+                   xato = x;
+                 }});
     EXPECT_TRUE(loop.runUntil([&] { return tugadi; }, 30));
     EXPECT_TRUE(y.waitEnded(10));
     return xato;
@@ -100,6 +110,7 @@ class TarjimaModelYuklashTest : public ::testing::Test {
     EXPECT_EQ(ichida(qollab), std::vector<std::string>{"tarjima-model-33b"}) << "nothing is left over";
   }
 
+  test::Workers workers;
   test::TestMainLoop loop;
   test::TempDir ildiz;
   fs::path qollab = ildiz.path() / "Zarvo";
@@ -211,11 +222,10 @@ TEST_F(TarjimaModelYuklashTest, TooLittleSpaceStopsBeforeTheNetwork) {
   TarjimaModelYuklash y(s);
   std::optional<std::string> xato;
   bool tugadi = false;
-  y.onTugadi = [&](const std::optional<std::string>& x) {
+  y.start({.finished = [&](const std::optional<std::string>& x) {
     xato = x;
     tugadi = true;
-  };
-  y.boshla();
+  }});
   ASSERT_TRUE(loop.runUntil([&] { return tugadi; }));
   EXPECT_EQ(xato, "Diskda joy yetarli emas — kamida 7 GB kerak.");
   EXPECT_EQ(joySorovlari, std::vector<std::int64_t>{TarjimaModel::kerakliJoy - 3});
@@ -235,11 +245,9 @@ TEST_F(TarjimaModelYuklashTest, CancelKeepsThePartialFileForTheNextAttempt) {
   {
     TarjimaModelYuklash y(sozlama());
     bool tugadi = false;
-    y.onJarayon = [this](std::int64_t olingan, std::int64_t jami) { jarayonlar.emplace_back(olingan, jami); };
-    y.onTugadi = [&](const std::optional<std::string>&) { tugadi = true; };
-    y.boshla();
+    y.start({.progress = jarayon(), .finished = [&](const std::optional<std::string>&) { tugadi = true; }});
     ASSERT_TRUE(loop.runUntil([&] { return !jarayonlar.empty(); }));
-    EXPECT_TRUE(y.bekorQil());
+    EXPECT_TRUE(y.cancel());
     EXPECT_TRUE(y.waitEnded(10));
     loop.runFor(0.1);
     EXPECT_FALSE(tugadi) << "a cancelled attempt reports nothing";
@@ -267,7 +275,7 @@ TEST_F(TarjimaModelYuklashTest, CancelIsRefusedOnceUnpackingBegan) {
   bool bekorQilindi = true;
   EXPECT_EQ(urin([&](TarjimaModelYuklash& y) {
               EXPECT_TRUE(y.ochilyapti());
-              bekorQilindi = y.bekorQil();
+              bekorQilindi = y.cancel();
             }),
             std::nullopt);
   EXPECT_FALSE(bekorQilindi);

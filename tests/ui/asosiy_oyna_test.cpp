@@ -11,7 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "core/defaults.h"
-#include "translation/tarjima_yuklovchi.h"
+#include "ui/download_sheet.h"
+#include "support/sahta_yuklovchi.h"
 #include "ui/konteyner_vc.h"
 #include "ui/yangilanish_banneri.h"
 
@@ -78,13 +79,10 @@ struct Sinov {
     o.qismlar.bolimlar.sozlamalar = [this](QWidget* ota, SozlamalarUlanishi u) {
       return new SahtaSozlamalar(ota, std::move(u), jurnal);
     };
-    // A download that cannot connect: the sheet stays open with its error until closed.
-    o.qismlar.tarjimaYuklovchi = [this] {
+    // A download that never gets anywhere: the sheet stays open until closed.
+    o.qismlar.tarjimaModeliYuklash = [this] {
       ++yuklovchilar;
-      auto s = TarjimaModelYuklash::Sozlama::ilova();
-      s.url = "http://127.0.0.1:9/model.tar.gz";
-      s.joyBormi = [](const auto&, std::int64_t) { return true; };
-      return std::make_unique<TarjimaYuklovchi>(s);
+      return std::make_unique<test::SahtaYuklovchi>();
     };
   }
   SahtaDiktovka* diktovka() { return static_cast<SahtaDiktovka*>(o.diktovka()); }
@@ -288,8 +286,8 @@ TEST(AsosiyOyna, OneTranslationModelDownloadAtATime) {
   s.o.korsat(Bolim::tarjima);
   s.o.tarjima()->onModelKerak();
   ASSERT_NE(s.o.tarjimaYuklovchi(), nullptr);
-  TarjimaYuklovchi* birinchi = s.o.tarjimaYuklovchi();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return birinchi->oyna() && birinchi->oyna()->isVisible(); }));
+  DownloadSheet* birinchi = s.o.tarjimaYuklovchi();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return birinchi->window() && birinchi->window()->isVisible(); }));
   s.o.tarjima()->onModelKerak();
   EXPECT_EQ(s.yuklovchilar, 1);
   EXPECT_EQ(s.o.tarjimaYuklovchi(), birinchi);

@@ -33,6 +33,7 @@
 #include "support/http_test_server.h"
 #include "support/log_oku.h"
 #include "support/temp_home.h"
+#include "support/workers.h"
 #include "ui/sozlamalar_sheet.h"
 #include "ui/sozlamalar_vc.h"
 #include "ui/studiya_vidjetlar.h"
@@ -44,24 +45,6 @@ namespace {
 using test::HttpTestRequest;
 using test::HttpTestResponse;
 using test::HttpTestServer;
-
-// Worker threads that are all joined when the test ends.
-class Ishchilar {
- public:
-  ~Ishchilar() {
-    for (auto& t : iplar_) t.join();
-  }
-  FonIsh fon() {
-    return [this](std::function<void()> ish) {
-      std::lock_guard l(mu_);
-      iplar_.emplace_back(std::move(ish));
-    };
-  }
-
- private:
-  std::mutex mu_;
-  std::vector<std::thread> iplar_;
-};
 
 class SahtaRuxsatlar final : public Ruxsatlar {
  public:
@@ -210,7 +193,7 @@ class SozlamalarTest : public ::testing::Test {
   test::TempHome home;
   test::TempDir resurslar;
   Sahta s;
-  Ishchilar ishchilar;  // joined before the fakes above go
+  test::Workers ishchilar;  // joined before the fakes above go
   std::unique_ptr<SozlamalarSheetVC> sheet;
   SozlamalarVC* sahifa = nullptr;
   int yopildi = 0;

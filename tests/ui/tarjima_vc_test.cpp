@@ -11,7 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "ui/zarvo_uslub.h"
-#include "translation/tarjima_yuklovchi.h"
+#include "ui/download_sheet.h"
+#include "support/sahta_yuklovchi.h"
 #include "ui/asosiy_oyna.h"
 #include "support/temp_home.h"
 
@@ -449,12 +450,7 @@ TEST(TarjimaVC, AsosiyOynadaIshlaydi) {
   o.qismlar.bolimlar.tarjima = [&m](QWidget* ota) {
     return new TarjimaVC({m.tarjimon, [&m] { return m.tayyor; }, &m.sozlama}, ota);
   };
-  o.qismlar.tarjimaYuklovchi = [] {
-    auto s = TarjimaModelYuklash::Sozlama::ilova();
-    s.url = "http://127.0.0.1:9/model.tar.gz";
-    s.joyBormi = [](const auto&, std::int64_t) { return true; };
-    return std::make_unique<TarjimaYuklovchi>(s);
-  };
+  o.qismlar.tarjimaModeliYuklash = [] { return std::make_unique<test::SahtaYuklovchi>(); };
 
   o.tarjimagaMatn("Salom.", de);
   EXPECT_EQ(o.joriyBolim(), Bolim::tarjima);

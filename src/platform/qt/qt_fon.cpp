@@ -4,8 +4,10 @@
 
 namespace zarvo {
 
-FonIsh qtFon() {
-  return [](std::function<void()> ish) { QThreadPool::globalInstance()->start(std::move(ish)); };
+FonIsh qtFon() { return qtFon(*QThreadPool::globalInstance()); }
+
+FonIsh qtFon(QThreadPool& hovuz) {
+  return [&hovuz](std::function<void()> ish) { hovuz.start(std::move(ish)); };
 }
 
 }  // namespace zarvo

@@ -1,0 +1,47 @@
+// Downloader: one attempt at putting a model in place, as the download sheet (ui/) drives it. The
+// speech-model and translation-model downloads implement it; each speaks the user's language in
+// its texts.
+//
+// start() begins the attempt, once. Its events arrive on the main queue, in this order: waiting
+// (the host cannot be reached for now; the attempt asks again by itself), progress as bytes arrive,
+// finishing (the whole file is here and is being checked or unpacked), and finished exactly once
+// unless cancelled. waiting and progress may alternate; finishing and finished may come without
+// the others. cancel() stops the attempt, keeps what was downloaded for the next one, and silences
+// every later event; it returns false, changing nothing, when the attempt is past the point where
+// it can stop (finishing said so). ornatibBolmaydi() says, before any start, why this build can
+// never install the model; the attempt then refuses to start.
+//
+// Main thread only; destroying cancels.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace zarvo {
+
+class Downloader {
+ public:
+  // A state's two lines: the status line and the explanatory note (empty: keep the note shown).
+  struct Matn {
+    std::string holat;
+    std::string izoh;
+  };
+
+  struct Events {
+    std::function<void()> waiting;
+    std::function<void(std::int64_t received, std::int64_t total, double bytesPerSecond)> progress;
+    std::function<void(bool stoppable)> finishing;
+    // None: the model is in place; else the failure's text.
+    std::function<void(const std::optional<std::string>& xato)> finished;
+  };
+
+  virtual ~Downloader() = default;
+
+  virtual std::optional<Matn> ornatibBolmaydi() const { return std::nullopt; }
+  virtual void start(Events events) = 0;
+  virtual bool cancel() = 0;
+};
+
+}  // namespace zarvo

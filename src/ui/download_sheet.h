@@ -1,0 +1,125 @@
+// DownloadSheet: the small fixed window that shows a model download, one Downloader per attempt
+// (net/downloader.h). The speech-model window and the translation-model sheet are this one window
+// with their own texts and frames (Korinish).
+//
+// show() builds the window on first use (a window-modal sheet over `ustida` when the look says so,
+// else a top-level window centred on the screen), brings it forward and starts an attempt unless
+// one runs, the last one failed, or this build cannot install the model at all. States:
+//   connecting   "Ulanmoqda…", moving bar, "Bekor qilish";
+//   waiting      the host cannot be reached: the status line says the download goes on by itself
+//                once the network is back; the bar stands still; "Bekor qilish" stays;
+//   downloading  the bar and "<held> / <total>" (with "  ·  <speed>/s" when the look asks for it);
+//   finishing    the look's text for the check or unpacking, moving bar; the button is disabled
+//                when the downloader cannot stop there;
+//   failed       red text, the look's failure note, "Qayta urinish" (and "Yopish" when the look
+//                has it); show() then only brings the window forward;
+//   unavailable  the downloader's reason why this build cannot install the model, no bar, no
+//                attempt, "Yopish".
+// "Bekor qilish" asks the look's confirmation first, when it has one; stopping keeps the partial
+// file. The window manager's close and Escape do nothing. onEnd(true) once the model is in place,
+// onEnd(false) when the user stopped or closed; the window hides first and stays built, so a later
+// show() resumes. Destroying the sheet cancels a running attempt.
+//
+// Main thread only (Qt); the downloader's events arrive on the main queue.
+#pragma once
+
+#include <QRect>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "net/downloader.h"
+
+class QDialog;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QWidget;
+
+namespace zarvo {
+
+class DownloadSheet final {
+ public:
+  // The confirmation asked before stopping a download.
+  struct Tasdiq {
+    QString savol;
+    QString izoh;
+    QString davom;
+    QString toxtat;
+  };
+
+  // A window's texts and frames; frames are measured from the content's bottom-left corner.
+  struct Korinish {
+    QString oynaNomi;
+    int W = 460;
+    int H = 250;
+    bool varaq = false;                 // window-modal over its parent, else top-level
+    std::optional<QRect> ikonka;        // the application's icon
+    QString sarlavha;
+    QRect sarlavhaJoyi;
+    QString izoh;
+    QRect izohJoyi;
+    QRect barJoyi;
+    QRect holatJoyi;
+    QRect tugmaJoyi;
+    std::optional<QRect> yopishJoyi;    // "Yopish" beside "Qayta urinish" after a failure
+    QString xatoIzohi;                  // the note after a failure; empty: the note stays
+    QString tekshirish;                 // the status while the whole file is checked or unpacked
+    bool tezlik = false;                // the progress line names the speed
+    std::optional<Tasdiq> toxtatish;    // asked before stopping; none: stops at once
+  };
+
+  // The speech model's window, for a model of `hajm` bytes.
+  static Korinish nutqModeli(std::int64_t hajm);
+  // The translation model's sheet.
+  static Korinish tarjimaModeli();
+
+  using Urinish = std::function<std::unique_ptr<Downloader>()>;
+
+  DownloadSheet(Korinish korinish, Urinish urinish);
+  ~DownloadSheet();
+  DownloadSheet(const DownloadSheet&) = delete;
+  DownloadSheet& operator=(const DownloadSheet&) = delete;
+
+  void show(QWidget* ustida = nullptr);
+  std::function<void(bool ok)> onEnd;
+
+  // The main button and the close button, as clicks reach them.
+  void tugmaBosildi();
+  void yopBosildi();
+
+  QDialog* window() const;  // null before the first show
+  bool isDownloading() const;
+  bool failed() const { return holat_ == Holat::failed; }
+
+  // A byte amount in decimal megabytes or gigabytes, in the default locale: "823.4 MB".
+  static QString fmt(std::int64_t bytes);
+
+ private:
+  enum class Holat { idle, connecting, waiting, downloading, finishing, failed, unavailable };
+  class Oyna;
+
+  void build(QWidget* ustida);
+  void beginDownload();
+  void setStatus(const QString& text, bool red);
+  void setBarMoving(bool moving);
+  void progress(std::int64_t received, std::int64_t total, double speed);
+  void finished(const std::optional<std::string>& xato);
+  void end(bool ok);
+
+  Korinish k_;
+  Urinish urinish_;
+  std::unique_ptr<Oyna> window_;
+  QProgressBar* bar_ = nullptr;
+  QLabel* statusLabel_ = nullptr;
+  QLabel* noteLabel_ = nullptr;
+  QPushButton* actionButton_ = nullptr;
+  QPushButton* closeButton_ = nullptr;
+  std::unique_ptr<Downloader> downloader_;
+  Holat holat_ = Holat::idle;
+  int barValue_ = 0;
+};
+
+}  // namespace zarvo
