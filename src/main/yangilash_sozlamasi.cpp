@@ -3,6 +3,7 @@
 #include "build_info.h"
 #include "platform/dbus/logind_uygonish.h"
 #include "platform/qayta_ishga_tushirish.h"
+#include "platform/qt/qt_fon.h"
 #include "platform/qt/qt_ilova.h"
 #include "platform/qt/qt_taymer.h"
 #include "update/imzo.h"
@@ -50,6 +51,7 @@ LinuxUpdater::Sozlama linuxUpdaterSozlamasi() {
   s.chiqish = ilovadanChiq;
   s.chiqishdaBajar = zarvo::chiqishdaBajar;
   s.qaytaOch = chiqqachIshgaTushir;
+  s.fon = qtFon();
   return s;
 }
 

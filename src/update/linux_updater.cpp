@@ -150,6 +150,7 @@ void LinuxUpdater::yukla(const UpdateItem& item) {
   ish.partFile = joylashuv.ildiz() / ".yuklash" / ("zarvo-" + item.versiya + ".tar.gz.part");
   ish.expectedBytes = item.hajm;
   ish.logPrefix = "yangilanish: ";
+  ish.fon = s_.fon;
   auto korsat = [tirik = std::weak_ptr<char>(tirik_), this, tsikl = tsikl_](std::function<void(UpdateUserDriver&)> f) {
     postToMain([tirik, this, tsikl, f = std::move(f)] {
       if (tirik.lock() && ochiq_ && tsikl_ == tsikl) f(haydovchi_);

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "core/fon_ish.h"
 #include "core/serial_queue.h"
 #include "net/download.h"
 #include "net/http_client.h"
@@ -47,6 +48,8 @@ class LinuxUpdater final : public Updater {
     std::function<void(std::function<void()>)> chiqishdaBajar;
     // Starts a program once this process has ended.
     std::function<bool(const std::filesystem::path&, const std::vector<std::string>&, std::string&)> qaytaOch;
+    // Where the archive's download runs.
+    FonIsh fon;
   };
 
   LinuxUpdater(Sozlama sozlama, UpdateUserDriver& haydovchi, UpdaterDelegate& delegat);

@@ -7,6 +7,7 @@
 
 #include "core/atomic_file.h"
 #include "imzo_yordamchi.h"
+#include "support/workers.h"
 #include "support/http_test_server.h"
 #include "support/temp_home.h"
 #include "support/test_main_loop.h"
@@ -81,6 +82,7 @@ struct Delegat final : UpdaterDelegate {
 
 class LinuxUpdaterTest : public ::testing::Test {
  protected:
+  test::Workers workers;
   test::TempDir dir;
   test::TestMainLoop loop;
   test::KalitJufti kalit;
@@ -126,6 +128,7 @@ class LinuxUpdaterTest : public ::testing::Test {
       qaytaOchilgan.push_back(p);
       return true;
     };
+    s.fon = workers.fon();
     auto u = std::make_unique<LinuxUpdater>(std::move(s), haydovchi, delegat);
     std::string xato;
     EXPECT_TRUE(u->start(xato)) << xato;
