@@ -3,6 +3,7 @@
 // anything; each holds one JSON object. Pure; one SSEQatorlar per stream.
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -30,8 +31,11 @@ SSEHodisa anthropicSSE(std::string_view line);
 
 // Cuts a byte stream into lines at LF, CRLF or CR, whatever way the bytes are divided between
 // pieces (a CRLF or a UTF-8 character may be split). Lines are handed over without their terminator.
+// A line longer than `chegara` bytes ends the reading (toshdi()): it is never held whole.
 class SSEQatorlar {
  public:
+  explicit SSEQatorlar(std::size_t chegara = SIZE_MAX) : chegara_(chegara) {}
+
   // Hands every line completed by bolak to qator(line) -> bool; stops and gives false as soon as
   // qator does. The view is valid during the call only.
   template <typename F>
@@ -41,13 +45,24 @@ class SSEQatorlar {
   template <typename F>
   bool tugat(F&& qator);
 
+  // Whether a line passed the limit; every later call then gives false.
+  bool toshdi() const { return toshdi_; }
+
  private:
+  bool sigadi(std::size_t yangi) {
+    toshdi_ = toshdi_ || yangi > chegara_ - qoldiq_.size();
+    return !toshdi_;
+  }
+
+  std::size_t chegara_;
+  bool toshdi_ = false;
   std::string qoldiq_;     // the start of a line whose end has not arrived
   bool crOxirida_ = false;  // the last piece ended with CR: a LF opening the next one belongs to it
 };
 
 template <typename F>
 bool SSEQatorlar::ber(std::string_view bolak, F&& qator) {
+  if (toshdi_) return false;
   const char* p = bolak.data();
   const char* const oxir = p + bolak.size();
   if (crOxirida_ && p != oxir) {
@@ -64,6 +79,7 @@ bool SSEQatorlar::ber(std::string_view bolak, F&& qator) {
     }
     if (!cr || cr < p) cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(lf - p)));
     const char* q = cr ? cr : lf;
+    if (!sigadi(static_cast<std::size_t>(q - p))) return false;
     if (q == oxir) {
       qoldiq_.append(p, oxir);
       return true;
@@ -89,6 +105,7 @@ bool SSEQatorlar::ber(std::string_view bolak, F&& qator) {
 
 template <typename F>
 bool SSEQatorlar::tugat(F&& qator) {
+  if (toshdi_) return false;
   if (qoldiq_.empty()) return true;
   std::string line = std::move(qoldiq_);
   qoldiq_.clear();

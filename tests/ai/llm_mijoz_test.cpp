@@ -261,6 +261,89 @@ TEST(LLMMijoz, NoAnswerIsANetworkErrorAndABrokenBodyIsNot) {
   }
 }
 
+// Small limits stand in for the real ones; each ends the call with an error, and the text
+// delivered before stays delivered.
+TEST(LLMMijoz, ChatLimitsEndWithAnError) {
+  const LLMMijoz::Vaqtlar vaqtlar{0.01, 5, 5, 1, 1};
+  const LLMMijoz::Hajmlar hajmlar{4096, 1024, 4000};
+  const std::string yuz(100, 'a');
+  struct Case {
+    const char* nom;
+    HttpTestResponse javob;
+    std::string matn;
+    std::optional<LLMXato::Tur> xato;
+    bool uzildi;
+  };
+  auto cheksiz = [](std::vector<test::HttpTestPiece> bolaklar) {
+    HttpTestResponse r = HttpTestResponse::events("");
+    r.pieces = std::move(bolaklar);
+    r.repeatUpTo = 64u << 20;
+    return r;
+  };
+  HttpTestResponse jimlik = HttpTestResponse::events(openaiChunk("bir"));
+  for (int i = 0; i < 50; ++i) jimlik.pieces.push_back({": keep-alive\n\n", 0.2});
+  HttpTestResponse uzunQator = HttpTestResponse::events(openaiChunk("bir"));
+  uzunQator.pieces.push_back({"data: " + std::string(1100, 'x')});
+  std::vector<Case> cases;
+  cases.push_back({"a line that never ends", cheksiz({{std::string(512, 'x')}}), "", LLMXato::Tur::javobOqilmadi, false});
+  cases.push_back({"a line past the limit", uzunQator, "bir", LLMXato::Tur::javobOqilmadi, false});
+  // 40 pieces fill the limit exactly; the 41st does not fit.
+  cases.push_back({"an answer past the limit", cheksiz({{openaiChunk(yuz)}}), [&] {
+                     std::string s;
+                     for (int i = 0; i < 40; ++i) s += yuz;
+                     return s;
+                   }(), LLMXato::Tur::javobOqilmadi, false});
+  cases.push_back({"keep-alives past the deadline", jimlik, "bir", std::nullopt, true});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.nom);
+    HttpTestServer server([&](const HttpTestRequest&) { return c.javob; });
+    Natija n;
+    try {
+      LLMMijoz(vaqtlar, hajmlar)
+          .oqim(provayder("openai", server), server.url("/v1"), "m", "k", "S", "U",
+                [&](const std::string& b) { n.bolaklar.push_back(b); });
+    } catch (const LLMXato& x) {
+      n.xato = x.tur();
+    } catch (const OqimUzildi&) {
+      n.uzildi = true;
+    }
+    EXPECT_EQ(n.matn(), c.matn);
+    EXPECT_EQ(n.xato, c.xato);
+    EXPECT_EQ(n.uzildi, c.uzildi);
+  }
+}
+
+TEST(LLMMijoz, ModelListLimitsEndWithAnError) {
+  const LLMMijoz::Vaqtlar vaqtlar{0.01, 5, 5, 1, 1};
+  const LLMMijoz::Hajmlar hajmlar{4096, 1024, 4096};
+  struct Case {
+    const char* nom;
+    test::HttpTestPiece bolak;
+    LLMXato::Tur xato;
+  };
+  const Case cases[] = {
+      {"a body past the limit", {std::string(1000, ' ')}, LLMXato::Tur::javobOqilmadi},
+      {"a slow body past the deadline", {" ", 0.1}, LLMXato::Tur::tarmoq},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.nom);
+    HttpTestServer server([&](const HttpTestRequest&) {
+      HttpTestResponse r = HttpTestResponse::text(200, "", "application/json");
+      r.pieces = {c.bolak};
+      r.chunked = true;
+      r.repeatUpTo = 64u << 20;
+      return r;
+    });
+    Provayder p = provayder("openai", server);
+    try {
+      LLMMijoz(vaqtlar, hajmlar).modellar(p, p.baseURL, "k");
+      ADD_FAILURE();
+    } catch (const LLMXato& x) {
+      EXPECT_EQ(x.tur(), c.xato);
+    }
+  }
+}
+
 TEST(LLMMijoz, CancelEndsAStreamThatWaitsAndThePauseBetweenAttempts) {
   HttpTestServer server([](const HttpTestRequest&) {
     auto r = HttpTestResponse::events(openaiChunk("bir"));
