@@ -107,16 +107,17 @@ void LLMMijoz::birMartaYubor(const Provayder& provayder, const std::string& base
   sorov.connectSeconds = vaqtlar_.chatKutish;
   sorov.timeoutSeconds = vaqtlar_.chatMuddat;
 
-  SSEHodisa (*tahlil)(std::string_view) = anthropic ? &anthropicSSE : &openaiSSE;
+  SSEHodisa (*tahlil)(std::string_view) = anthropic ? &anthropicVeri : &openaiVeri;
   SSEQatorlar qatorlar(hajmlar_.qator);
+  SSEVeri hodisalar(hajmlar_.qator);
   bool basOlindi = false;
   std::optional<LLMXato> rad;
   std::optional<SSEHodisa> yakun;  // tugadi or xato
   bool matnBor = false;
   std::size_t matnHajmi = 0;
   bool katta = false;  // the answer's text passed its limit
-  auto qator = [&](std::string_view line) {
-    SSEHodisa h = tahlil(line);
+  auto hodisa = [&](std::string_view veri) {
+    SSEHodisa h = tahlil(veri);
     switch (h.tur) {
       case SSEHodisa::Tur::matn:
         if (h.matn.size() > hajmlar_.javob - matnHajmi) {
@@ -139,13 +140,14 @@ void LLMMijoz::birMartaYubor(const Provayder& provayder, const std::string& base
     rad = holatXatosi(bas.status, model);
     return !rad;
   };
+  auto qator = [&](std::string_view line) { return hodisalar.qator(line, hodisa); };
   cb.onData = [&](std::string_view bolak) { return qatorlar.ber(bolak, qator); };
   const HttpResponse javob = httpPerform(sorov, cb, bekor);
 
   if (rad) throw *rad;
   if (!basOlindi) throw LLMXato::of(LLMXato::Tur::tarmoq);
-  if (!yakun && javob.ok()) qatorlar.tugat(qator);
-  if (katta || qatorlar.toshdi()) throw LLMXato::of(LLMXato::Tur::javobOqilmadi);
+  if (!yakun && javob.ok() && qatorlar.tugat(qator) && !yakun) hodisalar.tugat(hodisa);
+  if (katta || qatorlar.toshdi() || hodisalar.toshdi()) throw LLMXato::of(LLMXato::Tur::javobOqilmadi);
   if (yakun && yakun->tur == SSEHodisa::Tur::xato) throw LLMXato::provayder(yakun->matn);
   if (yakun) {
     if (!matnBor) throw LLMXato::of(LLMXato::Tur::javobOqilmadi);

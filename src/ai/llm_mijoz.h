@@ -17,8 +17,9 @@
 //
 // Limits, so that a server can neither fill memory nor hold a call open for ever: each attempt of
 // a chat and each model list has a deadline for the whole exchange besides its idle limit (Vaqtlar).
-// A model-list body past Hajmlar::royxat, a stream line past Hajmlar::qator or an answer whose text
-// passes Hajmlar::javob throws javobOqilmadi; the text delivered before stays delivered.
+// A model-list body past Hajmlar::royxat, a stream line or an event's data past Hajmlar::qator or an
+// answer whose text passes Hajmlar::javob throws javobOqilmadi; the text delivered before stays
+// delivered. The data lines of one event are one JSON text, as the event-stream standard says.
 #pragma once
 
 #include <cstddef>
@@ -59,7 +60,7 @@ class LLMMijoz final : public ChatMijoz {
   // Size limits in bytes. The longest answers real models give are a few hundred kilobytes of text.
   struct Hajmlar {
     std::size_t royxat = 4 << 20;  // the model-list body
-    std::size_t qator = 1 << 20;   // one line of the stream
+    std::size_t qator = 1 << 20;   // one line of the stream, and the data of one event
     std::size_t javob = 32 << 20;  // the text of one answer
   };
 

@@ -1,7 +1,7 @@
 // The event-stream reader: any bytes, divided anyhow between reads, give the same lines as when
 // they arrive whole, none holding a line break; a line limit gives the same lines up to the first
-// one past it and then stops; every event of either style is well formed and the quick JSON
-// reading gives what the general parser gives.
+// one past it and then stops; every event (its data lines joined) of either style is well formed
+// and the quick JSON reading gives what the general parser gives.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -50,16 +50,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   while (sigdi < butun.size() && butun[sigdi].size() <= kChegara) ++sigdi;
   FUZZ_CHECK(toshdi == (sigdi < butun.size()));
   FUZZ_CHECK(chegarali == std::vector<std::string>(butun.begin(), butun.begin() + static_cast<std::ptrdiff_t>(sigdi)));
-  for (const auto& line : butun) {
-    FUZZ_CHECK(line.find_first_of("\r\n") == std::string::npos);
-    const auto a = zarvo::openaiSSE(line);
-    const auto b = zarvo::sse_json::openaiUmumiy(line);
+  zarvo::SSEVeri hodisalar;
+  auto hodisa = [](std::string_view veri) {
+    const auto a = zarvo::openaiVeri(veri);
+    const auto b = zarvo::sse_json::openaiUmumiy(veri);
     FUZZ_CHECK(a.tur == b.tur && a.matn == b.matn);
     tekshir(a);
-    const auto c = zarvo::anthropicSSE(line);
-    const auto d = zarvo::sse_json::anthropicUmumiy(line);
+    const auto c = zarvo::anthropicVeri(veri);
+    const auto d = zarvo::sse_json::anthropicUmumiy(veri);
     FUZZ_CHECK(c.tur == d.tur && c.matn == d.matn);
     tekshir(c);
+    return true;
+  };
+  for (const auto& line : butun) {
+    FUZZ_CHECK(line.find_first_of("\r\n") == std::string::npos);
+    hodisalar.qator(line, hodisa);
   }
+  hodisalar.tugat(hodisa);
   return 0;
 }
