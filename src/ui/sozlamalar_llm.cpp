@@ -17,6 +17,7 @@
 #include "core/notifications.h"
 #include "core/vumra_log.h"
 #include "net/http_client.h"
+#include "ui/oddiy_matn.h"
 #include "ui/sozlamalar_qurilish.h"
 #include "ui/sozlamalar_vc.h"
 
@@ -188,6 +189,7 @@ void SozlamalarVC::ochiqManzilniSora(const std::string& base) {
   savol->setInformativeText(
       q("«" + base + "» manzili https emas: API kalit tarmoq orqali ochiq holda ketadi va uni yoʻldagi har kim "
                      "koʻrishi mumkin. Baribir saqlansinmi?"));
+  oddiyMatnli(*savol);
   auto* ha = savol->addButton("Saqlash", QMessageBox::AcceptRole);
   savol->addButton("Bekor qilish", QMessageBox::RejectRole);
   savol->setAttribute(Qt::WA_DeleteOnClose);

@@ -19,6 +19,7 @@
 #include "core/prefs.h"
 #include "core/vumra_log.h"
 #include "core/yollar.h"
+#include "ui/oddiy_matn.h"
 #include "ui/sozlamalar_qurilish.h"
 #include "ui/sozlamalar_vc.h"
 #include "ui/studiya_vidjetlar.h"
@@ -155,6 +156,7 @@ void SozlamalarVC::ilovaniOchir() {
       (admin ? "Oʻchirish administrator parolini talab qiladi, shuning uchun uni terminalda bajarasiz. "
              : "Oʻchirish ilova ichidan emas, terminalda bajariladi. ") +
       "Quyidagi buyruq nusxalanadi:\n\n" + buyruq));
+  oddiyMatnli(*xabar);
   auto* nusxala = xabar->addButton("Buyruqni nusxalash", QMessageBox::AcceptRole);
   xabar->addButton("Bekor qilish", QMessageBox::RejectRole);
   xabar->setDefaultButton(nusxala);

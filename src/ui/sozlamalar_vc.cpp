@@ -30,6 +30,7 @@
 #include "core/yollar.h"
 #include "net/http_client.h"
 #include "platform/x11/x11_keysyms.h"
+#include "ui/oddiy_matn.h"
 #include "ui/sozlamalar_qurilish.h"
 #include "ui/studiya_vidjetlar.h"
 #include "ui/tugmacha.h"
@@ -468,6 +469,7 @@ void SozlamalarVC::avtoOzgardi(bool yoqilsin) {
   xabar->setObjectName("avtoXabar");
   xabar->setInformativeText(QString::fromStdString("Autostart fayli yozilmadi: " + q_.avtoFayl.string() +
                                                    ". Shu papkaga yozish huquqi borligini tekshiring."));
+  oddiyMatnli(*xabar);
   xabar->setAttribute(Qt::WA_DeleteOnClose);
   xabar->open();
 }
