@@ -20,8 +20,10 @@
 #include "app/statistika.h"
 #include "app/termination.h"
 #include "core/atomic_file.h"
+#include "core/bos_joylar.h"
 #include "core/vumra_log.h"
 #include "core/yollar.h"
+#include "main/sozlamalar_tizimi.h"
 #include "main/yangilash_sozlamasi.h"
 #include "model/model_download_window.h"
 #include "model/model_store.h"
@@ -30,6 +32,7 @@
 #include "platform/qt/qt_fon.h"
 #include "platform/qt/qt_ilova.h"
 #include "platform/qt/qt_main_queue.h"
+#include "platform/qt/qt_matnlari.h"
 #include "platform/qt/qt_taymer.h"
 #include "studio/transkripsiya_ishi.h"
 #include "translation/tarjima_bridge_koprigi.h"
@@ -37,8 +40,6 @@
 #include "translation/tarjimon.h"
 #include "ui/asosiy_oyna.h"
 #include "ui/diktovka_vc.h"
-#include "ui/sozlamalar_sheet.h"
-#include "ui/sozlamalar_vc.h"
 #include "ui/studiya_vc.h"
 #include "ui/tarjima_vc.h"
 #include "ui/yangilash_haydovchi.h"
@@ -97,6 +98,8 @@ int kirish(int argc, char** argv, KirishQismlari k) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Zarvo");
   QApplication::setQuitOnLastWindowClosed(false);
+  QtMatnlari qtMatnlari;
+  QApplication::installTranslator(&qtMatnlari);
   yorugKorinishniOrnat();
   installQtMainQueue();
   quitOnTerminationSignals();
@@ -127,15 +130,12 @@ int kirish(int argc, char** argv, KirishQismlari k) {
   oyna.qismlar.bolimlar.tarjima = [](QWidget* ota) -> TarjimaBolimi* {
     return new TarjimaVC({std::make_shared<TarjimonIjrochi>(Tarjimon::shared())}, ota);
   };
-  oyna.qismlar.bolimlar.sozlamalar = [&ruxsatlar](QWidget* ota, SozlamalarUlanishi u) -> SozlamalarOynasi* {
-    SozlamalarQismlari sq = SozlamalarQismlari::tizim(qtFon(), &ruxsatlar);
-    sq.donat = std::move(u.donatOch);
-    auto* sahifa = new SozlamalarVC(u.hotkey, std::move(sq));
-    sahifa->onSave = std::move(u.onSave);
-    auto* sheet = new SozlamalarSheetVC(sahifa, ota);
-    sheet->onYop = std::move(u.onYop);
-    return sheet;
-  };
+  // The settings sheet is made at its first opening; its parts are gathered now, so that an empty
+  // one stops the start.
+  SozlamalarTizimi sozlamalar =
+      sozlamalarTizimi(qtFon(), ruxsatlar, Yangilovchi::birgalik(), std::make_shared<const LLMMijoz>());
+  const std::vector<std::string> sozlamalarBos = sozlamalar.bosJoylar();
+  oyna.qismlar.bolimlar.sozlamalar = sozlamalarYasovchisi(std::move(sozlamalar));
   DiktovkaQismlari q;
   q.mikrofon = recorderMikrofon(pulseMikrofon(), taymer);
   q.dvigatel = std::move(k.dvigatel);
@@ -193,12 +193,13 @@ int kirish(int argc, char** argv, KirishQismlari k) {
   q.yangilovchiBoshla = [] { Yangilovchi::birgalik().boshla(); };
   q.bloklanganmi = [] { return Yangilovchi::birgalik().bloklanganmi(); };
 
-  const std::vector<std::string> bos = q.bosJoylar();
-  if (!bos.empty()) {
-    std::string nomlar;
-    for (const auto& n : bos) nomlar += (nomlar.empty() ? "" : ", ") + n;
+  const std::pair<const char*, std::vector<std::string>> qismlar[] = {{"DiktovkaQismlari", q.bosJoylar()},
+                                                                      {"SozlamalarTizimi", sozlamalarBos}};
+  for (const auto& [tur, bos] : qismlar) {
+    if (bos.empty()) continue;
+    const std::string nomlar = bosJoylarMatni(bos);
     VumraLog::write("XATO: ishga tushirishda boʻsh joylar: " + nomlar);
-    std::fprintf(stderr, "zarvo: DiktovkaQismlari: %s\n", nomlar.c_str());
+    std::fprintf(stderr, "zarvo: %s: %s\n", tur, nomlar.c_str());
     std::fflush(nullptr);
     std::_Exit(1);
   }
