@@ -115,7 +115,7 @@ void AppDelegate::ishgaTushir() {
       NotificationCenter::shared().observe(studiyaIshTugadi, bilan(&AppDelegate::scheduleIdleUnload)));
 
   if (!LoginItem::yigishdanmi()) LoginItem::joriy().eskiRoyxatdanKochir();
-  Statistika::birgalik().pingYubor();
+  q_.statistikaPing();
   q_.yangilovchiBoshla();
 
   if (q_.modelTayyormi()) startOnboardingIfNeeded();

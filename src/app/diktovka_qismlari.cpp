@@ -51,6 +51,7 @@ std::vector<std::string> DiktovkaQismlari::bosJoylar() const {
   tekshir(bool(insert), "insert");
   tekshir(bool(clipboardgaYoz), "clipboardgaYoz");
   tekshir(bool(statistika), "statistika");
+  tekshir(bool(statistikaPing), "statistikaPing");
   tekshir(bool(oyna.korsatYozish), "oyna.korsatYozish");
   tekshir(bool(oyna.oldingaChiqar), "oyna.oldingaChiqar");
   tekshir(bool(oyna.studiyagaFayl), "oyna.studiyagaFayl");

@@ -76,6 +76,8 @@ struct DiktovkaQismlari {
   std::function<void(const std::string&)> clipboardgaYoz;  // plain text, replacing the clipboard
   // One statistics record of a dictation: tur "stt", the recording's and the processing's seconds.
   std::function<void(double ovoz_s, double ishlov_s, const std::string& natija)> statistika;
+  // The launch ping of the statistics sender.
+  std::function<void()> statistikaPing;
 
   OynaXizmatlari oyna;
   // The speech-model download window: show it. Its completion calls AppDelegate::modelTayyor().

@@ -1,5 +1,7 @@
 #include "translation/tarjimon.h"
 
+#include "core/birgalik.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -30,20 +32,9 @@ std::string TarjimaNatijasi::ogohlantirish() const {
   return std::to_string(tarjimaQilinmagan) + " ta jumla tarjima qilinmadi va asl holicha qoldi.";
 }
 
-namespace {
-// Never destroyed: quitting must not wait for a translation still queued.
-Tarjimon* birgalikTarjimon = nullptr;
-}  // namespace
+Tarjimon& Tarjimon::shared() { return Birgalik<Tarjimon>::ol("Tarjimon::shared()"); }
 
-Tarjimon& Tarjimon::shared() {
-  if (birgalikTarjimon == nullptr) {
-    std::fputs("Tarjimon::shared() before Tarjimon::ornat()\n", stderr);
-    std::abort();
-  }
-  return *birgalikTarjimon;
-}
-
-void Tarjimon::ornat(Qismlar qismlar) { birgalikTarjimon = new Tarjimon(std::move(qismlar)); }
+void Tarjimon::ornat(Tarjimon* tarjimon) { Birgalik<Tarjimon>::ornat(tarjimon); }
 
 Tarjimon::Tarjimon(Qismlar qismlar) : q_(std::move(qismlar)) {}
 

@@ -67,10 +67,11 @@ class Tarjimon {
     std::function<void(std::int64_t belgi, double ishlov_s, const std::string& natija)> statistika;
   };
 
-  // The process's translator, made once by the entry (src/main/) with ornat() on the main thread
-  // and never destroyed. shared() before ornat() is a wiring fault and ends the process.
+  // The process's translator, owned by the entry (src/main/), which registers it here for its life
+  // (null when it goes), on the main thread. shared() while none is registered is a wiring fault
+  // and ends the process.
   static Tarjimon& shared();
-  static void ornat(Qismlar qismlar);
+  static void ornat(Tarjimon* tarjimon);
 
   explicit Tarjimon(Qismlar qismlar);
   ~Tarjimon();

@@ -111,6 +111,7 @@ class AppDelegateTest : public ::testing::Test {
     };
     k.clipboardgaYoz = [this](const std::string& m) { clipboard = m; };
     k.statistika = [this](double ovoz, double, const std::string& natija) { stat.emplace_back(ovoz, natija); };
+    k.statistikaPing = [] {};
     k.oyna.korsatYozish = [this] { ++oynaKorsatildi; };
     k.oyna.oldingaChiqar = [] {};
     k.oyna.studiyagaFayl = [](const std::filesystem::path&) {};
