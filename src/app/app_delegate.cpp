@@ -4,7 +4,6 @@
 
 #include <stdexcept>
 
-#include "app/diktovka_band.h"
 #include "app/diktovka_tarixi.h"
 #include "app/login_item.h"
 #include "app/saqlanmagan_ovoz.h"
@@ -15,6 +14,7 @@
 #include "core/tizim.h"
 #include "core/vumra_log.h"
 #include "core/yollar.h"
+#include "engine/bandlik.h"
 #include "engine/vumra.h"
 #include "model/model_store.h"
 #include "studio/transkripsiya_ishi.h"
@@ -53,7 +53,9 @@ AppDelegate::AppDelegate(DiktovkaQismlari qismlar, BuyruqQatori qator)
 
 AppDelegate::~AppDelegate() = default;
 
-DiktovkaBand& AppDelegate::band() const { return *q_.band; }
+DiktovkaBand& AppDelegate::band() const { return q_.band->diktovka; }
+
+bool AppDelegate::studiyaIshlayapti() const { return q_.band->studiya.ishlayapti(); }
 
 DiktovkaTarixi& AppDelegate::tarix() const { return *q_.tarix; }
 

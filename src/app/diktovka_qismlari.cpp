@@ -25,7 +25,6 @@ class WhisperDvigateli final : public NutqDvigateli {
     w_.transcribe(std::move(samples), std::move(done), std::move(fail));
   }
   void unload() override { w_.unload(); }
-  bool band() const override { return w_.band(); }
 
  private:
   Whisper& w_;

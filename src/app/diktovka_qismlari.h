@@ -23,6 +23,7 @@
 
 namespace zarvo {
 
+class Bandlik;
 class DiktovkaBand;
 class DiktovkaTarixi;
 
@@ -43,8 +44,6 @@ class NutqDvigateli {
   virtual void transcribe(std::vector<float> samples, std::function<void(std::string)> done,
                           std::function<void(std::string)> fail) = 0;
   virtual void unload() = 0;
-  // A studio job holds the engine.
-  virtual bool band() const = 0;
 };
 
 // What the dictation needs of the main window.
@@ -65,7 +64,7 @@ struct DiktovkaQismlari {
   FonIsh fon;
   Rejalashtiruvchi overlayTaymeri;  // the overlay's timed messages
   const Clock* soat = nullptr;
-  DiktovkaBand* band = nullptr;
+  Bandlik* band = nullptr;  // writes its dictation holder, reads the studio's
   DiktovkaTarixi* tarix = nullptr;
   std::filesystem::path saqlanmaganPapka;  // kept audio
 

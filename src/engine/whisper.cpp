@@ -64,16 +64,6 @@ int Whisper::faolProtsessorlar() {
   return static_cast<int>(std::thread::hardware_concurrency());
 }
 
-bool Whisper::band() const {
-  std::lock_guard lock(bandLock_);
-  return band_;
-}
-
-void Whisper::setBand(bool value) {
-  std::lock_guard lock(bandLock_);
-  band_ = value;
-}
-
 std::optional<std::string> Whisper::modelniYukla() {
   if (loaded_) return std::nullopt;
   const auto candidates = nomzodlar_();

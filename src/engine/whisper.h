@@ -14,7 +14,6 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,10 +51,6 @@ class Whisper final {
   // Unloads the model after the work already queued.
   void unload();
 
-  // A studio job holds the engine.
-  bool band() const;
-  void setBand(bool value);
-
   // Threads for the library: active processors less two when that is at least 5, else 4.
   static int ipSoni(int faolProtsessorlar);
   // Processors this process may run on.
@@ -68,8 +63,6 @@ class Whisper final {
   const Nomzodlar nomzodlar_;
   const int threads_;
   bool loaded_ = false;  // only on q_
-  mutable std::mutex bandLock_;
-  bool band_ = false;
   SerialQueue q_{"vumra.whisper"};  // last: its jobs use the members above
 };
 

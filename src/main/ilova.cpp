@@ -46,12 +46,13 @@ Ilova::Ilova(int& argc, char** argv, KirishQismlari k, BuyruqQatori qator, Yagon
       nusxa_(nusxa),
       app_(argc, argv),
       taymer_(qtRejalashtiruvchi()),
+      bandlik_(Clock::system()),
       whisper_(k_.koprik, k_.nomzodlar, Whisper::ipSoni(Whisper::faolProtsessorlar())),
       statistika_(build::kStatsHost, Defaults::standard(), Clock::system()),
       tarix_(Yollar::diktovkaTarixi()),
-      tarjimon_({bridgeKoprigi(), TarjimaModel::papka, taymer_}),
+      tarjimon_({bridgeKoprigi(), &bandlik_.tarjima, TarjimaModel::papka, taymer_}),
       ruxsatlar_(qtFon()),
-      yangilashOynasi_([this] { return band_.faol(); }, brauzerdaOch),
+      yangilashOynasi_([this] { return bandlik_.diktovka.faol(); }, brauzerdaOch),
       yangilovchi_(yangilovchiSozlamasi()) {
   // Work posted before this point waits in the main queue and runs once the loop does.
   installQtMainQueue();
@@ -67,6 +68,7 @@ Ilova::Ilova(int& argc, char** argv, KirishQismlari k, BuyruqQatori qator, Yagon
   DiktovkaTarixi::ornat(&tarix_);
   AsosiyOyna::ornat(&oyna_);
 
+  TranskripsiyaIshi::standart().band = &bandlik_.studiya;
   // A studio job's record has the same shape as a dictation's.
   TranskripsiyaIshi::standart().statistika = [this](double ovoz_s, double ishlov_s, const std::string& natija) {
     statistika_.amalYubor("stt", ovoz_s, std::nullopt, ishlov_s, std::string(Statistika::sttBackend), natija);
@@ -108,7 +110,7 @@ void Ilova::bolimlarniUla() {
     return sheet;
   };
   b.studiya = [this](QWidget* ota) -> StudiyaBolimi* {
-    StudiyaMuhit m = StudiyaMuhit::standart();
+    StudiyaMuhit m = StudiyaMuhit::standart(bandlik_);
     m.modelTayyor = k_.modelTayyormi;
     return new StudiyaVC(std::move(m), ota);
   };
@@ -119,9 +121,9 @@ void Ilova::yangilovchiniUla() {
   auto& u = yangilovchi_.ulanish;
   u.haydovchi = &yangilashOynasi_;
   // A paste waiting to give the user's clipboard back is part of the dictation.
-  u.diktovkaFaol = [this] { return band_.faol() || Inserter::tiklashKutilyapti(); };
-  u.oxirgiFaollik = [this] { return band_.oxirgiFaollik(); };
-  u.studiyaIshlayapti = [] { return TranskripsiyaIshi::ishlayapti(); };
+  u.diktovkaFaol = [this] { return bandlik_.diktovka.faol() || Inserter::tiklashKutilyapti(); };
+  u.oxirgiFaollik = [this] { return bandlik_.diktovka.oxirgiFaollik(); };
+  u.studiyaIshlayapti = [this] { return bandlik_.studiya.ishlayapti(); };
   u.tarjimaBand = [this] { return tarjimon_.band(); };
   u.modalOchiq = [] { return QApplication::activeModalWidget() != nullptr; };
   u.overlay = [this](const std::string& matn, double soniya) {
@@ -151,7 +153,7 @@ DiktovkaQismlari Ilova::diktovkaQismlari() {
   q.fon = qtFon();
   q.overlayTaymeri = taymer_;
   q.soat = &Clock::system();
-  q.band = &band_;
+  q.band = &bandlik_;
   q.tarix = &tarix_;
   q.saqlanmaganPapka = Yollar::saqlanmagan();
   q.modelTayyormi = k_.modelTayyormi;

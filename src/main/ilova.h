@@ -13,11 +13,11 @@
 #include <memory>
 
 #include "app/app_delegate.h"
-#include "app/diktovka_band.h"
 #include "app/diktovka_tarixi.h"
 #include "app/ruxsatlar.h"
 #include "app/single_instance.h"
 #include "app/statistika.h"
+#include "engine/bandlik.h"
 #include "engine/whisper.h"
 #include "main/kirish.h"
 #include "model/model_download_window.h"
@@ -51,7 +51,7 @@ class Ilova {
 
   QApplication app_;
   const Rejalashtiruvchi taymer_;
-  DiktovkaBand band_;
+  Bandlik bandlik_;
   Whisper whisper_;
   Statistika statistika_;
   DiktovkaTarixi tarix_;

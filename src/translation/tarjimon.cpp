@@ -64,7 +64,7 @@ void Tarjimon::bosatishniRejalashtir() {
     if (tirik.expired()) return;
     idleTimer_.reset();
     idleTimer_ = q_.rejalashtir(q_.bosatishOraligi, false, [this] {
-      if (band_) {
+      if (band()) {
         bosatishniRejalashtir();
       } else {
         navbat_.async([this] { bosat(); });
@@ -87,7 +87,7 @@ void Tarjimon::tarjimaQil(const std::string& matn, const Til& manba, const Til& 
     return;
   }
   bekorSoralgan_ = false;
-  band_ = true;
+  q_.band->set(true);
   const auto belgi = static_cast<std::int64_t>(graphemeCount(matn));
   const double boshlangan = q_.soat->monotonic();
   navbat_.async([this, bolaklar = std::move(bolaklar), jumlalar = std::move(jumlalar), manba = manba.nllb(),
@@ -95,7 +95,7 @@ void Tarjimon::tarjimaQil(const std::string& matn, const Til& manba, const Til& 
                  boshlangan] {
     auto yakunla = [&](TarjimaNatija natija) {
       postToMain([tugadi, natija = std::move(natija)] { tugadi(natija); });
-      band_ = false;
+      q_.band->set(false);
       bosatishniRejalashtir();
     };
     if (!yuklanganmi() && !yukla()) {

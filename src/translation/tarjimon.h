@@ -27,6 +27,7 @@
 #include "core/clock.h"
 #include "core/serial_queue.h"
 #include "core/taymer.h"
+#include "engine/bandlik.h"
 #include "translation/tarjima_koprigi.h"
 #include "translation/til.h"
 
@@ -54,6 +55,7 @@ class Tarjimon {
 
   struct Qismlar {
     std::shared_ptr<TarjimaKoprigi> koprik;                  // null: no model can be loaded
+    TarjimaBand* band = nullptr;                              // the translation's holder of the busy state; required
     std::function<std::filesystem::path()> papka;             // the installed model's folder
     Rejalashtiruvchi rejalashtir;                             // main-loop timers
     const Clock* soat = &Clock::system();
@@ -81,7 +83,7 @@ class Tarjimon {
   Ulanish ulanish;
 
   // True from tarjimaQil() handing a job to the queue until that job ended.
-  bool band() const { return band_.load(); }
+  bool band() const { return q_.band->band(); }
   bool yuklanganmi() const;
 
   void tarjimaQil(const std::string& matn, const Til& manba, const Til& maqsad,
@@ -97,7 +99,6 @@ class Tarjimon {
   void statistika(std::int64_t belgi, double boshlangan, const char* natija) const;
 
   const Qismlar q_;
-  std::atomic<bool> band_{false};
   std::atomic<bool> bekorSoralgan_{false};
   std::unique_ptr<Taymer> idleTimer_;  // main thread only
   const std::shared_ptr<int> tirik_ = std::make_shared<int>(0);  // main-queue jobs check it before touching this
