@@ -2,8 +2,10 @@
 
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QProcess>
 #include <QUrl>
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/ctrl_q.h"
 #include "app/inserter.h"
@@ -13,6 +15,7 @@
 #include "core/vumra_log.h"
 #include "core/yollar.h"
 #include "main/yangilash_sozlamasi.h"
+#include "platform/tovush_sozlamalari.h"
 #include "platform/qt/qt_fon.h"
 #include "platform/qt/qt_ilova.h"
 #include "platform/qt/qt_main_queue.h"
@@ -95,7 +98,17 @@ Ilova::~Ilova() {
 void Ilova::bolimlarniUla() {
   auto& b = oyna_.qismlar.bolimlar;
   b.diktovka = [this](QWidget* ota) -> DiktovkaBolimi* {
-    return new DiktovkaVC(tarix_, ruxsatlar_, taymer_, Clock::system(), ota);
+    auto* vc = new DiktovkaVC(tarix_, ruxsatlar_, taymer_, Clock::system(), ota);
+    const char* yol = std::getenv("PATH");
+    const char* ishStoli = std::getenv("XDG_CURRENT_DESKTOP");
+    if (auto b = tovushSozlamalariBuyrugi(yol ? yol : "", ishStoli ? ishStoli : "")) {
+      vc->tovushSozlamalari = [b = std::move(*b)] {
+        QStringList argumentlar;
+        for (std::size_t i = 1; i < b.size(); ++i) argumentlar << QString::fromStdString(b[i]);
+        return QProcess::startDetached(QString::fromStdString(b.front()), argumentlar);
+      };
+    }
+    return vc;
   };
   b.tarjima = [this](QWidget* ota) -> TarjimaBolimi* {
     return new TarjimaVC({std::make_shared<TarjimonIjrochi>(tarjimon_)}, ota);
