@@ -11,9 +11,11 @@
 #include "app/inserter.h"
 #include "app/termination.h"
 #include "build_info.h"
+#include "core/bos_joylar.h"
 #include "core/defaults.h"
 #include "core/vumra_log.h"
 #include "core/yollar.h"
+#include "main/sozlamalar_tizimi.h"
 #include "main/yangilash_sozlamasi.h"
 #include "platform/tovush_sozlamalari.h"
 #include "platform/qt/qt_fon.h"
@@ -24,8 +26,6 @@
 #include "translation/tarjima_bridge_koprigi.h"
 #include "translation/tarjima_model.h"
 #include "ui/diktovka_vc.h"
-#include "ui/sozlamalar_sheet.h"
-#include "ui/sozlamalar_vc.h"
 #include "ui/studiya_vc.h"
 #include "ui/tarjima_ijrochi.h"
 #include "ui/tarjima_vc.h"
@@ -61,6 +61,7 @@ Ilova::Ilova(int& argc, char** argv, KirishQismlari k, BuyruqQatori qator, Yagon
   installQtMainQueue();
   QApplication::setApplicationName("Zarvo");
   QApplication::setQuitOnLastWindowClosed(false);
+  QApplication::installTranslator(&qtMatnlari_);
   yorugKorinishniOrnat();
   quitOnTerminationSignals();
   ctrlQBilanChiq(ilovadanChiq);
@@ -113,15 +114,11 @@ void Ilova::bolimlarniUla() {
   b.tarjima = [this](QWidget* ota) -> TarjimaBolimi* {
     return new TarjimaVC({std::make_shared<TarjimonIjrochi>(tarjimon_)}, ota);
   };
-  b.sozlamalar = [this](QWidget* ota, SozlamalarUlanishi u) -> SozlamalarOynasi* {
-    SozlamalarQismlari sq = SozlamalarQismlari::tizim(qtFon(), &ruxsatlar_);
-    sq.donat = std::move(u.donatOch);
-    auto* sahifa = new SozlamalarVC(u.hotkey, std::move(sq));
-    sahifa->onSave = std::move(u.onSave);
-    auto* sheet = new SozlamalarSheetVC(sahifa, ota);
-    sheet->onYop = std::move(u.onYop);
-    return sheet;
-  };
+  // The settings sheet is made at its first opening; its parts are gathered now, so that an empty
+  // one stops the start.
+  SozlamalarTizimi sozlamalar = sozlamalarTizimi(qtFon(), ruxsatlar_, yangilovchi_, std::make_shared<const LLMMijoz>());
+  for (const auto& n : sozlamalar.bosJoylar()) bosJoylar_.push_back("SozlamalarTizimi." + n);
+  b.sozlamalar = sozlamalarYasovchisi(std::move(sozlamalar));
   b.studiya = [this](QWidget* ota) -> StudiyaBolimi* {
     StudiyaMuhit m = StudiyaMuhit::standart(bandlik_);
     m.modelTayyor = k_.modelTayyormi;
@@ -193,13 +190,12 @@ DiktovkaQismlari Ilova::diktovkaQismlari() {
 }
 
 int Ilova::ishla() {
-  std::vector<std::string> bos;
+  std::vector<std::string> bos = bosJoylar_;
   for (const auto& n : k_.bosJoylar()) bos.push_back("KirishQismlari." + n);
   DiktovkaQismlari q = diktovkaQismlari();
   for (const auto& n : q.bosJoylar()) bos.push_back("DiktovkaQismlari." + n);
   if (!bos.empty()) {
-    std::string nomlar;
-    for (const auto& n : bos) nomlar += (nomlar.empty() ? "" : ", ") + n;
+    const std::string nomlar = bosJoylarMatni(bos);
     VumraLog::write("XATO: ishga tushirishda boʻsh joylar: " + nomlar);
     std::fprintf(stderr, "zarvo: boʻsh joylar: %s\n", nomlar.c_str());
     return 1;

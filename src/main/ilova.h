@@ -21,6 +21,7 @@
 #include "engine/whisper.h"
 #include "main/kirish.h"
 #include "model/model_download_window.h"
+#include "platform/qt/qt_matnlari.h"
 #include "translation/tarjimon.h"
 #include "ui/asosiy_oyna.h"
 #include "ui/yangilash_haydovchi.h"
@@ -50,6 +51,7 @@ class Ilova {
   YagonaNusxa& nusxa_;
 
   QApplication app_;
+  QtMatnlari qtMatnlari_;  // Qt's own texts in Uzbek, for every window
   const Rejalashtiruvchi taymer_;
   Bandlik bandlik_;
   Whisper whisper_;
@@ -62,6 +64,7 @@ class Ilova {
   Yangilovchi yangilovchi_;                           // drives yangilashOynasi_, shows its banner in oyna_
   std::unique_ptr<ModelDownloadWindow> modelOynasi_;  // made at its first use
   std::unique_ptr<AppDelegate> delegate_;             // made by ishla() once its parts are complete
+  std::vector<std::string> bosJoylar_;                // the parts' empty seams, by part
 };
 
 }  // namespace zarvo
