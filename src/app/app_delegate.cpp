@@ -2,19 +2,18 @@
 // application and requests of newer copies.
 #include "app/app_delegate.h"
 
-#include <stdexcept>
-
-#include "app/diktovka_band.h"
 #include "app/diktovka_tarixi.h"
 #include "app/login_item.h"
 #include "app/saqlanmagan_ovoz.h"
 #include "app/statistika.h"
 #include "app/status_menyu.h"
 #include "build_info.h"
+#include "core/bos_joylar.h"
 #include "core/defaults.h"
 #include "core/tizim.h"
 #include "core/vumra_log.h"
 #include "core/yollar.h"
+#include "engine/bandlik.h"
 #include "engine/vumra.h"
 #include "model/model_store.h"
 #include "studio/transkripsiya_ishi.h"
@@ -38,11 +37,8 @@ void whisperLogi(const char* line) {
 namespace {
 
 const DiktovkaQismlari& toliq(const DiktovkaQismlari& q) {
-  const std::vector<std::string> bos = q.bosJoylar();
-  if (bos.empty()) return q;
-  std::string nomlar;
-  for (const auto& n : bos) nomlar += (nomlar.empty() ? "" : ", ") + n;
-  throw std::invalid_argument("DiktovkaQismlari: boʻsh joylar: " + nomlar);
+  bosJoySiz("DiktovkaQismlari", q.bosJoylar());
+  return q;
 }
 
 }  // namespace
@@ -53,7 +49,9 @@ AppDelegate::AppDelegate(DiktovkaQismlari qismlar, BuyruqQatori qator)
 
 AppDelegate::~AppDelegate() = default;
 
-DiktovkaBand& AppDelegate::band() const { return *q_.band; }
+DiktovkaBand& AppDelegate::band() const { return q_.band->diktovka; }
+
+bool AppDelegate::studiyaIshlayapti() const { return q_.band->studiya.ishlayapti(); }
 
 DiktovkaTarixi& AppDelegate::tarix() const { return *q_.tarix; }
 
@@ -115,7 +113,7 @@ void AppDelegate::ishgaTushir() {
       NotificationCenter::shared().observe(studiyaIshTugadi, bilan(&AppDelegate::scheduleIdleUnload)));
 
   if (!LoginItem::yigishdanmi()) LoginItem::joriy().eskiRoyxatdanKochir();
-  Statistika::birgalik().pingYubor();
+  q_.statistikaPing();
   q_.yangilovchiBoshla();
 
   if (q_.modelTayyormi()) startOnboardingIfNeeded();
