@@ -208,11 +208,19 @@ Hypothesis Model::translate(const std::vector<std::string>& source,
   std::vector<int32_t> prefix;
   for (size_t i = 1; i < starts.size(); ++i) prefix.push_back(m.target->id(starts[i]));
 
+  if (options.stop && options.stop()) {
+    result.stopped = true;
+    return result;
+  }
   const int beams = std::max(1, options.beam_size);
   auto sentence = m.transformer->encode(ids, beams);
   SentenceDecoder decoder(*sentence);
   Decoded decoded = decode(decoder, m.target->size(), m.target->id(starts[0]), prefix, m.end,
                            options);
+  if (decoded.stopped) {
+    result.stopped = true;
+    return result;
+  }
   if (!options.return_end_token) {
     while (!decoded.ids.empty() && decoded.ids.back() == m.end) decoded.ids.pop_back();
   }

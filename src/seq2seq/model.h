@@ -7,6 +7,7 @@
 // OpenNMT Transformer); anything else is refused at load.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,11 +30,15 @@ struct Options {
   int no_repeat_ngram_size = 0;     // 0: off
   bool return_end_token = false;    // keep the end token at the end of the hypothesis
   bool return_scores = false;       // fill Hypothesis::score
+  // Asked before the encoder and before every decoding step, on the translating thread; true
+  // ends the translation there (Hypothesis::stopped). Empty: never stops.
+  std::function<bool()> stop;
 };
 
 struct Hypothesis {
   std::vector<std::string> tokens;  // target prefix included
   float score = 0;                  // length-normalised log-probability, when asked for
+  bool stopped = false;             // Options::stop ended it: no tokens, score 0
 };
 
 // Worker threads for the compute: 4, fewer when the process may use fewer processors, or the
