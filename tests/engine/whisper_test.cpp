@@ -176,7 +176,7 @@ TEST_F(WhisperTest, SegmentCancelAndFailure) {
 }
 
 TEST(WhisperRules, ThreadCount) {
-  for (auto [cpus, threads] : {std::pair{1, 4}, {4, 4}, {6, 4}, {7, 5}, {8, 6}, {16, 14}}) {
+  for (auto [cpus, threads] : {std::pair{1, 1}, {2, 2}, {4, 4}, {6, 4}, {7, 5}, {8, 6}, {16, 14}}) {
     EXPECT_EQ(Whisper::ipSoni(cpus), threads) << cpus;
   }
   EXPECT_GE(Whisper::faolProtsessorlar(), 1);
