@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QProcess>
 #include <QUrl>
 #include <QWidget>
 #include <cstdio>
@@ -19,15 +20,19 @@
 #include "app/statistika.h"
 #include "app/termination.h"
 #include "core/atomic_file.h"
+#include "core/bos_joylar.h"
 #include "core/vumra_log.h"
 #include "core/yollar.h"
+#include "main/sozlamalar_tizimi.h"
 #include "main/yangilash_sozlamasi.h"
 #include "model/model_download_window.h"
 #include "model/model_store.h"
+#include "platform/tovush_sozlamalari.h"
 #include "platform/x11/x11_display.h"
 #include "platform/qt/qt_fon.h"
 #include "platform/qt/qt_ilova.h"
 #include "platform/qt/qt_main_queue.h"
+#include "platform/qt/qt_matnlari.h"
 #include "platform/qt/qt_taymer.h"
 #include "studio/transkripsiya_ishi.h"
 #include "translation/tarjima_bridge_koprigi.h"
@@ -35,8 +40,6 @@
 #include "translation/tarjimon.h"
 #include "ui/asosiy_oyna.h"
 #include "ui/diktovka_vc.h"
-#include "ui/sozlamalar_sheet.h"
-#include "ui/sozlamalar_vc.h"
 #include "ui/studiya_vc.h"
 #include "ui/tarjima_vc.h"
 #include "ui/yangilash_haydovchi.h"
@@ -95,6 +98,8 @@ int kirish(int argc, char** argv, KirishQismlari k) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Zarvo");
   QApplication::setQuitOnLastWindowClosed(false);
+  QtMatnlari qtMatnlari;
+  QApplication::installTranslator(&qtMatnlari);
   yorugKorinishniOrnat();
   installQtMainQueue();
   quitOnTerminationSignals();
@@ -110,20 +115,27 @@ int kirish(int argc, char** argv, KirishQismlari k) {
   TizimRuxsatlari ruxsatlar(qtFon());
   ruxsatlar.yangila();
   oyna.qismlar.bolimlar.diktovka = [&ruxsatlar, taymer](QWidget* ota) -> DiktovkaBolimi* {
-    return new DiktovkaVC(DiktovkaTarixi::birgalik(), ruxsatlar, taymer, Clock::system(), ota);
+    auto* vc = new DiktovkaVC(DiktovkaTarixi::birgalik(), ruxsatlar, taymer, Clock::system(), ota);
+    const char* yol = std::getenv("PATH");
+    const char* ishStoli = std::getenv("XDG_CURRENT_DESKTOP");
+    if (auto b = tovushSozlamalariBuyrugi(yol ? yol : "", ishStoli ? ishStoli : "")) {
+      vc->tovushSozlamalari = [b = std::move(*b)] {
+        QStringList argumentlar;
+        for (std::size_t i = 1; i < b.size(); ++i) argumentlar << QString::fromStdString(b[i]);
+        return QProcess::startDetached(QString::fromStdString(b.front()), argumentlar);
+      };
+    }
+    return vc;
   };
   oyna.qismlar.bolimlar.tarjima = [](QWidget* ota) -> TarjimaBolimi* {
     return new TarjimaVC({std::make_shared<TarjimonIjrochi>(Tarjimon::shared())}, ota);
   };
-  oyna.qismlar.bolimlar.sozlamalar = [&ruxsatlar](QWidget* ota, SozlamalarUlanishi u) -> SozlamalarOynasi* {
-    SozlamalarQismlari sq = SozlamalarQismlari::tizim(qtFon(), &ruxsatlar);
-    sq.donat = std::move(u.donatOch);
-    auto* sahifa = new SozlamalarVC(u.hotkey, std::move(sq));
-    sahifa->onSave = std::move(u.onSave);
-    auto* sheet = new SozlamalarSheetVC(sahifa, ota);
-    sheet->onYop = std::move(u.onYop);
-    return sheet;
-  };
+  // The settings sheet is made at its first opening; its parts are gathered now, so that an empty
+  // one stops the start.
+  SozlamalarTizimi sozlamalar =
+      sozlamalarTizimi(qtFon(), ruxsatlar, Yangilovchi::birgalik(), std::make_shared<const LLMMijoz>());
+  const std::vector<std::string> sozlamalarBos = sozlamalar.bosJoylar();
+  oyna.qismlar.bolimlar.sozlamalar = sozlamalarYasovchisi(std::move(sozlamalar));
   DiktovkaQismlari q;
   q.mikrofon = recorderMikrofon(pulseMikrofon(), taymer);
   q.dvigatel = std::move(k.dvigatel);
@@ -181,12 +193,13 @@ int kirish(int argc, char** argv, KirishQismlari k) {
   q.yangilovchiBoshla = [] { Yangilovchi::birgalik().boshla(); };
   q.bloklanganmi = [] { return Yangilovchi::birgalik().bloklanganmi(); };
 
-  const std::vector<std::string> bos = q.bosJoylar();
-  if (!bos.empty()) {
-    std::string nomlar;
-    for (const auto& n : bos) nomlar += (nomlar.empty() ? "" : ", ") + n;
+  const std::pair<const char*, std::vector<std::string>> qismlar[] = {{"DiktovkaQismlari", q.bosJoylar()},
+                                                                      {"SozlamalarTizimi", sozlamalarBos}};
+  for (const auto& [tur, bos] : qismlar) {
+    if (bos.empty()) continue;
+    const std::string nomlar = bosJoylarMatni(bos);
     VumraLog::write("XATO: ishga tushirishda boʻsh joylar: " + nomlar);
-    std::fprintf(stderr, "zarvo: DiktovkaQismlari: %s\n", nomlar.c_str());
+    std::fprintf(stderr, "zarvo: %s: %s\n", tur, nomlar.c_str());
     std::fflush(nullptr);
     std::_Exit(1);
   }
