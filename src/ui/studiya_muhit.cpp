@@ -16,6 +16,7 @@
 #include "core/defaults.h"
 #include "model/model_store.h"
 #include "studio/transkripsiya_ishi.h"
+#include "ui/oddiy_matn.h"
 #include "ui/studiya_vc.h"
 
 namespace zarvo {
@@ -41,6 +42,7 @@ void alertKorsat(QWidget* ota, const QString& sarlavha, const QString& matn) {
   m.setWindowTitle(sarlavha);
   m.setText(sarlavha);
   m.setInformativeText(matn);
+  oddiyMatnli(m);
   m.addButton("Yaxshi", QMessageBox::AcceptRole);
   m.exec();
 }
