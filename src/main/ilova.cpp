@@ -56,7 +56,7 @@ Ilova::Ilova(int& argc, char** argv, KirishQismlari k, BuyruqQatori qator, Yagon
       tarjimon_(tarjimonQismlari()),
       ruxsatlar_(qtFon()),
       yangilashOynasi_([this] { return bandlik_.diktovka.faol(); }, brauzerdaOch),
-      yangilovchi_(yangilovchiSozlamasi()) {
+      yangilovchi_(yangilovchiSozlamasi(k_.yangilanish)) {
   // Work posted before this point waits in the main queue and runs once the loop does.
   installQtMainQueue();
   QApplication::setApplicationName("Zarvo");
