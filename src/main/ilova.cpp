@@ -89,6 +89,9 @@ Ilova::Ilova(int& argc, char** argv, KirishQismlari k, BuyruqQatori qator, Yagon
 }
 
 Ilova::~Ilova() {
+  // Members go in reverse; a translation still running stops before its next sentence, so that the
+  // translator's queue is not held up by a whole text.
+  tarjimon_.bekorQil();
   AsosiyOyna::ornat(nullptr);
   DiktovkaTarixi::ornat(nullptr);
   Yangilovchi::ornat(nullptr);
