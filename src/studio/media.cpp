@@ -77,11 +77,19 @@ struct Ochiq {
   AVStream* oqim = nullptr;
 };
 
+// The types the studio offers: a file of one of them that cannot be opened is damaged, not unsupported.
+bool qollabQuvvatlanadi(const std::string& e) {
+  static constexpr std::array<const char*, 6> royxat = {"mp4", "mov", "m4a", "mp3", "wav", "flac"};
+  return std::any_of(royxat.begin(), royxat.end(), [&](const char* r) { return e == r; });
+}
+
 // Opens the file and finds its first audio stream; other streams are discarded by the demuxer.
 std::variant<Ochiq, MediaXato> och(const fs::path& fayl, const std::function<bool()>& bekor) {
   ffmpegLoginiUla();
   const std::string ext = kengaytmasi(fayl);
-  const MediaXato ochilmadi = ext.empty() ? MediaXato::audioYoliYoq() : MediaXato::ochilmadi(ext);
+  const MediaXato ochilmadi = ext.empty()                ? MediaXato::audioYoliYoq()
+                             : qollabQuvvatlanadi(ext) ? MediaXato::oqishXatosi()
+                                                       : MediaXato::ochilmadi(ext);
   // A FIFO or a device would block the opening for as long as nobody writes to it.
   struct stat st {};
   if (::stat(fayl.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return ochilmadi;

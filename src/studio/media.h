@@ -8,7 +8,9 @@
 // and worse), never to standard error.
 //
 // Failures (MediaXato):
-//   the file cannot be opened as media    -> ochilmadi(extension), or audioYoliYoq without extension
+//   the file cannot be opened as media    -> oqishXatosi for the types the studio offers (mp4, mov, m4a,
+//                                            mp3, wav, flac: such a file is damaged), else
+//                                            ochilmadi(extension), or audioYoliYoq without extension
 //   it holds no audio stream              -> ochilmadi(extension) for mkv, webm, ogg, opus, wma, amr,
 //                                            else audioYoliYoq
 //   duration not a positive finite number -> bosh

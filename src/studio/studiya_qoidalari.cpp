@@ -5,8 +5,14 @@
 
 namespace zarvo::StudiyaQoidalari {
 
+// The settings sheet of this desktop has no model item; starting a dictation is what offers the
+// speech model's download.
+constexpr const char* kModelYoqMatni =
+    "Nutq modeli hali yoʻq. «Yozish» boʻlimida yozishni boshlang yoki tugmalar birikmasini bosing: Zarvo "
+    "modelni yuklab olishni taklif qiladi.";
+
 std::optional<Rad> radSababi(bool modelTayyor, bool ishBor, bool diktovkaFaol, bool amalBor) {
-  if (!modelTayyor) return Rad{"Model topilmadi", "Sozlamalar → Modelni yuklab olish."};
+  if (!modelTayyor) return Rad{"Model topilmadi", kModelYoqMatni};
   if (ishBor) return Rad{"Ish ketmoqda", "Boshqa fayl ustida ish ketmoqda. Tugashini kuting."};
   if (diktovkaFaol) return Rad{"Diktovka ketmoqda", "Diktovka tugashini kuting, keyin faylni qayta tashlang."};
   if (amalBor)

@@ -21,6 +21,7 @@ namespace {
 
 constexpr const char* kNusxalash = "Nusxalash";
 constexpr const char* kNusxalandi = "Nusxalandi ✓";
+constexpr const char* kKartaYoq = "Bu nusxada karta raqamlari berilmagan.";
 
 // Frames are given from the bottom-left corner of the 420 × 430 content, as the layout is measured.
 QRect quyidan(int x, int y, int w, int h) { return {x, DonateWindow::H - y - h, w, h}; }
@@ -49,11 +50,14 @@ class DonateWindow::Oyna final : public QWidget {
 };
 
 std::vector<DonateWindow::Card> DonateWindow::standartKartalar() {
-  auto karta = [](const char* nom, const char* raqam, QColor rang) {
-    return Card{nom, raqam, raqamlar(raqam), rang};
+  std::vector<Card> v;
+  auto karta = [&v](const char* nom, const char* raqam, QColor rang) {
+    if (!raqamlar(raqam).empty()) v.push_back(Card{nom, raqam, raqamlar(raqam), rang});
   };
-  return {karta("HUMO", build::kDonatHumo, QColor(20, 150, 200)), karta("VISA", build::kDonatVisa, QColor(35, 45, 125)),
-          karta("UZCARD", build::kDonatUzcard, QColor(30, 150, 100))};
+  karta("HUMO", build::kDonatHumo, QColor(20, 150, 200));
+  karta("VISA", build::kDonatVisa, QColor(35, 45, 125));
+  karta("UZCARD", build::kDonatUzcard, QColor(30, 150, 100));
+  return v;
 }
 
 std::string DonateWindow::standartEgasi() { return build::kDonatEgasi; }
@@ -110,15 +114,21 @@ void DonateWindow::build() {
     copyButtons_.push_back(tugma);
   }
 
-  const int T = 104 + 66 * int(cards_.size());
-  auto* chiziq = new QFrame(w);
-  chiziq->setFrameShape(QFrame::HLine);
-  chiziq->setFrameShadow(QFrame::Plain);
-  chiziq->setStyleSheet(QString("color: %1;").arg(U::ajratgich.name()));
-  chiziq->setGeometry(quyidan(24, H - (T + 4) - 1, 372, 1));
-  yozuv("Karta egasi", U::f(11), ikkilamchi, w)->setGeometry(quyidan(24, H - (T + 18) - 14, 200, 14));
-  yozuv(QString::fromStdString(egasi_), U::f(14, QFont::Medium), U::matn, w)
-      ->setGeometry(quyidan(24, H - (T + 36) - 20, 372, 20));
+  if (cards_.empty()) {
+    yozuv(kKartaYoq, U::f(13), ikkilamchi, w)->setGeometry(quyidan(24, H - 104 - 20, 372, 20));
+  }
+
+  if (!egasi_.empty()) {
+    const int T = 104 + 66 * int(cards_.size());
+    auto* chiziq = new QFrame(w);
+    chiziq->setFrameShape(QFrame::HLine);
+    chiziq->setFrameShadow(QFrame::Plain);
+    chiziq->setStyleSheet(QString("color: %1;").arg(U::ajratgich.name()));
+    chiziq->setGeometry(quyidan(24, H - (T + 4) - 1, 372, 1));
+    yozuv("Karta egasi", U::f(11), ikkilamchi, w)->setGeometry(quyidan(24, H - (T + 18) - 14, 200, 14));
+    yozuv(QString::fromStdString(egasi_), U::f(14, QFont::Medium), U::matn, w)
+        ->setGeometry(quyidan(24, H - (T + 36) - 20, 372, 20));
+  }
 
   auto* yopish = new QPushButton("Yopish", w);
   yopish->setDefault(true);

@@ -6,7 +6,8 @@
 // each copy starts its own timer. show() builds the window at its first call, then starts clean every
 // time: pending timers are dropped (an old one never fires into a reopened window) and every button
 // reads "Nusxalash". Closing only hides the window and runs AsosiyOyna::faollikSiyosatiniYangila.
-// The card numbers and the holder's name are build configuration. Main thread only.
+// The card numbers and the holder's name are build configuration; a build without them shows none of
+// them: no card rows (a line saying the copy has none instead) and no holder block. Main thread only.
 #pragma once
 
 #include <QColor>
@@ -34,7 +35,8 @@ class DonateWindow final {
   static constexpr int H = 430;
   static constexpr double qaytishSoniya = 1.8;
 
-  // HUMO, VISA and UZCARD with the numbers of this build.
+  // HUMO, VISA and UZCARD with the numbers of this build, in that order; a network this build has no
+  // number for is left out.
   static std::vector<Card> standartKartalar();
   // The digits of a number as shown ("8600 1234" gives "86001234").
   static std::string raqamlar(const std::string& pretty);

@@ -129,9 +129,9 @@ TEST_F(MediaTest, FilesWithoutUsableAudioGiveTheirError) {
       {"jim.mkv", MediaXato::ochilmadi("mkv")},
       {"axlat.mkv", MediaXato::ochilmadi("mkv")},
       {"axlat.OGG", MediaXato::ochilmadi("ogg")},
-      {"axlat.mp3", MediaXato::ochilmadi("mp3")},
+      {"axlat.mp3", MediaXato::oqishXatosi()},  // a type we take, damaged: not "unsupported"
       {"axlat", MediaXato::audioYoliYoq()},
-      {"yoq.wav", MediaXato::ochilmadi("wav")},
+      {"yoq.wav", MediaXato::oqishXatosi()},
   };
   for (const char* nom : {"axlat.mkv", "axlat.OGG", "axlat.mp3", "axlat"}) test::baytlar(p(nom), random(20000));
   for (const Hol& h : hollar) {
@@ -155,7 +155,9 @@ TEST_F(MediaTest, FilesWithoutUsableAudioGiveTheirError) {
 
   // A named pipe would block the opening for ever; it is refused without being opened.
   ASSERT_EQ(::mkfifo(p("quvur.wav").c_str(), 0600), 0);
-  EXPECT_EQ(xatoTuri(mediaMalumot(p("quvur.wav"))), T::ochilmadi);
+  EXPECT_EQ(xatoTuri(mediaMalumot(p("quvur.wav"))), T::oqishXatosi);
+  ASSERT_EQ(::mkfifo(p("quvur.mkv").c_str(), 0600), 0);
+  EXPECT_EQ(xatoTuri(mediaMalumot(p("quvur.mkv"))), T::ochilmadi);
   EXPECT_EQ(xatoTuri(mediaMalumot(dir.path())), T::audioYoliYoq);
 }
 

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -107,6 +108,20 @@ TEST(DonateWindow, ReopeningDropsTheOldTimers) {
   s.d.copyButtons()[0]->click();
   s.rejalar.otkaz(1.5);
   EXPECT_EQ(s.sarlavhalar()[0], "Nusxalandi ✓");
+}
+
+// A build given no card numbers and no holder shows no made-up ones: no card rows, no holder block.
+TEST(DonateWindow, BuildWithoutCardsShowsNone) {
+  ManualClock soat;
+  test::SahtaRejalar rejalar{soat};
+  DonateWindow d{rejalar.rejalashtiruvchi(), {}, ""};
+  d.show();
+  EXPECT_TRUE(d.copyButtons().empty());
+  QStringList matnlar;
+  for (auto* l : d.window()->findChildren<QLabel*>()) matnlar << l->text();
+  EXPECT_TRUE(matnlar.contains("Bu nusxada karta raqamlari berilmagan.")) << matnlar.join(" | ").toStdString();
+  EXPECT_FALSE(matnlar.contains("Karta egasi"));
+  for (const QString& m : matnlar) EXPECT_FALSE(m.contains(QRegularExpression("[0-9]{4}"))) << m.toStdString();
 }
 
 TEST(DonateWindow, ReturnCloses) {
