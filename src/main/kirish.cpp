@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "ai/amal_ishi.h"
+#include "ai/llm_sozlama.h"
 #include "app/app_delegate.h"
 #include "app/ctrl_q.h"
 #include "app/diktovka_band.h"
@@ -19,6 +21,9 @@
 #include "app/statistika.h"
 #include "app/termination.h"
 #include "core/atomic_file.h"
+#include "core/defaults.h"
+#include "core/prefs.h"
+#include "core/worker_group.h"
 #include "core/vumra_log.h"
 #include "core/yollar.h"
 #include "main/yangilash_sozlamasi.h"
@@ -29,6 +34,7 @@
 #include "platform/qt/qt_ilova.h"
 #include "platform/qt/qt_main_queue.h"
 #include "platform/qt/qt_taymer.h"
+#include "engine/whisper.h"
 #include "studio/transkripsiya_ishi.h"
 #include "translation/tarjima_bridge_koprigi.h"
 #include "translation/tarjima_model.h"
@@ -135,11 +141,6 @@ int kirish(int argc, char** argv, KirishQismlari k) {
   q.tarix = &DiktovkaTarixi::birgalik();
   q.saqlanmaganPapka = Yollar::saqlanmagan();
   q.modelTayyormi = k.modelTayyormi ? std::move(k.modelTayyormi) : [] { return ModelStore::isReady(); };
-  oyna.qismlar.bolimlar.studiya = [modelTayyor = q.modelTayyormi](QWidget* ota) -> StudiyaBolimi* {
-    StudiyaMuhit m = StudiyaMuhit::standart();
-    m.modelTayyor = modelTayyor;
-    return new StudiyaVC(std::move(m), ota);
-  };
   q.insert = [taymer](const std::string& matn, std::function<void(Inserter::Oqibat)> tugadi) {
     return Inserter::insert(matn, taymer, std::move(tugadi));
   };
@@ -150,8 +151,48 @@ int kirish(int argc, char** argv, KirishQismlari k) {
     Statistika::birgalik().amalYubor("stt", ovoz_s, std::nullopt, ishlov_s, std::string(Statistika::sttBackend),
                                      natija);
   };
+
+  // The studio's file jobs and AI actions run for minutes; they are stopped and joined at quit.
+  QtLongJobPool uzunIshlar;
+  WorkerGroup ishchilar(uzunIshlar.fon());
+  TranskripsiyaIshi::Muhit ishMuhiti;
+  ishMuhiti.tani = k.studiyaTani ? std::move(k.studiyaTani)
+                                 : [](std::vector<float> s, std::function<void(int)> p, std::function<bool()> b,
+                                      std::function<void(Segmentlar)> t) {
+                                     Whisper::shared().transcribeSegments(std::move(s), std::move(p), std::move(b),
+                                                                          std::move(t));
+                                   };
+  ishMuhiti.band =
+      k.studiyaBand ? std::move(k.studiyaBand) : [](bool qiymat) { Whisper::shared().setBand(qiymat); };
   // A studio job's record has the same shape as a dictation's.
-  TranskripsiyaIshi::standart().statistika = q.statistika;
+  ishMuhiti.statistika = q.statistika;
+  ishMuhiti.apostrof = [] { return Prefs::apostrof(); };
+  ishMuhiti.soat = &Clock::system();
+  ishMuhiti.ishchilar = &ishchilar;
+  const AmalIshi amalIshi(std::make_shared<LLMMijoz>(),
+                          UlanishManbai{&LLMSozlama::tanlangan, &LLMSozlama::sozlanganmi, &LLMSozlama::baseURL,
+                                        &LLMSozlama::model, &LLMSozlama::joriyKalit},
+                          ishchilar);
+  StudiyaMuhit studiya;
+  studiya.modelTayyor = q.modelTayyormi;
+  studiya.ishlayapti = &TranskripsiyaIshi::ishlayapti;
+  studiya.diktovkaFaol = [] { return DiktovkaBand::birgalik().faol(); };
+  studiya.aiSozlangan = &LLMSozlama::sozlanganmi;
+  studiya.ishBoshla = [&ishMuhiti](const std::filesystem::path& url, IshQollari qollar) -> std::function<void()> {
+    auto ish = std::make_shared<TranskripsiyaIshi>(url, ishMuhiti);
+    ish->onProgress = std::move(qollar.progress);
+    ish->onTayyor = std::move(qollar.tayyor);
+    ish->onXato = std::move(qollar.xato);
+    ish->boshla();
+    return [ish] { ish->bekorQil(); };
+  };
+  studiya.amalBajar = [&amalIshi](const Amal& amal, const std::string& matn, AmalIshi::MatnFn delta,
+                                  AmalIshi::MatnFn tayyor, AmalIshi::XatoFn xato) {
+    return amalIshi.bajar(amal, matn, std::move(delta), std::move(tayyor), std::move(xato));
+  };
+  studiyaDialoglari(studiya);
+  studiya.tarjimaMaqsadi = [] { return Defaults::standard().text("tr.maqsad"); };
+  oyna.qismlar.bolimlar.studiya = [&studiya](QWidget* ota) -> StudiyaBolimi* { return new StudiyaVC(studiya, ota); };
   q.oyna.korsatYozish = [&oyna] { oyna.korsat(Bolim::yozish); };
   q.oyna.oldingaChiqar = [&oyna] { oyna.oldingaChiqar(); };
   q.oyna.studiyagaFayl = [&oyna](const std::filesystem::path& f) { oyna.studiyagaFayl(f); };
@@ -181,12 +222,14 @@ int kirish(int argc, char** argv, KirishQismlari k) {
   q.yangilovchiBoshla = [] { Yangilovchi::birgalik().boshla(); };
   q.bloklanganmi = [] { return Yangilovchi::birgalik().bloklanganmi(); };
 
-  const std::vector<std::string> bos = q.bosJoylar();
+  std::vector<std::string> bos = q.bosJoylar();
+  for (const auto& n : ishMuhiti.bosJoylar()) bos.push_back("TranskripsiyaIshi::Muhit." + n);
+  for (const auto& n : studiya.bosJoylar()) bos.push_back("StudiyaMuhit." + n);
   if (!bos.empty()) {
     std::string nomlar;
     for (const auto& n : bos) nomlar += (nomlar.empty() ? "" : ", ") + n;
     VumraLog::write("XATO: ishga tushirishda boʻsh joylar: " + nomlar);
-    std::fprintf(stderr, "zarvo: DiktovkaQismlari: %s\n", nomlar.c_str());
+    std::fprintf(stderr, "zarvo: boʻsh joylar: %s\n", nomlar.c_str());
     std::fflush(nullptr);
     std::_Exit(1);
   }
@@ -200,6 +243,10 @@ int kirish(int argc, char** argv, KirishQismlari k) {
     nusxa.tingla([&delegate](NusxaSorovi s) { delegate.nusxaSorovi(s); });
     QMetaObject::invokeMethod(&app, [&delegate] { delegate.ishgaTushir(); }, Qt::QueuedConnection);
     rc = app.exec();
+    // Nothing a worker still uses may go before it has returned; the main queue no longer runs, so
+    // what they post now never runs.
+    ishchilar.stop();
+    ishchilar.join();
     // Quit from the tray, SIGTERM and an update install all end here, while we still own the
     // clipboard: the user's copy goes back before the process ends.
     Inserter::tiklashniYakunla();

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/diktovka_qismlari.h"
+#include "studio/transkripsiya_ishi.h"
 
 namespace zarvo {
 
@@ -17,6 +18,9 @@ struct KirishQismlari {
   std::shared_ptr<NutqDvigateli> dvigatel;
   // Whether the speech model is in place; ModelStore::isReady when empty.
   std::function<bool()> modelTayyormi;
+  // The studio job's recognition and engine mark; Whisper::shared()'s when empty.
+  TranskripsiyaIshi::Tani studiyaTani;
+  std::function<void(bool)> studiyaBand;
 };
 
 int kirish(int argc, char** argv, KirishQismlari k);

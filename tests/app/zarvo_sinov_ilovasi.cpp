@@ -9,7 +9,6 @@
 #include "main/kirish.h"
 #include "core/main_queue.h"
 #include "engine/whisper.h"
-#include "studio/transkripsiya_ishi.h"
 
 namespace {
 
@@ -28,13 +27,13 @@ class SalomDvigateli final : public zarvo::NutqDvigateli {
 int main(int argc, char** argv) {
   const char* model = std::getenv("ZARVO_SINOV_MODEL");
   if (!model) {
-    auto& studiya = zarvo::TranskripsiyaIshi::standart();
-    studiya.tani = [](std::vector<float>, std::function<void(int)>, std::function<bool()>,
-                      std::function<void(std::vector<zarvo::Segment>)> done, std::function<void(std::string)>) {
-      zarvo::postToMain([done = std::move(done)] { done({{0, 1, "Salom, dunyo"}}); });
+    zarvo::KirishQismlari k{std::make_shared<SalomDvigateli>(), [] { return true; }};
+    k.studiyaTani = [](std::vector<float>, std::function<void(int)>, std::function<bool()>,
+                       std::function<void(zarvo::Segmentlar)> tugadi) {
+      zarvo::postToMain([tugadi = std::move(tugadi)] { tugadi(std::vector<zarvo::Segment>{{0, 1, "Salom, dunyo"}}); });
     };
-    studiya.band = [](bool) {};
-    return zarvo::kirish(argc, argv, {std::make_shared<SalomDvigateli>(), [] { return true; }});
+    k.studiyaBand = [](bool) {};
+    return zarvo::kirish(argc, argv, std::move(k));
   }
   // Lives until the process ends, as the application's own engine does.
   static zarvo::Whisper engine(zarvo::NutqKoprigi::vumra(), [m = std::string(model)] { return std::vector{m}; },
