@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QProcess>
 #include <QUrl>
 #include <QWidget>
 #include <cstdio>
@@ -29,6 +30,7 @@
 #include "main/yangilash_sozlamasi.h"
 #include "model/model_download_window.h"
 #include "model/model_store.h"
+#include "platform/tovush_sozlamalari.h"
 #include "platform/x11/x11_display.h"
 #include "platform/qt/qt_fon.h"
 #include "platform/qt/qt_ilova.h"
@@ -116,7 +118,17 @@ int kirish(int argc, char** argv, KirishQismlari k) {
   TizimRuxsatlari ruxsatlar(qtFon());
   ruxsatlar.yangila();
   oyna.qismlar.bolimlar.diktovka = [&ruxsatlar, taymer](QWidget* ota) -> DiktovkaBolimi* {
-    return new DiktovkaVC(DiktovkaTarixi::birgalik(), ruxsatlar, taymer, Clock::system(), ota);
+    auto* vc = new DiktovkaVC(DiktovkaTarixi::birgalik(), ruxsatlar, taymer, Clock::system(), ota);
+    const char* yol = std::getenv("PATH");
+    const char* ishStoli = std::getenv("XDG_CURRENT_DESKTOP");
+    if (auto b = tovushSozlamalariBuyrugi(yol ? yol : "", ishStoli ? ishStoli : "")) {
+      vc->tovushSozlamalari = [b = std::move(*b)] {
+        QStringList argumentlar;
+        for (std::size_t i = 1; i < b.size(); ++i) argumentlar << QString::fromStdString(b[i]);
+        return QProcess::startDetached(QString::fromStdString(b.front()), argumentlar);
+      };
+    }
+    return vc;
   };
   oyna.qismlar.bolimlar.tarjima = [](QWidget* ota) -> TarjimaBolimi* {
     return new TarjimaVC({std::make_shared<TarjimonIjrochi>(Tarjimon::shared())}, ota);

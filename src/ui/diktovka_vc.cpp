@@ -93,7 +93,11 @@ DiktovkaVC::DiktovkaVC(DiktovkaTarixi& tarix, Ruxsatlar& ruxsatlar, Rejalashtiru
   setPalette(pal);
 
   banner_ = new RuxsatBanneri;
-  banner_->onRuxsat = [this] { ruxsatSora(); };
+  banner_->onRuxsat = [this] {
+    // Nothing waits for the settings program: the poll hides the strip once an input appears.
+    if (banner_->sozlamalarniOchadi() && tovushSozlamalari && tovushSozlamalari()) return;
+    ruxsatSora();
+  };
   karta_ = new YozishKartasi(rejalar_, soat_);
   karta_->setHotkeyMatni(hotkeyMatni_);
   karta_->onBos = [this] {
@@ -288,14 +292,16 @@ void DiktovkaVC::menyuTozala() {
 }
 
 void DiktovkaVC::ruxsatniYangila() {
-  if (auto h = ruxsatlar_.holat()) bannerniKorsat(!h->hammasi());
+  if (auto h = ruxsatlar_.holat()) bannerniKorsat(*h);
   QPointer<DiktovkaVC> ozi(this);
   ruxsatlar_.yangila([ozi](const RuxsatHolati& h) {
-    if (ozi) ozi->bannerniKorsat(!h.hammasi());
+    if (ozi) ozi->bannerniKorsat(h);
   });
 }
 
-void DiktovkaVC::bannerniKorsat(bool kerak) {
+void DiktovkaVC::bannerniKorsat(const RuxsatHolati& h) {
+  const bool kerak = !h.hammasi();
+  if (kerak) banner_->holatniKorsat(h, bool(tovushSozlamalari));
   if (kerak == bannerKorinadi_) return;
   bannerKorinadi_ = kerak;
   banner_->setVisible(kerak);
@@ -308,11 +314,13 @@ void DiktovkaVC::ruxsatSora() {
   QPointer<DiktovkaVC> ozi(this);
   ruxsatlar_.yangila([ozi](const RuxsatHolati& h) {
     if (!ozi) return;
-    ozi->bannerniKorsat(!h.hammasi());
+    ozi->bannerniKorsat(h);
     if (h.hammasi()) return;
     if (ozi->yordam_) ozi->yordam_->close();
-    auto* m = new QMessageBox(QMessageBox::Information, "Ruxsat berish", QString::fromStdString(yordam(h)),
-                              QMessageBox::Ok, ozi);
+    auto* m = new QMessageBox(QMessageBox::Information, "Mikrofon va matn yozish", QString::fromStdString(yordam(h)),
+                              QMessageBox::Close, ozi);
+    m->setTextFormat(Qt::PlainText);
+    m->button(QMessageBox::Close)->setText("Yopish");
     m->setAttribute(Qt::WA_DeleteOnClose);
     ozi->yordam_ = m;
     m->open();

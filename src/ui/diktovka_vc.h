@@ -7,8 +7,9 @@
 // in through holatniOzgartir. The list is read from the history store when the section is shown
 // and whenever "diktovkaTarixYangilandi" is posted (from any thread); deleting and clearing reload
 // it directly. While shown, the permissions are asked again every 2 s (never waiting on the main
-// thread); "Ruxsat berish" asks once more and, when something is still missing, shows what the
-// user can do about it. Main thread only.
+// thread). The banner's button opens the desktop's sound settings when the microphone is missing and
+// tovushSozlamalari is set; otherwise it asks once more and, when something is still missing, shows
+// what the user can do about it. Main thread only.
 #pragma once
 
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <QScrollArea>
 #include <QSpacerItem>
 #include <QVBoxLayout>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +49,10 @@ class DiktovkaVC final : public DiktovkaBolimi {
   void hotkeyMatniniOrnat(const std::string& matn) override;
   void holatniOzgartir(bool yozilyapti) override;
 
+  // Opens the desktop's sound settings; false when it could not be started. Empty where this desktop
+  // has no such program.
+  std::function<bool()> tovushSozlamalari;
+
   // What the section shows, for the main window's checks and the tests.
   RuxsatBanneri* banner() const { return banner_; }
   YozishKartasi* karta() const { return karta_; }
@@ -72,7 +78,7 @@ class DiktovkaVC final : public DiktovkaBolimi {
  private:
   void yangila();
   void ruxsatniYangila();
-  void bannerniKorsat(bool kerak);
+  void bannerniKorsat(const RuxsatHolati& h);
   void ruxsatSora();
   HoverQuti* qatorYasa(int qator, const DiktovkaYozuvi& y);
   void nusxaBosildi(int qator, FonliTugma* tugma);

@@ -32,15 +32,21 @@ class OgohlantirishBelgisi final : public QWidget {
   }
 };
 
+constexpr const char* kMikrofonYoq = "Mikrofon topilmadi: ovoz serverida kirish qurilmasi yoʻq.";
+constexpr const char* kYozishYoq = "Matnni kursor joyiga yozib boʻlmaydi: X serverida XTEST kengaytmasi yoʻq.";
+constexpr const char* kIkkalasiYoq = "Mikrofon topilmadi va matnni kursor joyiga yozib boʻlmaydi (XTEST yoʻq).";
+constexpr const char* kSozlamalar = "Tovush sozlamalari";
+constexpr const char* kQaytaTekshir = "Qayta tekshirish";
+
 }  // namespace
 
 RuxsatBanneri::RuxsatBanneri(QWidget* ota) : QWidget(ota) {
   auto* belgi = new OgohlantirishBelgisi;
-  matn_ = U::yozuv("Mikrofon va matn yozish uchun ruxsat kerak. Bir marta beriladi.", 15, QFont::Normal, U::bannerMatn);
+  matn_ = U::yozuv(kIkkalasiYoq, 15, QFont::Normal, U::bannerMatn);
   matn_->setWordWrap(true);
   matn_->setMaximumHeight(2 * matn_->fontMetrics().lineSpacing());
   matn_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  tugma_ = U::asosiyTugma("Ruxsat berish", [this] {
+  tugma_ = U::asosiyTugma(kQaytaTekshir, [this] {
     if (onRuxsat) onRuxsat();
   }, 40, 15);
 
@@ -51,6 +57,12 @@ RuxsatBanneri::RuxsatBanneri(QWidget* ota) : QWidget(ota) {
   l->addWidget(matn_, 1, Qt::AlignVCenter);
   l->addWidget(tugma_, 0, Qt::AlignVCenter);
   setMinimumHeight(68);
+}
+
+void RuxsatBanneri::holatniKorsat(const RuxsatHolati& h, bool tovushSozlamalari) {
+  matn_->setText(!h.mikrofon && !h.yozish ? kIkkalasiYoq : !h.mikrofon ? kMikrofonYoq : kYozishYoq);
+  sozlamalarniOchadi_ = !h.mikrofon && tovushSozlamalari;
+  tugma_->matnniAlmashtir(sozlamalarniOchadi_ ? kSozlamalar : kQaytaTekshir);
 }
 
 void RuxsatBanneri::paintEvent(QPaintEvent*) {

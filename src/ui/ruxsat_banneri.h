@@ -1,11 +1,16 @@
 // RuxsatBanneri: the yellow strip above the recording card that says the microphone or typing
-// is not available, with a "Ruxsat berish" button that calls onRuxsat. A painted warning sign, the
-// text in at most two lines and the button; at least 68 px high. Main thread only.
+// is not available, and why, with a button that calls onRuxsat. An X11 desktop grants no
+// permission, so the strip names the cause (no input on the sound server, no XTEST) and its button
+// offers what helps: the desktop's sound settings where they can be opened, else checking again.
+// A painted warning sign, the text in at most two lines and the button; at least 68 px high. Main
+// thread only.
 #pragma once
 
 #include <QLabel>
 #include <QWidget>
 #include <functional>
+
+#include "app/ruxsatlar.h"
 
 namespace zarvo {
 
@@ -17,6 +22,12 @@ class RuxsatBanneri final : public QWidget {
 
   std::function<void()> onRuxsat;
 
+  // Words the strip and its button for what h lacks; tovushSozlamalari: the desktop's sound settings
+  // can be opened (the button then offers them when the microphone is missing).
+  void holatniKorsat(const RuxsatHolati& h, bool tovushSozlamalari);
+  // Whether the button opens the sound settings rather than checking again.
+  bool sozlamalarniOchadi() const { return sozlamalarniOchadi_; }
+
   QLabel* matn() const { return matn_; }
   FonliTugma* tugma() const { return tugma_; }
 
@@ -26,6 +37,7 @@ class RuxsatBanneri final : public QWidget {
  private:
   QLabel* matn_;
   FonliTugma* tugma_;
+  bool sozlamalarniOchadi_ = false;
 };
 
 }  // namespace zarvo

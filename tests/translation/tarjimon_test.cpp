@@ -8,6 +8,7 @@
 #include <set>
 
 #include "core/atomic_file.h"
+#include "core/main_queue.h"
 #include "core/yollar.h"
 #include "support/log_oku.h"
 #include "support/sahta_rejalar.h"
@@ -92,6 +93,14 @@ class TarjimonTest : public ::testing::Test {
  protected:
   TarjimonTest() {
     for (const char* nom : TarjimaModel::kerakliFayllar) fayl(model.path() / nom, "x");
+    yarat();
+  }
+  ~TarjimonTest() override {
+    koprik->qoyibYubor();
+    tarjimon.reset();
+  }
+
+  void yarat() {
     Tarjimon::Qismlar q;
     q.koprik = koprik;
     q.papka = [this] { return model.path(); };
@@ -103,16 +112,22 @@ class TarjimonTest : public ::testing::Test {
       statistikalar.push_back({belgi, ishlov_s, natija});
     };
   }
-  ~TarjimonTest() override {
-    koprik->qoyibYubor();
-    tarjimon.reset();
-  }
 
-  // Runs one translation to its end; the callbacks' calls are kept.
+  // Runs one translation until its result arrives; the callbacks' calls are kept.
   void tarjima(const std::string& matn, const Til& manba = Til::uz, const Til& maqsad = Til::en) {
     boshla(matn, manba, maqsad);
     ASSERT_TRUE(loop.runUntil([&] { return !natijalar.empty(); }));
-    loop.runFor(0.05);
+  }
+
+  // Waits until a late or second callback would have arrived: the translator's destructor runs
+  // its queued jobs to their end, and a marker posted after them runs after everything they posted.
+  // A fresh translator takes the old one's place.
+  void tugat() {
+    tarjimon.reset();
+    bool yetdi = false;
+    postToMain([&] { yetdi = true; });
+    ASSERT_TRUE(loop.runUntil([&] { return yetdi; }));
+    yarat();
   }
   void boshla(const std::string& matn, const Til& manba = Til::uz, const Til& maqsad = Til::en) {
     tarjimon->tarjimaQil(
@@ -142,18 +157,21 @@ TEST_F(TarjimonTest, NothingToTranslateComesBackUnchangedWithoutWork) {
     natijalar.clear();
     const Til maqsad = matn == "Salom dunyo." ? Til::uz : Til::en;
     tarjima(matn, Til::uz, maqsad);
+    EXPECT_FALSE(tarjimon->band());
+    tugat();
+    EXPECT_TRUE(rejalar.faolOraliqlar().empty());
     ASSERT_EQ(natijalar.size(), 1u);
     EXPECT_EQ(natijalar[0], TarjimaNatija(TarjimaNatijasi{matn, 0}));
   }
   EXPECT_EQ(koprik->yuklashlar, 0);
   EXPECT_TRUE(stat().empty());
-  EXPECT_TRUE(rejalar.faolOraliqlar().empty());
-  EXPECT_FALSE(tarjimon->band());
 }
 
 TEST_F(TarjimonTest, TranslatesSentenceBySentenceAndKeepsAFailedOneAsWritten) {
   koprik->yiqiladi = {"Ikki."};
   tarjima("Bir. Ikki. Uch 😀\nhttps://x.uz");
+  ASSERT_TRUE(loop.runUntil([&] { return !tarjimon->band(); }));
+  tugat();
   ASSERT_EQ(natijalar.size(), 1u);
   const auto* n = std::get_if<TarjimaNatijasi>(&natijalar[0]);
   ASSERT_TRUE(n);
@@ -168,12 +186,12 @@ TEST_F(TarjimonTest, TranslatesSentenceBySentenceAndKeepsAFailedOneAsWritten) {
   ASSERT_EQ(stat().size(), 1u);
   EXPECT_EQ(stat()[0].natija, "ok");
   EXPECT_EQ(stat()[0].belgi, 29);
-  EXPECT_FALSE(tarjimon->band());
 }
 
 TEST_F(TarjimonTest, NoSentenceTranslatedIsAnErrorNotTheSourceText) {
   koprik->yiqiladi = {"Bir.", "Ikki."};
   tarjima("Bir. Ikki.");
+  tugat();
   ASSERT_EQ(natijalar.size(), 1u);
   EXPECT_EQ(natijalar[0], TarjimaNatija(TarjimaXatosi::tarjimaQilinmadi));
   EXPECT_TRUE(jarayonlar.empty());
@@ -185,11 +203,13 @@ TEST_F(TarjimonTest, ModelThatDoesNotLoad) {
   // An incomplete folder is not handed to the bridge; a complete one the bridge refuses.
   std::filesystem::remove(model.path() / "config.json");
   tarjima("Bir.");
+  tugat();
   EXPECT_EQ(koprik->yuklashlar, 0);
   EXPECT_NE(test::logMatni().find("tarjima: model papkasi toʻliq emas"), std::string::npos);
   fayl(model.path() / "config.json", "{}");
   koprik->yuklashOk = false;
   tarjima("Bir.");
+  tugat();
   EXPECT_EQ(koprik->yuklashlar, 1);
   EXPECT_NE(test::logMatni().find("tarjima: model yuklanmadi (xotira yoki buzuq papka)"), std::string::npos);
   ASSERT_EQ(natijalar.size(), 2u);
@@ -208,22 +228,27 @@ TEST_F(TarjimonTest, CancelBeforeTheFirstSentenceIsSeenAfterTheLoad) {
   tarjimon->bekorQil();
   koprik->qoyibYubor();
   ASSERT_TRUE(loop.runUntil([&] { return !natijalar.empty(); }));
-  loop.runFor(0.05);
+  ASSERT_TRUE(loop.runUntil([&] { return !tarjimon->band(); }));
+  tugat();
   ASSERT_EQ(natijalar.size(), 1u);
   EXPECT_EQ(natijalar[0], TarjimaNatija(TarjimaXatosi::bekorQilindi));
   EXPECT_EQ(xatoMatni(TarjimaXatosi::bekorQilindi), "Tarjima bekor qilindi.");
   EXPECT_EQ(koprik->yuklashlar, 1);
   EXPECT_TRUE(koprik->tarjimalar.empty());
   EXPECT_TRUE(stat().empty());
-  EXPECT_FALSE(tarjimon->band());
 }
 
 TEST_F(TarjimonTest, UnloadsAfterTheIdleIntervalAndWaitsWhileBusy) {
+  // Each finished job arms the idle timer anew through the main queue.
+  int qurilgan = 0;
+  rejalar.rejalashtirildi = [&](double) { ++qurilgan; };
   tarjima("Bir.");
+  ASSERT_TRUE(loop.runUntil([&] { return qurilgan == 1; }));
   EXPECT_TRUE(koprik->yuklanganmi());
   rejalar.otkaz(100);
   natijalar.clear();
   tarjima("Ikki.");
+  ASSERT_TRUE(loop.runUntil([&] { return qurilgan == 2; }));
   EXPECT_EQ(koprik->yuklashlar, 1) << "the model stays loaded between translations";
   rejalar.otkaz(179);
   loop.runFor(0.05);
@@ -239,8 +264,7 @@ TEST_F(TarjimonTest, UnloadsAfterTheIdleIntervalAndWaitsWhileBusy) {
   ASSERT_TRUE(loop.runUntil([&] { return rejalar.tirik(180) == 1; }));
   EXPECT_TRUE(koprik->yuklanganmi());
   koprik->qoyibYubor();
-  ASSERT_TRUE(loop.runUntil([&] { return !natijalar.empty(); }));
-  loop.runFor(0.05);
+  ASSERT_TRUE(loop.runUntil([&] { return !natijalar.empty() && qurilgan == 4; }));
   EXPECT_EQ(rejalar.tirik(180), 1);
 
   rejalar.otkaz(180);

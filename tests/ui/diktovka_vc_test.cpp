@@ -236,7 +236,7 @@ TEST_F(Diktovka, TheBannerFollowsThePermissionsWhileShownAndTakesNoSpaceWhenHidd
   EXPECT_EQ(b.width(), 720 - 40);
   EXPECT_GE(b.height(), 68);
   EXPECT_EQ(vc->karta()->geometry().top(), 16 + b.height() + 22);
-  EXPECT_EQ(vc->banner()->matn()->text(), "Mikrofon va matn yozish uchun ruxsat kerak. Bir marta beriladi.");
+  EXPECT_EQ(vc->banner()->matn()->text(), "Matnni kursor joyiga yozib boʻlmaydi: X serverida XTEST kengaytmasi yoʻq.");
 
   // The poll runs only while the section is shown.
   vc->hide();
@@ -256,13 +256,48 @@ TEST_F(Diktovka, BeforeTheFirstAnswerTheBannerStaysHidden) {
   EXPECT_TRUE(vc->banner()->isVisible());
 }
 
-TEST_F(Diktovka, RuxsatBerishAsksAgainAndExplainsWhatIsStillMissing) {
+// The strip names the cause; its button opens the sound settings when they help and exist.
+TEST_F(Diktovka, TheBannerSaysTheCauseAndOffersWhatHelps) {
+  struct Hol {
+    RuxsatHolati h;
+    bool sozlamalarBor;
+    const char* matn;
+    const char* tugma;
+  };
+  const std::vector<Hol> hollar = {
+      {{false, true}, true, "Mikrofon topilmadi: ovoz serverida kirish qurilmasi yoʻq.", "Tovush sozlamalari"},
+      {{false, true}, false, "Mikrofon topilmadi: ovoz serverida kirish qurilmasi yoʻq.", "Qayta tekshirish"},
+      {{true, false}, true, "Matnni kursor joyiga yozib boʻlmaydi: X serverida XTEST kengaytmasi yoʻq.",
+       "Qayta tekshirish"},
+      {{false, false}, true, "Mikrofon topilmadi va matnni kursor joyiga yozib boʻlmaydi (XTEST yoʻq).",
+       "Tovush sozlamalari"},
+  };
+  for (const Hol& k : hollar) {
+    SCOPED_TRACE(k.matn);
+    vc.reset();
+    int ochildi = 0;
+    yarat({k.h});
+    if (k.sozlamalarBor) vc->tovushSozlamalari = [&] { return ++ochildi, true; };
+    ruxsatlar.javobBer(k.h);
+    ASSERT_TRUE(vc->banner()->isVisible());
+    EXPECT_EQ(vc->banner()->matn()->text(), k.matn);
+    EXPECT_EQ(vc->banner()->tugma()->text(), k.tugma);
+    const int oldin = ruxsatlar.soralgan;
+    vc->banner()->tugma()->click();
+    const bool sozlamalar = std::string(k.tugma) == "Tovush sozlamalari";
+    EXPECT_EQ(ochildi, sozlamalar ? 1 : 0);
+    EXPECT_EQ(ruxsatlar.soralgan > oldin, !sozlamalar);
+  }
+}
+
+TEST_F(Diktovka, CheckingAgainExplainsWhatIsStillMissing) {
   yarat({{false, true}});
   ASSERT_TRUE(vc->banner()->isVisible());
   vc->banner()->tugma()->click();
   ruxsatlar.javobBer({false, true});
   ASSERT_NE(vc->yordamOynasi(), nullptr);
   EXPECT_EQ(vc->yordamOynasi()->text().toStdString(), yordam({false, true}));
+  for (QAbstractButton* b : vc->yordamOynasi()->buttons()) EXPECT_EQ(b->text(), "Yopish");
   vc->yordamOynasi()->close();
 
   vc->banner()->tugma()->click();

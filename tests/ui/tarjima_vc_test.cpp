@@ -371,14 +371,31 @@ TEST(TarjimaVC, EskirganIshNatijasiYozilmaydi) {
   }
 }
 
+// A section closed while its translation runs: the late progress and result land nowhere, not even
+// in a section opened in its place (which the allocator usually puts at the same address) whose own
+// first run has the same run number.
 TEST(TarjimaVC, YopilganBolimgaKechQolganJavob) {
   Muhit m;
   auto vc = m.yasa();
   vc->manbaView()->setPlainText("Salom.");
   vc->tarjimaBosildi();
   vc.reset();
+  auto yangi = m.yasa();
+  yangi->manbaView()->setPlainText("Xayr.");
+  yangi->tarjimaBosildi();
+  ASSERT_EQ(m.tarjimon->ishlar.size(), 2u);
+
   m.tarjimon->ishlar[0].jarayon(1, 1);
-  m.tarjimon->tugat(TarjimaNatijasi{"Привет.", 0});
+  m.tarjimon->tugat(TarjimaNatijasi{"Привет.", 0}, 0);
+  EXPECT_TRUE(yangi->ishHolati());
+  EXPECT_EQ(yozuv(yangi->jarayonYozuv()), "Tayyorlanmoqda…");
+  EXPECT_EQ(yangi->jarayonBar()->value(), 0);
+  EXPECT_EQ(matn(yangi->natijaView()), "");
+  EXPECT_EQ(m.tarjimon->bekorlar, 0);
+
+  m.tarjimon->tugat(TarjimaNatijasi{"До свидания.", 0}, 1);
+  EXPECT_FALSE(yangi->ishHolati());
+  EXPECT_EQ(matn(yangi->natijaView()), "До свидания.");
 }
 
 TEST(TarjimaVC, ModelBanneri) {
