@@ -24,9 +24,10 @@
 #include "core/atomic_file.h"
 #include "core/defaults.h"
 #include "core/prefs.h"
-#include "core/worker_group.h"
 #include "core/vumra_log.h"
+#include "core/worker_group.h"
 #include "core/yollar.h"
+#include "engine/whisper.h"
 #include "main/yangilash_sozlamasi.h"
 #include "model/model_download_window.h"
 #include "model/model_store.h"
@@ -36,7 +37,6 @@
 #include "platform/qt/qt_ilova.h"
 #include "platform/qt/qt_main_queue.h"
 #include "platform/qt/qt_taymer.h"
-#include "engine/whisper.h"
 #include "studio/transkripsiya_ishi.h"
 #include "translation/tarjima_bridge_koprigi.h"
 #include "translation/tarjima_model.h"
@@ -255,13 +255,13 @@ int kirish(int argc, char** argv, KirishQismlari k) {
     nusxa.tingla([&delegate](NusxaSorovi s) { delegate.nusxaSorovi(s); });
     QMetaObject::invokeMethod(&app, [&delegate] { delegate.ishgaTushir(); }, Qt::QueuedConnection);
     rc = app.exec();
-    // Nothing a worker still uses may go before it has returned; the main queue no longer runs, so
-    // what they post now never runs.
-    ishchilar.stop();
-    ishchilar.join();
     // Quit from the tray, SIGTERM and an update install all end here, while we still own the
     // clipboard: the user's copy goes back before the process ends.
     Inserter::tiklashniYakunla();
+    // Nothing a worker still uses may go before it has returned. The main queue no longer runs, so
+    // what they post now never runs.
+    ishchilar.stop();
+    ishchilar.join();
     oyna.onDiktovka = nullptr;
     oyna.onHotkeySaqlandi = nullptr;
     delegateP = nullptr;
