@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
+#include "core/bos_joylar.h"
 #include "core/main_queue.h"
-#include "core/seams.h"
 
 namespace zarvo {
 namespace {
@@ -159,7 +159,7 @@ AmalIshi::AmalIshi(std::shared_ptr<const ChatMijoz> mijoz, UlanishManbai manba, 
     : mijoz_(std::move(mijoz)), manba_(std::move(manba)), ishchilar_(ishchilar) {
   std::vector<std::string> bos = manba_.bosJoylar();
   if (!mijoz_) bos.insert(bos.begin(), "mijoz");
-  requireSeams("AmalIshi", bos);
+  bosJoySiz("AmalIshi", bos);
 }
 
 std::shared_ptr<AmalVazifasi> AmalIshi::bajar(const Amal& amal, const std::string& matn, MatnFn onDelta,

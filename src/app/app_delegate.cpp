@@ -2,8 +2,6 @@
 // application and requests of newer copies.
 #include "app/app_delegate.h"
 
-#include <stdexcept>
-
 #include "app/diktovka_band.h"
 #include "app/diktovka_tarixi.h"
 #include "app/login_item.h"
@@ -11,6 +9,7 @@
 #include "app/statistika.h"
 #include "app/status_menyu.h"
 #include "build_info.h"
+#include "core/bos_joylar.h"
 #include "core/defaults.h"
 #include "core/tizim.h"
 #include "core/vumra_log.h"
@@ -38,11 +37,8 @@ void whisperLogi(const char* line) {
 namespace {
 
 const DiktovkaQismlari& toliq(const DiktovkaQismlari& q) {
-  const std::vector<std::string> bos = q.bosJoylar();
-  if (bos.empty()) return q;
-  std::string nomlar;
-  for (const auto& n : bos) nomlar += (nomlar.empty() ? "" : ", ") + n;
-  throw std::invalid_argument("DiktovkaQismlari: boʻsh joylar: " + nomlar);
+  bosJoySiz("DiktovkaQismlari", q.bosJoylar());
+  return q;
 }
 
 }  // namespace

@@ -22,12 +22,14 @@
 #include "app/statistika.h"
 #include "app/termination.h"
 #include "core/atomic_file.h"
+#include "core/bos_joylar.h"
 #include "core/defaults.h"
 #include "core/prefs.h"
 #include "core/vumra_log.h"
 #include "core/worker_group.h"
 #include "core/yollar.h"
 #include "engine/whisper.h"
+#include "main/sozlamalar_tizimi.h"
 #include "main/yangilash_sozlamasi.h"
 #include "model/model_download_window.h"
 #include "model/model_store.h"
@@ -43,8 +45,6 @@
 #include "translation/tarjimon.h"
 #include "ui/asosiy_oyna.h"
 #include "ui/diktovka_vc.h"
-#include "ui/sozlamalar_sheet.h"
-#include "ui/sozlamalar_vc.h"
 #include "ui/studiya_vc.h"
 #include "ui/tarjima_vc.h"
 #include "ui/yangilash_haydovchi.h"
@@ -133,15 +133,12 @@ int kirish(int argc, char** argv, KirishQismlari k) {
   oyna.qismlar.bolimlar.tarjima = [](QWidget* ota) -> TarjimaBolimi* {
     return new TarjimaVC({std::make_shared<TarjimonIjrochi>(Tarjimon::shared())}, ota);
   };
-  oyna.qismlar.bolimlar.sozlamalar = [&ruxsatlar](QWidget* ota, SozlamalarUlanishi u) -> SozlamalarOynasi* {
-    SozlamalarQismlari sq = SozlamalarQismlari::tizim(qtFon(), &ruxsatlar);
-    sq.donat = std::move(u.donatOch);
-    auto* sahifa = new SozlamalarVC(u.hotkey, std::move(sq));
-    sahifa->onSave = std::move(u.onSave);
-    auto* sheet = new SozlamalarSheetVC(sahifa, ota);
-    sheet->onYop = std::move(u.onYop);
-    return sheet;
-  };
+  // The settings sheet is made at its first opening; its parts are gathered now, so that an empty
+  // one stops the start.
+  SozlamalarTizimi sozlamalar =
+      sozlamalarTizimi(qtFon(), ruxsatlar, Yangilovchi::birgalik(), std::make_shared<const LLMMijoz>());
+  const std::vector<std::string> sozlamalarBos = sozlamalar.bosJoylar();
+  oyna.qismlar.bolimlar.sozlamalar = sozlamalarYasovchisi(std::move(sozlamalar));
   DiktovkaQismlari q;
   q.mikrofon = recorderMikrofon(pulseMikrofon(), taymer);
   q.dvigatel = std::move(k.dvigatel);
@@ -234,14 +231,16 @@ int kirish(int argc, char** argv, KirishQismlari k) {
   q.yangilovchiBoshla = [] { Yangilovchi::birgalik().boshla(); };
   q.bloklanganmi = [] { return Yangilovchi::birgalik().bloklanganmi(); };
 
-  std::vector<std::string> bos = q.bosJoylar();
-  for (const auto& n : ishMuhiti.bosJoylar()) bos.push_back("TranskripsiyaIshi::Muhit." + n);
-  for (const auto& n : studiya.bosJoylar()) bos.push_back("StudiyaMuhit." + n);
-  if (!bos.empty()) {
-    std::string nomlar;
-    for (const auto& n : bos) nomlar += (nomlar.empty() ? "" : ", ") + n;
+  const std::pair<const char*, std::vector<std::string>> qismlar[] = {
+      {"DiktovkaQismlari", q.bosJoylar()},
+      {"SozlamalarTizimi", sozlamalarBos},
+      {"TranskripsiyaIshi::Muhit", ishMuhiti.bosJoylar()},
+      {"StudiyaMuhit", studiya.bosJoylar()}};
+  for (const auto& [tur, bos] : qismlar) {
+    if (bos.empty()) continue;
+    const std::string nomlar = bosJoylarMatni(bos);
     VumraLog::write("XATO: ishga tushirishda boʻsh joylar: " + nomlar);
-    std::fprintf(stderr, "zarvo: boʻsh joylar: %s\n", nomlar.c_str());
+    std::fprintf(stderr, "zarvo: %s: %s\n", tur, nomlar.c_str());
     std::fflush(nullptr);
     std::_Exit(1);
   }

@@ -7,9 +7,9 @@
 #include <optional>
 
 #include "audio/namuna.h"
+#include "core/bos_joylar.h"
 #include "core/main_queue.h"
 #include "core/notifications.h"
-#include "core/seams.h"
 #include "core/vumra_log.h"
 #include "studio/hujjat_ombori.h"
 #include "studio/media.h"
@@ -64,7 +64,7 @@ TranskripsiyaIshi::TranskripsiyaIshi(std::filesystem::path url_, Muhit muhit)
 
 TranskripsiyaIshi::TranskripsiyaIshi(std::filesystem::path url_, Muhit muhit, Chegaralar chegaralar)
     : url(std::move(url_)), muhit_(std::move(muhit)), chegaralar_(chegaralar) {
-  requireSeams("TranskripsiyaIshi::Muhit", muhit_.bosJoylar());
+  bosJoySiz("TranskripsiyaIshi::Muhit", muhit_.bosJoylar());
 }
 
 bool TranskripsiyaIshi::ishlayapti() {

@@ -1,5 +1,5 @@
-// The AI provider block of the settings page: provider, key, base address, model with its list, the
-// offer of a replacement model and the connection test.
+#include "ui/sozlamalar_llm.h"
+
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,12 +13,11 @@
 #include "ai/llm_sozlama.h"
 #include "ai/ochiq_manzil.h"
 #include "app/zarvo_uslub.h"
+#include "core/bos_joylar.h"
 #include "core/main_queue.h"
 #include "core/notifications.h"
 #include "core/vumra_log.h"
 #include "net/http_client.h"
-#include "ui/sozlamalar_qurilish.h"
-#include "ui/sozlamalar_vc.h"
 
 namespace zarvo {
 namespace {
@@ -41,23 +40,32 @@ std::string tarmoqXabari() { return LLMXato::of(LLMXato::Tur::tarmoq).xabar(); }
 
 }  // namespace
 
-QWidget* SozlamalarVC::qurLlm() {
-  auto* blok = new QWidget(hujjat_);
-  blok->setObjectName("llmBlok");
-  auto* l = new QVBoxLayout(blok);
+std::vector<std::string> LlmSozlamalari::Qismlari::bosJoylar() const {
+  std::vector<std::string> bos;
+  if (!fon) bos.emplace_back("fon");
+  if (!mijoz) bos.emplace_back("mijoz");
+  if (!kalitOqi) bos.emplace_back("kalitOqi");
+  if (!kalitSaqla) bos.emplace_back("kalitSaqla");
+  return bos;
+}
+
+LlmSozlamalari::LlmSozlamalari(Qismlari qismlar, QWidget* ota) : SozlamalarSahifasi(ota), q_(std::move(qismlar)) {
+  bosJoySiz("LlmSozlamalari", q_.bosJoylar());
+  setObjectName("llmBlok");
+  auto* l = new QVBoxLayout(this);
   l->setContentsMargins(0, 0, 0, 0);
   l->setSpacing(10);
 
-  l->addWidget(U::yozuv("Sunʼiy intellekt (ixtiyoriy)", 16, QFont::Normal, U::matn, blok));
+  l->addWidget(U::yozuv("Sunʼiy intellekt (ixtiyoriy)", 16, QFont::Normal, U::matn, this));
   auto* izoh = U::yozuv(
       "Kalit qoʻshsangiz, matnni tozalash va xulosa qilish qoʻshiladi. Ilova busiz ham toʻliq ishlaydi.", 14,
-      QFont::Normal, U::matn2, blok);
+      QFont::Normal, U::matn2, this);
   izoh->setWordWrap(true);
   l->addWidget(izoh);
 
   auto* provayderQator = new QHBoxLayout;
   provayderQator->setSpacing(10);
-  provayderPopup_ = new QComboBox(blok);
+  provayderPopup_ = new QComboBox(this);
   provayderPopup_->setObjectName("provayderPopup");
   provayderPopup_->setFixedWidth(180);
   provayderPopup_->setFont(U::f(13));
@@ -65,16 +73,16 @@ QWidget* SozlamalarVC::qurLlm() {
   for (const auto& p : provayderlar()) provayderPopup_->addItem(q(p.nom));
   connect(provayderPopup_, &QComboBox::activated, this, [this](int i) { provayderOzgardi(i); });
   provayderQator->addWidget(provayderPopup_);
-  kalitMaydon_ = new QLineEdit(blok);
+  kalitMaydon_ = new QLineEdit(this);
   kalitMaydon_->setObjectName("kalitMaydon");
   kalitMaydon_->setEchoMode(QLineEdit::Password);
   kalitMaydon_->setPlaceholderText("API kalit");
   kalitMaydon_->setFont(U::f(13));
-  connect(kalitMaydon_, &QLineEdit::editingFinished, this, [this] { kalitTahrirTugadi(); });
+  connect(kalitMaydon_, &QLineEdit::editingFinished, this, [this] { tahrirTugadi(); });
   provayderQator->addWidget(kalitMaydon_, 1);
   l->addLayout(provayderQator);
 
-  xosQator_ = new QWidget(blok);
+  xosQator_ = new QWidget(this);
   xosQator_->setObjectName("xosQator");
   auto* xos = new QHBoxLayout(xosQator_);
   xos->setContentsMargins(0, 0, 0, 0);
@@ -83,7 +91,7 @@ QWidget* SozlamalarVC::qurLlm() {
   baseURLMaydon_->setObjectName("baseURLMaydon");
   baseURLMaydon_->setPlaceholderText("Base URL");
   baseURLMaydon_->setFont(U::f(13));
-  connect(baseURLMaydon_, &QLineEdit::editingFinished, this, [this] { baseURLTahrirTugadi(); });
+  connect(baseURLMaydon_, &QLineEdit::editingFinished, this, [this] { tahrirTugadi(); });
   connect(baseURLMaydon_, &QLineEdit::textChanged, this,
           [this](const QString& t) { ochiqOgohlantirish_->setVisible(ochiqYuboriladimi(kes(t))); });
   xos->addWidget(baseURLMaydon_, 1);
@@ -96,8 +104,8 @@ QWidget* SozlamalarVC::qurLlm() {
 
   auto* modelQator = new QHBoxLayout;
   modelQator->setSpacing(10);
-  modelQator->addWidget(U::yozuv("Model", 16, QFont::Normal, U::matn, blok));
-  modelCombo_ = new QComboBox(blok);
+  modelQator->addWidget(U::yozuv("Model", 16, QFont::Normal, U::matn, this));
+  modelCombo_ = new QComboBox(this);
   modelCombo_->setObjectName("modelCombo");
   modelCombo_->setEditable(true);
   modelCombo_->setInsertPolicy(QComboBox::NoInsert);
@@ -110,10 +118,10 @@ QWidget* SozlamalarVC::qurLlm() {
     QTimer::singleShot(0, this, [this] { modelTanlandi(); });
   });
   modelQator->addWidget(modelCombo_, 1);
-  modelQator->addWidget(U::ikkilamchiTugma("Yangilash", [this] { modellarniYangila(); }, 38, 14, U::matn, blok));
+  modelQator->addWidget(U::ikkilamchiTugma("Yangilash", [this] { modellarniOl(true); }, 38, 14, U::matn, this));
   l->addLayout(modelQator);
 
-  eskirganQator_ = new QWidget(blok);
+  eskirganQator_ = new QWidget(this);
   eskirganQator_->setObjectName("eskirganQator");
   auto* eskirgan = new QHBoxLayout(eskirganQator_);
   eskirgan->setContentsMargins(0, 0, 0, 0);
@@ -131,37 +139,45 @@ QWidget* SozlamalarVC::qurLlm() {
   eskirganQator_->hide();
   l->addWidget(eskirganQator_);
 
-  modelHolati_ = U::yozuv({}, 13, QFont::Normal, U::matn2, blok);
+  modelHolati_ = U::yozuv({}, 13, QFont::Normal, U::matn2, this);
   modelHolati_->setObjectName("modelHolati");
   l->addWidget(modelHolati_);
 
   auto* tekshirQator = new QHBoxLayout;
   tekshirQator->setSpacing(12);
-  tekshirTugma_ = U::ikkilamchiTugma("Ulanishni tekshirish", [this] { ulanishniTekshir(); }, 38, 14, U::matn, blok);
+  tekshirTugma_ = U::ikkilamchiTugma("Ulanishni tekshirish", [this] { ulanishniTekshir(); }, 38, 14, U::matn, this);
   tekshirTugma_->setObjectName("tekshirTugma");
   tekshirQator->addWidget(tekshirTugma_);
-  tekshirNatija_ = U::yozuv({}, 14, QFont::Normal, U::matn2, blok);
+  tekshirNatija_ = U::yozuv({}, 14, QFont::Normal, U::matn2, this);
   tekshirNatija_->setObjectName("tekshirNatija");
   tekshirNatija_->setWordWrap(true);
   tekshirQator->addWidget(tekshirNatija_, 1);
   l->addLayout(tekshirQator);
-  return blok;
 }
 
-std::optional<Provayder> SozlamalarVC::tanlanganProvayder() const {
+LlmSozlamalari::~LlmSozlamalari() { modelniBekorQil(); }
+
+void LlmSozlamalari::korsatiladi() { llmniYukla(); }
+
+void LlmSozlamalari::yashirildi() {
+  llmniSaqla();
+  modelniBekorQil();
+}
+
+std::optional<Provayder> LlmSozlamalari::tanlanganProvayder() const {
   const int i = provayderPopup_->currentIndex();
   if (i < 1 || std::size_t(i) > provayderlar().size()) return std::nullopt;
   return provayderlar()[std::size_t(i) - 1];
 }
 
-void SozlamalarVC::llmniYukla() {
+void LlmSozlamalari::llmniYukla() {
   const auto p = LLMSozlama::tanlangan();
   const auto& jadval = provayderlar();
   const auto it = p ? std::find_if(jadval.begin(), jadval.end(), [&](const Provayder& x) { return x.id == p->id; })
                     : jadval.end();
   if (it != jadval.end()) {
     provayderPopup_->setCurrentIndex(int(it - jadval.begin()) + 1);
-    saqlanganKalit_ = q_.kalitOqi ? q_.kalitOqi(it->id) : std::string();
+    saqlanganKalit_ = q_.kalitOqi(it->id);
     kalitMaydon_->setText(q(*saqlanganKalit_));
   } else {
     provayderPopup_->setCurrentIndex(0);
@@ -174,12 +190,12 @@ void SozlamalarVC::llmniYukla() {
   modellarniOl(false);
 }
 
-bool SozlamalarVC::manzilRuxsatEtilganmi(const std::string& base) const {
+bool LlmSozlamalari::manzilRuxsatEtilganmi(const std::string& base) const {
   return !ochiqYuboriladimi(base) || base == LLMSozlama::baseURL() ||
          std::find(ochiqRozilik_.begin(), ochiqRozilik_.end(), base) != ochiqRozilik_.end();
 }
 
-void SozlamalarVC::ochiqManzilniSora(const std::string& base) {
+void LlmSozlamalari::ochiqManzilniSora(const std::string& base) {
   if (ochiqSoralmoqda_ || !isVisible()) return;
   ochiqSoralmoqda_ = true;
   auto* savol = new QMessageBox(QMessageBox::Warning, "Zarvo", "Kalit shifrlanmasdan yuboriladi", QMessageBox::NoButton,
@@ -205,7 +221,7 @@ void SozlamalarVC::ochiqManzilniSora(const std::string& base) {
   savol->open();
 }
 
-void SozlamalarVC::llmniSaqla() {
+void LlmSozlamalari::llmniSaqla() {
   const std::string base = kes(baseURLMaydon_->text());
   // An address that would carry the key in the clear is kept only once the user agreed to it.
   if (manzilRuxsatEtilganmi(base)) LLMSozlama::setBaseURL(base);
@@ -218,7 +234,7 @@ void SozlamalarVC::llmniSaqla() {
     } else if (!saqlanganKalit_ || kalit != *saqlanganKalit_) {
       // Only a key the user changed is written: a key that could not be read shows an empty field,
       // and writing that back would delete the stored one.
-      const std::int32_t holat = q_.kalitSaqla ? q_.kalitSaqla(p->id, kalit) : -1;
+      const std::int32_t holat = q_.kalitSaqla(p->id, kalit);
       if (holat == 0) saqlanganKalit_ = kalit;
       else
         tekshirNatija_->setText(
@@ -228,7 +244,7 @@ void SozlamalarVC::llmniSaqla() {
   NotificationCenter::shared().post(llmSozlamaSaqlandi);
 }
 
-void SozlamalarVC::provayderOzgardi(int index) {
+void LlmSozlamalari::provayderOzgardi(int index) {
   modelniBekorQil();
   if (index <= 0) {
     LLMSozlama::setTanlanganID("");
@@ -247,7 +263,7 @@ void SozlamalarVC::provayderOzgardi(int index) {
   LLMSozlama::provayderniTanla(p.id);
   baseURLMaydon_->setText(q(p.baseURL));
   modelCombo_->setEditText(q(p.standartModel));
-  saqlanganKalit_ = q_.kalitOqi ? q_.kalitOqi(p.id) : std::string();
+  saqlanganKalit_ = q_.kalitOqi(p.id);
   kalitMaydon_->setText(q(*saqlanganKalit_));
   tekshirNatija_->clear();
   xosQatorniYangila();
@@ -256,12 +272,12 @@ void SozlamalarVC::provayderOzgardi(int index) {
   modellarniOl(false);
 }
 
-void SozlamalarVC::xosQatorniYangila() {
+void LlmSozlamalari::xosQatorniYangila() {
   const auto p = tanlanganProvayder();
   xosQator_->setVisible(p && p->id == "custom");
 }
 
-void SozlamalarVC::modellarniKorsat(const std::vector<std::string>& list) {
+void LlmSozlamalari::modellarniKorsat(const std::vector<std::string>& list) {
   const QString matn = modelCombo_->currentText();
   modelCombo_->clear();
   if (list.empty()) {
@@ -282,13 +298,13 @@ void SozlamalarVC::modellarniKorsat(const std::vector<std::string>& list) {
   }
 }
 
-void SozlamalarVC::modelniBekorQil() {
+void LlmSozlamalari::modelniBekorQil() {
   ++modelAvlod_;
   if (modelTask_) modelTask_->cancel();
   modelTask_.reset();
 }
 
-void SozlamalarVC::modellarniOl(bool qolda) {
+void LlmSozlamalari::modellarniOl(bool qolda) {
   modelniBekorQil();
   const auto p = tanlanganProvayder();
   if (!p) return;
@@ -307,18 +323,16 @@ void SozlamalarVC::modellarniOl(bool qolda) {
     if (qolda) ochiqManzilniSora(base);
     return;
   }
-  if (!q_.fon) return;
   modelHolati_->setText("Modellar olinmoqda…");
   auto bekor = std::make_shared<HttpCancel>();
   modelTask_ = bekor;
   const std::uint64_t avlod = modelAvlod_;
-  QPointer<SozlamalarVC> zaif(this);
-  const LLMMijoz::Vaqtlar vaqtlar = q_.llmVaqtlar;
-  q_.fon([zaif, avlod, bekor, vaqtlar, p = *p, base, kalit] {
+  QPointer<LlmSozlamalari> zaif(this);
+  q_.fon([zaif, avlod, bekor, mijoz = q_.mijoz, p = *p, base, kalit] {
     std::optional<std::vector<std::string>> list;
     std::string xato;
     try {
-      list = LLMMijoz(vaqtlar).modellar(p, base, kalit, bekor.get());
+      list = mijoz->modellar(p, base, kalit, bekor.get());
     } catch (const LLMXato& e) {
       xato = e.xabar();
     } catch (...) {
@@ -326,7 +340,7 @@ void SozlamalarVC::modellarniOl(bool qolda) {
     }
     postToMain([zaif, avlod, bekor, p, list = std::move(list), xato = std::move(xato)] {
       if (!zaif || zaif->modelAvlod_ != avlod || bekor->cancelled()) return;
-      SozlamalarVC& s = *zaif;
+      LlmSozlamalari& s = *zaif;
       s.modelTask_.reset();
       if (!list) {
         s.modelHolati_->setText(q("⚠️ " + xato));
@@ -341,22 +355,17 @@ void SozlamalarVC::modellarniOl(bool qolda) {
   });
 }
 
-void SozlamalarVC::kalitTahrirTugadi() {
+void LlmSozlamalari::tahrirTugadi() {
   llmniSaqla();
   modellarniOl(false);
 }
 
-void SozlamalarVC::baseURLTahrirTugadi() {
-  llmniSaqla();
-  modellarniOl(false);
-}
-
-void SozlamalarVC::modelTanlandi() {
+void LlmSozlamalari::modelTanlandi() {
   llmniSaqla();
   eskirganQator_->hide();
 }
 
-void SozlamalarVC::taklifgaOt() {
+void LlmSozlamalari::taklifgaOt() {
   if (taklifQilingan_.empty()) return;
   modelCombo_->setEditText(q(taklifQilingan_));
   eskirganQator_->hide();
@@ -364,7 +373,7 @@ void SozlamalarVC::taklifgaOt() {
   VumraLog::write("sozlamalar: model " + taklifQilingan_ + " ga oʻtildi");
 }
 
-void SozlamalarVC::ulanishniTekshir() {
+void LlmSozlamalari::ulanishniTekshir() {
   llmniSaqla();
   const auto p = LLMSozlama::tanlangan();
   if (!p) {
@@ -373,19 +382,16 @@ void SozlamalarVC::ulanishniTekshir() {
   }
   tekshirTugma_->setEnabled(false);
   tekshirNatija_->setText("Tekshirilmoqda…");
-  if (!q_.fon) return;
   const std::string base = LLMSozlama::baseURL();
   const std::string model = LLMSozlama::model();
-  const LLMMijoz::Vaqtlar vaqtlar = q_.llmVaqtlar;
-  auto kalitOqi = q_.kalitOqi;
-  QPointer<SozlamalarVC> zaif(this);
-  // Runs to its end even when the sheet closes; the page keeps the result for its next showing.
-  q_.fon([zaif, vaqtlar, p = *p, base, model, kalitOqi] {
+  QPointer<LlmSozlamalari> zaif(this);
+  // Runs to its end even when the sheet closes; the block keeps the result for its next showing.
+  q_.fon([zaif, mijoz = q_.mijoz, kalitOqi = q_.kalitOqi, p = *p, base, model] {
     std::string javob;
     std::string natija;
     try {
-      const std::string kalit = kalitOqi ? kalitOqi(p.id) : std::string();
-      LLMMijoz(vaqtlar).oqim(p, base, model, kalit, "Faqat «ha» deb javob ber.", "Salom",
+      const std::string kalit = kalitOqi(p.id);
+      mijoz->oqim(p, base, model, kalit, "Faqat «ha» deb javob ber.", "Salom",
                              [&javob](const std::string& bolak) { javob += bolak; });
       natija = javob.empty() ? "⚠️ Javob boʻsh keldi" : "✓ Ulanish ishlayapti";
     } catch (const LLMXato& e) {

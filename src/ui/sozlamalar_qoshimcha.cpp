@@ -1,5 +1,5 @@
-// The advanced block of the settings page: insert mode, apostrophe, diagnostic mode, the statistics
-// notice, the AI block, and the log, licence and uninstall buttons.
+#include "ui/sozlamalar_qoshimcha.h"
+
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
@@ -16,12 +16,11 @@
 #include "app/ilovani_ochirish.h"
 #include "app/zarvo_uslub.h"
 #include "build_info.h"
+#include "core/bos_joylar.h"
 #include "core/prefs.h"
 #include "core/vumra_log.h"
 #include "core/yollar.h"
 #include "ui/sozlamalar_qurilish.h"
-#include "ui/sozlamalar_vc.h"
-#include "ui/studiya_vidjetlar.h"
 #include "ui/tugmacha.h"
 
 namespace zarvo {
@@ -37,13 +36,27 @@ std::string maxfiylikManzili() {
 
 }  // namespace
 
-QWidget* SozlamalarVC::qurQoshimcha() {
-  auto* blok = new QWidget(hujjat_);
-  auto* l = new QVBoxLayout(blok);
+std::vector<std::string> QoshimchaSozlamalar::Qismlari::bosJoylar() const {
+  std::vector<std::string> bos;
+  if (!och) bos.emplace_back("och");
+  if (!terminalOch) bos.emplace_back("terminalOch");
+  if (resurslar.empty()) bos.emplace_back("resurslar");
+  if (!soat) bos.emplace_back("soat");
+  return bos;
+}
+
+QoshimchaSozlamalar::QoshimchaSozlamalar(Qismlari q, SozlamalarSahifasi* ai, QWidget* ota)
+    : SozlamalarSahifasi(ota), q_(std::move(q)), ai_(ai) {
+  std::vector<std::string> bos = q_.bosJoylar();
+  // Owned from here on, also when this constructor throws.
+  if (ai_) ai_->setParent(this);
+  else bos.emplace_back("ai");
+  bosJoySiz("QoshimchaSozlamalar", bos);
+  auto* l = new QVBoxLayout(this);
   l->setContentsMargins(0, 0, 0, 0);
   l->setSpacing(18);
 
-  auto* chiziq = new QFrame(blok);
+  auto* chiziq = new QFrame(this);
   chiziq->setFixedHeight(1);
   chiziq->setAutoFillBackground(true);
   QPalette pal = chiziq->palette();
@@ -51,74 +64,77 @@ QWidget* SozlamalarVC::qurQoshimcha() {
   chiziq->setPalette(pal);
   l->addWidget(chiziq);
 
-  modePopup_ = new QComboBox(blok);
+  modePopup_ = new QComboBox(this);
   modePopup_->setObjectName("modePopup");
   modePopup_->setFixedWidth(240);
   modePopup_->setFont(U::f(13));
   for (InsertMode m : InsertModes::allCases()) modePopup_->addItem(QString::fromStdString(InsertModes::label(m)));
   connect(modePopup_, &QComboBox::activated, this, [this](int i) { modeOzgardi(i); });
-  l->addLayout(teng(U::yozuv("Matn kiritish usuli", 16, QFont::Normal, U::matn, blok), modePopup_));
+  l->addLayout(teng(U::yozuv("Matn kiritish usuli", 16, QFont::Normal, U::matn, this), modePopup_));
 
-  apostrofSwitch_ = new Tugmacha(blok);
+  apostrofSwitch_ = new Tugmacha(this);
   apostrofSwitch_->setObjectName("apostrofSwitch");
   connect(apostrofSwitch_, &QAbstractButton::clicked, this, [this](bool on) { apostrofOzgardi(on); });
-  l->addLayout(teng(U::yozuv("Oddiy apostrof (') ishlatish", 16, QFont::Normal, U::matn, blok), apostrofSwitch_));
+  l->addLayout(teng(U::yozuv("Oddiy apostrof (') ishlatish", 16, QFont::Normal, U::matn, this), apostrofSwitch_));
 
-  diagnostikaSwitch_ = new Tugmacha(blok);
+  diagnostikaSwitch_ = new Tugmacha(this);
   diagnostikaSwitch_->setObjectName("diagnostikaSwitch");
   diagnostikaSwitch_->setToolTip(
       "Yoqilsa, 24 soat davomida diktovka matni ham logga yoziladi — muammoni tekshirish uchun. Keyin oʻzi "
       "oʻchadi. Oddiy holatda logda matn boʻlmaydi.");
   connect(diagnostikaSwitch_, &QAbstractButton::clicked, this, [this](bool on) { diagnostikaOzgardi(on); });
-  l->addLayout(teng(U::yozuv("Diagnostika rejimi (24 soat)", 16, QFont::Normal, U::matn, blok), diagnostikaSwitch_));
+  l->addLayout(teng(U::yozuv("Diagnostika rejimi (24 soat)", 16, QFont::Normal, U::matn, this), diagnostikaSwitch_));
 
   auto* statistika = new QVBoxLayout;
   statistika->setSpacing(4);
-  statistika->addWidget(U::yozuv("Anonim ishlash statistikasi", 16, QFont::Normal, U::matn, blok));
+  statistika->addWidget(U::yozuv("Anonim ishlash statistikasi", 16, QFont::Normal, U::matn, this));
   auto* izoh = U::yozuv(
       QString::fromStdString(
           "Ilovani yaxshilash uchun anonim ma'lumot yuboriladi: ilova va tizim versiyasi, qurilma turi (protsessor, "
           "xotira, videokarta), hamda har transkripsiya/tarjima uchun tezlik va davomiylik. Ovoz, matn va nima "
           "yozganingiz HECH QACHON yuborilmaydi. Batafsil: " +
           maxfiylikManzili()),
-      14, QFont::Normal, U::matn2, blok);
+      14, QFont::Normal, U::matn2, this);
   izoh->setObjectName("statistikaIzoh");
   izoh->setWordWrap(true);
   statistika->addWidget(izoh);
   l->addLayout(statistika);
 
-  l->addWidget(qurLlm());
+  l->addWidget(ai_);
 
   auto* tugmalar = new QHBoxLayout;
   tugmalar->setSpacing(10);
-  tugmalar->addWidget(U::ikkilamchiTugma("Log faylini ochish…", [this] { logniOch(); }, 38, 14, U::matn, blok));
-  tugmalar->addWidget(U::ikkilamchiTugma("Litsenziyalar…", [this] { litsenziyalarniOch(); }, 38, 14, U::matn, blok));
-  tugmalar->addWidget(U::ikkilamchiTugma("Ilovani oʻchirish…", [this] { ilovaniOchir(); }, 38, 14, U::matn, blok));
+  tugmalar->addWidget(U::ikkilamchiTugma("Log faylini ochish…", [this] { logniOch(); }, 38, 14, U::matn, this));
+  tugmalar->addWidget(U::ikkilamchiTugma("Litsenziyalar…", [this] { litsenziyalarniOch(); }, 38, 14, U::matn, this));
+  tugmalar->addWidget(U::ikkilamchiTugma("Ilovani oʻchirish…", [this] { ilovaniOchir(); }, 38, 14, U::matn, this));
   tugmalar->addStretch(1);
   l->addLayout(tugmalar);
-  return blok;
 }
 
-void SozlamalarVC::qoshimchaniAlmashtir() {
-  qoshimchaOchiq_ = !qoshimchaOchiq_;
-  qoshimcha_->setVisible(qoshimchaOchiq_);
-  qoshimchaLink_->setText(qoshimchaOchiq_ ? "Qoʻshimcha sozlamalar  ⌃" : "Qoʻshimcha sozlamalar  ⌄");
-  if (onBalandlik) onBalandlik();
+void QoshimchaSozlamalar::korsatiladi() {
+  if (auto m = InsertModes::fromRaw(static_cast<int>(Prefs::insertMode()))) modePopup_->setCurrentIndex(int(*m));
+  apostrofSwitch_->setChecked(Prefs::apostrof() == Apostrof::oddiy);
+  diagnostikaSwitch_->setChecked(Prefs::diagnostika(*q_.soat));
+  ai_->korsatiladi();
 }
 
-void SozlamalarVC::modeOzgardi(int index) {
+void QoshimchaSozlamalar::yashirildi() { ai_->yashirildi(); }
+
+void QoshimchaSozlamalar::modeOzgardi(int index) {
   Prefs::setInsertMode(InsertModes::fromRaw(index).value_or(InsertMode::fast));
 }
 
-void SozlamalarVC::apostrofOzgardi(bool on) { Prefs::setApostrof(on ? Apostrof::oddiy : Apostrof::standart); }
+void QoshimchaSozlamalar::apostrofOzgardi(bool on) {
+  Prefs::setApostrof(on ? Apostrof::oddiy : Apostrof::standart);
+}
 
-void SozlamalarVC::diagnostikaOzgardi(bool on) {
+void QoshimchaSozlamalar::diagnostikaOzgardi(bool on) {
   Prefs::setDiagnostika(on, *q_.soat);
   VumraLog::write(std::string("diagnostika rejimi: ") +
                   (Prefs::diagnostika(*q_.soat) ? "yoqildi (24 soat)" : "oʻchirildi"));
 }
 
-void SozlamalarVC::logniOch() {
+void QoshimchaSozlamalar::logniOch() {
   const std::filesystem::path log = Yollar::log();
   std::error_code ec;
   if (!std::filesystem::exists(log, ec)) {
@@ -129,20 +145,20 @@ void SozlamalarVC::logniOch() {
       f.close();
     }
   }
-  if (q_.och) q_.och(QUrl::fromLocalFile(QString::fromStdString(log.string())));
+  q_.och(QUrl::fromLocalFile(QString::fromStdString(log.string())));
 }
 
-void SozlamalarVC::litsenziyalarniOch() {
+void QoshimchaSozlamalar::litsenziyalarniOch() {
   const std::filesystem::path fayl = q_.resurslar / "Litsenziyalar.txt";
   std::error_code ec;
   if (!std::filesystem::is_regular_file(fayl, ec)) {
     VumraLog::write("XATO: Litsenziyalar.txt bundle'da yoʻq");
     return;
   }
-  if (q_.och) q_.och(QUrl::fromLocalFile(QString::fromStdString(fayl.string())));
+  q_.och(QUrl::fromLocalFile(QString::fromStdString(fayl.string())));
 }
 
-void SozlamalarVC::ilovaniOchir() {
+void QoshimchaSozlamalar::ilovaniOchir() {
   const bool admin = IlovaniOchirish::adminKerakmi(q_.resurslar);
   const std::string buyruq = IlovaniOchirish::buyruq(IlovaniOchirish::skript(q_.resurslar), admin);
   auto* xabar = new QMessageBox(this);
@@ -162,7 +178,7 @@ void SozlamalarVC::ilovaniOchir() {
   connect(xabar, &QMessageBox::buttonClicked, this, [this, nusxala, buyruq](QAbstractButton* b) {
     if (b != nusxala) return;
     QGuiApplication::clipboard()->setText(QString::fromStdString(buyruq));
-    if (q_.terminalOch) q_.terminalOch();
+    q_.terminalOch();
   });
   xabar->open();
 }

@@ -1,122 +1,33 @@
 #include "ui/sozlamalar_vc.h"
 
-#include <QApplication>
-#include <QComboBox>
-#include <QDesktopServices>
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QHideEvent>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMessageBox>
-#include <QProcess>
-#include <QPushButton>
 #include <QShowEvent>
-#include <QStandardPaths>
-#include <QTimer>
-#include <QUrl>
 #include <QVBoxLayout>
+#include <string>
+#include <vector>
 
-#include "ai/kalitlar.h"
-#include "app/login_item.h"
-#include "app/ruxsatlar.h"
 #include "app/zarvo_uslub.h"
-#include "audio/audio_devices.h"
-#include "core/main_queue.h"
-#include "core/prefs.h"
-#include "core/vaqt_format.h"
-#include "core/vumra_log.h"
-#include "core/yollar.h"
-#include "net/http_client.h"
-#include "platform/x11/x11_keysyms.h"
+#include "core/bos_joylar.h"
+#include "ui/sozlamalar_asosiy.h"
 #include "ui/sozlamalar_qurilish.h"
+#include "ui/sozlamalar_sahifasi.h"
 #include "ui/studiya_vidjetlar.h"
-#include "ui/tugmacha.h"
-#include "update/yangilovchi.h"
 
 namespace zarvo {
-namespace {
 
-constexpr const char* kHotkeyIzoh = "Ctrl, Alt yoki Super (Shift qoʻshsa boʻladi) + tugma. Bekor qilish: Esc";
-constexpr const char* kModifikatorYetmaydi = "Ctrl, Alt yoki Super dan kamida bittasi kerak — yolgʻiz Shift yetmaydi.";
-constexpr unsigned long kEscapeKeysym = 0xff1b;
+SozlamalarVC::SozlamalarVC(AsosiySozlamalar* asosiy, SozlamalarSahifasi* qoshimcha, std::function<void()> donat,
+                           QWidget* ota)
+    : QScrollArea(ota), asosiy_(asosiy), qoshimcha_(qoshimcha), donat_(std::move(donat)) {
+  // The parts are owned from here on, also when this constructor throws.
+  std::vector<std::string> bos;
+  if (asosiy_) asosiy_->setParent(this);
+  else bos.emplace_back("asosiy");
+  if (qoshimcha_) qoshimcha_->setParent(this);
+  else bos.emplace_back("qoshimcha");
+  if (!donat_) bos.emplace_back("donat");
+  bosJoySiz("SozlamalarVC", bos);
 
-// Keys that only modify others; their own presses are not a hot key.
-bool modifikatorTugmasi(const QKeyEvent* e) {
-  switch (e->key()) {
-    case Qt::Key_Shift:
-    case Qt::Key_Control:
-    case Qt::Key_Meta:
-    case Qt::Key_Alt:
-    case Qt::Key_AltGr:
-    case Qt::Key_Super_L:
-    case Qt::Key_Super_R:
-    case Qt::Key_Hyper_L:
-    case Qt::Key_Hyper_R:
-    case Qt::Key_CapsLock:
-    case Qt::Key_NumLock:
-    case Qt::Key_ScrollLock:
-      return true;
-    default:
-      break;
-  }
-  // XK_Shift_L … XK_Hyper_R, and the ISO level shifts.
-  const quint32 ks = e->nativeVirtualKey();
-  return (ks >= 0xffe1 && ks <= 0xffee) || (ks >= 0xfe01 && ks <= 0xfe13);
-}
-
-}  // namespace
-
-SozlamalarQismlari SozlamalarQismlari::tizim(FonIsh fon, Ruxsatlar* ruxsatlar) {
-  SozlamalarQismlari q;
-  q.fon = std::move(fon);
-  q.ruxsatlar = ruxsatlar;
-  q.qurilmalar = [] { return AudioDevices::inputDevices(); };
-  q.standartQurilma = [] { return AudioDevices::defaultInput(); };
-  q.avtoYoqilgan = [] { return LoginItem::joriy().isEnabled(); };
-  q.avtoOrnat = [](bool on) { return LoginItem::joriy().set(on); };
-  q.avtoFayl = Yollar::autostart();
-  q.yangilanishFaol = [] { return Yangilovchi::birgalik().faolmi(); };
-  q.oxirgiTekshiruv = [] { return Yangilovchi::birgalik().oxirgiMuvaffaqiyat(); };
-  q.hozirTekshir = [] { Yangilovchi::birgalik().hozirTekshir(); };
-  q.kalitOqi = [](const std::string& p) { return Kalitlar::oqi(p); };
-  q.kalitSaqla = [](const std::string& p, const std::string& k) { return Kalitlar::saqla(p, k); };
-  q.och = [](const QUrl& url) { QDesktopServices::openUrl(url); };
-  q.terminalOch = [] {
-    const QString dastur = QStandardPaths::findExecutable("x-terminal-emulator");
-    return !dastur.isEmpty() && QProcess::startDetached(dastur, {});
-  };
-  q.resurslar = Yollar::resurslar();
-  return q;
-}
-
-SozlamalarVC::SozlamalarVC(HotKeyConfig joriy, SozlamalarQismlari q, QWidget* ota)
-    : QScrollArea(ota), q_(std::move(q)), joriyHotkey_(std::move(joriy)) {
-  loadView();
-}
-
-SozlamalarVC::~SozlamalarVC() {
-  stopRecording();
-  modelniBekorQil();
-}
-
-void SozlamalarVC::update(const HotKeyConfig& c) {
-  joriyHotkey_ = c;
-  hotkeyniYangila();
-}
-
-void SozlamalarVC::openDonate() {
-  if (q_.donat) q_.donat();
-}
-
-int SozlamalarVC::hujjatBalandligi(int en) const {
-  QLayout* l = hujjat_->layout();
-  l->activate();
-  return l->hasHeightForWidth() ? l->totalHeightForWidth(en) : l->totalSizeHint().height();
-}
-
-void SozlamalarVC::loadView() {
   setFrameShape(QFrame::NoFrame);
   setWidgetResizable(true);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -135,393 +46,58 @@ void SozlamalarVC::loadView() {
   stek->setContentsMargins(24, 22, 24, 18);
   stek->setSpacing(22);
 
-  // 1. Title.
   stek->addWidget(U::yozuv("Sozlamalar", 22, QFont::Bold, U::matn, hujjat_));
-
-  // 2. Hot key.
-  {
-    auto* guruh = new QVBoxLayout;
-    guruh->setSpacing(6);
-    auto* qator = new QHBoxLayout;
-    qator->setSpacing(16);
-    auto* ustun = new QVBoxLayout;
-    ustun->setSpacing(2);
-    ustun->addWidget(U::yozuv("Diktovka tugmasi", 17, QFont::Normal, U::matn, hujjat_));
-    auto* izoh = U::yozuv("Istalgan ilovada shu tugmani bosing", 14, QFont::Normal, U::matn2, hujjat_);
-    // Wider fonts than the designed one would otherwise push the chip and the button out of the row.
-    izoh->setWordWrap(true);
-    ustun->addWidget(izoh);
-    qator->addLayout(ustun, 1);
-    auto* chip = new RangliQuti(U::yumshoqFon, 8, hujjat_);
-    chip->setMinimumWidth(76);
-    auto* chipIchi = new QHBoxLayout(chip);
-    chipIchi->setContentsMargins(14, 8, 14, 8);
-    hotkeyChip_ = U::yozuv({}, 18, QFont::DemiBold, U::matn, chip);
-    hotkeyChip_->setObjectName("hotkeyChip");
-    hotkeyChip_->setAlignment(Qt::AlignCenter);
-    chipIchi->addWidget(hotkeyChip_);
-    chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    qator->addWidget(chip, 0, Qt::AlignVCenter);
-    hotkeyTugma_ = U::ikkilamchiTugma("Oʻzgartirish", [this] { toggleRecord(); }, 40, 15, U::matn, hujjat_);
-    hotkeyTugma_->setObjectName("hotkeyTugma");
-    qator->addWidget(hotkeyTugma_, 0, Qt::AlignVCenter);
-    guruh->addLayout(qator);
-    hotkeyIzoh_ = U::yozuv({}, 13, QFont::Normal, U::matn2, hujjat_);
-    hotkeyIzoh_->setObjectName("hotkeyIzoh");
-    hotkeyIzoh_->setWordWrap(true);
-    hotkeyIzoh_->setMaximumWidth(512);
-    hotkeyIzoh_->hide();
-    guruh->addWidget(hotkeyIzoh_);
-    stek->addLayout(guruh);
-  }
-
-  // 3. Microphone.
-  {
-    auto* guruh = new QVBoxLayout;
-    guruh->setSpacing(6);
-    auto* qator = new QHBoxLayout;
-    qator->setSpacing(16);
-    qator->addWidget(U::yozuv("Mikrofon", 17, QFont::Normal, U::matn, hujjat_), 1);
-    micPopup_ = new QComboBox(hujjat_);
-    micPopup_->setObjectName("micPopup");
-    micPopup_->setFixedWidth(280);
-    micPopup_->setFont(U::f(13));
-    connect(micPopup_, &QComboBox::activated, this, [this](int i) { micChanged(i); });
-    qator->addWidget(micPopup_, 0, Qt::AlignVCenter);
-    guruh->addLayout(qator);
-    micWarning_ = U::yozuv({}, 13, QFont::Normal, U::matn2, hujjat_);
-    micWarning_->setObjectName("micWarning");
-    micWarning_->setWordWrap(true);
-    micWarning_->hide();
-    guruh->addWidget(micWarning_);
-    stek->addLayout(guruh);
-  }
-
-  // 4. Launch at login.
-  avtoSwitch_ = new Tugmacha(hujjat_);
-  avtoSwitch_->setObjectName("avtoSwitch");
-  connect(avtoSwitch_, &QAbstractButton::clicked, this, [this](bool on) { avtoOzgardi(on); });
-  stek->addLayout(teng(U::yozuv("Kompyuter yonganda ishga tushsin", 17, QFont::Normal, U::matn, hujjat_), avtoSwitch_));
-
-  // 5. Updates.
-  {
-    auto* qator = new QHBoxLayout;
-    qator->setSpacing(16);
-    auto* ustun = new QVBoxLayout;
-    ustun->setSpacing(2);
-    ustun->addWidget(U::yozuv("Yangilanishlar", 17, QFont::Normal, U::matn, hujjat_));
-    yangilanishIzoh_ = U::yozuv({}, 13, QFont::Normal, U::matn2, hujjat_);
-    yangilanishIzoh_->setObjectName("yangilanishIzoh");
-    ustun->addWidget(yangilanishIzoh_);
-    qator->addLayout(ustun, 1);
-    auto* tekshir = U::ikkilamchiTugma("Hozir tekshirish", [this] { yangilanishniTekshir(); }, 32, 13, U::matn, hujjat_);
-    tekshir->setObjectName("yangilanishTugma");
-    qator->addWidget(tekshir, 0, Qt::AlignVCenter);
-    stek->addLayout(qator);
-  }
-
-  // 6. Permissions.
-  {
-    auto* quti = new RangliQuti(U::panel, 10, hujjat_);
-    quti->setObjectName("ruxsatQuti");
-    auto* ichki = new QVBoxLayout(quti);
-    ichki->setContentsMargins(16, 14, 16, 14);
-    ichki->setSpacing(10);
-    auto* mik = new QHBoxLayout;
-    mik->setSpacing(10);
-    mikBelgi_ = U::yozuv("○", 17, QFont::Normal, U::matn4, quti);
-    mikBelgi_->setObjectName("mikBelgi");
-    mikYozuv_ = U::yozuv("Mikrofon ruxsati", 16, QFont::Normal, U::matn, quti);
-    mikYozuv_->setObjectName("mikYozuv");
-    mik->addWidget(mikBelgi_);
-    mik->addWidget(mikYozuv_, 1);
-    ichki->addLayout(mik);
-    auto* ax = new QHBoxLayout;
-    ax->setSpacing(10);
-    axBelgi_ = U::yozuv("○", 17, QFont::Normal, U::matn4, quti);
-    axBelgi_->setObjectName("axBelgi");
-    ax->addWidget(axBelgi_);
-    ax->addWidget(U::yozuv("Matn yozish ruxsati", 16, QFont::Normal, U::matn, quti), 1);
-    axTugma_ = U::ikkilamchiTugma("Berish", [this] { axniOch(); }, 36, 15, U::matn, quti);
-    axTugma_->setObjectName("axTugma");
-    ax->addWidget(axTugma_, 0, Qt::AlignVCenter);
-    ichki->addLayout(ax);
-    stek->addWidget(quti);
-  }
-
-  // 7. Disclosure link and 8. the advanced block.
+  asosiy_->setParent(hujjat_);
+  stek->addWidget(asosiy_);
   qoshimchaLink_ = new BosiladiganYozuv("Qoʻshimcha sozlamalar  ⌄", U::kok, 16, QFont::Medium, hujjat_);
   qoshimchaLink_->setObjectName("qoshimchaLink");
   qoshimchaLink_->onBos = [this] { qoshimchaniAlmashtir(); };
   stek->addWidget(qoshimchaLink_, 0, Qt::AlignLeft);
-  qoshimcha_ = qurQoshimcha();
+  qoshimcha_->setParent(hujjat_);
   qoshimcha_->setObjectName("qoshimcha");
   qoshimcha_->hide();
   stek->addWidget(qoshimcha_);
   // Content at the top when the page is taller than it; a stretch item would add its spacing below.
   stek->setAlignment(Qt::AlignTop);
-
   setWidget(hujjat_);
 
-  ruxsatTimer_ = new QTimer(this);
-  ruxsatTimer_->setInterval(1500);
-  connect(ruxsatTimer_, &QTimer::timeout, this, [this] { ruxsatniYangila(); });
+  for (SozlamalarSahifasi* s : {static_cast<SozlamalarSahifasi*>(asosiy_), qoshimcha_})
+    s->onBalandlik = [this] { balandlikOzgardi(); };
+}
 
-  hotkeyniYangila();
+void SozlamalarVC::update(const HotKeyConfig& c) { asosiy_->update(c); }
+
+void SozlamalarVC::openDonate() { donat_(); }
+
+int SozlamalarVC::hujjatBalandligi(int en) const {
+  QLayout* l = hujjat_->layout();
+  l->activate();
+  return l->hasHeightForWidth() ? l->totalHeightForWidth(en) : l->totalSizeHint().height();
 }
 
 void SozlamalarVC::showEvent(QShowEvent* e) {
   QScrollArea::showEvent(e);
-  if (!e->spontaneous()) viewWillAppear();
+  if (e->spontaneous()) return;
+  asosiy_->korsatiladi();
+  qoshimcha_->korsatiladi();
 }
 
 void SozlamalarVC::hideEvent(QHideEvent* e) {
   QScrollArea::hideEvent(e);
-  if (!e->spontaneous()) viewDidDisappear();
+  if (e->spontaneous()) return;
+  asosiy_->yashirildi();
+  qoshimcha_->yashirildi();
 }
 
-void SozlamalarVC::viewWillAppear() {
-  stopRecording();
-  qurilmalarniSora();
-  if (auto m = InsertModes::fromRaw(static_cast<int>(Prefs::insertMode()))) modePopup_->setCurrentIndex(int(*m));
-  avtoSwitch_->setChecked(q_.avtoYoqilgan && q_.avtoYoqilgan());
-  apostrofSwitch_->setChecked(Prefs::apostrof() == Apostrof::oddiy);
-  diagnostikaSwitch_->setChecked(Prefs::diagnostika(*q_.soat));
-  llmniYukla();
-  hotkeyniYangila();
-  ruxsatniYangila();
-  yangilanishIzohiniYangila();
-  ruxsatTimer_->start();
+void SozlamalarVC::qoshimchaniAlmashtir() {
+  qoshimchaOchiq_ = !qoshimchaOchiq_;
+  qoshimcha_->setVisible(qoshimchaOchiq_);
+  qoshimchaLink_->setText(qoshimchaOchiq_ ? "Qoʻshimcha sozlamalar  ⌃" : "Qoʻshimcha sozlamalar  ⌄");
+  balandlikOzgardi();
 }
 
-void SozlamalarVC::viewDidDisappear() {
-  stopRecording();
-  llmniSaqla();
-  ruxsatTimer_->stop();
-  modelniBekorQil();
-}
-
-// ---- Hot key ----
-
-void SozlamalarVC::hotkeyniYangila() {
-  hotkeyChip_->setText(recording_ ? "Bosing…" : QString::fromStdString(joriyHotkey_.displayString()));
-  hotkeyTugma_->matnniAlmashtir(recording_ ? "Bekor" : "Oʻzgartirish");
-  hotkeyIzoh_->setText(kHotkeyIzoh);
-  rangBer(hotkeyIzoh_, U::matn2);
-  hotkeyIzoh_->setVisible(recording_);
-}
-
-void SozlamalarVC::toggleRecord() {
-  if (recording_) {
-    stopRecording();
-  } else {
-    recording_ = true;
-    startRecording();
-  }
-  hotkeyniYangila();
-}
-
-void SozlamalarVC::startRecording() {
-  if (monitor_) return;
-  qApp->installEventFilter(this);
-  monitor_ = true;
-}
-
-void SozlamalarVC::stopRecording() {
-  recording_ = false;
-  if (monitor_) {
-    qApp->removeEventFilter(this);
-    monitor_ = false;
-  }
-}
-
-bool SozlamalarVC::eventFilter(QObject* obj, QEvent* e) {
-  if (!monitor_) return QScrollArea::eventFilter(obj, e);
-  switch (e->type()) {
-    case QEvent::ShortcutOverride:
-      // Claimed, so no menu shortcut fires while a key is being captured.
-      e->accept();
-      return true;
-    case QEvent::KeyPress:
-      return tugmaBosildi(static_cast<QKeyEvent*>(e));
-    default:
-      return QScrollArea::eventFilter(obj, e);
-  }
-}
-
-bool SozlamalarVC::tugmaBosildi(QKeyEvent* e) {
-  if (e->key() == Qt::Key_Escape || e->nativeVirtualKey() == kEscapeKeysym) {
-    stopRecording();
-    hotkeyniYangila();
-    return true;
-  }
-  if (modifikatorTugmasi(e)) return true;
-  const unsigned keycode = e->nativeScanCode();
-  // Only X key codes can be grabbed; another platform plugin gives none.
-  if (keycode < 8 || keycode > 255) return true;
-  const unsigned long keysym = x11KeysymOfKeycode(keycode);
-  HotKeyConfig config{keycode, carbonModifiers(e->nativeModifiers()),
-                      keyLabelForKeysym(keysym ? keysym : e->nativeVirtualKey(), keycode)};
-  if (!config.modifikatorYetarli()) {
-    hotkeyIzoh_->setText(kModifikatorYetmaydi);
-    rangBer(hotkeyIzoh_, U::qizil);
-    hotkeyIzoh_->show();
-    return true;
-  }
-  stopRecording();
-  const bool saqlandi = onSave && onSave(config);
-  const std::string korinish = config.displayString();
-  if (saqlandi) {
-    joriyHotkey_ = config;
-    hotkeyniYangila();
-    VumraLog::write("sozlamalar: tugma " + korinish);
-  } else {
-    hotkeyniYangila();
-    hotkeyIzoh_->setText(QString::fromStdString(
-        korinish + " roʻyxatdan oʻtmadi — boshqa ilova band qilgan boʻlishi mumkin. Eski tugma ishlayapti."));
-    rangBer(hotkeyIzoh_, U::qizil);
-    hotkeyIzoh_->show();
-    VumraLog::write("sozlamalar: tugma " + korinish + " roʻyxatdan oʻtmadi");
-  }
-  return true;
-}
-
-// ---- Microphone ----
-
-void SozlamalarVC::qurilmalarniSora() {
-  // Until the sound server answers, only the default can be shown; nothing can be chosen.
-  micPopup_->clear();
-  micPopup_->addItem("(tizim standarti)");
-  micPopup_->setEnabled(false);
-  qurilmalarKeldi_ = false;
-  const std::uint64_t avlod = ++qurilmaAvlod_;
-  if (!q_.fon || !q_.qurilmalar) return;
-  QPointer<SozlamalarVC> zaif(this);
-  auto qurilmalar = q_.qurilmalar;
-  auto standart = q_.standartQurilma;
-  q_.fon([zaif, avlod, qurilmalar, standart] {
-    auto list = qurilmalar();
-    std::optional<MicDevice> st = standart ? standart() : std::nullopt;
-    postToMain([zaif, avlod, list = std::move(list), st = std::move(st)]() mutable {
-      if (!zaif || zaif->qurilmaAvlod_ != avlod) return;
-      SozlamalarVC& s = *zaif;
-      s.micList_ = std::move(list);
-      s.standart_ = std::move(st);
-      s.qurilmalarKeldi_ = true;
-      s.micPopup_->clear();
-      s.micPopup_->addItem("(tizim standarti)");
-      for (const auto& d : s.micList_) s.micPopup_->addItem(QString::fromStdString(d.listLabel()));
-      int tanlov = 0;
-      if (auto uid = Prefs::micUID()) {
-        for (std::size_t i = 0; i < s.micList_.size(); ++i)
-          if (s.micList_[i].uid == *uid) tanlov = int(i) + 1;
-        if (tanlov == 0) VumraLog::write("sozlamalar: saqlangan mikrofon topilmadi, standartga qaytildi");
-      }
-      s.micPopup_->setCurrentIndex(tanlov);
-      s.micPopup_->setEnabled(true);
-      s.micOgohlantirishi();
-      if (s.onBalandlik) s.onBalandlik();
-    });
-  });
-}
-
-void SozlamalarVC::micChanged(int index) {
-  if (index <= 0 || std::size_t(index) > micList_.size()) Prefs::setMicUID(std::nullopt);
-  else Prefs::setMicUID(micList_[std::size_t(index) - 1].uid);
-  micOgohlantirishi();
-}
-
-void SozlamalarVC::micOgohlantirishi() {
-  std::string matn;
-  QColor rang = U::matn2;
-  const int i = micPopup_->currentIndex();
-  if (i <= 0 || std::size_t(i) > micList_.size()) {
-    if (standart_) {
-      matn = "Tizim standarti: " + standart_->name;
-      const std::string_view w = warning(standart_->kind);
-      if (!w.empty()) {
-        matn += "\n" + std::string(w);
-        rang = U::qizil;
-      }
-    } else if (qurilmalarKeldi_) {
-      matn = "Mikrofon topilmadi. Qurilma ulanganini tekshiring.";
-      rang = U::qizil;
-    }
-  } else {
-    matn = warning(micList_[std::size_t(i) - 1].kind);
-    if (!matn.empty()) rang = U::qizil;
-  }
-  micWarning_->setText(QString::fromStdString(matn));
-  rangBer(micWarning_, rang);
-  micWarning_->setVisible(!matn.empty());
-}
-
-// ---- Launch at login ----
-
-void SozlamalarVC::avtoOzgardi(bool yoqilsin) {
-  const bool hozir = q_.avtoYoqilgan && q_.avtoYoqilgan();
-  if (yoqilsin == hozir) return;
-  if (q_.avtoOrnat && q_.avtoOrnat(yoqilsin)) return;
-  avtoSwitch_->setChecked(q_.avtoYoqilgan && q_.avtoYoqilgan());
-  auto* xabar = new QMessageBox(QMessageBox::Warning, "Zarvo", "Avtomatik ishga tushirish sozlanmadi", QMessageBox::Ok,
-                                this);
-  xabar->setObjectName("avtoXabar");
-  xabar->setInformativeText(QString::fromStdString("Autostart fayli yozilmadi: " + q_.avtoFayl.string() +
-                                                   ". Shu papkaga yozish huquqi borligini tekshiring."));
-  xabar->setAttribute(Qt::WA_DeleteOnClose);
-  xabar->open();
-}
-
-// ---- Updates ----
-
-void SozlamalarVC::yangilanishIzohiniYangila() {
-  std::string matn;
-  if (!(q_.yangilanishFaol && q_.yangilanishFaol())) {
-    matn = "Bu nusxada avto-yangilanish oʻchiq";
-  } else {
-    matn = "Avtomatik oʻrnatiladi · ";
-    const std::optional<double> oxirgi = q_.oxirgiTekshiruv ? q_.oxirgiTekshiruv() : std::nullopt;
-    matn += oxirgi ? "oxirgi tekshiruv: " + VaqtFormat::nisbiy(*oxirgi, q_.soat->wall()) : "hali tekshirilmagan";
-  }
-  yangilanishIzoh_->setText(QString::fromStdString(matn));
-}
-
-void SozlamalarVC::yangilanishniTekshir() {
-  if (q_.hozirTekshir) q_.hozirTekshir();
-}
-
-// ---- Permissions ----
-
-void SozlamalarVC::ruxsatniYangila() {
-  if (!q_.ruxsatlar) {
-    ruxsatniKorsat({});
-    return;
-  }
-  // The last answer at once; the sound server's fresh one when it comes.
-  if (auto h = q_.ruxsatlar->holat()) ruxsatniKorsat(*h);
-  QPointer<SozlamalarVC> zaif(this);
-  q_.ruxsatlar->yangila([zaif](const RuxsatHolati& h) {
-    if (zaif) zaif->ruxsatniKorsat(h);
-  });
-}
-
-void SozlamalarVC::ruxsatniKorsat(const RuxsatHolati& h) {
-  mikBelgi_->setText(h.mikrofon ? "✓" : "○");
-  rangBer(mikBelgi_, h.mikrofon ? U::yashil : U::matn4);
-  mikYozuv_->setText(h.mikrofon ? "Mikrofon ruxsati berilgan" : "Mikrofon ruxsati");
-  axBelgi_->setText(h.yozish ? "✓" : "○");
-  rangBer(axBelgi_, h.yozish ? U::yashil : U::matn4);
-  axTugma_->setVisible(!h.yozish);
-}
-
-void SozlamalarVC::axniOch() {
-  // The desktop has nothing to grant here: the user is told what typing needs.
-  auto* xabar = new QMessageBox(QMessageBox::Information, "Zarvo", "Matn yozish ruxsati", QMessageBox::Ok, this);
-  xabar->setObjectName("axXabar");
-  xabar->setInformativeText(QString::fromStdString(yordam(RuxsatHolati{true, false})));
-  xabar->setAttribute(Qt::WA_DeleteOnClose);
-  xabar->open();
-  ruxsatniYangila();
+void SozlamalarVC::balandlikOzgardi() {
+  if (onBalandlik) onBalandlik();
 }
 
 }  // namespace zarvo

@@ -12,7 +12,7 @@
 #include <ctime>
 
 #include "app/zarvo_uslub.h"
-#include "core/seams.h"
+#include "core/bos_joylar.h"
 #include "core/vaqt_format.h"
 #include "studio/hujjat_ombori.h"
 #include "studio/studiya_qoidalari.h"
@@ -63,7 +63,7 @@ void fonBer(QWidget* w, const QColor& rang) {
 namespace {
 
 StudiyaMuhit toliq(StudiyaMuhit m) {
-  requireSeams("StudiyaMuhit", m.bosJoylar());
+  bosJoySiz("StudiyaMuhit", m.bosJoylar());
   return m;
 }
 

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "core/atomic_file.h"
@@ -209,6 +210,22 @@ bool oynadaBos(const std::string& nom, int x, int y) {
   XTestFakeMotionEvent(u.dpy, -1, o->x + x, o->y + y, CurrentTime);
   XTestFakeButtonEvent(u.dpy, 1, True, CurrentTime);
   XTestFakeButtonEvent(u.dpy, 1, False, CurrentTime);
+  XSync(u.dpy, False);
+  return true;
+}
+
+bool oynadaAylantir(const std::string& nom, int x, int y, int qadam) {
+  Ulanish u;
+  if (!u.dpy) return false;
+  auto o = top(u.dpy, nom);
+  if (!o) return false;
+  XTestFakeMotionEvent(u.dpy, -1, o->x + x, o->y + y, CurrentTime);
+  // X reports the wheel as buttons 4 (up) and 5 (down).
+  const unsigned tugma = qadam < 0 ? 4 : 5;
+  for (int i = 0; i < std::abs(qadam); ++i) {
+    XTestFakeButtonEvent(u.dpy, tugma, True, CurrentTime);
+    XTestFakeButtonEvent(u.dpy, tugma, False, CurrentTime);
+  }
   XSync(u.dpy, False);
   return true;
 }

@@ -87,6 +87,9 @@ unsigned long fokusdagiOyna();
 void tugmalarBos(const std::vector<unsigned long>& keysyms);
 // A left click at (x, y) inside the titled window; false when there is no such window.
 bool oynadaBos(const std::string& nom, int x, int y);
+// Turns the mouse wheel qadam steps down (up when negative) with the pointer at (x, y) inside the
+// titled window; false when there is no such window.
+bool oynadaAylantir(const std::string& nom, int x, int y, int qadam);
 // Asks the titled window to close, as a window manager's close button does.
 bool oynaniYop(const std::string& nom);
 // The folder the screenshots go to: <build>/artefacts, created when missing.

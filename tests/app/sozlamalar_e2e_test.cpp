@@ -1,6 +1,7 @@
 // The settings sheet of the built application under the test X server: opened from the gear, a new
 // hot key captured from real key presses, and after closing the new key dictates while the old one
-// no longer does. Screenshots of the sheet, closed and open disclosure, go to <build>/artefacts.
+// no longer does. Screenshots of the sheet (closed disclosure, open disclosure, the advanced block
+// scrolled into view) go to <build>/artefacts.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
@@ -52,6 +53,10 @@ TEST(SozlamalarE2E, ANewHotKeyFromTheSheetDictatesAndTheOldOneNoLonger) {
   ASSERT_TRUE(test::waitFor([] { return test::oynaniTop("Sozlamalar")->boyi == 588; }, 10));
   kut(0.5);
   EXPECT_TRUE(test::ekranRasmi("Sozlamalar", "sozlamalar-ochiq.png"));
+  // The rest of the advanced block, the page scrolled to its end.
+  ASSERT_TRUE(test::oynadaAylantir("Sozlamalar", 280, 300, 30));
+  kut(0.5);
+  EXPECT_TRUE(test::ekranRasmi("Sozlamalar", "sozlamalar-qoshimcha.png"));
 
   test::tugmalarBos({XK_Escape});
   ASSERT_TRUE(test::oynaniKut("Sozlamalar", false));

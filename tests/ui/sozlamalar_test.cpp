@@ -33,6 +33,9 @@
 #include "support/http_test_server.h"
 #include "support/log_oku.h"
 #include "support/temp_home.h"
+#include "ui/sozlamalar_asosiy.h"
+#include "ui/sozlamalar_llm.h"
+#include "ui/sozlamalar_qoshimcha.h"
 #include "ui/sozlamalar_sheet.h"
 #include "ui/sozlamalar_vc.h"
 #include "ui/studiya_vidjetlar.h"
@@ -103,8 +106,8 @@ class SozlamalarTest : public ::testing::Test {
     QGuiApplication::clipboard()->setText("foydalanuvchi nusxasi");
   }
 
-  SozlamalarQismlari qismlar() {
-    SozlamalarQismlari q;
+  AsosiySozlamalar::Qismlari asosiyQismlari() {
+    AsosiySozlamalar::Qismlari q;
     q.fon = ishchilar.fon();
     q.qurilmalar = [this] {
       if (s.qurilmaDarvozasi.valid()) s.qurilmaDarvozasi.wait();
@@ -123,6 +126,24 @@ class SozlamalarTest : public ::testing::Test {
     q.yangilanishFaol = [this] { return s.faol; };
     q.oxirgiTekshiruv = [this] { return s.oxirgi; };
     q.hozirTekshir = [this] { ++s.tekshirildi; };
+    q.soat = &Clock::system();
+    return q;
+  }
+  QoshimchaSozlamalar::Qismlari qoshimchaQismlari() {
+    QoshimchaSozlamalar::Qismlari q;
+    q.och = [this](const QUrl& u) { s.ochildi.push_back(u); };
+    q.terminalOch = [this] {
+      ++s.terminal;
+      return true;
+    };
+    q.resurslar = resurslar.path();
+    q.soat = &Clock::system();
+    return q;
+  }
+  LlmSozlamalari::Qismlari llmQismlari() {
+    LlmSozlamalari::Qismlari q;
+    q.fon = ishchilar.fon();
+    q.mijoz = std::make_shared<const LLMMijoz>(LLMMijoz::Vaqtlar{0.05, 5, 5});
     q.kalitOqi = [this](const std::string& p) {
       std::lock_guard l(s.kalitMu);
       return !s.oqiXato && s.kalitlar.count(p) ? s.kalitlar[p] : std::string();
@@ -135,21 +156,15 @@ class SozlamalarTest : public ::testing::Test {
       }
       return s.saqlaHolati;
     };
-    q.llmVaqtlar = {0.05, 5, 5};
-    q.och = [this](const QUrl& u) { s.ochildi.push_back(u); };
-    q.terminalOch = [this] {
-      ++s.terminal;
-      return true;
-    };
-    q.resurslar = resurslar.path();
-    q.donat = [this] { ++s.donat; };
     return q;
   }
 
   // The page in its sheet, shown.
   void och(HotKeyConfig c = {40, CarbonMod::control | CarbonMod::option, "D"}) {
     if (!sheet) {
-      sahifa = new SozlamalarVC(c, qismlar());
+      asosiy = new AsosiySozlamalar(c, asosiyQismlari());
+      sahifa = new SozlamalarVC(asosiy, new QoshimchaSozlamalar(qoshimchaQismlari(), new LlmSozlamalari(llmQismlari())),
+                                [this] { ++s.donat; });
       sheet = std::make_unique<SozlamalarSheetVC>(sahifa);
       sheet->onYop = [this] {
         ++yopildi;
@@ -213,6 +228,7 @@ class SozlamalarTest : public ::testing::Test {
   Ishchilar ishchilar;  // joined before the fakes above go
   std::unique_ptr<SozlamalarSheetVC> sheet;
   SozlamalarVC* sahifa = nullptr;
+  AsosiySozlamalar* asosiy = nullptr;
   int yopildi = 0;
 };
 
@@ -247,13 +263,37 @@ TEST_F(SozlamalarTest, SheetHeightFollowsThePageAndEscapeTayyorAndDonation) {
   EXPECT_FALSE(sheet->isVisible());
 }
 
+TEST_F(SozlamalarTest, APartWithAnEmptySeamIsRefusedByName) {
+  auto xatosi = [](const std::function<void()>& yasa) {
+    try {
+      yasa();
+    } catch (const std::invalid_argument& e) {
+      return std::string(e.what());
+    }
+    return std::string();
+  };
+  AsosiySozlamalar::Qismlari a = asosiyQismlari();
+  a.avtoOrnat = nullptr;
+  a.ruxsatlar = nullptr;
+  EXPECT_EQ(xatosi([&] { AsosiySozlamalar x({}, a); }), "AsosiySozlamalar: boʻsh joylar: avtoOrnat, ruxsatlar");
+  LlmSozlamalari::Qismlari l = llmQismlari();
+  l.mijoz.reset();
+  EXPECT_EQ(xatosi([&] { LlmSozlamalari x(l); }), "LlmSozlamalari: boʻsh joylar: mijoz");
+  QoshimchaSozlamalar::Qismlari q = qoshimchaQismlari();
+  q.terminalOch = nullptr;
+  EXPECT_EQ(xatosi([&] { QoshimchaSozlamalar x(q, new LlmSozlamalari(llmQismlari())); }),
+            "QoshimchaSozlamalar: boʻsh joylar: terminalOch");
+  EXPECT_EQ(xatosi([&] { SozlamalarVC x(new AsosiySozlamalar({}, asosiyQismlari()), nullptr, {}); }),
+            "SozlamalarVC: boʻsh joylar: qoshimcha, donat");
+}
+
 // ---- Hot key ----
 
 TEST_F(SozlamalarTest, HotKeyCapture) {
   std::vector<HotKeyConfig> sorov;
   bool qabul = true;
   och();
-  sahifa->onSave = [&](const HotKeyConfig& c) {
+  asosiy->onSave = [&](const HotKeyConfig& c) {
     sorov.push_back(c);
     return qabul;
   };
@@ -262,12 +302,12 @@ TEST_F(SozlamalarTest, HotKeyCapture) {
 
   // Escape ends the capture, leaving the sheet open and the key as it was.
   ozgartir->click();
-  EXPECT_TRUE(sahifa->recording());
+  EXPECT_TRUE(asosiy->recording());
   EXPECT_EQ(matn("hotkeyChip"), "Bosing…");
   EXPECT_EQ(ozgartir->text(), "Bekor");
   EXPECT_TRUE(korinadi("hotkeyIzoh"));
   tugma(9, 0xff1b, 0, Qt::Key_Escape, Qt::NoModifier);
-  EXPECT_FALSE(sahifa->recording());
+  EXPECT_FALSE(asosiy->recording());
   EXPECT_EQ(matn("hotkeyChip"), "Ctrl+Alt+D");
   EXPECT_EQ(ozgartir->text(), "Oʻzgartirish");
   EXPECT_FALSE(korinadi("hotkeyIzoh"));
@@ -277,16 +317,16 @@ TEST_F(SozlamalarTest, HotKeyCapture) {
   // "Bekor" cancels too.
   ozgartir->click();
   ozgartir->click();
-  EXPECT_FALSE(sahifa->recording());
+  EXPECT_FALSE(asosiy->recording());
   EXPECT_FALSE(korinadi("hotkeyIzoh"));
 
   // Shift alone is not enough; modifier keys on their own are not the key.
   ozgartir->click();
   tugma(37, 0xffe3, 0, Qt::Key_Control, Qt::NoModifier);
-  EXPECT_TRUE(sahifa->recording());
+  EXPECT_TRUE(asosiy->recording());
   EXPECT_FALSE(w<QLabel>("hotkeyIzoh")->text().contains("kamida"));
   tugma(40, 0x44, 0x1, Qt::Key_D, Qt::ShiftModifier);
-  EXPECT_TRUE(sahifa->recording());
+  EXPECT_TRUE(asosiy->recording());
   EXPECT_EQ(matn("hotkeyIzoh"), "Ctrl, Alt yoki Super dan kamida bittasi kerak — yolgʻiz Shift yetmaydi.");
   EXPECT_EQ(rangi("hotkeyIzoh"), U::qizil);
   EXPECT_TRUE(sorov.empty());
@@ -295,7 +335,7 @@ TEST_F(SozlamalarTest, HotKeyCapture) {
   qabul = false;
   test::LogKuzatuvchi log;
   tugma(45, 0x6b, 0x4 | 0x8, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
-  EXPECT_FALSE(sahifa->recording());
+  EXPECT_FALSE(asosiy->recording());
   ASSERT_EQ(sorov.size(), 1u);
   EXPECT_EQ(matn("hotkeyChip"), "Ctrl+Alt+D");
   EXPECT_EQ(matn("hotkeyIzoh"),
@@ -313,7 +353,7 @@ TEST_F(SozlamalarTest, HotKeyCapture) {
   EXPECT_EQ(sorov[1].carbonModifiers, CarbonMod::control | CarbonMod::shift);
   EXPECT_EQ(sorov[1].label, "D");
   EXPECT_EQ(matn("hotkeyChip"), "Ctrl+Shift+D");
-  EXPECT_EQ(sahifa->joriyHotkey().displayString(), "Ctrl+Shift+D");
+  EXPECT_EQ(asosiy->joriyHotkey().displayString(), "Ctrl+Shift+D");
   EXPECT_NE(log.yangi().find("sozlamalar: tugma Ctrl+Shift+D"), std::string::npos);
 }
 
@@ -325,7 +365,7 @@ TEST_F(SozlamalarTest, ClosingTheSheetWhileCapturingGivesKeysBack) {
   QTest::keyClick(&maydon, Qt::Key_A);
   EXPECT_EQ(maydon.text(), "");
   yop();
-  EXPECT_FALSE(sahifa->recording());
+  EXPECT_FALSE(asosiy->recording());
   QTest::keyClick(&maydon, Qt::Key_A);
   EXPECT_EQ(maydon.text(), "a");
 }

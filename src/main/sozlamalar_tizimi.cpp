@@ -1,0 +1,75 @@
+#include "main/sozlamalar_tizimi.h"
+
+#include <QDesktopServices>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include "ai/kalitlar.h"
+#include "app/login_item.h"
+#include "audio/audio_devices.h"
+#include "core/yollar.h"
+#include "ui/sozlamalar_sheet.h"
+#include "ui/sozlamalar_vc.h"
+#include "update/yangilovchi.h"
+
+namespace zarvo {
+
+std::vector<std::string> SozlamalarTizimi::bosJoylar() const {
+  std::vector<std::string> bos;
+  auto qosh = [&bos](const char* sahifa, const std::vector<std::string>& nomlar) {
+    for (const auto& n : nomlar) bos.push_back(std::string(sahifa) + "." + n);
+  };
+  qosh("AsosiySozlamalar", asosiy.bosJoylar());
+  qosh("QoshimchaSozlamalar", qoshimcha.bosJoylar());
+  qosh("LlmSozlamalari", llm.bosJoylar());
+  return bos;
+}
+
+SozlamalarTizimi sozlamalarTizimi(FonIsh fon, Ruxsatlar& ruxsatlar, Yangilovchi& yangilovchi,
+                                  std::shared_ptr<const LLMMijoz> mijoz) {
+  SozlamalarTizimi t;
+  AsosiySozlamalar::Qismlari& a = t.asosiy;
+  a.fon = fon;
+  a.qurilmalar = [] { return AudioDevices::inputDevices(); };
+  a.standartQurilma = [] { return AudioDevices::defaultInput(); };
+  const LoginItem avto = LoginItem::joriy();
+  a.avtoYoqilgan = [avto] { return avto.isEnabled(); };
+  a.avtoOrnat = [avto](bool on) { return avto.set(on); };
+  a.avtoFayl = Yollar::autostart();
+  a.ruxsatlar = &ruxsatlar;
+  a.yangilanishFaol = [&yangilovchi] { return yangilovchi.faolmi(); };
+  a.oxirgiTekshiruv = [&yangilovchi] { return yangilovchi.oxirgiMuvaffaqiyat(); };
+  a.hozirTekshir = [&yangilovchi] { yangilovchi.hozirTekshir(); };
+  a.soat = &Clock::system();
+
+  QoshimchaSozlamalar::Qismlari& q = t.qoshimcha;
+  q.och = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+  q.terminalOch = [] {
+    const QString dastur = QStandardPaths::findExecutable("x-terminal-emulator");
+    return !dastur.isEmpty() && QProcess::startDetached(dastur, {});
+  };
+  q.resurslar = Yollar::resurslar();
+  q.soat = &Clock::system();
+
+  LlmSozlamalari::Qismlari& l = t.llm;
+  l.fon = std::move(fon);
+  l.mijoz = std::move(mijoz);
+  l.kalitOqi = [](const std::string& p) { return Kalitlar::oqi(p); };
+  l.kalitSaqla = [](const std::string& p, const std::string& k) { return Kalitlar::saqla(p, k); };
+  return t;
+}
+
+std::function<SozlamalarOynasi*(QWidget*, SozlamalarUlanishi)> sozlamalarYasovchisi(SozlamalarTizimi t) {
+  return [t = std::move(t)](QWidget* ota, SozlamalarUlanishi u) -> SozlamalarOynasi* {
+    auto* asosiy = new AsosiySozlamalar(u.hotkey, t.asosiy);
+    asosiy->onSave = std::move(u.onSave);
+    auto* qoshimcha = new QoshimchaSozlamalar(t.qoshimcha, new LlmSozlamalari(t.llm));
+    auto* sahifa = new SozlamalarVC(asosiy, qoshimcha, std::move(u.donatOch));
+    auto* sheet = new SozlamalarSheetVC(sahifa, ota);
+    sheet->onYop = std::move(u.onYop);
+    return sheet;
+  };
+}
+
+}  // namespace zarvo
