@@ -38,6 +38,7 @@
 #include "platform/qt/qt_fon.h"
 #include "platform/qt/qt_ilova.h"
 #include "platform/qt/qt_main_queue.h"
+#include "platform/qt/qt_matnlari.h"
 #include "platform/qt/qt_taymer.h"
 #include "studio/transkripsiya_ishi.h"
 #include "translation/tarjima_bridge_koprigi.h"
@@ -103,6 +104,8 @@ int kirish(int argc, char** argv, KirishQismlari k) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Zarvo");
   QApplication::setQuitOnLastWindowClosed(false);
+  QtMatnlari qtMatnlari;
+  QApplication::installTranslator(&qtMatnlari);
   yorugKorinishniOrnat();
   installQtMainQueue();
   quitOnTerminationSignals();

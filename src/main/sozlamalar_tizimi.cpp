@@ -44,7 +44,7 @@ SozlamalarTizimi sozlamalarTizimi(FonIsh fon, Ruxsatlar& ruxsatlar, Yangilovchi&
   a.soat = &Clock::system();
 
   QoshimchaSozlamalar::Qismlari& q = t.qoshimcha;
-  q.och = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+  q.och = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
   q.terminalOch = [] {
     const QString dastur = QStandardPaths::findExecutable("x-terminal-emulator");
     return !dastur.isEmpty() && QProcess::startDetached(dastur, {});

@@ -89,19 +89,24 @@ void Tarjimon::statistika(std::int64_t belgi, double boshlangan, const char* nat
 void Tarjimon::tarjimaQil(const std::string& matn, const Til& manba, const Til& maqsad,
                           std::function<void(std::size_t, std::size_t)> jarayon,
                           std::function<void(TarjimaNatija)> tugadi) {
-  Satrlar bolaklar = MatnBoluvchi::bol(matn);
-  std::vector<std::string> jumlalar = MatnBoluvchi::jumlalar(bolaklar);
-  if (jumlalar.empty() || manba == maqsad) {
+  if (manba == maqsad) {
     postToMain([tugadi = std::move(tugadi), matn] { tugadi(TarjimaNatijasi{matn, 0}); });
     return;
   }
   bekorSoralgan_ = false;
   band_ = true;
-  const auto belgi = static_cast<std::int64_t>(graphemeCount(matn));
   const double boshlangan = q_.soat->monotonic();
-  navbat_.async([this, bolaklar = std::move(bolaklar), jumlalar = std::move(jumlalar), manba = manba.nllb(),
-                 maqsad = maqsad.nllb(), jarayon = std::move(jarayon), tugadi = std::move(tugadi), belgi,
-                 boshlangan] {
+  // Splitting and counting a long text takes a while: both run on the queue, not on the caller's thread.
+  navbat_.async([this, matn, manba = manba.nllb(), maqsad = maqsad.nllb(), jarayon = std::move(jarayon),
+                 tugadi = std::move(tugadi), boshlangan] {
+    const Satrlar bolaklar = MatnBoluvchi::bol(matn);
+    const std::vector<std::string> jumlalar = MatnBoluvchi::jumlalar(bolaklar);
+    if (jumlalar.empty()) {
+      band_ = false;
+      postToMain([tugadi, matn] { tugadi(TarjimaNatijasi{matn, 0}); });
+      return;
+    }
+    const auto belgi = static_cast<std::int64_t>(graphemeCount(matn));
     auto yakunla = [&](TarjimaNatija natija) {
       postToMain([tugadi, natija = std::move(natija)] { tugadi(natija); });
       band_ = false;

@@ -11,7 +11,8 @@
 // the error tarjimaQilinmadi, never the source text passed off as a translation.
 //
 // Threads: construct, tarjimaQil(), bekorQil() and destroy on the main thread; band() and
-// yuklanganmi() from any thread. The destructor waits for queued jobs.
+// yuklanganmi() from any thread. tarjimaQil() returns at once: the text is split on the queue,
+// so a long text never holds the caller. The destructor waits for queued jobs.
 #pragma once
 
 #include <atomic>

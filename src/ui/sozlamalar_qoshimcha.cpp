@@ -2,11 +2,14 @@
 
 #include <QClipboard>
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -20,6 +23,7 @@
 #include "core/prefs.h"
 #include "core/vumra_log.h"
 #include "core/yollar.h"
+#include "ui/oddiy_matn.h"
 #include "ui/sozlamalar_qurilish.h"
 #include "ui/tugmacha.h"
 
@@ -145,7 +149,16 @@ void QoshimchaSozlamalar::logniOch() {
       f.close();
     }
   }
-  q_.och(QUrl::fromLocalFile(QString::fromStdString(log.string())));
+  if (q_.och(QUrl::fromLocalFile(QString::fromStdString(log.string())))) return;
+  auto* xabar = new QMessageBox(QMessageBox::Information, "Zarvo", "Log faylini ochadigan dastur topilmadi.",
+                                QMessageBox::Close, this);
+  xabar->setObjectName("logXabar");
+  xabar->setInformativeText(QString::fromStdString("Fayl shu yerda: " + log.string()));
+  oddiyMatnli(*xabar);
+  xabar->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  xabar->button(QMessageBox::Close)->setText("Yopish");
+  xabar->setAttribute(Qt::WA_DeleteOnClose);
+  xabar->open();
 }
 
 void QoshimchaSozlamalar::litsenziyalarniOch() {
@@ -155,7 +168,27 @@ void QoshimchaSozlamalar::litsenziyalarniOch() {
     VumraLog::write("XATO: Litsenziyalar.txt bundle'da yoʻq");
     return;
   }
-  q_.och(QUrl::fromLocalFile(QString::fromStdString(fayl.string())));
+  if (q_.och(QUrl::fromLocalFile(QString::fromStdString(fayl.string())))) return;
+  // No application for text files here: the texts in a window of ours.
+  QFile f(QString::fromStdString(fayl.string()));
+  if (!f.open(QIODevice::ReadOnly)) {
+    VumraLog::write("XATO: Litsenziyalar.txt oʻqilmadi");
+    return;
+  }
+  auto* oyna = new QDialog(window());
+  oyna->setWindowTitle("Litsenziyalar");
+  oyna->setAttribute(Qt::WA_DeleteOnClose);
+  oyna->resize(620, 520);
+  auto* matn = new QPlainTextEdit(QString::fromUtf8(f.readAll()), oyna);
+  matn->setReadOnly(true);
+  matn->setTabChangesFocus(true);
+  auto* tugmalar = new QDialogButtonBox(QDialogButtonBox::Close, oyna);
+  tugmalar->button(QDialogButtonBox::Close)->setText("Yopish");
+  QObject::connect(tugmalar, &QDialogButtonBox::rejected, oyna, &QDialog::close);
+  auto* l = new QVBoxLayout(oyna);
+  l->addWidget(matn);
+  l->addWidget(tugmalar);
+  oyna->show();
 }
 
 void QoshimchaSozlamalar::ilovaniOchir() {
@@ -171,6 +204,7 @@ void QoshimchaSozlamalar::ilovaniOchir() {
       (admin ? "Oʻchirish administrator parolini talab qiladi, shuning uchun uni terminalda bajarasiz. "
              : "Oʻchirish ilova ichidan emas, terminalda bajariladi. ") +
       "Quyidagi buyruq nusxalanadi:\n\n" + buyruq));
+  oddiyMatnli(*xabar);
   auto* nusxala = xabar->addButton("Buyruqni nusxalash", QMessageBox::AcceptRole);
   xabar->addButton("Bekor qilish", QMessageBox::RejectRole);
   xabar->setDefaultButton(nusxala);

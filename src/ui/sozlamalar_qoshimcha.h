@@ -1,7 +1,8 @@
 // QoshimchaSozlamalar: the advanced block of the settings page, behind its disclosure link: the
 // insert mode, the apostrophe, the 24-hour diagnostic mode, the statistics notice, the AI provider
 // block (given, shown as the block's sixth item), and buttons that open the log and the licences and
-// give the uninstall command. The three controls are written to the preferences the moment they
+// give the uninstall command. Where the desktop has no application for them, the licences are shown
+// in a window of ours and the log's place is said in a message. The three controls are written to the preferences the moment they
 // change and re-read at every showing; showing and hiding reach the AI block through this one.
 // Main thread only.
 #pragma once
@@ -26,8 +27,8 @@ class QoshimchaSozlamalar final : public SozlamalarSahifasi {
   // What the block works with; src/main/ fills it with the real parts, tests with fakes. Every seam
   // is required (bosJoylar()).
   struct Qismlari {
-    // Opens a file or address with the desktop's application for it.
-    std::function<void(const QUrl&)> och;
+    // Opens a file or address with the desktop's application for it; false when none took it.
+    std::function<bool(const QUrl&)> och;
     // Opens the desktop's terminal; false when there is none.
     std::function<bool()> terminalOch;
     // Where the installed resources (licences, uninstall script) are.

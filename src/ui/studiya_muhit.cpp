@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "ui/oddiy_matn.h"
 #include "ui/studiya_vc.h"
 
 namespace zarvo {
@@ -36,6 +37,7 @@ void alertKorsat(QWidget* ota, const QString& sarlavha, const QString& matn) {
   m.setWindowTitle(sarlavha);
   m.setText(sarlavha);
   m.setInformativeText(matn);
+  oddiyMatnli(m);
   m.addButton("Yaxshi", QMessageBox::AcceptRole);
   m.exec();
 }

@@ -85,6 +85,11 @@ class UninstallSkripti : public ::testing::Test {
     fs::create_directories(uy / ".local/bin");
     fs::create_symlink(uy / ".local/lib/zarvo/current/bin/zarvo", uy / ".local/bin/zarvo");
     yoz(uy / ".local/bin/boshqa");
+    yoz(versiya / "share/applications/com.rurizide.dictation.desktop");
+    fs::create_directories(uy / ".local/share/applications");
+    fs::create_symlink(uy / ".local/lib/zarvo/current/share/applications/com.rurizide.dictation.desktop",
+                       uy / ".local/share/applications/com.rurizide.dictation.desktop");
+    yoz(uy / ".local/share/applications/boshqa.desktop");
 
     yoz(uy / ".config/Zarvo/defaults.json", "{}");
     yoz(uy / ".config/autostart/com.rurizide.dictation.autostart.desktop");
@@ -118,10 +123,12 @@ TEST_F(UninstallSkripti, RemovesTheProgramTheUsersFilesAndKeysAndNothingElse) {
 
   EXPECT_FALSE(fs::exists(uy / ".local/lib/zarvo"));
   EXPECT_FALSE(fs::exists(fs::symlink_status(uy / ".local/bin/zarvo")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(uy / ".local/share/applications/com.rurizide.dictation.desktop")));
   for (const char* yoq : {".config/Zarvo", ".config/autostart/com.rurizide.dictation.autostart.desktop",
                           ".local/share/Zarvo", ".local/state/Zarvo", ".cache/Zarvo"})
     EXPECT_FALSE(fs::exists(uy / yoq)) << yoq;
-  for (const char* bor : {".local/bin/boshqa", ".config/autostart/boshqa.desktop", ".local/share/boshqa/fayl"})
+  for (const char* bor : {".local/bin/boshqa", ".config/autostart/boshqa.desktop", ".local/share/boshqa/fayl",
+                          ".local/share/applications/boshqa.desktop"})
     EXPECT_TRUE(fs::exists(uy / bor)) << bor;
   EXPECT_EQ(Kalitlar::oqi("openai"), "");
   EXPECT_EQ(Kalitlar::oqi("custom"), "");

@@ -6,7 +6,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QDialog>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -92,6 +94,7 @@ struct Sahta {
   bool oqiXato = false;
   std::int32_t saqlaHolati = 0;
   std::vector<QUrl> ochildi;
+  bool ochuvchiBor = true;
   int terminal = 0;
   int donat = 0;
   SahtaRuxsatlar ruxsatlar;
@@ -131,7 +134,10 @@ class SozlamalarTest : public ::testing::Test {
   }
   QoshimchaSozlamalar::Qismlari qoshimchaQismlari() {
     QoshimchaSozlamalar::Qismlari q;
-    q.och = [this](const QUrl& u) { s.ochildi.push_back(u); };
+    q.och = [this](const QUrl& u) {
+      s.ochildi.push_back(u);
+      return s.ochuvchiBor;
+    };
     q.terminalOch = [this] {
       ++s.terminal;
       return true;
@@ -555,6 +561,28 @@ TEST_F(SozlamalarTest, LogLicencesAndUninstall) {
   ASSERT_EQ(s.ochildi.size(), 2u);
   EXPECT_TRUE(s.ochildi[1].toLocalFile().endsWith("/Litsenziyalar.txt"));
 
+  // A desktop with no application for text files: the licences in a window of ours, the log's place
+  // in words.
+  s.ochuvchiBor = false;
+  tugmasi("Litsenziyalar…")->click();
+  QDialog* oyna = nullptr;
+  for (QWidget* t : QApplication::topLevelWidgets())
+    if (t->isVisible() && t->windowTitle() == "Litsenziyalar") oyna = qobject_cast<QDialog*>(t);
+  ASSERT_NE(oyna, nullptr);
+  auto* matnKorinishi = oyna->findChild<QPlainTextEdit*>();
+  ASSERT_NE(matnKorinishi, nullptr);
+  EXPECT_EQ(matnKorinishi->toPlainText(), "MIT\n");
+  EXPECT_TRUE(matnKorinishi->isReadOnly());
+  oyna->close();
+  tugmasi("Log faylini ochish…")->click();
+  QMessageBox* xabar = nullptr;
+  for (QWidget* t : QApplication::topLevelWidgets())
+    if (t->isVisible() && t->objectName() == "logXabar") xabar = qobject_cast<QMessageBox*>(t);
+  ASSERT_NE(xabar, nullptr);
+  EXPECT_TRUE(xabar->informativeText().contains(QString::fromStdString(Yollar::log().string())));
+  xabar->close();
+  s.ochuvchiBor = true;
+
   std::ofstream(resurslar.path() / "uninstall.sh") << "exit 0\n";
   const std::string kutilgan = "sh '" + (resurslar.path() / "uninstall.sh").string() + "'";
   for (bool nusxala : {false, true}) {
@@ -777,6 +805,8 @@ TEST_F(SozlamalarTest, PlainHttpAddressIsKeptOnlyAfterTheUserAgrees) {
   auto* savol = sahifa->findChild<QMessageBox*>("ochiqSavol");
   ASSERT_NE(savol, nullptr);
   EXPECT_EQ(LLMSozlama::baseURL(), "");
+  // The address is the user's text: shown as written, never as markup.
+  for (auto* l : savol->findChildren<QLabel*>()) EXPECT_EQ(l->textFormat(), Qt::PlainText);
   for (auto* b : savol->buttons())
     if (b->text() == "Bekor qilish") b->click();
   ketsin();

@@ -1,0 +1,95 @@
+// `cmake --install` of this build into a temporary home, the way a user installs a copy that
+// updates itself, and the installed copy started from its link under the test X server and quit.
+// Other prefixes get a launcher entry for themselves and no links in the home.
+#include <csignal>
+#include <cstdio>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+
+#include "app/ilova_jarayoni.h"
+#include "core/atomic_file.h"
+#include "platform/x11/x11_test_clients.h"
+
+namespace zarvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kEntry = std::string(ZARVO_BUNDLE_ID) + ".desktop";
+
+// Installs the build into prefix; the command's output and exit status.
+std::pair<std::string, int> ornat(const fs::path& prefix) {
+  const std::string buyruq =
+      "'" ZARVO_CMAKE "' --install '" ZARVO_BUILD_DIR "' --prefix '" + prefix.string() + "' 2>&1";
+  std::string chiqish;
+  FILE* p = ::popen(buyruq.c_str(), "r");
+  if (!p) return {"", -1};
+  std::array<char, 4096> buf;
+  while (std::size_t n = std::fread(buf.data(), 1, buf.size(), p)) chiqish.append(buf.data(), n);
+  const int holat = ::pclose(p);
+  return {chiqish, WIFEXITED(holat) ? WEXITSTATUS(holat) : -1};
+}
+
+fs::path link(const fs::path& p) {
+  std::error_code ec;
+  return fs::read_symlink(p, ec);
+}
+
+TEST(OrnatishE2E, PerUserCopyLinksItsLauncherAndStartsFromIt) {
+  ASSERT_TRUE(std::getenv("DISPLAY")) << "DISPLAY is not set: run scripts/test";
+  test::IlovaMuhiti muhit;
+  const fs::path uy = std::getenv("HOME");
+  const fs::path ildiz = uy / ".local/lib/zarvo";
+  const auto [chiqish, holat] = ornat(ildiz / ZARVO_VERSION);
+  ASSERT_EQ(holat, 0) << chiqish;
+
+  EXPECT_EQ(link(ildiz / "current"), ZARVO_VERSION);
+  EXPECT_EQ(link(uy / ".local/bin/zarvo"), ildiz / "current/bin/zarvo");
+  EXPECT_EQ(link(uy / ".local/share/applications" / kEntry), ildiz / "current/share/applications" / kEntry);
+  const std::string entry = readWholeFile(uy / ".local/share/applications" / kEntry).value_or("");
+  EXPECT_NE(entry.find("\nExec=\"" + (ildiz / "current/bin/zarvo").string() + "\" %F\n"), std::string::npos) << entry;
+
+  test::IlovaJarayoni ilova((uy / ".local/bin/zarvo").string(), {});
+  ASSERT_TRUE(test::logdaKut(": 0 (0 = OK)")) << test::logMatni();
+  EXPECT_EQ(fs::canonical("/proc/" + std::to_string(ilova.pid()) + "/exe"),
+            fs::canonical(ildiz / ZARVO_VERSION / "bin/zarvo"));
+  EXPECT_NE(test::logMatni().find("ishga tushdi: Zarvo " ZARVO_VERSION), std::string::npos) << test::logMatni();
+  // Its resources are the installed ones: the voice-detection model was found beside it.
+  EXPECT_EQ(test::logMatni().find("VAD modeli bundle'da yoʻq"), std::string::npos) << test::logMatni();
+  ::kill(ilova.pid(), SIGTERM);
+  EXPECT_TRUE(test::logdaKut("Zarvo yopildi\n", 10)) << test::logMatni();
+  EXPECT_TRUE(test::waitFor([&] { return !ilova.tirikmi(); }, 10));
+}
+
+TEST(OrnatishE2E, OtherPrefixesGetTheirOwnEntryAndNoLinks) {
+  test::TempDir uy;
+  struct Hol {
+    const char* nom;
+    fs::path prefix;
+    int holat;
+    const char* xabar;
+  };
+  const Hol hollar[] = {
+      {"system-wide", uy.path() / "usr", 0, ""},
+      {"a per-user folder named other than the version", uy.path() / ".local/lib/zarvo/sinov", 1,
+       "the folder must be named after it"},
+  };
+  for (const Hol& h : hollar) {
+    SCOPED_TRACE(h.nom);
+    const auto [chiqish, holat] = ornat(h.prefix);
+    EXPECT_EQ(holat, h.holat) << chiqish;
+    EXPECT_NE(chiqish.find(h.xabar), std::string::npos) << chiqish;
+    if (h.holat == 0) {
+      const std::string entry = readWholeFile(h.prefix / "share/applications" / kEntry).value_or("");
+      EXPECT_NE(entry.find("\nExec=\"" + (h.prefix / "bin/zarvo").string() + "\" %F\n"), std::string::npos) << entry;
+    }
+    EXPECT_TRUE(fs::is_regular_file(h.prefix / "bin/zarvo"));
+    for (const char* yoq : {".local/lib/zarvo/current", ".local/bin/zarvo", ".local/share/applications"})
+      EXPECT_FALSE(fs::exists(fs::symlink_status(uy.path() / yoq))) << yoq;
+  }
+}
+
+}  // namespace
+}  // namespace zarvo
