@@ -69,11 +69,12 @@ int job(const fs::path& file) {
       done(std::vector<zarvo::Segment>{{0, 1, "n=" + std::to_string(n) + " " + std::to_string(sum)}});
     });
   };
-  m.band = [](bool) {};
   m.statistika = [](double, double, const std::string&) {};
   m.apostrof = [] { return zarvo::Apostrof::standart; };
   m.soat = &zarvo::Clock::system();
   m.ishchilar = &workers;
+  zarvo::StudiyaBand band;
+  m.band = &band;
   auto ish = std::make_shared<zarvo::TranskripsiyaIshi>(file, m);
   std::promise<std::string> end;
   ish->onTayyor = [&](const zarvo::Hujjat&) { end.set_value("ok"); };

@@ -42,16 +42,13 @@ struct TranskripsiyaIshi::Kutish {
   bool bekor = false;
 };
 
-std::mutex TranskripsiyaIshi::holatLock;
-bool TranskripsiyaIshi::ishlayapti_ = false;
-
 std::vector<std::string> TranskripsiyaIshi::Muhit::bosJoylar() const {
   std::vector<std::string> bos;
   auto tekshir = [&bos](bool bor, const char* nom) {
     if (!bor) bos.emplace_back(nom);
   };
   tekshir(bool(tani), "tani");
-  tekshir(bool(band), "band");
+  tekshir(band != nullptr, "band");
   tekshir(bool(statistika), "statistika");
   tekshir(bool(apostrof), "apostrof");
   tekshir(soat != nullptr, "soat");
@@ -67,30 +64,13 @@ TranskripsiyaIshi::TranskripsiyaIshi(std::filesystem::path url_, Muhit muhit, Ch
   bosJoySiz("TranskripsiyaIshi::Muhit", muhit_.bosJoylar());
 }
 
-bool TranskripsiyaIshi::ishlayapti() {
-  std::lock_guard lock(holatLock);
-  return ishlayapti_;
-}
-
-void TranskripsiyaIshi::setIshlayapti(bool qiymat) {
-  std::lock_guard lock(holatLock);
-  ishlayapti_ = qiymat;
-}
-
 void TranskripsiyaIshi::boshla() {
   auto self = shared_from_this();
-  {
-    std::unique_lock lock(holatLock);
-    if (ishlayapti_) {
-      lock.unlock();
-      postToMain([self] {
-        if (self->onXato) self->onXato({IshXatosi::band, band});
-      });
-      return;
-    }
-    ishlayapti_ = true;
-    // Under holatLock: the engine's own lock always comes second.
-    muhit_.band(true);
+  if (!muhit_.band->egalla()) {
+    postToMain([self] {
+      if (self->onXato) self->onXato({IshXatosi::band, band});
+    });
+    return;
   }
   const bool boshlandi = muhit_.ishchilar->run([self] { self->ishla(); },
                                                [w = weak_from_this()] {
@@ -271,11 +251,7 @@ void TranskripsiyaIshi::xato(IshXatosi tur, std::string matn) {
 }
 
 void TranskripsiyaIshi::tugat() {
-  {
-    std::lock_guard lock(holatLock);
-    ishlayapti_ = false;
-  }
-  muhit_.band(false);
+  muhit_.band->bosat();
   postToMain([] { NotificationCenter::shared().post(studiyaIshTugadi); });
 }
 

@@ -3,8 +3,8 @@
 // `oyna`-second window in which each chunk is cut at its quietest point), has the speech engine
 // recognise each piece, and saves the segments (in file time) as a new document.
 //
-// One job runs in the process at a time: ishlayapti() is true from boshla() until the job ended, and
-// the engine is marked as held (Whisper::band) for as long. The work runs in the worker group,
+// One job runs in the process at a time: it holds the studio's place in the busy state
+// (StudiyaBand) from boshla() until it ended. The work runs in the worker group,
 // which keeps the job alive until it ends. Every callback and the "studiyaIshTugadi" notification
 // arrive on the main queue; a started job posts the notification once, then calls exactly one of
 // onTayyor and onXato. Progress never decreases and reaches 1.0 only when the last piece's
@@ -17,7 +17,7 @@
 // Joy yetarli boʻlmasligi mumkin.". One statistics record goes out when recognition came to an end
 // ("ok", also when saving then fails, or "xato:nutq_yoq").
 //
-// Make jobs with std::make_shared. boshla() on the main thread; bekorQil() and ishlayapti() anywhere.
+// Make jobs with std::make_shared. boshla() on the main thread; bekorQil() anywhere.
 #pragma once
 
 #include <atomic>
@@ -32,6 +32,7 @@
 #include "core/clock.h"
 #include "core/result.h"
 #include "core/worker_group.h"
+#include "engine/bandlik.h"
 #include "engine/segment.h"
 #include "engine/whisper.h"
 #include "studio/hujjat.h"
@@ -39,7 +40,7 @@
 namespace zarvo {
 
 // Posted on the main queue once at the end of every started studio job, before its final callback
-// and after the running flag was cleared.
+// and after the job gave the engine back.
 inline constexpr const char* studiyaIshTugadi = "studiyaIshTugadi";
 
 // Why a studio job made no document (see above).
@@ -55,8 +56,8 @@ class TranskripsiyaIshi final : public std::enable_shared_from_this<Transkripsiy
   // What a job uses of the rest of the application; the entry fills every seam.
   struct Muhit {
     Tani tani;
-    // Marks the engine as held by a studio job (Whisper::setBand).
-    std::function<void(bool)> band;
+    // The studio's holder of the busy state.
+    StudiyaBand* band = nullptr;
     // One usage record: seconds of audio, seconds of processing, outcome.
     std::function<void(double ovoz_s, double ishlov_s, const std::string& natija)> statistika;
     // The apostrophe style of the cleaned text, read when the document is saved.
@@ -91,11 +92,6 @@ class TranskripsiyaIshi final : public std::enable_shared_from_this<Transkripsiy
   void boshla();
   void bekorQil();
 
-  // True while a studio file job runs.
-  static bool ishlayapti();
-  // Sets the flag as a running job would; for tests of the parts that read it.
-  static void setIshlayapti(bool qiymat);
-
  private:
   bool bekormi() const { return bekor_.load(); }
   struct Kutish;
@@ -116,9 +112,6 @@ class TranskripsiyaIshi final : public std::enable_shared_from_this<Transkripsiy
   std::atomic<double> oxirgiProgress_{0};
   std::mutex kutishLock_;
   std::shared_ptr<Kutish> kutish_;  // the engine's answer being waited for, under kutishLock_
-
-  static std::mutex holatLock;
-  static bool ishlayapti_;
 };
 
 }  // namespace zarvo

@@ -29,6 +29,7 @@
 #include "core/liveness.h"
 #include "core/serial_queue.h"
 #include "core/taymer.h"
+#include "engine/bandlik.h"
 #include "translation/tarjima_koprigi.h"
 #include "translation/til.h"
 
@@ -56,6 +57,7 @@ class Tarjimon {
 
   struct Qismlar {
     std::shared_ptr<TarjimaKoprigi> koprik;                  // null: no model can be loaded
+    TarjimaBand* band = nullptr;                              // the translation's holder of the busy state; required
     std::function<std::filesystem::path()> papka;             // the installed model's folder
     Rejalashtiruvchi rejalashtir;                             // main-loop timers
     const Clock* soat = &Clock::system();
@@ -69,10 +71,11 @@ class Tarjimon {
     std::function<void(std::int64_t belgi, double ishlov_s, const std::string& natija)> statistika;
   };
 
-  // The process's translator, made once by the entry (src/main/) with ornat() on the main thread
-  // and never destroyed. shared() before ornat() is a wiring fault and ends the process.
+  // The process's translator, owned by the entry (src/main/), which registers it here for its life
+  // (null when it goes), on the main thread. shared() while none is registered is a wiring fault
+  // and ends the process.
   static Tarjimon& shared();
-  static void ornat(Qismlar qismlar);
+  static void ornat(Tarjimon* tarjimon);
 
   explicit Tarjimon(Qismlar qismlar);
   ~Tarjimon();
@@ -82,7 +85,7 @@ class Tarjimon {
   Ulanish ulanish;
 
   // True from tarjimaQil() handing a job to the queue until that job ended.
-  bool band() const { return band_.load(); }
+  bool band() const { return q_.band->band(); }
   bool yuklanganmi() const;
 
   void tarjimaQil(const std::string& matn, const Til& manba, const Til& maqsad,
@@ -98,7 +101,6 @@ class Tarjimon {
   void statistika(std::int64_t belgi, double boshlangan, const char* natija) const;
 
   const Qismlar q_;
-  std::atomic<bool> band_{false};
   std::atomic<bool> bekorSoralgan_{false};
   std::unique_ptr<Taymer> idleTimer_;  // main thread only
   const Liveness tirik_;  // main-queue jobs check it before touching this
