@@ -55,7 +55,7 @@ Ilova::Ilova(int& argc, char** argv, KirishQismlari k, BuyruqQatori qator, Yagon
       whisper_(k_.koprik, k_.nomzodlar, Whisper::ipSoni(Whisper::faolProtsessorlar())),
       statistika_(build::kStatsHost, Defaults::standard(), Clock::system()),
       tarix_(Yollar::diktovkaTarixi()),
-      tarjimon_({bridgeKoprigi(), &bandlik_.tarjima, TarjimaModel::papka, taymer_}),
+      tarjimon_(tarjimonQismlari()),
       ishchilar_(uzunIshlar_.fon()),
       ishMuhiti_(ishMuhiti()),
       amalIshi_(std::make_shared<LLMMijoz>(),
@@ -64,7 +64,7 @@ Ilova::Ilova(int& argc, char** argv, KirishQismlari k, BuyruqQatori qator, Yagon
                 ishchilar_),
       ruxsatlar_(qtFon()),
       yangilashOynasi_([this] { return bandlik_.diktovka.faol(); }, brauzerdaOch),
-      yangilovchi_(yangilovchiSozlamasi()) {
+      yangilovchi_(yangilovchiSozlamasi(k_.yangilanish)) {
   // Work posted before this point waits in the main queue and runs once the loop does.
   installQtMainQueue();
   QApplication::setApplicationName("Zarvo");
@@ -92,6 +92,9 @@ Ilova::Ilova(int& argc, char** argv, KirishQismlari k, BuyruqQatori qator, Yagon
 }
 
 Ilova::~Ilova() {
+  // Members go in reverse; a translation still running stops before its next sentence, so that the
+  // translator's queue is not held up by a whole text.
+  tarjimon_.bekorQil();
   AsosiyOyna::ornat(nullptr);
   DiktovkaTarixi::ornat(nullptr);
   Yangilovchi::ornat(nullptr);
@@ -120,7 +123,7 @@ void Ilova::bolimlarniUla() {
   // The settings sheet is made at its first opening; its parts are gathered now, so that an empty
   // one stops the start.
   SozlamalarTizimi sozlamalar = sozlamalarTizimi(qtFon(), ruxsatlar_, yangilovchi_, std::make_shared<const LLMMijoz>());
-  for (const auto& n : sozlamalar.bosJoylar()) bosJoylar_.push_back("SozlamalarTizimi." + n);
+  bosJoylarniYoz("SozlamalarTizimi", sozlamalar.bosJoylar());
   b.sozlamalar = sozlamalarYasovchisi(std::move(sozlamalar));
   StudiyaMuhit studiya;
   studiya.modelTayyor = k_.modelTayyormi;
@@ -181,6 +184,16 @@ void Ilova::yangilovchiniUla() {
   u.manzilniOch = brauzerdaOch;
 }
 
+void Ilova::bosJoylarniYoz(const char* qism, const std::vector<std::string>& bos) {
+  for (const auto& n : bos) bosJoylar_.push_back(std::string(qism) + "." + n);
+}
+
+Tarjimon::Qismlar Ilova::tarjimonQismlari() {
+  Tarjimon::Qismlar q{bridgeKoprigi(), &bandlik_.tarjima, TarjimaModel::papka, taymer_};
+  bosJoylarniYoz("Tarjimon::Qismlar", q.bosJoylar());
+  return q;
+}
+
 // The download window is made at its first use; its success resumes the launch.
 void Ilova::modelOynasiniKorsat() {
   if (!modelOynasi_) {
@@ -227,12 +240,12 @@ DiktovkaQismlari Ilova::diktovkaQismlari() {
 }
 
 int Ilova::ishla() {
-  std::vector<std::string> bos = bosJoylar_;
-  for (const auto& n : k_.bosJoylar()) bos.push_back("KirishQismlari." + n);
+  bosJoylarniYoz("KirishQismlari", k_.bosJoylar());
+  bosJoylarniYoz("Yangilovchi::Ulanish", yangilovchi_.ulanish.bosJoylar());
   DiktovkaQismlari q = diktovkaQismlari();
-  for (const auto& n : q.bosJoylar()) bos.push_back("DiktovkaQismlari." + n);
-  if (!bos.empty()) {
-    const std::string nomlar = bosJoylarMatni(bos);
+  bosJoylarniYoz("DiktovkaQismlari", q.bosJoylar());
+  if (!bosJoylar_.empty()) {
+    const std::string nomlar = bosJoylarMatni(bosJoylar_);
     VumraLog::write("XATO: ishga tushirishda boʻsh joylar: " + nomlar);
     std::fprintf(stderr, "zarvo: boʻsh joylar: %s\n", nomlar.c_str());
     return 1;

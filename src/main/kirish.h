@@ -13,6 +13,7 @@
 
 #include "engine/nutq_koprigi.h"
 #include "engine/whisper.h"
+#include "main/yangilash_sozlamasi.h"
 
 namespace zarvo {
 
@@ -22,6 +23,8 @@ struct KirishQismlari {
   Whisper::Nomzodlar nomzodlar;
   // Whether the speech model is in place.
   std::function<bool()> modelTayyormi;
+  // Where updates come from.
+  YangilanishManbai yangilanish;
 
   // The names of the members left empty; none in a usable set.
   std::vector<std::string> bosJoylar() const;

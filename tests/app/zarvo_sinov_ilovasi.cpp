@@ -3,6 +3,9 @@
 //  - ZARVO_SINOV_MODEL set: the real bridge over the speech library, loading the model file it
 //    names (the test model, which the model store would not accept as the published one);
 //  - otherwise a stand-in that answers every recording, and every studio file, with "Salom, dunyo".
+// Updates come from the build's configuration, or, with ZARVO_SINOV_SIYOSAT (an origin on
+// 127.0.0.1) and ZARVO_SINOV_KALIT (the Base64 policy key) set, from the test's own server: its
+// policy, and its feed at /appcast.xml.
 #include <cstdlib>
 
 #include "main/kirish.h"
@@ -26,14 +29,21 @@ class SalomKoprigi final : public zarvo::NutqKoprigi {
   static constexpr const char* matni = "Salom, dunyo";
 };
 
+zarvo::YangilanishManbai yangilanishManbai() {
+  const char* siyosat = std::getenv("ZARVO_SINOV_SIYOSAT");
+  const char* kalit = std::getenv("ZARVO_SINOV_KALIT");
+  if (!siyosat || !kalit) return zarvo::YangilanishManbai::qurilishdan();
+  return {std::string(siyosat) + "/appcast.xml", kalit, {siyosat, siyosat}};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const char* model = std::getenv("ZARVO_SINOV_MODEL");
   if (!model) {
     return zarvo::kirish(argc, argv, {std::make_shared<SalomKoprigi>(), [] { return std::vector<std::string>{"salom"}; },
-                                      [] { return true; }});
+                                      [] { return true; }, yangilanishManbai()});
   }
   return zarvo::kirish(argc, argv, {zarvo::NutqKoprigi::vumra(), [m = std::string(model)] { return std::vector{m}; },
-                                    [] { return true; }});
+                                    [] { return true; }, yangilanishManbai()});
 }
