@@ -32,6 +32,15 @@ std::string TarjimaNatijasi::ogohlantirish() const {
   return std::to_string(tarjimaQilinmagan) + " ta jumla tarjima qilinmadi va asl holicha qoldi.";
 }
 
+std::vector<std::string> Tarjimon::Qismlar::bosJoylar() const {
+  std::vector<std::string> bos;
+  if (band == nullptr) bos.emplace_back("band");
+  if (!papka) bos.emplace_back("papka");
+  if (!rejalashtir) bos.emplace_back("rejalashtir");
+  if (soat == nullptr) bos.emplace_back("soat");
+  return bos;
+}
+
 Tarjimon& Tarjimon::shared() { return Birgalik<Tarjimon>::ol("Tarjimon::shared()"); }
 
 void Tarjimon::ornat(Tarjimon* tarjimon) { Birgalik<Tarjimon>::ornat(tarjimon); }
