@@ -10,19 +10,22 @@
 #pragma once
 
 #include <QApplication>
-#include <QThreadPool>
 #include <memory>
 
+#include "ai/amal_ishi.h"
 #include "app/app_delegate.h"
 #include "app/diktovka_tarixi.h"
 #include "app/ruxsatlar.h"
 #include "app/single_instance.h"
 #include "app/statistika.h"
+#include "core/worker_group.h"
 #include "engine/bandlik.h"
 #include "engine/whisper.h"
 #include "main/kirish.h"
 #include "model/model_downloader.h"
+#include "platform/qt/qt_fon.h"
 #include "platform/qt/qt_matnlari.h"
+#include "studio/transkripsiya_ishi.h"
 #include "translation/tarjima_model_yuklash.h"
 #include "translation/tarjimon.h"
 #include "ui/asosiy_oyna.h"
@@ -48,6 +51,7 @@ class Ilova {
   void bosJoylarniYoz(const char* qism, const std::vector<std::string>& bos);
   Tarjimon::Qismlar tarjimonQismlari();
   DiktovkaQismlari diktovkaQismlari();
+  TranskripsiyaIshi::Muhit ishMuhiti();
   void bolimlarniUla();
   void yangilovchiniUla();
   void modelOynasiniKorsat();
@@ -62,7 +66,7 @@ class Ilova {
   QtMatnlari qtMatnlari_;  // Qt's own texts in Uzbek, for every window
   // Model downloads run for minutes or hours: a pool of their own keeps Qt's shared one free. It
   // outlives every download (the sheets below cancel theirs when they go) and joins their workers.
-  QThreadPool yuklashHovuzi_;
+  QtLongJobPool yuklashlar_;
   const ModelDownloader::Manba nutqModeli_;
   const TarjimaModelYuklash::Sozlama tarjimaModeli_;
   const Rejalashtiruvchi taymer_;
@@ -71,6 +75,10 @@ class Ilova {
   Statistika statistika_;
   DiktovkaTarixi tarix_;
   Tarjimon tarjimon_;
+  QtLongJobPool uzunIshlar_;
+  WorkerGroup ishchilar_;  // the studio's file jobs and AI actions; ishla() stops and joins them
+  const TranskripsiyaIshi::Muhit ishMuhiti_;
+  const AmalIshi amalIshi_;
   TizimRuxsatlari ruxsatlar_;
   AsosiyOyna oyna_;
   YangilashHaydovchi yangilashOynasi_;

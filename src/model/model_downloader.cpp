@@ -100,7 +100,7 @@ std::vector<std::string> ModelDownloader::Manba::bosJoylar() const {
 
 ModelDownloader::ModelDownloader(Manba manba) : manba_(std::move(manba)) {}
 
-ModelDownloader::~ModelDownloader() { *jim_ = true; }
+ModelDownloader::~ModelDownloader() = default;
 
 std::optional<Downloader::Matn> ModelDownloader::ornatibBolmaydi() const {
   if (!manba_.model.sha256.empty()) return std::nullopt;
@@ -114,8 +114,8 @@ void ModelDownloader::start(Events events) {
   started_ = true;
   if (auto sabab = ornatibBolmaydi()) {
     VumraLog::write("model: bu yigʻmada sha256 sozlanmagan — yuklab olinmaydi");
-    postToMain([finished = std::move(events.finished), matn = sabab->holat, jim = jim_] {
-      if (!*jim && finished) finished(matn);
+    postToMain([finished = std::move(events.finished), matn = sabab->holat, jim = jim_.watch()] {
+      if (jim && finished) finished(matn);
     });
     return;
   }
@@ -130,10 +130,10 @@ void ModelDownloader::start(Events events) {
     VumraLog::write("model: fayl allaqachon joyida — " + m.modelFayl.string());
     return true;
   };
-  job.complete = [m = manba_, finishing = std::move(events.finishing), jim = jim_](const Path& part, std::int64_t got) {
+  job.complete = [m = manba_, finishing = std::move(events.finishing), jim = jim_.watch()](const Path& part, std::int64_t got) {
     if (finishing) {
       postToMain([finishing, jim] {
-        if (!*jim) finishing(true);
+        if (jim) finishing(true);
       });
     }
     return yakunla(m, part, got);
@@ -150,7 +150,7 @@ void ModelDownloader::start(Events events) {
 }
 
 bool ModelDownloader::cancel() {
-  *jim_ = true;
+  jim_.end();
   if (download_) download_->cancel();
   return true;
 }

@@ -16,7 +16,6 @@
 // cancels. Log lines start with "model: ".
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -26,6 +25,7 @@
 #include <vector>
 
 #include "core/fon_ish.h"
+#include "core/liveness.h"
 #include "model/model_store.h"
 #include "net/downloader.h"
 #include "net/http_client.h"
@@ -80,7 +80,7 @@ class ModelDownloader final : public Downloader {
   std::unique_ptr<ResumableDownload> download_;
   bool started_ = false;
   // Set by cancel() and the destructor: a check report still queued says nothing then.
-  std::shared_ptr<std::atomic<bool>> jim_ = std::make_shared<std::atomic<bool>>(false);
+  Liveness jim_;
 };
 
 }  // namespace zarvo

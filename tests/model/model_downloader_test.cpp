@@ -15,7 +15,7 @@
 #include "support/test_bytes.h"
 #include "support/temp_home.h"
 #include "support/test_main_loop.h"
-#include "support/workers.h"
+#include "support/ip_fon.h"
 
 namespace zarvo {
 namespace {
@@ -90,7 +90,7 @@ class ModelDownloaderTest : public ::testing::Test {
 
   fs::path part() const { return Yollar::model().string() + ".part"; }
 
-  test::Workers workers;
+  test::IpFon workers;
   test::TempHome home;
   test::TestMainLoop loop;
   const std::string model = test::pseudoRandomBytes(2 * 1'048'576 + 17);

@@ -16,7 +16,7 @@
 #include "support/test_bytes.h"
 #include "support/temp_home.h"
 #include "support/test_main_loop.h"
-#include "support/workers.h"
+#include "support/ip_fon.h"
 
 namespace zarvo {
 namespace {
@@ -69,7 +69,7 @@ class Download : public ::testing::Test {
 
   std::string partText() { return readWholeFile(part).value_or("<none>"); }
 
-  test::Workers workers;
+  test::IpFon workers;
   test::TempHome home;
   test::TestMainLoop loop;
   const std::string whole = test::pseudoRandomBytes(1'048'576 + 4321);

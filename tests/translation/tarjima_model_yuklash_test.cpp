@@ -12,7 +12,7 @@
 #include "support/temp_home.h"
 #include "support/test_bytes.h"
 #include "support/test_main_loop.h"
-#include "support/workers.h"
+#include "support/ip_fon.h"
 #include "translation/tarjima_model.h"
 #include "support/tar_yasovchi.h"
 
@@ -110,7 +110,7 @@ class TarjimaModelYuklashTest : public ::testing::Test {
     EXPECT_EQ(ichida(qollab), std::vector<std::string>{"tarjima-model-33b"}) << "nothing is left over";
   }
 
-  test::Workers workers;
+  test::IpFon workers;
   test::TestMainLoop loop;
   test::TempDir ildiz;
   fs::path qollab = ildiz.path() / "Zarvo";

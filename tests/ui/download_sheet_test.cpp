@@ -26,7 +26,7 @@
 #include "support/temp_home.h"
 #include "support/test_bytes.h"
 #include "support/test_main_loop.h"
-#include "support/workers.h"
+#include "support/ip_fon.h"
 #include "translation/tarjima_model.h"
 #include "translation/tarjima_model_yuklash.h"
 
@@ -129,7 +129,7 @@ class SheetTest : public ::testing::Test {
   }
 
   // Declared first: its threads are joined after the sheets (and their attempts) are gone.
-  test::Workers workers;
+  test::IpFon workers;
   test::TempHome home;
   test::TestMainLoop loop;
   HttpTestServer server;

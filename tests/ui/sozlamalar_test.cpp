@@ -35,7 +35,7 @@
 #include "support/http_test_server.h"
 #include "support/log_oku.h"
 #include "support/temp_home.h"
-#include "support/workers.h"
+#include "support/ip_fon.h"
 #include "ui/sozlamalar_asosiy.h"
 #include "ui/sozlamalar_llm.h"
 #include "ui/sozlamalar_qoshimcha.h"
@@ -214,7 +214,7 @@ class SozlamalarTest : public ::testing::Test {
   test::TempHome home;
   test::TempDir resurslar;
   Sahta s;
-  test::Workers ishchilar;  // joined before the fakes above go
+  test::IpFon ishchilar;  // joined before the fakes above go
   std::unique_ptr<SozlamalarSheetVC> sheet;
   SozlamalarVC* sahifa = nullptr;
   AsosiySozlamalar* asosiy = nullptr;

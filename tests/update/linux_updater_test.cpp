@@ -7,7 +7,7 @@
 
 #include "core/atomic_file.h"
 #include "imzo_yordamchi.h"
-#include "support/workers.h"
+#include "support/ip_fon.h"
 #include "support/http_test_server.h"
 #include "support/temp_home.h"
 #include "support/test_main_loop.h"
@@ -82,7 +82,7 @@ struct Delegat final : UpdaterDelegate {
 
 class LinuxUpdaterTest : public ::testing::Test {
  protected:
-  test::Workers workers;
+  test::IpFon workers;
   test::TempDir dir;
   test::TestMainLoop loop;
   test::KalitJufti kalit;

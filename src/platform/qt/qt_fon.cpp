@@ -4,10 +4,19 @@
 
 namespace zarvo {
 
-FonIsh qtFon() { return qtFon(*QThreadPool::globalInstance()); }
+FonIsh qtFon() {
+  return [](std::function<void()> ish) { QThreadPool::globalInstance()->start(std::move(ish)); };
+}
 
-FonIsh qtFon(QThreadPool& hovuz) {
-  return [&hovuz](std::function<void()> ish) { hovuz.start(std::move(ish)); };
+QtLongJobPool::QtLongJobPool() : pool_(std::make_unique<QThreadPool>()) {
+  // Few of them ever run at once (one file job, an action or two); none should wait for another.
+  pool_->setMaxThreadCount(8);
+}
+
+QtLongJobPool::~QtLongJobPool() { pool_->waitForDone(); }
+
+FonIsh QtLongJobPool::fon() {
+  return [pool = pool_.get()](std::function<void()> ish) { pool->start(std::move(ish)); };
 }
 
 }  // namespace zarvo
