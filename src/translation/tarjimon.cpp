@@ -120,9 +120,12 @@ void Tarjimon::tarjimaQil(const std::string& matn, const Til& manba, const Til& 
     std::vector<std::string> tarjimalar;
     tarjimalar.reserve(n);
     std::size_t qilinmagan = 0;
+    const std::function<bool()> stop = [this] { return bekorSoralgan_.load(); };
     for (const std::string& jumla : jumlalar) {
       if (bekorSoralgan_) return yakunla(TarjimaXatosi::bekorQilindi);
-      if (std::optional<std::string> t = q_.koprik->tarjima(jumla, manba, maqsad)) {
+      std::optional<std::string> t = q_.koprik->tarjima(jumla, manba, maqsad, stop);
+      if (bekorSoralgan_) return yakunla(TarjimaXatosi::bekorQilindi);
+      if (t) {
         tarjimalar.push_back(std::move(*t));
         postToMain([jarayon, k = tarjimalar.size(), n] {
           if (jarayon) jarayon(k, n);

@@ -94,7 +94,7 @@ class Tarjimon {
   void tarjimaQil(const std::string& matn, const Til& manba, const Til& maqsad,
                   std::function<void(std::size_t k, std::size_t n)> jarayon,
                   std::function<void(TarjimaNatija)> tugadi);
-  // The running job stops before its next sentence and ends with bekorQilindi.
+  // The running job stops within one decoding step of its sentence and ends with bekorQilindi.
   void bekorQil() { bekorSoralgan_ = true; }
 
  private:
