@@ -12,14 +12,12 @@
 // Each model is written by one child process and measured by others, so that the peak RSS is the
 // engine's own and every load starts afresh.
 #include <sys/mman.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -93,62 +91,6 @@ double read_bandwidth_gbs(int threads) {
     best = std::max(best, bytes / elapsed / 1e9);
   }
   return best;
-}
-
-// The 1-minute load average, which shows how far other work on the machine skews the figures,
-// with a warning when it exceeds the processors.
-std::string load_average() {
-  std::ifstream in("/proc/loadavg");
-  double one = -1;
-  in >> one;
-  if (one < 0) return "load average ?";
-  char text[112];
-  std::snprintf(text, sizeof text, "load average %.2f%s", one,
-                one > zarvo::usableProcessors() ? " (MORE THAN THE PROCESSORS: figures skewed)" : "");
-  return text;
-}
-
-// Processes that do nothing but spin, as other programs would load the machine. They die with the
-// bench, even when it is killed.
-class BusyLoops {
- public:
-  explicit BusyLoops(int count) {
-    std::fflush(stdout);
-    for (int i = 0; i < count; ++i) {
-      const pid_t child = fork();
-      if (child == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        for (;;) __asm__ volatile("");
-      }
-      if (child > 0) children_.push_back(child);
-    }
-  }
-  ~BusyLoops() {
-    for (pid_t child : children_) kill(child, SIGKILL);
-    for (pid_t child : children_) waitpid(child, nullptr, 0);
-  }
-  BusyLoops(const BusyLoops&) = delete;
-  BusyLoops& operator=(const BusyLoops&) = delete;
-
- private:
-  std::vector<pid_t> children_;
-};
-
-struct Figure {
-  double min = 0, median = 0;
-};
-
-Figure figure(const std::vector<double>& values) {
-  return {*std::min_element(values.begin(), values.end()), bench::median(values)};
-}
-
-// One warm-up call, then kRepeats measured ones.
-template <typename F>
-Figure repeated(F&& measure) {
-  measure();
-  std::vector<double> values;
-  for (int i = 0; i < kRepeats; ++i) values.push_back(measure());
-  return figure(values);
 }
 
 // Runs f in a child process and waits for it; false when it failed.
@@ -239,7 +181,7 @@ int load_once(const Bench& bench, const fs::path& dir, int threads, double* seco
 }
 
 struct Steps {
-  Figure beam1, beam4, encoder;
+  bench::Figure beam1, beam4, encoder;
   double bandwidth1 = 0, bandwidth4 = 0;
   std::string load1, load4, loadEncoder;
 };
@@ -250,7 +192,7 @@ Steps measure_steps(const seq2seq::Model& model, int bandwidth_threads) {
   source.push_back("</s>");
   const int short_run = 8, long_run = 40;
   auto per_step = [&](int beam) {
-    return repeated([&] {
+    return bench::repeated(kRepeats, [&] {
       const double t1 = translate_seconds(model, source, beam, short_run);
       const double t2 = translate_seconds(model, source, beam, long_run);
       return (t2 - t1) / (long_run - short_run) * 1e3;
@@ -259,14 +201,14 @@ Steps measure_steps(const seq2seq::Model& model, int bandwidth_threads) {
   Steps s;
   s.bandwidth1 = read_bandwidth_gbs(bandwidth_threads);
   s.beam1 = per_step(1);
-  s.load1 = load_average();
+  s.load1 = bench::loadAverage();
   s.bandwidth4 = read_bandwidth_gbs(bandwidth_threads);
   s.beam4 = per_step(4);
-  s.load4 = load_average();
+  s.load4 = bench::loadAverage();
   // The encoder with the cross-attention keys and values: a one-step translation less one step.
   const double step_ms = s.beam1.median;
-  s.encoder = repeated([&] { return translate_seconds(model, source, 1, 1) * 1e3 - step_ms; });
-  s.loadEncoder = load_average();
+  s.encoder = bench::repeated(kRepeats, [&] { return translate_seconds(model, source, 1, 1) * 1e3 - step_ms; });
+  s.loadEncoder = bench::loadAverage();
   return s;
 }
 
@@ -287,11 +229,11 @@ int run(const fs::path& dir, int threads) {
   const int loops = 2 * zarvo::usableProcessors();
   Steps busy;
   {
-    BusyLoops load(loops);
+    bench::BusyLoops load(loops);
     busy = measure_steps(*model, most);
   }
   auto bound_ms = [&](double gbs) { return step_bytes / (gbs * 1e9) * 1e3; };
-  auto row = [&](const char* what, const Figure& i, const Figure& b, double gbs, double goal,
+  auto row = [&](const char* what, const bench::Figure& i, const bench::Figure& b, double gbs, double goal,
                  const std::string& idle_load, const std::string& busy_load) {
     std::printf("  %s: idle %.2f / %.2f ms (min / median)", what, i.min, i.median);
     if (gbs > 0) {
@@ -329,13 +271,13 @@ bool measure_loads(const Bench& bench, const fs::path& dir, int threads) {
   }
   munmap(page, 4096);
   if (!ok) return false;
-  const Figure s = figure(seconds);
+  const bench::Figure s = bench::figure(seconds);
   const double weights = weights_in_memory(bench.shape, bench.shape.vocabulary);
   const double file = static_cast<double>(fs::file_size(dir / "model.bin"));
   const double peak = *std::max_element(peaks.begin(), peaks.end());
   std::printf("  load from a warm page cache: %.2f / %.2f s (min / median; %.0f MB/s of model.bin), "
               "peak RSS %.2f GB = %.2f x weights (goal <= 1.10), %s\n",
-              s.min, s.median, file / s.median / 1e6, peak / 1e9, peak / weights, load_average().c_str());
+              s.min, s.median, file / s.median / 1e6, peak / 1e9, peak / weights, bench::loadAverage().c_str());
   return true;
 }
 
@@ -378,7 +320,7 @@ int main(int argc, char** argv) {
   if (temporary) work = fs::temp_directory_path() / ("zarvo-translation-bench-" + std::to_string(getpid()));
   fs::create_directories(work);
   const char* spin = std::getenv("GOMP_SPINCOUNT");
-  std::printf("%s at the start; %d processors; GOMP_SPINCOUNT %s\n", load_average().c_str(),
+  std::printf("%s at the start; %d processors; GOMP_SPINCOUNT %s\n", bench::loadAverage().c_str(),
               zarvo::usableProcessors(), spin ? spin : "unset");
 
   int status = 0;
