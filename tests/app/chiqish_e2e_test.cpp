@@ -95,10 +95,12 @@ TEST_F(ChiqishE2E, AnEmptyPartStopsTheStartWithItsName) {
   const std::optional<int> holat = ilova.tugashiniKut(60);
   const std::string hisobot = lsanJurnali(jurnal.path());
   EXPECT_EQ(holat, 1) << hisobot;
-  EXPECT_NE(test::logMatni().find("XATO: ishga tushirishda boʻsh joylar: KirishQismlari.modelTayyormi"),
-            std::string::npos)
-      << test::logMatni();
-  EXPECT_EQ(test::logMatni().find("ishga tushdi: Zarvo "), std::string::npos) << test::logMatni();
+  const std::string log = test::logMatni();
+  const auto xato = log.find("XATO: ishga tushirishda boʻsh joylar: ");
+  ASSERT_NE(xato, std::string::npos) << log;
+  EXPECT_NE(log.substr(xato, log.find('\n', xato) - xato).find("KirishQismlari.modelTayyormi"), std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("ishga tushdi: Zarvo "), std::string::npos) << log;
   EXPECT_NE(hisobot.find("LeakSanitizer: checking for leaks"), std::string::npos) << hisobot;
   EXPECT_EQ(hisobot.find("ERROR: LeakSanitizer"), std::string::npos) << hisobot;
 }
