@@ -10,7 +10,8 @@
 // 2. A studio job runs in a child process on a 60-minute file (recognised whole) and on a
 //    120-minute one (in chunks), with an engine that only reads the samples; prints each child's
 //    peak resident memory beside what the job holds by design (the whole file below the chunking
-//    limit, one 1,830-s chunk above it) plus 50 MB.
+//    limit, one 1,830-s chunk above it) plus 50 MB; then on the fixture FLAC whose header claims
+//    10 s but which holds 2 h (goal: one chunk, as for the 120-minute file).
 //
 // Usage: media [folder for the generated files (default: a temporary one)] [runs (default 5)]
 #include <sys/resource.h>
@@ -25,10 +26,12 @@
 #include <future>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/main_queue.h"
 #include "core/serial_queue.h"
+#include "core/worker_group.h"
 #include "studio/media.h"
 #include "studio/transkripsiya_ishi.h"
 
@@ -61,19 +64,25 @@ fs::path make(const fs::path& dir, const std::string& name, const std::string& i
 int job(const fs::path& file) {
   zarvo::SerialQueue main("main");
   zarvo::installMainPoster([&main](std::function<void()> j) { main.async(std::move(j)); });
+  zarvo::WorkerGroup workers([](std::function<void()> w) { std::thread(std::move(w)).detach(); });
   zarvo::TranskripsiyaIshi::Muhit m;
-  m.tani = [](std::vector<float> s, auto, auto, auto done, auto) {
+  m.tani = [](std::vector<float> s, auto, auto, auto done) {
     double sum = 0;
     for (float x : s) sum += x;
-    zarvo::postToMain([done, n = s.size(), sum] { done({{0, 1, "n=" + std::to_string(n) + " " + std::to_string(sum)}}); });
+    zarvo::postToMain([done, n = s.size(), sum] {
+      done(std::vector<zarvo::Segment>{{0, 1, "n=" + std::to_string(n) + " " + std::to_string(sum)}});
+    });
   };
+  m.statistika = [](double, double, const std::string&) {};
   m.apostrof = [] { return zarvo::Apostrof::standart; };
+  m.soat = &zarvo::Clock::system();
+  m.ishchilar = &workers;
   zarvo::StudiyaBand band;
   m.band = &band;
   auto ish = std::make_shared<zarvo::TranskripsiyaIshi>(file, m);
   std::promise<std::string> end;
   ish->onTayyor = [&](const zarvo::Hujjat&) { end.set_value("ok"); };
-  ish->onXato = [&](const std::string& t) { end.set_value(t); };
+  ish->onXato = [&](const zarvo::Error<zarvo::IshXatosi>& x) { end.set_value(x.text); };
   main.async([ish] { ish->boshla(); });
   const std::string r = end.get_future().get();
   std::printf("  job: %s\n", r.c_str());
@@ -152,5 +161,9 @@ int main(int argc, char** argv) {
   std::printf("job peak RSS, 60 min (whole):    %.0f MB (goal %.0f MB)\n", p60, goal60);
   const double p120 = peakMb(argv[0], s120);
   std::printf("job peak RSS, 120 min (chunked): %.0f MB (goal %.0f MB)\n", p120, goal120);
+  const fs::path lies = fs::path(ZARVO_FIXTURES) / "bad-input/media/flac-claims-10s-holds-2h.flac";
+  const double pLies = peakMb(argv[0], lies);
+  std::printf("job peak RSS, FLAC claiming 10 s holding 2 h: %.0f MB (goal %.0f MB), %s\n", pLies, goal120,
+              bench::loadAverage().c_str());
   return 0;
 }
