@@ -60,6 +60,30 @@ class SegmentTugma final : public QAbstractButton {
     p.setPen(isChecked() ? U::matn : U::matn2);
     p.setFont(font());
     p.drawText(rect(), Qt::AlignCenter, text());
+    if (hasFocus()) U::fokusHalqasi(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6);
+  }
+  void keyPressEvent(QKeyEvent* e) override {
+    if (!U::returnBilanBos(*this, *e)) QAbstractButton::keyPressEvent(e);
+  }
+  // QAbstractButton's would take Tab away from the other buttons of the group: every segment is a
+  // stop of its own.
+  void focusInEvent(QFocusEvent* e) override { QWidget::focusInEvent(e); }
+};
+
+// The settings button: a flat tool button with the application's focus ring and keys.
+class GildirakTugma final : public QToolButton {
+ public:
+  using QToolButton::QToolButton;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    QToolButton::paintEvent(e);
+    if (!hasFocus()) return;
+    QPainter p(this);
+    U::fokusHalqasi(p, rect(), U::radiusKichik);
+  }
+  void keyPressEvent(QKeyEvent* e) override {
+    if (!U::returnBilanBos(*this, *e)) QToolButton::keyPressEvent(e);
   }
 };
 
@@ -170,7 +194,7 @@ void AsosiyOyna::qur() {
                               .arg(U::panel.name(), U::ajratgich.name()));
   oyna_->addToolBar(Qt::TopToolBarArea, asboblar);
 
-  auto* gear = new QToolButton(asboblar);
+  auto* gear = new GildirakTugma(asboblar);
   gear->setObjectName("zarvo.sozlamalar");
   gear->setIcon(gildirak(U::matn, 17));
   gear->setIconSize(QSize(17, 17));
@@ -178,6 +202,7 @@ void AsosiyOyna::qur() {
   gear->setToolTip("Sozlamalar");
   gear->setAccessibleName("Sozlamalar");
   gear->setFixedSize(30, 28);
+  gear->setFocusPolicy(Qt::TabFocus);
   QObject::connect(gear, &QToolButton::clicked, oyna_.get(), [this] { sozlamalarniOch(); });
 
   // A blank as wide as the gear on the left keeps the switch in the middle of the window.
