@@ -65,6 +65,8 @@ int job(const fs::path& file) {
     zarvo::postToMain([done, n = s.size(), sum] { done({{0, 1, "n=" + std::to_string(n) + " " + std::to_string(sum)}}); });
   };
   m.apostrof = [] { return zarvo::Apostrof::standart; };
+  zarvo::StudiyaBand band;
+  m.band = &band;
   auto ish = std::make_shared<zarvo::TranskripsiyaIshi>(file, m);
   std::promise<std::string> end;
   ish->onTayyor = [&](const zarvo::Hujjat&) { end.set_value("ok"); };

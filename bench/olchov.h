@@ -1,8 +1,11 @@
-// Timing helpers shared by the benches: wall time of one call and the median of repeated runs.
+// Helpers shared by the benches: wall time of one call, the median of repeated runs, and the load
+// average to print beside a figure.
 #pragma once
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace bench {
@@ -17,6 +20,14 @@ double seconds(F&& f) {
 inline double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// The 1-minute load average, which shows how far other work on the machine skews the figures.
+inline std::string loadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string one;
+  in >> one;
+  return one.empty() ? "?" : one;
 }
 
 }  // namespace bench

@@ -1,6 +1,6 @@
-// Parses a 50 MB recorded event stream of small text events through the client's line cutter and
-// event readers, in the 16 KB pieces curl hands over, and prints the rate in MB/s for each style
-// against the goal of 200 MB/s: the parser must never be what a user waits for.
+// Parses a 50 MB recorded event stream of small text events through the client's line cutter,
+// event gatherer and event readers, in the 16 KB pieces curl hands over, and prints the rate in
+// MB/s for each style against the goal of 200 MB/s: the parser must never be what a user waits for.
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -36,12 +36,14 @@ std::string yozilganOqim(bool anthropic) {
 double olchov(const std::string& oqim, zarvo::SSEHodisa (*tahlil)(std::string_view), std::size_t& belgilar) {
   const auto bosh = std::chrono::steady_clock::now();
   zarvo::SSEQatorlar qatorlar;
+  zarvo::SSEVeri hodisalar;
   belgilar = 0;
-  auto qator = [&](std::string_view line) {
-    const zarvo::SSEHodisa h = tahlil(line);
+  auto hodisa = [&](std::string_view veri) {
+    const zarvo::SSEHodisa h = tahlil(veri);
     belgilar += h.matn.size();
     return h.tur != zarvo::SSEHodisa::Tur::tugadi;
   };
+  auto qator = [&](std::string_view line) { return hodisalar.qator(line, hodisa); };
   for (std::size_t i = 0; i < oqim.size(); i += kBolak)
     if (!qatorlar.ber(std::string_view(oqim).substr(i, kBolak), qator)) break;
   const double soniya = std::chrono::duration<double>(std::chrono::steady_clock::now() - bosh).count();
@@ -54,7 +56,7 @@ int main() {
   for (bool anthropic : {false, true}) {
     const std::string oqim = yozilganOqim(anthropic);
     std::size_t belgilar = 0;
-    const double mbs = olchov(oqim, anthropic ? &zarvo::anthropicSSE : &zarvo::openaiSSE, belgilar);
+    const double mbs = olchov(oqim, anthropic ? &zarvo::anthropicVeri : &zarvo::openaiVeri, belgilar);
     std::printf("%-9s %.0f MB stream, %zu text bytes: %.0f MB/s (%.2fx the 200 MB/s goal)\n",
                 anthropic ? "anthropic" : "openai", static_cast<double>(oqim.size()) / (1 << 20), belgilar, mbs,
                 mbs / 200);

@@ -105,17 +105,26 @@ void LLMMijoz::birMartaYubor(const Provayder& provayder, const std::string& base
   sorov.body = soravTanasi(provayder, model, system, user).dump();
   sorov.stallSeconds = vaqtlar_.chatKutish;
   sorov.connectSeconds = vaqtlar_.chatKutish;
+  sorov.timeoutSeconds = vaqtlar_.chatMuddat;
 
-  SSEHodisa (*tahlil)(std::string_view) = anthropic ? &anthropicSSE : &openaiSSE;
-  SSEQatorlar qatorlar;
+  SSEHodisa (*tahlil)(std::string_view) = anthropic ? &anthropicVeri : &openaiVeri;
+  SSEQatorlar qatorlar(hajmlar_.qator);
+  SSEVeri hodisalar(hajmlar_.qator);
   bool basOlindi = false;
   std::optional<LLMXato> rad;
   std::optional<SSEHodisa> yakun;  // tugadi or xato
   bool matnBor = false;
-  auto qator = [&](std::string_view line) {
-    SSEHodisa h = tahlil(line);
+  std::size_t matnHajmi = 0;
+  bool katta = false;  // the answer's text passed its limit
+  auto hodisa = [&](std::string_view veri) {
+    SSEHodisa h = tahlil(veri);
     switch (h.tur) {
       case SSEHodisa::Tur::matn:
+        if (h.matn.size() > hajmlar_.javob - matnHajmi) {
+          katta = true;
+          return false;
+        }
+        matnHajmi += h.matn.size();
         matnBor = true;
         onDelta(h.matn);
         return true;
@@ -131,12 +140,14 @@ void LLMMijoz::birMartaYubor(const Provayder& provayder, const std::string& base
     rad = holatXatosi(bas.status, model);
     return !rad;
   };
+  auto qator = [&](std::string_view line) { return hodisalar.qator(line, hodisa); };
   cb.onData = [&](std::string_view bolak) { return qatorlar.ber(bolak, qator); };
   const HttpResponse javob = httpPerform(sorov, cb, bekor);
 
   if (rad) throw *rad;
   if (!basOlindi) throw LLMXato::of(LLMXato::Tur::tarmoq);
-  if (!yakun && javob.ok()) qatorlar.tugat(qator);
+  if (!yakun && javob.ok() && qatorlar.tugat(qator) && !yakun) hodisalar.tugat(hodisa);
+  if (katta || qatorlar.toshdi() || hodisalar.toshdi()) throw LLMXato::of(LLMXato::Tur::javobOqilmadi);
   if (yakun && yakun->tur == SSEHodisa::Tur::xato) throw LLMXato::provayder(yakun->matn);
   if (yakun) {
     if (!matnBor) throw LLMXato::of(LLMXato::Tur::javobOqilmadi);
@@ -156,9 +167,12 @@ std::vector<std::string> LLMMijoz::modellar(const Provayder& provayder, const st
   sorov.headers = kalitSarlavhalari(provayder, kalit);
   sorov.stallSeconds = vaqtlar_.royxatKutish;
   sorov.connectSeconds = vaqtlar_.royxatKutish;
+  sorov.timeoutSeconds = vaqtlar_.royxatMuddat;
+  sorov.maxBodyBytes = hajmlar_.royxat;
   const HttpResponse javob = httpPerform(sorov, {}, bekor);
   if (!javob.ok()) {
-    if (javob.error == HttpError::invalid) throw LLMXato::of(LLMXato::Tur::javobOqilmadi);
+    if (javob.error == HttpError::invalid || javob.error == HttpError::tooLarge)
+      throw LLMXato::of(LLMXato::Tur::javobOqilmadi);
     throw LLMXato::of(LLMXato::Tur::tarmoq);
   }
   if (javob.status == 404) return {};

@@ -6,15 +6,23 @@
 // oqim(): an empty key throws kalitYoq and a key with a control character kalitYaroqsiz, before any
 // request. Status 401/403 notogriKalit, 404 modelTopilmadi, 429 limit, others outside 2xx server;
 // limit and server are tried three times in all, pausing pauza then twice that. No answer at all
-// (no connection, cancelled before the head, idle limit) is tarmoq. Once text streams: an error
-// event from the provider throws provayder, a body that ends without its end mark ("[DONE]",
-// "message_stop") or a complete answer without any text throws javobOqilmadi, a broken body
-// OqimUzildi, a cancel OqimBekorQilindi. A cancel also ends the pause between attempts.
+// (no connection, cancelled before the head, idle limit or deadline) is tarmoq. Once text streams:
+// an error event from the provider throws provayder, a body that ends without its end mark
+// ("[DONE]", "message_stop") or a complete answer without any text throws javobOqilmadi, a broken
+// body (also the idle limit or the deadline passed) OqimUzildi, a cancel OqimBekorQilindi.
+// A cancel also ends the pause between attempts.
 //
 // modellar(): 2xx gives modellarniAjrat(body); 404 an empty list; other statuses as above without
-// retry; no answer tarmoq; an address that cannot be formed javobOqilmadi.
+// retry; no answer or the deadline passed tarmoq; an address that cannot be formed javobOqilmadi.
+//
+// Limits, so that a server can neither fill memory nor hold a call open for ever: each attempt of
+// a chat and each model list has a deadline for the whole exchange besides its idle limit (Vaqtlar).
+// A model-list body past Hajmlar::royxat, a stream line or an event's data past Hajmlar::qator or an
+// answer whose text passes Hajmlar::javob throws javobOqilmadi; the text delivered before stays
+// delivered. The data lines of one event are one JSON text, as the event-stream standard says.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -39,15 +47,26 @@ class ChatMijoz {
 
 class LLMMijoz final : public ChatMijoz {
  public:
-  // The pause before the second attempt and the idle limits, in seconds.
+  // The pause before the second attempt, the idle limits and the deadlines of a whole exchange,
+  // in seconds. A chat's deadline leaves a slow local model time for a long answer.
   struct Vaqtlar {
     double pauza = 2;
     double chatKutish = 120;
     double royxatKutish = 20;
+    double chatMuddat = 30 * 60;
+    double royxatMuddat = 60;
+  };
+
+  // Size limits in bytes. The longest answers real models give are a few hundred kilobytes of text.
+  struct Hajmlar {
+    std::size_t royxat = 4 << 20;  // the model-list body
+    std::size_t qator = 1 << 20;   // one line of the stream, and the data of one event
+    std::size_t javob = 32 << 20;  // the text of one answer
   };
 
   LLMMijoz() = default;
   explicit LLMMijoz(Vaqtlar vaqtlar) : vaqtlar_(vaqtlar) {}
+  LLMMijoz(Vaqtlar vaqtlar, Hajmlar hajmlar) : vaqtlar_(vaqtlar), hajmlar_(hajmlar) {}
 
   void oqim(const Provayder& provayder, const std::string& baseURL, const std::string& model,
             const std::string& kalit, const std::string& system, const std::string& user, const DeltaFn& onDelta,
@@ -62,6 +81,7 @@ class LLMMijoz final : public ChatMijoz {
                      const DeltaFn& onDelta, HttpCancel* bekor) const;
 
   Vaqtlar vaqtlar_;
+  Hajmlar hajmlar_;
 };
 
 }  // namespace zarvo

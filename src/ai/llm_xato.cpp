@@ -1,7 +1,43 @@
 #include "ai/llm_xato.h"
 
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "core/text_units.h"
+
 namespace zarvo {
 namespace {
+
+// Characters that change the order or direction of the text around them.
+bool yonalishBelgisi(UChar32 c) {
+  return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+std::string xavfsizMatn(std::string_view s) {
+  std::string natija;
+  std::size_t belgi = 0;
+  const auto* b = reinterpret_cast<const std::uint8_t*>(s.data());
+  const auto n = static_cast<int32_t>(std::min<std::size_t>(s.size(), INT32_MAX));
+  for (int32_t i = 0; i < n;) {
+    UChar32 c;
+    U8_NEXT(b, i, n, c);
+    if (c < 0) c = 0xFFFD;
+    if (c == '\t' || c == '\n' || c == '\r' || c == 0x2028 || c == 0x2029) c = ' ';
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || yonalishBelgisi(c)) continue;
+    if (belgi == LLMXato::kTafsilotBelgi) {
+      natija += "…";
+      break;
+    }
+    char bayt[4];
+    int32_t k = 0;
+    U8_APPEND_UNSAFE(bayt, k, c);
+    natija.append(bayt, static_cast<std::size_t>(k));
+    ++belgi;
+  }
+  return trimWhiteSpace(collapseSpaces(natija));
+}
 
 std::string matni(LLMXato::Tur tur, int holat, const std::string& tafsilot) {
   using T = LLMXato::Tur;
@@ -23,6 +59,8 @@ std::string matni(LLMXato::Tur tur, int holat, const std::string& tafsilot) {
 }
 
 }  // namespace
+
+LLMXato LLMXato::provayder(std::string_view xabar) { return LLMXato(Tur::provayder, 0, xavfsizMatn(xabar)); }
 
 LLMXato::LLMXato(Tur tur, int holat, std::string tafsilot)
     : tur_(tur), holat_(holat), tafsilot_(std::move(tafsilot)), xabar_(matni(tur_, holat_, tafsilot_)) {}

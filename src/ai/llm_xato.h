@@ -3,8 +3,10 @@
 // LLMXato (a stream cut off after its head, a cancelled stream) are OqimUzildi and OqimBekorQilindi.
 #pragma once
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace zarvo {
 
@@ -18,13 +20,18 @@ class LLMXato : public std::exception {
     limit,           // status 429
     tarmoq,          // no answer came (or the chat address cannot be formed)
     javobOqilmadi,   // not an HTTP answer, or an answer that cannot be read or ended without its end mark
-    provayder,       // the provider reported an error inside the stream; tafsilot = its message
+    provayder,       // the provider reported an error inside the stream; tafsilot = its message, made safe
     kalitYaroqsiz,   // the key holds a control character (a pasted line break) and cannot be sent
   };
 
   static LLMXato modelTopilmadi(std::string model) { return LLMXato(Tur::modelTopilmadi, 0, std::move(model)); }
   static LLMXato server(int holat) { return LLMXato(Tur::server, holat, {}); }
-  static LLMXato provayder(std::string xabar) { return LLMXato(Tur::provayder, 0, std::move(xabar)); }
+  // The provider's own words are outside text: control characters go (line breaks and tabs become
+  // a space, runs of spaces one), so do the marks that reorder the text around them (bidirectional embeddings,
+  // overrides, isolates); invalid UTF-8 becomes U+FFFD; past kTafsilotBelgi characters the text is
+  // cut and ends in "…".
+  static constexpr std::size_t kTafsilotBelgi = 300;
+  static LLMXato provayder(std::string_view xabar);
   static LLMXato of(Tur tur) { return LLMXato(tur, 0, {}); }
 
   Tur tur() const { return tur_; }

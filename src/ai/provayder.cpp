@@ -76,20 +76,28 @@ std::size_t oxirgiBosliq(std::string_view s) {
 
 }  // namespace
 
+std::string_view veriBosliqsiz(std::string_view veri) {
+  while (std::size_t n = boshdagiBosliq(veri)) veri.remove_prefix(n);
+  while (std::size_t n = oxirgiBosliq(veri)) veri.remove_suffix(n);
+  return veri;
+}
+
 std::optional<std::string_view> dataQismi(std::string_view line) {
   if (line.substr(0, 5) != "data:") return std::nullopt;
-  std::string_view qolgan = line.substr(5);
-  while (std::size_t n = boshdagiBosliq(qolgan)) qolgan.remove_prefix(n);
-  while (std::size_t n = oxirgiBosliq(qolgan)) qolgan.remove_suffix(n);
-  return qolgan;
+  return veriBosliqsiz(line.substr(5));
+}
+
+std::optional<nlohmann::json> veriJSON(std::string_view veri) {
+  veri = veriBosliqsiz(veri);
+  if (veri.empty() || veri == "[DONE]") return std::nullopt;
+  nlohmann::json obyekt = nlohmann::json::parse(veri, nullptr, /*allow_exceptions=*/false);
+  if (!obyekt.is_object()) return std::nullopt;
+  return obyekt;
 }
 
 std::optional<nlohmann::json> dataJSON(std::string_view line) {
-  auto qolgan = dataQismi(line);
-  if (!qolgan || qolgan->empty() || *qolgan == "[DONE]") return std::nullopt;
-  nlohmann::json obyekt = nlohmann::json::parse(*qolgan, nullptr, /*allow_exceptions=*/false);
-  if (!obyekt.is_object()) return std::nullopt;
-  return obyekt;
+  if (line.substr(0, 5) != "data:") return std::nullopt;
+  return veriJSON(line.substr(5));
 }
 
 std::vector<std::string> modellarniAjrat(std::string_view body) {

@@ -47,6 +47,11 @@ std::optional<nlohmann::json> dataJSON(std::string_view line);
 // the line is not a data line.
 std::optional<std::string_view> dataQismi(std::string_view line);
 
+// The same two for the data of a whole event (its data lines joined by SSEVeri in sse.h):
+// the data with blanks trimmed, and the object it carries.
+std::string_view veriBosliqsiz(std::string_view veri);
+std::optional<nlohmann::json> veriJSON(std::string_view veri);
+
 // The model ids to offer from a model-list body: unique non-empty "id"s of "data" in order, without
 // non-chat models unless that would leave none. Anything malformed gives an empty list.
 std::vector<std::string> modellarniAjrat(std::string_view body);

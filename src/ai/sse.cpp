@@ -21,12 +21,20 @@ std::string xatoMatni(const nlohmann::json& xato) {
 }  // namespace
 
 SSEHodisa openaiSSE(std::string_view line) {
-  auto qolgan = dataQismi(line);
-  if (!qolgan || qolgan->empty()) return hodisa(SSEHodisa::Tur::otkaz);
-  if (*qolgan == "[DONE]") return hodisa(SSEHodisa::Tur::tugadi);
-  sse_json::Qiymatlar q = sse_json::oqi(*qolgan);
+  return line.substr(0, 5) == "data:" ? openaiVeri(line.substr(5)) : hodisa(SSEHodisa::Tur::otkaz);
+}
+
+SSEHodisa anthropicSSE(std::string_view line) {
+  return line.substr(0, 5) == "data:" ? anthropicVeri(line.substr(5)) : hodisa(SSEHodisa::Tur::otkaz);
+}
+
+SSEHodisa openaiVeri(std::string_view veri) {
+  const std::string_view qolgan = veriBosliqsiz(veri);
+  if (qolgan.empty()) return hodisa(SSEHodisa::Tur::otkaz);
+  if (qolgan == "[DONE]") return hodisa(SSEHodisa::Tur::tugadi);
+  sse_json::Qiymatlar q = sse_json::oqi(qolgan);
   switch (q.holat) {
-    case sse_json::Qiymatlar::Holat::umumiy: return sse_json::openaiUmumiy(line);
+    case sse_json::Qiymatlar::Holat::umumiy: return sse_json::openaiUmumiy(veri);
     case sse_json::Qiymatlar::Holat::yaroqsiz: return hodisa(SSEHodisa::Tur::otkaz);
     case sse_json::Qiymatlar::Holat::obyekt: break;
   }
@@ -35,12 +43,12 @@ SSEHodisa openaiSSE(std::string_view line) {
   return hodisa(SSEHodisa::Tur::otkaz);
 }
 
-SSEHodisa anthropicSSE(std::string_view line) {
-  auto qolgan = dataQismi(line);
-  if (!qolgan || qolgan->empty() || *qolgan == "[DONE]") return hodisa(SSEHodisa::Tur::otkaz);
-  sse_json::Qiymatlar q = sse_json::oqi(*qolgan);
+SSEHodisa anthropicVeri(std::string_view veri) {
+  const std::string_view qolgan = veriBosliqsiz(veri);
+  if (qolgan.empty() || qolgan == "[DONE]") return hodisa(SSEHodisa::Tur::otkaz);
+  sse_json::Qiymatlar q = sse_json::oqi(qolgan);
   switch (q.holat) {
-    case sse_json::Qiymatlar::Holat::umumiy: return sse_json::anthropicUmumiy(line);
+    case sse_json::Qiymatlar::Holat::umumiy: return sse_json::anthropicUmumiy(veri);
     case sse_json::Qiymatlar::Holat::yaroqsiz: return hodisa(SSEHodisa::Tur::otkaz);
     case sse_json::Qiymatlar::Holat::obyekt: break;
   }
@@ -52,11 +60,9 @@ SSEHodisa anthropicSSE(std::string_view line) {
   return hodisa(SSEHodisa::Tur::otkaz);
 }
 
-SSEHodisa sse_json::openaiUmumiy(std::string_view line) {
-  auto qolgan = dataQismi(line);
-  if (!qolgan) return hodisa(SSEHodisa::Tur::otkaz);
-  if (*qolgan == "[DONE]") return hodisa(SSEHodisa::Tur::tugadi);
-  auto obyekt = dataJSON(line);
+SSEHodisa sse_json::openaiUmumiy(std::string_view veri) {
+  if (veriBosliqsiz(veri) == "[DONE]") return hodisa(SSEHodisa::Tur::tugadi);
+  auto obyekt = veriJSON(veri);
   if (!obyekt) return hodisa(SSEHodisa::Tur::otkaz);
   if (auto xato = obyekt->find("error"); xato != obyekt->end() && !xato->is_null())
     return hodisa(SSEHodisa::Tur::xato, xatoMatni(*xato));
@@ -72,8 +78,8 @@ SSEHodisa sse_json::openaiUmumiy(std::string_view line) {
   return hodisa(SSEHodisa::Tur::matn, content->get<std::string>());
 }
 
-SSEHodisa sse_json::anthropicUmumiy(std::string_view line) {
-  auto obyekt = dataJSON(line);
+SSEHodisa sse_json::anthropicUmumiy(std::string_view veri) {
+  auto obyekt = veriJSON(veri);
   if (!obyekt) return hodisa(SSEHodisa::Tur::otkaz);
   auto tur = obyekt->find("type");
   if (tur == obyekt->end() || !tur->is_string()) return hodisa(SSEHodisa::Tur::otkaz);

@@ -1,4 +1,4 @@
-// The JSON of one event-stream data line, read the quick way: a single pass that checks the whole
+// The JSON of one event's data, read the quick way: a single pass that checks the whole
 // text is a JSON object (as strictly as the general parser) and keeps only the values the two
 // stream styles look at. Texts the quick reader does not settle (a repeated key on a path it keeps,
 // a byte-order mark, an exponent or a very long number, a key written with escapes, deep nesting)
@@ -26,8 +26,8 @@ struct Qiymatlar {
 
 Qiymatlar oqi(std::string_view json);
 
-// openaiSSE and anthropicSSE through the general parser alone.
-SSEHodisa openaiUmumiy(std::string_view line);
-SSEHodisa anthropicUmumiy(std::string_view line);
+// openaiVeri and anthropicVeri through the general parser alone.
+SSEHodisa openaiUmumiy(std::string_view veri);
+SSEHodisa anthropicUmumiy(std::string_view veri);
 
 }  // namespace zarvo::sse_json

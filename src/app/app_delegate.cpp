@@ -2,7 +2,6 @@
 // application and requests of newer copies.
 #include "app/app_delegate.h"
 
-#include "app/diktovka_band.h"
 #include "app/diktovka_tarixi.h"
 #include "app/login_item.h"
 #include "app/saqlanmagan_ovoz.h"
@@ -14,6 +13,7 @@
 #include "core/tizim.h"
 #include "core/vumra_log.h"
 #include "core/yollar.h"
+#include "engine/bandlik.h"
 #include "engine/vumra.h"
 #include "model/model_store.h"
 #include "studio/transkripsiya_ishi.h"
@@ -49,7 +49,9 @@ AppDelegate::AppDelegate(DiktovkaQismlari qismlar, BuyruqQatori qator)
 
 AppDelegate::~AppDelegate() = default;
 
-DiktovkaBand& AppDelegate::band() const { return *q_.band; }
+DiktovkaBand& AppDelegate::band() const { return q_.band->diktovka; }
+
+bool AppDelegate::studiyaIshlayapti() const { return q_.band->studiya.ishlayapti(); }
 
 DiktovkaTarixi& AppDelegate::tarix() const { return *q_.tarix; }
 
@@ -111,7 +113,7 @@ void AppDelegate::ishgaTushir() {
       NotificationCenter::shared().observe(studiyaIshTugadi, bilan(&AppDelegate::scheduleIdleUnload)));
 
   if (!LoginItem::yigishdanmi()) LoginItem::joriy().eskiRoyxatdanKochir();
-  Statistika::birgalik().pingYubor();
+  q_.statistikaPing();
   q_.yangilovchiBoshla();
 
   if (q_.modelTayyormi()) startOnboardingIfNeeded();

@@ -108,6 +108,7 @@ class AppDelegate {
   void dictateTitle();
 
   DiktovkaBand& band() const;
+  bool studiyaIshlayapti() const;
   DiktovkaTarixi& tarix() const;
   std::filesystem::path saqlanmaganPapka() const;
   double hozir() const { return q_.soat->monotonic(); }

@@ -6,10 +6,9 @@
 #include <sstream>
 
 #include "app/app_delegate.h"
-#include "app/diktovka_band.h"
+#include "engine/bandlik.h"
 #include "audio/namuna.h"
 #include "core/vumra_log.h"
-#include "studio/transkripsiya_ishi.h"
 
 namespace zarvo {
 namespace {
@@ -67,7 +66,7 @@ void AppDelegate::toggle() {
 }
 
 void AppDelegate::yozishniBoshla() {
-  if (TranskripsiyaIshi::ishlayapti()) {
+  if (studiyaIshlayapti()) {
     overlay.vaqtincha("Fayl ustida ish ketmoqda — kuting", 2);
     return;
   }

@@ -25,7 +25,6 @@ class WhisperDvigateli final : public NutqDvigateli {
     w_.transcribe(std::move(samples), std::move(done), std::move(fail));
   }
   void unload() override { w_.unload(); }
-  bool band() const override { return w_.band(); }
 
  private:
   Whisper& w_;
@@ -51,6 +50,7 @@ std::vector<std::string> DiktovkaQismlari::bosJoylar() const {
   tekshir(bool(insert), "insert");
   tekshir(bool(clipboardgaYoz), "clipboardgaYoz");
   tekshir(bool(statistika), "statistika");
+  tekshir(bool(statistikaPing), "statistikaPing");
   tekshir(bool(oyna.korsatYozish), "oyna.korsatYozish");
   tekshir(bool(oyna.oldingaChiqar), "oyna.oldingaChiqar");
   tekshir(bool(oyna.studiyagaFayl), "oyna.studiyagaFayl");

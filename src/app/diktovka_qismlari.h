@@ -23,6 +23,7 @@
 
 namespace zarvo {
 
+class Bandlik;
 class DiktovkaBand;
 class DiktovkaTarixi;
 
@@ -43,8 +44,6 @@ class NutqDvigateli {
   virtual void transcribe(std::vector<float> samples, std::function<void(std::string)> done,
                           std::function<void(std::string)> fail) = 0;
   virtual void unload() = 0;
-  // A studio job holds the engine.
-  virtual bool band() const = 0;
 };
 
 // What the dictation needs of the main window.
@@ -65,7 +64,7 @@ struct DiktovkaQismlari {
   FonIsh fon;
   Rejalashtiruvchi overlayTaymeri;  // the overlay's timed messages
   const Clock* soat = nullptr;
-  DiktovkaBand* band = nullptr;
+  Bandlik* band = nullptr;  // writes its dictation holder, reads the studio's
   DiktovkaTarixi* tarix = nullptr;
   std::filesystem::path saqlanmaganPapka;  // kept audio
 
@@ -76,6 +75,8 @@ struct DiktovkaQismlari {
   std::function<void(const std::string&)> clipboardgaYoz;  // plain text, replacing the clipboard
   // One statistics record of a dictation: tur "stt", the recording's and the processing's seconds.
   std::function<void(double ovoz_s, double ishlov_s, const std::string& natija)> statistika;
+  // The launch ping of the statistics sender.
+  std::function<void()> statistikaPing;
 
   OynaXizmatlari oyna;
   // The speech-model download window: show it. Its completion calls AppDelegate::modelTayyor().

@@ -7,10 +7,10 @@
 #include <optional>
 
 #include "core/atomic_file.h"
+#include "core/birgalik.h"
 #include "core/file_lock.h"
 #include "core/iso_sana.h"
 #include "core/vumra_log.h"
-#include "core/yollar.h"
 #include "platform/secure_random.h"
 
 namespace zarvo {
@@ -64,10 +64,9 @@ DiktovkaYozuvi::DiktovkaYozuvi(std::string matn_, double davomiylik_, double san
 
 std::string DiktovkaYozuvi::yangiId() { return secureRandomUuid(); }
 
-DiktovkaTarixi& DiktovkaTarixi::birgalik() {
-  static DiktovkaTarixi tarix(Yollar::diktovkaTarixi());
-  return tarix;
-}
+DiktovkaTarixi& DiktovkaTarixi::birgalik() { return Birgalik<DiktovkaTarixi>::ol("DiktovkaTarixi::birgalik()"); }
+
+void DiktovkaTarixi::ornat(DiktovkaTarixi* tarix) { Birgalik<DiktovkaTarixi>::ornat(tarix); }
 
 DiktovkaTarixi::Oqilgan DiktovkaTarixi::oqiQulfda() const {
   Oqilgan o;

@@ -49,8 +49,10 @@ class DiktovkaTarixi {
   DiktovkaTarixi(const DiktovkaTarixi&) = delete;
   DiktovkaTarixi& operator=(const DiktovkaTarixi&) = delete;
 
-  // The store over Yollar::diktovkaTarixi(), made at first use.
+  // The application's store, owned by the entry (src/main/), which registers it here for its life
+  // (null when it goes); birgalik() while none is registered ends the process.
   static DiktovkaTarixi& birgalik();
+  static void ornat(DiktovkaTarixi* tarix);
 
   const std::filesystem::path& fayl() const { return fayl_; }
 

@@ -90,7 +90,7 @@ void AppDelegate::scheduleIdleUnload() {
   idleTimer_ = q_.taymer(boshTurishMuddati, false, [w] {
     auto d = w.lock();
     if (!d) return;
-    if (!(*d)->q_.dvigatel->band()) (*d)->q_.dvigatel->unload();
+    if (!(*d)->studiyaIshlayapti()) (*d)->q_.dvigatel->unload();
     else (*d)->scheduleIdleUnload();
   });
 }

@@ -2,7 +2,7 @@
 // time, oldest first, by hand from the status menu or automatically after a dictation with text.
 // A file is deleted only once its text is in the history (or the engine found no speech in it).
 #include "app/app_delegate.h"
-#include "app/diktovka_band.h"
+#include "engine/bandlik.h"
 #include "app/diktovka_tarixi.h"
 #include "app/saqlanmagan_ovoz.h"
 #include "app/status_menyu.h"
@@ -12,7 +12,6 @@
 #include "core/prefs.h"
 #include "core/vumra_log.h"
 #include "engine/matn_tozalash.h"
-#include "studio/transkripsiya_ishi.h"
 
 namespace zarvo {
 
@@ -31,7 +30,7 @@ std::pair<bool, std::string> AppDelegate::qaytaItemHolati() const {
 void AppDelegate::qaytaUrinBosildi() { saqlanganlarniOgir(true); }
 
 void AppDelegate::avtoQaytaUrin() {
-  if (band().faol() || TranskripsiyaIshi::ishlayapti()) return;
+  if (band().faol() || studiyaIshlayapti()) return;
   saqlanganlarniOgir(false);
 }
 

@@ -56,11 +56,6 @@ Statistika::Statistika(std::string manzil, Defaults& sozlamalar, const Clock& so
 
 Statistika::~Statistika() { bekor_.cancel(); }
 
-Statistika& Statistika::birgalik() {
-  static Statistika s(build::kStatsHost, Defaults::standard(), Clock::system());
-  return s;
-}
-
 std::string Statistika::joriyVersiya() {
   const std::string v = build::kVersion;
   return v.empty() ? "0.0.0" : v;

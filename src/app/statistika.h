@@ -36,9 +36,6 @@ class Statistika {
   Statistika(const Statistika&) = delete;
   Statistika& operator=(const Statistika&) = delete;
 
-  // The application's sender: the configured statistics server, the standard defaults, real clocks.
-  static Statistika& birgalik();
-
   // The version text of this build; "0.0.0" when the build has none.
   static std::string joriyVersiya();
   // Bytes as whole GiB, halves rounded away from zero.

@@ -48,6 +48,14 @@ std::string trimHorizontal(std::string_view utf8) {
   return trimScalars(utf8, [](UChar32 c) { return c == u'\t' || u_charType(c) == U_SPACE_SEPARATOR; });
 }
 
+std::string collapseSpaces(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (char c : utf8)
+    if (c != ' ' || out.empty() || out.back() != ' ') out += c;
+  return out;
+}
+
 std::string trimWhiteSpace(std::string_view utf8) {
   return trimScalars(utf8, [](UChar32 c) { return u_isUWhiteSpace(c) != 0; });
 }

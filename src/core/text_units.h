@@ -23,4 +23,7 @@ std::string trimHorizontal(std::string_view utf8);
 // Invalid UTF-8 bytes become U+FFFD.
 std::string trimWhiteSpace(std::string_view utf8);
 
+// The text with every run of spaces (U+0020) made one space; every other byte stays. Linear time.
+std::string collapseSpaces(std::string_view utf8);
+
 }  // namespace zarvo

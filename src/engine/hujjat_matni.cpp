@@ -13,16 +13,16 @@ constexpr double kUzunPauza = 1.5;
 constexpr double kQisqaPauza = 0.8;
 constexpr std::size_t kUzunParagraf = 199;
 
-void replaceAll(std::string& s, std::string_view from, std::string_view to) {
-  for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) {
-    s.replace(at, from.size(), to);
+// The space right before a mark goes, then runs of spaces become one; one pass each, so a
+// paragraph of any length costs linear time.
+std::string tidy(std::string_view paragraph) {
+  std::string out;
+  out.reserve(paragraph.size());
+  for (std::size_t i = 0; i < paragraph.size(); ++i) {
+    const bool oldida = i + 1 < paragraph.size() && std::string_view(",.!?:;").find(paragraph[i + 1]) != std::string_view::npos;
+    if (paragraph[i] != ' ' || !oldida) out += paragraph[i];
   }
-}
-
-std::string tidy(std::string paragraph) {
-  for (const char* mark : {",", ".", "!", "?", ":", ";"}) replaceAll(paragraph, std::string(" ") + mark, mark);
-  while (paragraph.find("  ") != std::string::npos) replaceAll(paragraph, "  ", " ");
-  return trimHorizontal(paragraph);
+  return trimHorizontal(collapseSpaces(out));
 }
 
 }  // namespace

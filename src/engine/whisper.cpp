@@ -8,6 +8,7 @@
 #include <limits>
 #include <thread>
 
+#include "core/birgalik.h"
 #include "core/main_queue.h"
 #include "core/text_units.h"
 #include "core/vumra_log.h"
@@ -43,22 +44,9 @@ bool sigadimi(const std::vector<float>& samples) {
 
 }  // namespace
 
-namespace {
-// Never destroyed: quitting must not wait for a recognition still queued.
-Whisper* birgalikDvigatel = nullptr;
-}  // namespace
+Whisper& Whisper::shared() { return Birgalik<Whisper>::ol("Whisper::shared()"); }
 
-Whisper& Whisper::shared() {
-  if (birgalikDvigatel == nullptr) {
-    std::fputs("Whisper::shared() before Whisper::ornat()\n", stderr);
-    std::abort();
-  }
-  return *birgalikDvigatel;
-}
-
-void Whisper::ornat(std::unique_ptr<Whisper> engine) {
-  birgalikDvigatel = engine.release();
-}
+void Whisper::ornat(Whisper* engine) { Birgalik<Whisper>::ornat(engine); }
 
 Whisper::Whisper(std::shared_ptr<NutqKoprigi> bridge, Nomzodlar nomzodlar, int threads)
     : bridge_(std::move(bridge)), nomzodlar_(std::move(nomzodlar)), threads_(threads) {}
@@ -74,16 +62,6 @@ int Whisper::faolProtsessorlar() {
   CPU_ZERO(&set);
   if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
   return static_cast<int>(std::thread::hardware_concurrency());
-}
-
-bool Whisper::band() const {
-  std::lock_guard lock(bandLock_);
-  return band_;
-}
-
-void Whisper::setBand(bool value) {
-  std::lock_guard lock(bandLock_);
-  band_ = value;
 }
 
 std::optional<std::string> Whisper::modelniYukla() {

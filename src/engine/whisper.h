@@ -14,7 +14,6 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,11 +28,10 @@ class Whisper final {
  public:
   using Nomzodlar = std::function<std::vector<std::string>()>;
 
-  // The application's engine, handed over once by the entry (src/main/) and never destroyed, so
-  // quitting never waits for it. Call ornat() once; shared() before it is a wiring fault and ends
-  // the process.
+  // The application's engine, owned by the entry (src/main/), which registers it here for its life
+  // (null when it goes). shared() while none is registered is a wiring fault and ends the process.
   static Whisper& shared();
-  static void ornat(std::unique_ptr<Whisper> engine);
+  static void ornat(Whisper* engine);
 
   Whisper(std::shared_ptr<NutqKoprigi> bridge, Nomzodlar nomzodlar, int threads);
   ~Whisper();
@@ -53,10 +51,6 @@ class Whisper final {
   // Unloads the model after the work already queued.
   void unload();
 
-  // A studio job holds the engine.
-  bool band() const;
-  void setBand(bool value);
-
   // Threads for the library: active processors less two when that is at least 5, else 4.
   static int ipSoni(int faolProtsessorlar);
   // Processors this process may run on.
@@ -69,8 +63,6 @@ class Whisper final {
   const Nomzodlar nomzodlar_;
   const int threads_;
   bool loaded_ = false;  // only on q_
-  mutable std::mutex bandLock_;
-  bool band_ = false;
   SerialQueue q_{"vumra.whisper"};  // last: its jobs use the members above
 };
 

@@ -1,22 +1,33 @@
-// The application's entry and composition root, shared by the zarvo executable and the test build
-// that runs it with a stand-in speech engine. The only place that builds the real parts of every
-// layer and joins them: the second-copy rule first (before any window or X connection), then the
-// Qt application, the main queue, the update controller, the application delegate with its parts,
-// the main-window wiring and the event loop. Returns the process's exit status; an incomplete set
-// of parts is a wiring fault reported at start-up with status 1.
+// The application's entry, shared by the zarvo executable and the test build that runs it with a
+// stand-in speech bridge. It refuses to start without an X display, applies the second-copy rule
+// (before any window or X connection), tidies what writes killed midway left behind, then builds
+// the application (main/ilova.h) and runs it. Returns the process's exit status: 0 after a quit,
+// 1 without a display or when the wiring left a part empty (the part is named on stderr and in the
+// log).
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
-#include "app/diktovka_qismlari.h"
+#include "engine/nutq_koprigi.h"
+#include "engine/whisper.h"
+#include "main/yangilash_sozlamasi.h"
 
 namespace zarvo {
 
 struct KirishQismlari {
-  std::shared_ptr<NutqDvigateli> dvigatel;
-  // Whether the speech model is in place; ModelStore::isReady when empty.
+  // The speech bridge the engine drives, and the model files it tries, in order.
+  std::shared_ptr<NutqKoprigi> koprik;
+  Whisper::Nomzodlar nomzodlar;
+  // Whether the speech model is in place.
   std::function<bool()> modelTayyormi;
+  // Where updates come from.
+  YangilanishManbai yangilanish;
+
+  // The names of the members left empty; none in a usable set.
+  std::vector<std::string> bosJoylar() const;
 };
 
 int kirish(int argc, char** argv, KirishQismlari k);

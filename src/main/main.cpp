@@ -1,12 +1,10 @@
-// The zarvo executable: the application with the real speech engine on the speech-model store's
-// candidate files.
-#include "engine/whisper.h"
+// The zarvo executable: the application with the real speech bridge over the speech-model store's
+// candidate files, updating itself from the build's feed and servers.
 #include "main/kirish.h"
 #include "model/model_store.h"
 
 int main(int argc, char** argv) {
-  using zarvo::Whisper;
-  Whisper::ornat(std::make_unique<Whisper>(zarvo::NutqKoprigi::vumra(), [] { return zarvo::ModelStore::nomzodlar(); },
-                                           Whisper::ipSoni(Whisper::faolProtsessorlar())));
-  return zarvo::kirish(argc, argv, {zarvo::whisperDvigateli(Whisper::shared()), {}});
+  return zarvo::kirish(argc, argv,
+                       {zarvo::NutqKoprigi::vumra(), zarvo::ModelStore::nomzodlar, zarvo::ModelStore::isReady,
+                        zarvo::YangilanishManbai::qurilishdan()});
 }

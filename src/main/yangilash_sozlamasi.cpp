@@ -17,36 +17,37 @@ std::string kelibChiqish(const char* sozlangan) {
   return s;
 }
 
-YangilanishSiyosati::Serverlar serverlar() {
-  return {kelibChiqish(build::kDownloadHost), kelibChiqish(build::kStatsHost)};
-}
-
 }  // namespace
 
-Yangilovchi::Sozlama yangilovchiSozlamasi() {
+YangilanishManbai YangilanishManbai::qurilishdan() {
+  return {build::kUpdateFeed, build::kUpdatePublicKey,
+          {kelibChiqish(build::kDownloadHost), kelibChiqish(build::kStatsHost)}};
+}
+
+Yangilovchi::Sozlama yangilovchiSozlamasi(const YangilanishManbai& manba) {
   Yangilovchi::Sozlama s;
   s.sozlamalar = &Defaults::standard();
   s.soat = &Clock::system();
   s.rejalashtir = qtRejalashtiruvchi();
   s.joriyVersiya = *build::kVersion ? build::kVersion : "0.0.0";
-  s.feedManzili = build::kUpdateFeed;
-  s.ochiqKalit = build::kUpdatePublicKey;
-  s.serverlar = serverlar();
+  s.feedManzili = manba.feed;
+  s.ochiqKalit = manba.ochiqKalit;
+  s.serverlar = manba.serverlar;
   s.saytManzili = build::kWebsite;
   s.uygonishniKuzat = uygonishdaBajar;
-  s.updaterYarat = [](UpdateUserDriver& haydovchi, UpdaterDelegate& delegat) -> std::unique_ptr<Updater> {
-    return std::make_unique<LinuxUpdater>(linuxUpdaterSozlamasi(), haydovchi, delegat);
+  s.updaterYarat = [manba](UpdateUserDriver& haydovchi, UpdaterDelegate& delegat) -> std::unique_ptr<Updater> {
+    return std::make_unique<LinuxUpdater>(linuxUpdaterSozlamasi(manba), haydovchi, delegat);
   };
   return s;
 }
 
-LinuxUpdater::Sozlama linuxUpdaterSozlamasi() {
+LinuxUpdater::Sozlama linuxUpdaterSozlamasi(const YangilanishManbai& manba) {
   LinuxUpdater::Sozlama s;
-  s.feedManzili = build::kUpdateFeed;
-  s.ochiqKalit = qatiyBase64(build::kUpdatePublicKey).value_or("");
+  s.feedManzili = manba.feed;
+  s.ochiqKalit = qatiyBase64(manba.ochiqKalit).value_or("");
   s.joriyVersiya = *build::kVersion ? build::kVersion : "0.0.0";
   s.joylashuv = OrnatishJoylashuvi::dasturdan("/proc/self/exe");
-  s.serverlar = serverlar();
+  s.serverlar = manba.serverlar;
   s.chiqish = ilovadanChiq;
   s.chiqishdaBajar = zarvo::chiqishdaBajar;
   s.qaytaOch = chiqqachIshgaTushir;

@@ -1,7 +1,7 @@
 // The update controller and updater of the running application, as the entry builds them: the
-// standard defaults, real clocks, the main loop's timers, logind's wake signal, the build's feed,
-// key and servers, the per-user install layout of /proc/self/exe and Qt's quit. Main thread, once a
-// QApplication exists.
+// standard defaults, real clocks, the main loop's timers, logind's wake signal, the given feed, key
+// and servers (the build's, or a test's loopback server), the per-user install layout of
+// /proc/self/exe and Qt's quit. Main thread, once a QApplication exists.
 #pragma once
 
 #include "update/linux_updater.h"
@@ -9,7 +9,18 @@
 
 namespace zarvo {
 
-Yangilovchi::Sozlama yangilovchiSozlamasi();
-LinuxUpdater::Sozlama linuxUpdaterSozlamasi();
+// Where updates come from: the feed, the policy's key and the maker's servers. Empty feed or key:
+// this copy does not update itself.
+struct YangilanishManbai {
+  std::string feed;
+  std::string ochiqKalit;  // Base64 of the Ed25519 key
+  YangilanishSiyosati::Serverlar serverlar;
+
+  // The build's configuration.
+  static YangilanishManbai qurilishdan();
+};
+
+Yangilovchi::Sozlama yangilovchiSozlamasi(const YangilanishManbai& manba);
+LinuxUpdater::Sozlama linuxUpdaterSozlamasi(const YangilanishManbai& manba);
 
 }  // namespace zarvo

@@ -118,7 +118,7 @@ class HttpTransfer {
     if (!configured) return failure(HttpError::invalid, "bad request settings");
 
     if (tooLarge_) {
-      return failure(HttpError::cancelled, "body larger than " + std::to_string(request_.maxBodyBytes) + " bytes");
+      return failure(HttpError::tooLarge, "body larger than " + std::to_string(request_.maxBodyBytes) + " bytes");
     }
     if (stopped_ || (cancel_ && cancel_->cancelled() && code != CURLE_OK))
       return failure(HttpError::cancelled, "cancelled");

@@ -35,7 +35,7 @@ struct HttpRequest {
   double stallSeconds = 0;    // ends a transfer that moves no byte for this long; 0: never
   double connectSeconds = 0;  // limit on making the connection; 0: curl's own (300 s)
   bool followRedirects = false;
-  // Without onData: a body growing past this many bytes ends the transfer as cancelled, so a
+  // Without onData: a body growing past this many bytes ends the transfer as tooLarge, so a
   // server cannot fill memory; 0: no limit.
   std::size_t maxBodyBytes = 0;
 };
@@ -47,6 +47,7 @@ enum class HttpError {
   connect,    // host not found or connection refused
   tls,        // the peer's certificate or the handshake failed
   invalid,    // the address cannot be used
+  tooLarge,   // the body passed maxBodyBytes
   transfer,   // anything else: the connection broke, the answer was cut short or malformed
 };
 

@@ -131,6 +131,11 @@ std::unique_ptr<Model> Model::load(const std::string& dir, Compute compute, int 
       return nullptr;
     }
     impl->end = *end;
+    if (impl->config.decoderStartToken && !impl->target->find(*impl->config.decoderStartToken)) {
+      *error = "the decoder start token " + *impl->config.decoderStartToken +
+               " is not in the target vocabulary";
+      return nullptr;
+    }
 
     auto spec = resolveTransformer(*parsed, impl->source->size(), impl->target->size(), error);
     if (!spec) return nullptr;

@@ -44,7 +44,9 @@ class Model {
  public:
   // Reads the folder `dir`. Returns null and sets *error (when given) to a readable reason for
   // anything it cannot read or run: missing or malformed files, unsupported layouts, shapes that
-  // disagree with the model's own configuration. Never allocates what a header merely claims.
+  // disagree with the model's own configuration, numbers it could not compute with (see
+  // transformer_spec.h; layer_norm_epsilon must be a finite positive float), end or decoder start
+  // tokens missing from the target vocabulary. Never allocates what a header merely claims.
   // `threads` <= 0 means defaultThreads().
   static std::unique_ptr<Model> load(const std::string& dir, Compute compute, int threads,
                                      std::string* error);

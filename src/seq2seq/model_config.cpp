@@ -1,5 +1,6 @@
 #include "seq2seq/model_config.h"
 
+#include <cmath>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -77,11 +78,13 @@ std::optional<ModelConfig> readModelConfig(const std::string& dir, const ModelFi
       }
     }
     if (auto it = json.find("layer_norm_epsilon"); it != json.end() && !it->is_null()) {
-      if (!it->is_number() || it->get<double>() <= 0) {
-        *error = "config.json: layer_norm_epsilon is not a positive number";
+      // Checked as the float the normalisation uses: 1e50 becomes infinity and 1e-50 zero.
+      const float epsilon = it->is_number() ? it->get<float>() : 0;
+      if (!std::isfinite(epsilon) || epsilon <= 0) {
+        *error = "config.json: layer_norm_epsilon is not a finite positive float";
         return std::nullopt;
       }
-      config.layerNormEpsilon = it->get<float>();
+      config.layerNormEpsilon = epsilon;
     }
     if (auto it = json.find("multi_query_attention"); it != json.end() && it->is_boolean() &&
                                                       it->get<bool>()) {

@@ -204,10 +204,15 @@ std::optional<ModelFile> parseModelFile(std::span<const uint8_t> bytes, std::str
     for (uint32_t i = 0; i < aliases; ++i) {
       std::string alias, target;
       if (!in.string(alias, error) || !in.string(target, error)) return truncated();
-      // The quantisation scale of an aliased weight exists only under the target's name.
+      // The quantisation scale of an aliased weight exists only under the target's name. An alias
+      // never replaces a variable: the file would hold two values for one name.
       for (const char* suffix : {"", "_scale", "_zero"}) {
         const Variable* found = file.find(target + suffix);
-        if (found != nullptr) file.variables.insert_or_assign(alias + suffix, Variable(*found));
+        if (found == nullptr) continue;
+        if (!file.variables.emplace(alias + suffix, Variable(*found)).second) {
+          *error = "model.bin holds alias " + alias + suffix + ", the name of another variable";
+          return std::nullopt;
+        }
       }
     }
   }

@@ -3,7 +3,8 @@
 // The file is little-endian and sequential: a header, the variable records (name, shape, dtype,
 // payload) and, from version 3, aliases. Every count and size in it is checked against the bytes
 // actually present before it is used, so a damaged or hostile file yields an error, never a crash
-// or an allocation sized by the file. Version 1 names are mapped to today's names.
+// or an allocation sized by the file. Version 1 names are mapped to today's names. A name given
+// twice, by a variable or an alias, is refused.
 #pragma once
 
 #include <cstddef>

@@ -1,11 +1,18 @@
 #include "seq2seq/transformer_spec.h"
 
 #include <cmath>
+#include <cstdio>
 #include <set>
 
 namespace zarvo::seq2seq {
 
 namespace {
+
+std::string numberText(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", v);
+  return text;
+}
 
 std::string shapeText(const std::vector<uint32_t>& shape) {
   std::string s = "[";
@@ -100,10 +107,22 @@ class Resolver {
         if (l.scale != nullptr && (l.scale->dtype == DType::int8 || l.scale->dtype == DType::int16 ||
                                    l.scale->dtype == DType::int32)) {
           fail(name + "_scale is not stored as floating point");
+        } else if (l.scale != nullptr && !failed_) {
+          // Codes are divided by their row's scale: 0 or a non-finite scale gives no weight.
+          for (size_t i = 0; i < l.scale->elements(); ++i) {
+            const float s = l.scale->at(i);
+            if (!std::isfinite(s) || s == 0) {
+              fail(name + "_scale holds " + numberText(s) + ", not a finite non-zero number");
+              break;
+            }
+          }
         }
         break;
       case DType::int32: fail(name + " is stored as int32"); break;
-      default: l.scale = nullptr; break;
+      default:
+        if (l.scale != nullptr) fail(name + "_scale beside a weight stored as floating point");
+        l.scale = nullptr;
+        break;
     }
     l.bias = tensor(scope + "/bias", {out}, false);
     return l;
@@ -155,6 +174,9 @@ bool resolveStack(Resolver& r, const std::string& scope, size_t d, size_t vocabu
     } else if (scale->scalar() == 0) {
       stack.embeddingMultiplier = 1;
     }
+    if (!std::isfinite(stack.embeddingMultiplier)) {
+      return r.fail(scope + "/scale_embeddings is not a finite number");
+    }
   }
 
   if (const Variable* table = r.optional(scope + "/position_encodings/encodings")) {
@@ -169,9 +191,10 @@ bool resolveStack(Resolver& r, const std::string& scope, size_t d, size_t vocabu
   }
 
   const double heads = r.attribute(scope, "num_heads", defaultHeads);
-  if (!(heads >= 1) || heads > 4096 || d % static_cast<size_t>(heads) != 0) {
-    return r.fail(scope + ": " + std::to_string(heads) + " heads do not divide width " +
-                  std::to_string(d));
+  if (!(heads >= 1) || heads > 4096 || heads != std::floor(heads) ||
+      d % static_cast<size_t>(heads) != 0) {
+    return r.fail(scope + ": num_heads " + numberText(heads) +
+                  " is not a whole number that divides the width " + std::to_string(d));
   }
   stack.heads = static_cast<int>(heads);
   if (r.attribute(scope, "pre_norm", 1) == 0) {
@@ -220,7 +243,7 @@ std::optional<TransformerSpec> resolveTransformer(const ModelFile& file, size_t 
                                                   size_t targetVocabulary, std::string* error) {
   static const std::set<std::string> kSpecs = {"", "TransformerBase", "TransformerBig",
                                                "TransformerSpec"};
-  if (!kSpecs.count(file.specName) || file.specRevision > 7) {
+  if (!kSpecs.count(file.specName) || file.specRevision < 1 || file.specRevision > 7) {
     *error = "unsupported model type " + file.specName + " revision " +
              std::to_string(file.specRevision);
     return std::nullopt;

@@ -1,5 +1,8 @@
 // Where each part of the encoder-decoder Transformer lives in a model file, with every shape
-// checked against the model's own dimensions (width, heads, vocabularies).
+// checked against the model's own dimensions (width, heads, vocabularies) and every number that
+// would make the model compute nonsense refused: spec revision 0, a head count that is not a whole
+// number dividing the width, a non-finite embedding scale, an int8/int16 weight scale of 0 or not
+// finite, a `*_scale` beside a floating-point weight, and any variable left unused.
 #pragma once
 
 #include <optional>

@@ -30,9 +30,6 @@ constexpr double cheksiz = std::numeric_limits<double>::infinity();
 
 }  // namespace
 
-std::mutex TranskripsiyaIshi::holatLock;
-bool TranskripsiyaIshi::ishlayapti_ = false;
-
 TranskripsiyaIshi::Muhit& TranskripsiyaIshi::standart() {
   static Muhit m{
       [](std::vector<float> s, std::function<void(int)> p, std::function<bool()> b,
@@ -40,7 +37,7 @@ TranskripsiyaIshi::Muhit& TranskripsiyaIshi::standart() {
         Whisper::shared().transcribeSegments(std::move(s), std::move(p), std::move(b), std::move(done),
                                              std::move(fail));
       },
-      [](bool qiymat) { Whisper::shared().setBand(qiymat); },
+      nullptr,
       {},
       [] { return Prefs::apostrof(); },
       &Clock::system(),
@@ -56,30 +53,13 @@ TranskripsiyaIshi::TranskripsiyaIshi(std::filesystem::path url_, Muhit muhit)
 TranskripsiyaIshi::TranskripsiyaIshi(std::filesystem::path url_, Muhit muhit, Chegaralar chegaralar)
     : url(std::move(url_)), muhit_(std::move(muhit)), chegaralar_(chegaralar) {}
 
-bool TranskripsiyaIshi::ishlayapti() {
-  std::lock_guard lock(holatLock);
-  return ishlayapti_;
-}
-
-void TranskripsiyaIshi::setIshlayapti(bool qiymat) {
-  std::lock_guard lock(holatLock);
-  ishlayapti_ = qiymat;
-}
-
 void TranskripsiyaIshi::boshla() {
   auto self = shared_from_this();
-  {
-    std::unique_lock lock(holatLock);
-    if (ishlayapti_) {
-      lock.unlock();
-      postToMain([self] {
-        if (self->onXato) self->onXato(band);
-      });
-      return;
-    }
-    ishlayapti_ = true;
-    // Under holatLock: the engine's own lock always comes second.
-    if (muhit_.band) muhit_.band(true);
+  if (!muhit_.band->egalla()) {
+    postToMain([self] {
+      if (self->onXato) self->onXato(band);
+    });
+    return;
   }
   std::thread([self] { self->ishla(); }).detach();
 }
@@ -226,11 +206,7 @@ void TranskripsiyaIshi::xato(std::string matn) {
 }
 
 void TranskripsiyaIshi::tugat() {
-  {
-    std::lock_guard lock(holatLock);
-    ishlayapti_ = false;
-  }
-  if (muhit_.band) muhit_.band(false);
+  muhit_.band->bosat();
   postToMain([] { NotificationCenter::shared().post(studiyaIshTugadi); });
 }
 

@@ -3,8 +3,8 @@
 // `oyna`-second window in which each chunk is cut at its quietest point), has the speech engine
 // recognise each piece, and saves the segments (in file time) as a new document.
 //
-// One job runs in the process at a time: ishlayapti() is true from boshla() until the job ended, and
-// the engine is marked as held (Whisper::band) for as long. The work runs on a thread of its own,
+// One job runs in the process at a time: it holds the studio's place in the busy state
+// (StudiyaBand) from boshla() until it ended. The work runs on a thread of its own,
 // which keeps the job alive until it ends. Every callback and the "studiyaIshTugadi" notification
 // arrive on the main queue; a started job posts the notification once, then calls exactly one of
 // onTayyor and onXato. Progress never decreases and reaches 1.0 only when the last piece's
@@ -15,7 +15,7 @@
 // "Diskka saqlab boʻlmadi. Joy yetarli boʻlmasligi mumkin.". One statistics record goes out when
 // recognition came to an end ("ok", also when saving then fails, or "xato:nutq_yoq").
 //
-// Make jobs with std::make_shared. boshla() on the main thread; bekorQil() and ishlayapti() anywhere.
+// Make jobs with std::make_shared. boshla() on the main thread; bekorQil() anywhere.
 // The main thread must never wait for a job: the job waits for the main queue.
 #pragma once
 
@@ -23,20 +23,20 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/apostrof.h"
 #include "core/clock.h"
+#include "engine/bandlik.h"
 #include "engine/segment.h"
 #include "studio/hujjat.h"
 
 namespace zarvo {
 
 // Posted on the main queue once at the end of every started studio job, before its final callback
-// and after the running flag was cleared.
+// and after the job gave the engine back.
 inline constexpr const char* studiyaIshTugadi = "studiyaIshTugadi";
 
 class TranskripsiyaIshi final : public std::enable_shared_from_this<TranskripsiyaIshi> {
@@ -50,8 +50,8 @@ class TranskripsiyaIshi final : public std::enable_shared_from_this<Transkripsiy
   // What a job uses of the rest of the application.
   struct Muhit {
     Tani tani;
-    // Marks the engine as held by a studio job (Whisper::setBand).
-    std::function<void(bool)> band;
+    // The studio's holder of the busy state; required.
+    StudiyaBand* band = nullptr;
     // One usage record: seconds of audio, seconds of processing, outcome. May be empty.
     std::function<void(double ovoz_s, double ishlov_s, const std::string& natija)> statistika;
     // The apostrophe style of the cleaned text, read when the document is saved.
@@ -66,7 +66,7 @@ class TranskripsiyaIshi final : public std::enable_shared_from_this<Transkripsiy
   };
 
   // The application's environment: Whisper::shared(), Prefs::apostrof and the real clock. The
-  // entry fills statistika at start-up, before the first job.
+  // entry fills band and statistika at start-up, before the first job.
   static Muhit& standart();
 
   explicit TranskripsiyaIshi(std::filesystem::path url);
@@ -85,11 +85,6 @@ class TranskripsiyaIshi final : public std::enable_shared_from_this<Transkripsiy
   void boshla();
   void bekorQil();
 
-  // True while a studio file job runs.
-  static bool ishlayapti();
-  // Sets the flag as a running job would; for tests of the parts that read it.
-  static void setIshlayapti(bool qiymat);
-
  private:
   bool bekormi() const { return bekor_.load(); }
   std::function<bool()> bekorSoroqi() const;
@@ -107,9 +102,6 @@ class TranskripsiyaIshi final : public std::enable_shared_from_this<Transkripsiy
   const Chegaralar chegaralar_;
   std::atomic<bool> bekor_{false};
   std::atomic<double> oxirgiProgress_{0};
-
-  static std::mutex holatLock;
-  static bool ishlayapti_;
 };
 
 }  // namespace zarvo

@@ -6,10 +6,12 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string_view>
+
+#include "core/text_units.h"
 
 namespace zarvo {
 namespace {
@@ -81,12 +83,31 @@ UnicodeString kesib(const UnicodeString& s, Sinf sinf) {
 UnicodeString boshliqsiz(const UnicodeString& s) { return kesib(s, boshliqmi); }
 UnicodeString qatorsiz(const UnicodeString& s) { return kesib(s, boshliqYokiQatormi); }
 
+// One iterator of each kind per thread, made at first use: making one costs more than running it
+// over a short sentence, and a text may hold hundreds of thousands of them. Null when ICU fails.
+icu::BreakIterator* belgiIteratori() {
+  thread_local const std::unique_ptr<icu::BreakIterator> it = [] {
+    UErrorCode st = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> b(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), st));
+    return U_SUCCESS(st) ? std::move(b) : nullptr;
+  }();
+  return it.get();
+}
+
+icu::BreakIterator* jumlaIteratori() {
+  thread_local const std::unique_ptr<icu::BreakIterator> it = [] {
+    UErrorCode st = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> b(icu::BreakIterator::createSentenceInstance(icu::Locale::getRoot(), st));
+    return U_SUCCESS(st) ? std::move(b) : nullptr;
+  }();
+  return it.get();
+}
+
 // The user-perceived characters of s, as [start, end) ranges.
 std::vector<Qism> belgilar(const UnicodeString& s) {
   std::vector<Qism> natija;
-  UErrorCode st = U_ZERO_ERROR;
-  std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), st));
-  if (U_FAILURE(st)) {
+  icu::BreakIterator* it = belgiIteratori();
+  if (!it) {
     for (int32_t i = 0; i < s.length(); i = s.moveIndex32(i, 1)) natija.push_back({i, s.moveIndex32(i, 1)});
     return natija;
   }
@@ -115,9 +136,10 @@ bool sozIchidami(const UnicodeString& s, int32_t i) {
   return harfmi(c) || raqammi(c);
 }
 
-bool boshlanadimi(const UnicodeString& s, int32_t i, const char* prefiks) {
-  const UnicodeString p(prefiks, -1, US_INV);
-  return s.length() - i >= p.length() && s.caseCompare(i, p.length(), p, U_FOLD_CASE_DEFAULT) == 0;
+bool boshlanadimi(const UnicodeString& s, int32_t i, const UnicodeString& p) {
+  // The first letter alone turns away almost every place, before the costlier comparison.
+  return s.length() - i >= p.length() && u_tolower(s.charAt(i)) == p.charAt(0) &&
+         s.caseCompare(i, p.length(), p, U_FOLD_CASE_DEFAULT) == 0;
 }
 
 bool manzilBelgisimi(UChar32 c) {
@@ -130,35 +152,39 @@ bool manzilBelgisimi(UChar32 c) {
   }
 }
 
-// Trailing punctuation belongs to the sentence, and a closing bracket only when the address opens none.
+// Trailing punctuation belongs to the sentence, and a closing bracket only when the address has
+// more of it than of its opening one. The brackets are counted once; taking a closing bracket off
+// the end takes it off its count.
 int32_t manzilOxiri(const UnicodeString& s, int32_t bosh, int32_t oxir) {
+  constexpr std::u16string_view ochuvchilar = u"([{", yopuvchilar = u")]}";
+  std::array<int32_t, 3> ochiq{}, yopiq{};
+  for (int32_t i = bosh; i < oxir; ++i) {
+    const UChar c = s.charAt(i);
+    if (const auto k = ochuvchilar.find(c); k != std::u16string_view::npos) ++ochiq[k];
+    if (const auto k = yopuvchilar.find(c); k != std::u16string_view::npos) ++yopiq[k];
+  }
   while (oxir > bosh) {
     const UChar c = s.charAt(oxir - 1);
     if (std::u16string_view(u".,:;!?'\u2019").find(c) != std::u16string_view::npos) {
       --oxir;
       continue;
     }
-    const UChar ochuvchi = c == ')' ? '(' : c == ']' ? '[' : c == '}' ? '{' : 0;
-    if (ochuvchi == 0) break;
-    int ochiq = 0, yopiq = 0;
-    for (int32_t i = bosh; i < oxir; ++i) {
-      if (s.charAt(i) == ochuvchi) ++ochiq;
-      if (s.charAt(i) == c) ++yopiq;
-    }
-    if (yopiq <= ochiq) break;
+    const auto k = yopuvchilar.find(c);
+    if (k == std::u16string_view::npos || yopiq[k] <= ochiq[k]) break;
+    --yopiq[k];
     --oxir;
   }
   return oxir;
 }
 
 void manzillar(const UnicodeString& s, std::vector<Qism>& natija) {
-  static const char* const kPrefikslar[] = {"https://", "http://", "ftp://", "www."};
+  static const UnicodeString kPrefikslar[] = {u"https://", u"http://", u"ftp://", u"www."};
   for (int32_t i = 0; i < s.length();) {
-    const char* topildi = nullptr;
+    const UnicodeString* topildi = nullptr;
     if (!sozIchidami(s, i)) {
-      for (const char* p : kPrefikslar) {
+      for (const UnicodeString& p : kPrefikslar) {
         if (boshlanadimi(s, i, p)) {
-          topildi = p;
+          topildi = &p;
           break;
         }
       }
@@ -167,7 +193,7 @@ void manzillar(const UnicodeString& s, std::vector<Qism>& natija) {
       i = s.moveIndex32(i, 1);
       continue;
     }
-    const int32_t tana = i + static_cast<int32_t>(std::char_traits<char>::length(topildi));
+    const int32_t tana = i + topildi->length();
     int32_t j = tana;
     while (j < s.length() && manzilBelgisimi(s.char32At(j))) j = s.moveIndex32(j, 1);
     const int32_t oxir = manzilOxiri(s, tana, j);
@@ -214,19 +240,33 @@ const icu::RegexPattern* handleNaqsh() {
   return naqsh.get();
 }
 
+// The handle matcher of this thread, made once like the iterators; null when ICU fails.
+icu::RegexMatcher* handleTopuvchi() {
+  thread_local const std::unique_ptr<icu::RegexMatcher> m = []() -> std::unique_ptr<icu::RegexMatcher> {
+    const icu::RegexPattern* naqsh = handleNaqsh();
+    if (!naqsh) return nullptr;
+    UErrorCode st = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> r(naqsh->matcher(st));
+    return U_SUCCESS(st) ? std::move(r) : nullptr;
+  }();
+  return m.get();
+}
+
 std::vector<Qism> himoyalar(const UnicodeString& s) {
   std::vector<Qism> topilgan;
   manzillar(s, topilgan);
   pochtalar(s, topilgan);
-  if (const icu::RegexPattern* naqsh = handleNaqsh()) {
+  if (icu::RegexMatcher* m = handleTopuvchi()) {
     UErrorCode st = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> m(naqsh->matcher(s, st));
+    m->reset(s);
     while (U_SUCCESS(st) && m->find(st) && U_SUCCESS(st)) topilgan.push_back({m->start(st), m->end(st)});
   }
-  std::set<int32_t> chegaralar;
-  for (const Qism& b : belgilar(s)) chegaralar.insert(b.bosh);
-  chegaralar.insert(s.length());
-  std::erase_if(topilgan, [&](const Qism& q) { return !chegaralar.count(q.bosh) || !chegaralar.count(q.oxir); });
+  std::vector<bool> chegaralar(static_cast<std::size_t>(s.length()) + 1, false);
+  for (const Qism& b : belgilar(s)) chegaralar[static_cast<std::size_t>(b.bosh)] = true;
+  chegaralar.back() = true;
+  std::erase_if(topilgan, [&](const Qism& q) {
+    return !chegaralar[static_cast<std::size_t>(q.bosh)] || !chegaralar[static_cast<std::size_t>(q.oxir)];
+  });
   std::stable_sort(topilgan.begin(), topilgan.end(), [](const Qism& a, const Qism& b) { return a.bosh < b.bosh; });
   std::vector<Qism> natija;
   for (const Qism& q : topilgan) {
@@ -257,8 +297,7 @@ Bolak bolakYasa(const UnicodeString& parcha) {
       matn.append(belgi);
     }
   }
-  while (matn.indexOf(u"  ", 2, 0) >= 0) matn.findAndReplace(u"  ", u" ");
-  matn = boshliqsiz(matn);
+  matn = boshliqsiz(utf16(collapseSpaces(utf8(matn))));
   if (!harfYokiRaqamBor(matn)) return Bolak::xom(utf8(parcha));
   const UnicodeString e = boshliqsiz(emoji);
   return Bolak::jumla(utf8(matn), e.isEmpty() ? std::string() : " " + utf8(e));
@@ -278,17 +317,18 @@ void himoyaBoyichaAjrat(const UnicodeString& jumla, const std::vector<Qism>& ora
   oddiy(joy, jumla.length());
 }
 
-// The sentence ends of a line, leaving out every one that would fall inside a protected range.
+// The sentence ends of a line, leaving out every one that would fall inside a protected range
+// (the ranges are in text order and do not overlap, so one pass over both does).
 std::vector<int32_t> jumlaChegaralari(const UnicodeString& satr, const std::vector<Qism>& oraliqlar) {
   std::vector<int32_t> natija;
-  UErrorCode st = U_ZERO_ERROR;
-  std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createSentenceInstance(icu::Locale::getRoot(), st));
-  if (U_FAILURE(st)) return {satr.length()};
+  icu::BreakIterator* it = jumlaIteratori();
+  if (!it) return {satr.length()};
   it->setText(satr);
   it->first();
+  std::size_t r = 0;
   for (int32_t b = it->next(); b != icu::BreakIterator::DONE; b = it->next()) {
-    const bool ichida =
-        std::any_of(oraliqlar.begin(), oraliqlar.end(), [b](const Qism& q) { return b > q.bosh && b < q.oxir; });
+    while (r < oraliqlar.size() && oraliqlar[r].oxir <= b) ++r;
+    const bool ichida = r < oraliqlar.size() && b > oraliqlar[r].bosh && b < oraliqlar[r].oxir;
     if (!ichida) natija.push_back(b);
   }
   return natija;
@@ -299,6 +339,7 @@ std::vector<Bolak> qatorniBol(const UnicodeString& satr) {
   const std::vector<Qism> oraliqlar = himoyalar(satr);
   std::vector<Parcha> parchalar;
   int32_t bosh = 0;
+  std::size_t r = 0;  // the first range not yet behind the sentences taken
   for (int32_t oxir : jumlaChegaralari(satr, oraliqlar)) {
     // Trimming moves the sentence's start; its protected ranges move with it.
     int32_t b = bosh, e = oxir;
@@ -307,8 +348,10 @@ std::vector<Bolak> qatorniBol(const UnicodeString& satr) {
     bosh = oxir;
     if (b == e) continue;
     std::vector<Qism> ichki;
-    for (const Qism& q : oraliqlar) {
-      if (q.bosh >= b && q.oxir <= e) ichki.push_back({q.bosh - b, q.oxir - b});
+    while (r < oraliqlar.size() && oraliqlar[r].bosh < b) ++r;
+    for (; r < oraliqlar.size() && oraliqlar[r].bosh < e; ++r) {
+      const Qism& q = oraliqlar[r];
+      if (q.oxir <= e) ichki.push_back({q.bosh - b, q.oxir - b});
     }
     himoyaBoyichaAjrat(UnicodeString(satr, b, e - b), ichki, parchalar);
   }
@@ -395,15 +438,23 @@ std::string tozala(std::string_view jumla) {
     almashtir(s, UnicodeString(juft, 2), UnicodeString(c));
   }
   almashtir(s, u" - ", u" \u2014 ");
-  while (s.indexOf(u"  ", 2, 0) >= 0) almashtir(s, u"  ", u" ");
-  return utf8(boshliqsiz(s));
+  return utf8(boshliqsiz(utf16(collapseSpaces(utf8(s)))));
 }
 
 std::vector<Oraliq> himoyalanganlar(std::string_view matn) {
   const UnicodeString s = utf16(matn);
   std::vector<Oraliq> natija;
+  // Byte offsets grow piece by piece, each stretch of the text measured once.
+  int32_t joy = 0;
+  std::size_t bayt = 0;
+  auto oting = [&](int32_t gacha) {
+    bayt += utf8(UnicodeString(s, joy, gacha - joy)).size();
+    joy = gacha;
+    return bayt;
+  };
   for (const Qism& q : himoyalar(s)) {
-    natija.push_back({utf8(UnicodeString(s, 0, q.bosh)).size(), utf8(UnicodeString(s, 0, q.oxir)).size()});
+    const std::size_t bosh = oting(q.bosh);
+    natija.push_back({bosh, oting(q.oxir)});
   }
   return natija;
 }

@@ -1,5 +1,7 @@
 #include "translation/tarjimon.h"
 
+#include "core/birgalik.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -30,20 +32,9 @@ std::string TarjimaNatijasi::ogohlantirish() const {
   return std::to_string(tarjimaQilinmagan) + " ta jumla tarjima qilinmadi va asl holicha qoldi.";
 }
 
-namespace {
-// Never destroyed: quitting must not wait for a translation still queued.
-Tarjimon* birgalikTarjimon = nullptr;
-}  // namespace
+Tarjimon& Tarjimon::shared() { return Birgalik<Tarjimon>::ol("Tarjimon::shared()"); }
 
-Tarjimon& Tarjimon::shared() {
-  if (birgalikTarjimon == nullptr) {
-    std::fputs("Tarjimon::shared() before Tarjimon::ornat()\n", stderr);
-    std::abort();
-  }
-  return *birgalikTarjimon;
-}
-
-void Tarjimon::ornat(Qismlar qismlar) { birgalikTarjimon = new Tarjimon(std::move(qismlar)); }
+void Tarjimon::ornat(Tarjimon* tarjimon) { Birgalik<Tarjimon>::ornat(tarjimon); }
 
 Tarjimon::Tarjimon(Qismlar qismlar) : q_(std::move(qismlar)) {}
 
@@ -73,7 +64,7 @@ void Tarjimon::bosatishniRejalashtir() {
     if (tirik.expired()) return;
     idleTimer_.reset();
     idleTimer_ = q_.rejalashtir(q_.bosatishOraligi, false, [this] {
-      if (band_) {
+      if (band()) {
         bosatishniRejalashtir();
       } else {
         navbat_.async([this] { bosat(); });
@@ -89,22 +80,27 @@ void Tarjimon::statistika(std::int64_t belgi, double boshlangan, const char* nat
 void Tarjimon::tarjimaQil(const std::string& matn, const Til& manba, const Til& maqsad,
                           std::function<void(std::size_t, std::size_t)> jarayon,
                           std::function<void(TarjimaNatija)> tugadi) {
-  Satrlar bolaklar = MatnBoluvchi::bol(matn);
-  std::vector<std::string> jumlalar = MatnBoluvchi::jumlalar(bolaklar);
-  if (jumlalar.empty() || manba == maqsad) {
+  if (manba == maqsad) {
     postToMain([tugadi = std::move(tugadi), matn] { tugadi(TarjimaNatijasi{matn, 0}); });
     return;
   }
   bekorSoralgan_ = false;
-  band_ = true;
-  const auto belgi = static_cast<std::int64_t>(graphemeCount(matn));
+  q_.band->set(true);
   const double boshlangan = q_.soat->monotonic();
-  navbat_.async([this, bolaklar = std::move(bolaklar), jumlalar = std::move(jumlalar), manba = manba.nllb(),
-                 maqsad = maqsad.nllb(), jarayon = std::move(jarayon), tugadi = std::move(tugadi), belgi,
-                 boshlangan] {
+  // Splitting and counting a long text takes a while: both run on the queue, not on the caller's thread.
+  navbat_.async([this, matn, manba = manba.nllb(), maqsad = maqsad.nllb(), jarayon = std::move(jarayon),
+                 tugadi = std::move(tugadi), boshlangan] {
+    const Satrlar bolaklar = MatnBoluvchi::bol(matn);
+    const std::vector<std::string> jumlalar = MatnBoluvchi::jumlalar(bolaklar);
+    if (jumlalar.empty()) {
+      q_.band->set(false);
+      postToMain([tugadi, matn] { tugadi(TarjimaNatijasi{matn, 0}); });
+      return;
+    }
+    const auto belgi = static_cast<std::int64_t>(graphemeCount(matn));
     auto yakunla = [&](TarjimaNatija natija) {
       postToMain([tugadi, natija = std::move(natija)] { tugadi(natija); });
-      band_ = false;
+      q_.band->set(false);
       bosatishniRejalashtir();
     };
     if (!yuklanganmi() && !yukla()) {

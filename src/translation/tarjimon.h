@@ -11,7 +11,8 @@
 // the error tarjimaQilinmadi, never the source text passed off as a translation.
 //
 // Threads: construct, tarjimaQil(), bekorQil() and destroy on the main thread; band() and
-// yuklanganmi() from any thread. The destructor waits for queued jobs.
+// yuklanganmi() from any thread. tarjimaQil() returns at once: the text is split on the queue,
+// so a long text never holds the caller. The destructor waits for queued jobs.
 #pragma once
 
 #include <atomic>
@@ -27,6 +28,7 @@
 #include "core/clock.h"
 #include "core/serial_queue.h"
 #include "core/taymer.h"
+#include "engine/bandlik.h"
 #include "translation/tarjima_koprigi.h"
 #include "translation/til.h"
 
@@ -54,6 +56,7 @@ class Tarjimon {
 
   struct Qismlar {
     std::shared_ptr<TarjimaKoprigi> koprik;                  // null: no model can be loaded
+    TarjimaBand* band = nullptr;                              // the translation's holder of the busy state; required
     std::function<std::filesystem::path()> papka;             // the installed model's folder
     Rejalashtiruvchi rejalashtir;                             // main-loop timers
     const Clock* soat = &Clock::system();
@@ -67,10 +70,11 @@ class Tarjimon {
     std::function<void(std::int64_t belgi, double ishlov_s, const std::string& natija)> statistika;
   };
 
-  // The process's translator, made once by the entry (src/main/) with ornat() on the main thread
-  // and never destroyed. shared() before ornat() is a wiring fault and ends the process.
+  // The process's translator, owned by the entry (src/main/), which registers it here for its life
+  // (null when it goes), on the main thread. shared() while none is registered is a wiring fault
+  // and ends the process.
   static Tarjimon& shared();
-  static void ornat(Qismlar qismlar);
+  static void ornat(Tarjimon* tarjimon);
 
   explicit Tarjimon(Qismlar qismlar);
   ~Tarjimon();
@@ -80,7 +84,7 @@ class Tarjimon {
   Ulanish ulanish;
 
   // True from tarjimaQil() handing a job to the queue until that job ended.
-  bool band() const { return band_.load(); }
+  bool band() const { return q_.band->band(); }
   bool yuklanganmi() const;
 
   void tarjimaQil(const std::string& matn, const Til& manba, const Til& maqsad,
@@ -96,7 +100,6 @@ class Tarjimon {
   void statistika(std::int64_t belgi, double boshlangan, const char* natija) const;
 
   const Qismlar q_;
-  std::atomic<bool> band_{false};
   std::atomic<bool> bekorSoralgan_{false};
   std::unique_ptr<Taymer> idleTimer_;  // main thread only
   const std::shared_ptr<int> tirik_ = std::make_shared<int>(0);  // main-queue jobs check it before touching this

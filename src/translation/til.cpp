@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 
+#include "core/text_units.h"
 #include "engine/matn_tozalash.h"
 #include "translation/til_nomlari.h"
 
@@ -190,9 +191,24 @@ const Til Til::uz("uzn_Latn");
 const Til Til::ru("rus_Cyrl");
 const Til Til::en("eng_Latn");
 
-std::string Til::kod() const { return nllb_.substr(0, 3); }
+namespace {
 
-std::string Til::yozuv() const { return nllb_.size() <= 4 ? nllb_ : nllb_.substr(nllb_.size() - 4); }
+// The characters [bosh, oxir) of the code, clamped to its length.
+std::string belgilar(const std::string& kod, std::size_t bosh, std::size_t oxir) {
+  const std::vector<std::string> b = graphemes(kod);
+  std::string s;
+  for (std::size_t i = bosh; i < std::min(oxir, b.size()); ++i) s += b[i];
+  return s;
+}
+
+}  // namespace
+
+std::string Til::kod() const { return belgilar(nllb_, 0, 3); }
+
+std::string Til::yozuv() const {
+  const std::size_t n = graphemeCount(nllb_);
+  return belgilar(nllb_, n > 4 ? n - 4 : 0, n);
+}
 
 std::string Til::nom() const {
   const auto& nomlar = jadval().nomlar;

@@ -22,7 +22,8 @@ class Til {
   explicit Til(std::string nllb) : nllb_(std::move(nllb)) {}
 
   const std::string& nllb() const { return nllb_; }
-  // The first three characters of the code (all of it when shorter): the language.
+  // The first three characters (user-perceived, not bytes) of the code, all of it when shorter:
+  // the language. Invalid UTF-8 bytes become U+FFFD.
   std::string kod() const;
   // The last four characters of the code (all of it when shorter): the script.
   std::string yozuv() const;

@@ -19,6 +19,7 @@
 
 #include "app/main_menu.h"
 #include "app/zarvo_uslub.h"
+#include "core/birgalik.h"
 #include "core/vumra_log.h"
 #include "platform/qt/qt_taymer.h"
 #include "translation/tarjima_yuklovchi.h"
@@ -145,19 +146,11 @@ class AsosiyOyna::Oyna final : public QMainWindow {
 
 AsosiyOyna::AsosiyOyna() = default;
 
-AsosiyOyna::~AsosiyOyna() {
-  // At process exit the application object may already be gone; its widgets must not be touched.
-  if (!QCoreApplication::instance()) {
-    [[maybe_unused]] auto* oyna = oyna_.release();
-    [[maybe_unused]] auto* donat = donat_.release();
-    [[maybe_unused]] auto* yuklovchi = tarjimaYuklovchi_.release();
-  }
-}
+AsosiyOyna::~AsosiyOyna() = default;
 
-AsosiyOyna& AsosiyOyna::birgalik() {
-  static AsosiyOyna oyna;
-  return oyna;
-}
+AsosiyOyna& AsosiyOyna::birgalik() { return Birgalik<AsosiyOyna>::ol("AsosiyOyna::birgalik()"); }
+
+void AsosiyOyna::ornat(AsosiyOyna* oyna) { Birgalik<AsosiyOyna>::ornat(oyna); }
 
 bool AsosiyOyna::titliOynaKorinadi() {
   for (QWidget* w : QApplication::topLevelWidgets()) {

@@ -2,8 +2,8 @@
 // translation) switched from the toolbar, the settings sheet, the update banner, the donation window,
 // the hand-overs of files and texts and the translation-model download.
 //
-// The window is built at the first call that shows it and kept for the process's life (closing only
-// hides it); korsat() and oldingaChiqar() bring the same window back with its sections as they were.
+// The window is built at the first call that shows it and kept for the controller's life (closing
+// only hides it); korsat() and oldingaChiqar() bring the same window back with its sections as they were.
 // Each section is made through qismlar.bolimlar the first time it is shown or handed something, the
 // dictation section when the window is built; none is ever released. The settings sheet is made at
 // its first opening and reused. A shown window is a normal top-level window with a taskbar entry;
@@ -52,8 +52,10 @@ class AsosiyOyna {
   AsosiyOyna(const AsosiyOyna&) = delete;
   AsosiyOyna& operator=(const AsosiyOyna&) = delete;
 
-  // The one controller of the process, created on first use.
+  // The process's controller, owned by the entry (src/main/), which registers it here for its life
+  // (null when it goes); birgalik() while none is registered ends the process.
   static AsosiyOyna& birgalik();
+  static void ornat(AsosiyOyna* oyna);
 
   // On the next turn of the event loop, looks whether a titled window of ours is still shown; when
   // none is, the application lives on in the tray alone (logged). Called when the main window or the

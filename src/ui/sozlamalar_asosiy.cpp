@@ -18,6 +18,7 @@
 #include "core/vaqt_format.h"
 #include "core/vumra_log.h"
 #include "platform/x11/x11_keysyms.h"
+#include "ui/oddiy_matn.h"
 #include "ui/sozlamalar_qurilish.h"
 #include "ui/tugmacha.h"
 
@@ -386,6 +387,7 @@ void AsosiySozlamalar::avtoOzgardi(bool yoqilsin) {
   xabar->setObjectName("avtoXabar");
   xabar->setInformativeText(QString::fromStdString("Autostart fayli yozilmadi: " + q_.avtoFayl.string() +
                                                    ". Shu papkaga yozish huquqi borligini tekshiring."));
+  oddiyMatnli(*xabar);
   xabar->setAttribute(Qt::WA_DeleteOnClose);
   xabar->open();
 }

@@ -18,6 +18,7 @@
 #include "core/notifications.h"
 #include "core/vumra_log.h"
 #include "net/http_client.h"
+#include "ui/oddiy_matn.h"
 
 namespace zarvo {
 namespace {
@@ -204,6 +205,7 @@ void LlmSozlamalari::ochiqManzilniSora(const std::string& base) {
   savol->setInformativeText(
       q("«" + base + "» manzili https emas: API kalit tarmoq orqali ochiq holda ketadi va uni yoʻldagi har kim "
                      "koʻrishi mumkin. Baribir saqlansinmi?"));
+  oddiyMatnli(*savol);
   auto* ha = savol->addButton("Saqlash", QMessageBox::AcceptRole);
   savol->addButton("Bekor qilish", QMessageBox::RejectRole);
   savol->setAttribute(Qt::WA_DeleteOnClose);

@@ -23,6 +23,7 @@
 #include "core/prefs.h"
 #include "core/vumra_log.h"
 #include "core/yollar.h"
+#include "ui/oddiy_matn.h"
 #include "ui/sozlamalar_qurilish.h"
 #include "ui/tugmacha.h"
 
@@ -152,8 +153,8 @@ void QoshimchaSozlamalar::logniOch() {
   auto* xabar = new QMessageBox(QMessageBox::Information, "Zarvo", "Log faylini ochadigan dastur topilmadi.",
                                 QMessageBox::Close, this);
   xabar->setObjectName("logXabar");
-  xabar->setTextFormat(Qt::PlainText);
   xabar->setInformativeText(QString::fromStdString("Fayl shu yerda: " + log.string()));
+  oddiyMatnli(*xabar);
   xabar->setTextInteractionFlags(Qt::TextSelectableByMouse);
   xabar->button(QMessageBox::Close)->setText("Yopish");
   xabar->setAttribute(Qt::WA_DeleteOnClose);
@@ -203,6 +204,7 @@ void QoshimchaSozlamalar::ilovaniOchir() {
       (admin ? "Oʻchirish administrator parolini talab qiladi, shuning uchun uni terminalda bajarasiz. "
              : "Oʻchirish ilova ichidan emas, terminalda bajariladi. ") +
       "Quyidagi buyruq nusxalanadi:\n\n" + buyruq));
+  oddiyMatnli(*xabar);
   auto* nusxala = xabar->addButton("Buyruqni nusxalash", QMessageBox::AcceptRole);
   xabar->addButton("Bekor qilish", QMessageBox::RejectRole);
   xabar->setDefaultButton(nusxala);

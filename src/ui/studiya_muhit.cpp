@@ -12,10 +12,11 @@
 #include <algorithm>
 
 #include "ai/llm_sozlama.h"
-#include "app/diktovka_band.h"
 #include "core/defaults.h"
+#include "engine/bandlik.h"
 #include "model/model_store.h"
 #include "studio/transkripsiya_ishi.h"
+#include "ui/oddiy_matn.h"
 #include "ui/studiya_vc.h"
 
 namespace zarvo {
@@ -51,6 +52,7 @@ void alertKorsat(QWidget* ota, const QString& sarlavha, const QString& matn) {
   m.setWindowTitle(sarlavha);
   m.setText(sarlavha);
   m.setInformativeText(matn);
+  oddiyMatnli(m);
   m.addButton("Yaxshi", QMessageBox::AcceptRole);
   m.exec();
 }
@@ -100,11 +102,11 @@ std::optional<QString> sorovDialogi(QWidget* ota) {
 
 }  // namespace
 
-StudiyaMuhit StudiyaMuhit::standart() {
+StudiyaMuhit StudiyaMuhit::standart(const Bandlik& bandlik) {
   StudiyaMuhit m;
   m.modelTayyor = &ModelStore::isReady;
-  m.ishlayapti = &TranskripsiyaIshi::ishlayapti;
-  m.diktovkaFaol = [] { return DiktovkaBand::birgalik().faol(); };
+  m.ishlayapti = [&bandlik] { return bandlik.studiya.ishlayapti(); };
+  m.diktovkaFaol = [&bandlik] { return bandlik.diktovka.faol(); };
   m.aiSozlangan = &LLMSozlama::sozlanganmi;
   m.ishBoshla = [](const std::filesystem::path& url, IshQollari q) -> std::function<void()> {
     auto ish = std::make_shared<TranskripsiyaIshi>(url);

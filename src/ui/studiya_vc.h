@@ -39,6 +39,7 @@ class QVBoxLayout;
 
 namespace zarvo {
 
+class Bandlik;
 class DropView;
 class FonliTugma;
 
@@ -72,9 +73,9 @@ struct StudiyaMuhit {
   // The translation section's stored target language code ("tr.maqsad").
   std::function<std::optional<std::string>()> tarjimaMaqsadi;
 
-  // The application's: the model store, the running job flag, the dictation state, the AI
-  // settings, TranskripsiyaIshi, one AmalIshi, QMessageBox, QFileDialog, a small dialog, Defaults.
-  static StudiyaMuhit standart();
+  // The application's: the model store, the busy state, the AI settings, TranskripsiyaIshi, one
+  // AmalIshi, QMessageBox, QFileDialog, a small dialog, Defaults.
+  static StudiyaMuhit standart(const Bandlik& bandlik);
 };
 
 // The target languages the translate menu offers, by the stored target: that one first when it is

@@ -12,7 +12,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/diktovka_band.h"
 #include "app/statistika.h"
 #include "app/zarvo_uslub.h"
 #include "core/vumra_log.h"
@@ -82,7 +81,6 @@ class YangilashOynasi final : public QWidget {
 YangilashHaydovchi::YangilashHaydovchi(std::function<bool()> diktovkaFaol,
                                        std::function<void(const std::string&)> manzilniOch, std::string joriyVersiya)
     : diktovkaFaol_(std::move(diktovkaFaol)), manzilniOch_(std::move(manzilniOch)), joriyVersiya_(std::move(joriyVersiya)) {
-  if (!diktovkaFaol_) diktovkaFaol_ = [] { return DiktovkaBand::birgalik().faol(); };
   if (!manzilniOch_) {
     manzilniOch_ = [](const std::string& m) { QDesktopServices::openUrl(QUrl(QString::fromStdString(m))); };
   }

@@ -33,10 +33,10 @@ class YangilashOynasi;
 
 class YangilashHaydovchi final : public UpdateUserDriver {
  public:
-  // diktovkaFaol: a dictation is recording or being recognised (DiktovkaBand when empty);
-  // manzilniOch: opens an address in the browser (QDesktopServices when empty); joriyVersiya: the
-  // running version (Statistika::joriyVersiya when empty).
-  explicit YangilashHaydovchi(std::function<bool()> diktovkaFaol = {},
+  // diktovkaFaol: a dictation is recording or being recognised; manzilniOch: opens an address in
+  // the browser (QDesktopServices when empty); joriyVersiya: the running version
+  // (Statistika::joriyVersiya when empty).
+  explicit YangilashHaydovchi(std::function<bool()> diktovkaFaol,
                               std::function<void(const std::string&)> manzilniOch = {},
                               std::string joriyVersiya = {});
   ~YangilashHaydovchi() override;

@@ -96,7 +96,7 @@ void LinuxUpdater::tekshir(bool foydalanuvchi) {
 void LinuxUpdater::feedKeldi(const HttpResponse& javob) {
   feedBekor_.reset();
   if (!javob.ok() || javob.status != 200) {
-    std::string sabab = !javob.ok() ? (javob.error == HttpError::cancelled ? "feed juda katta" : javob.errorText)
+    std::string sabab = !javob.ok() ? (javob.error == HttpError::tooLarge ? "feed juda katta" : javob.errorText)
                                     : "HTTP " + std::to_string(javob.status);
     xatoBilanTugat(UpdateErrors::feedXatosi, "feed olinmadi: " + sabab);
     return;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <variant>
 
+#include "core/birgalik.h"
 #include "core/main_queue.h"
 #include "core/vumra_log.h"
 #include "update/imzo.h"
@@ -44,20 +45,9 @@ Yangilovchi::Yangilovchi(Sozlama sozlama, Ulanish u) : ulanish(std::move(u)), s_
 
 Yangilovchi::~Yangilovchi() { bekor_.cancel(); }
 
-namespace {
-// Never destroyed: timers and answers in flight hold it until the process ends.
-Yangilovchi* birgalikNusxa = nullptr;
-}  // namespace
+Yangilovchi& Yangilovchi::birgalik() { return Birgalik<Yangilovchi>::ol("Yangilovchi::birgalik()"); }
 
-Yangilovchi& Yangilovchi::birgalik() {
-  if (birgalikNusxa == nullptr) {
-    std::fputs("Yangilovchi::birgalik() before Yangilovchi::ornat()\n", stderr);
-    std::abort();
-  }
-  return *birgalikNusxa;
-}
-
-void Yangilovchi::ornat(Sozlama sozlama) { birgalikNusxa = new Yangilovchi(std::move(sozlama)); }
+void Yangilovchi::ornat(Yangilovchi* yangilovchi) { Birgalik<Yangilovchi>::ornat(yangilovchi); }
 
 std::function<void()> Yangilovchi::zaif(std::function<void(Yangilovchi&)> ish) {
   return [tirik = std::weak_ptr<char>(tirik_), this, ish = std::move(ish)] {

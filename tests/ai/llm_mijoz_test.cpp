@@ -150,6 +150,10 @@ TEST(LLMMijoz, OpenaiStreams) {
       {"[DONE] without text", "data: {\"choices\":[]}\n\ndata: [DONE]\n\n", {}, {}, LLMXato::Tur::javobOqilmadi},
       {"last line unterminated", openaiChunk("x") + "data: [DONE]", {}, {"x"}, std::nullopt},
       {"not an event stream", R"({"choices":[{"message":{"content":"x"}}]})", {}, {}, LLMXato::Tur::javobOqilmadi},
+      {"JSON over two data lines",
+       "data: {\"choices\":[{\"delta\":\ndata: {\"content\":\"ikki\"}}]}\n\n" + openaiChunk(" qator") +
+           "data: [DONE]\n\n",
+       {20}, {"ikki", " qator"}, std::nullopt},
   };
   oqimJadvali("openai", cases);
 }
@@ -174,6 +178,10 @@ TEST(LLMMijoz, AnthropicStreams) {
                           "\"message\":\"Overloaded\"}}\n\n" + stop,
        {}, {"Bir"}, LLMXato::Tur::provayder, "«Overloaded»"},
       {"stop without text", bosh + oxir + stop, {}, {}, LLMXato::Tur::javobOqilmadi},
+      {"JSON over two data lines",
+       bosh + "event: content_block_delta\ndata: {\"type\":\"content_block_delta\",\ndata: \"delta\":{\"type\":"
+              "\"text_delta\",\"text\":\"Bir\"}}\n\n" + stop,
+       {}, {"Bir"}, std::nullopt},
   };
   oqimJadvali("anthropic", cases);
 }
@@ -261,6 +269,91 @@ TEST(LLMMijoz, NoAnswerIsANetworkErrorAndABrokenBodyIsNot) {
   }
 }
 
+// Small limits stand in for the real ones; each ends the call with an error, and the text
+// delivered before stays delivered.
+TEST(LLMMijoz, ChatLimitsEndWithAnError) {
+  const LLMMijoz::Vaqtlar vaqtlar{0.01, 5, 5, 1, 1};
+  const LLMMijoz::Hajmlar hajmlar{4096, 1024, 4000};
+  const std::string yuz(100, 'a');
+  struct Case {
+    const char* nom;
+    HttpTestResponse javob;
+    std::string matn;
+    std::optional<LLMXato::Tur> xato;
+    bool uzildi;
+  };
+  auto cheksiz = [](std::vector<test::HttpTestPiece> bolaklar) {
+    HttpTestResponse r = HttpTestResponse::events("");
+    r.pieces = std::move(bolaklar);
+    r.repeatUpTo = 64u << 20;
+    return r;
+  };
+  HttpTestResponse jimlik = HttpTestResponse::events(openaiChunk("bir"));
+  for (int i = 0; i < 50; ++i) jimlik.pieces.push_back({": keep-alive\n\n", 0.2});
+  HttpTestResponse uzunQator = HttpTestResponse::events(openaiChunk("bir"));
+  uzunQator.pieces.push_back({"data: " + std::string(1100, 'x')});
+  std::vector<Case> cases;
+  cases.push_back({"a line that never ends", cheksiz({{std::string(512, 'x')}}), "", LLMXato::Tur::javobOqilmadi, false});
+  cases.push_back({"a line past the limit", uzunQator, "bir", LLMXato::Tur::javobOqilmadi, false});
+  cases.push_back({"an event of short lines past the limit", cheksiz({{"data: x\n"}}), "", LLMXato::Tur::javobOqilmadi,
+                   false});
+  // 40 pieces fill the limit exactly; the 41st does not fit.
+  cases.push_back({"an answer past the limit", cheksiz({{openaiChunk(yuz)}}), [&] {
+                     std::string s;
+                     for (int i = 0; i < 40; ++i) s += yuz;
+                     return s;
+                   }(), LLMXato::Tur::javobOqilmadi, false});
+  cases.push_back({"keep-alives past the deadline", jimlik, "bir", std::nullopt, true});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.nom);
+    HttpTestServer server([&](const HttpTestRequest&) { return c.javob; });
+    Natija n;
+    try {
+      LLMMijoz(vaqtlar, hajmlar)
+          .oqim(provayder("openai", server), server.url("/v1"), "m", "k", "S", "U",
+                [&](const std::string& b) { n.bolaklar.push_back(b); });
+    } catch (const LLMXato& x) {
+      n.xato = x.tur();
+    } catch (const OqimUzildi&) {
+      n.uzildi = true;
+    }
+    EXPECT_EQ(n.matn(), c.matn);
+    EXPECT_EQ(n.xato, c.xato);
+    EXPECT_EQ(n.uzildi, c.uzildi);
+  }
+}
+
+TEST(LLMMijoz, ModelListLimitsEndWithAnError) {
+  const LLMMijoz::Vaqtlar vaqtlar{0.01, 5, 5, 1, 1};
+  const LLMMijoz::Hajmlar hajmlar{4096, 1024, 4096};
+  struct Case {
+    const char* nom;
+    test::HttpTestPiece bolak;
+    LLMXato::Tur xato;
+  };
+  const Case cases[] = {
+      {"a body past the limit", {std::string(1000, ' ')}, LLMXato::Tur::javobOqilmadi},
+      {"a slow body past the deadline", {" ", 0.1}, LLMXato::Tur::tarmoq},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.nom);
+    HttpTestServer server([&](const HttpTestRequest&) {
+      HttpTestResponse r = HttpTestResponse::text(200, "", "application/json");
+      r.pieces = {c.bolak};
+      r.chunked = true;
+      r.repeatUpTo = 64u << 20;
+      return r;
+    });
+    Provayder p = provayder("openai", server);
+    try {
+      LLMMijoz(vaqtlar, hajmlar).modellar(p, p.baseURL, "k");
+      ADD_FAILURE();
+    } catch (const LLMXato& x) {
+      EXPECT_EQ(x.tur(), c.xato);
+    }
+  }
+}
+
 TEST(LLMMijoz, CancelEndsAStreamThatWaitsAndThePauseBetweenAttempts) {
   HttpTestServer server([](const HttpTestRequest&) {
     auto r = HttpTestResponse::events(openaiChunk("bir"));
@@ -284,6 +377,34 @@ TEST(LLMMijoz, CancelEndsAStreamThatWaitsAndThePauseBetweenAttempts) {
   t.join();
   EXPECT_EQ(m.xato, LLMXato::Tur::tarmoq);
   EXPECT_EQ(band.requests().size(), 1u);
+}
+
+// The provider's words reach a message box: nothing in them may steer the terminal, reorder the
+// text or fill the screen.
+TEST(LLMMijoz, ProviderTextIsMadeSafeAndShort) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Server overloaded", "Server overloaded"},
+      {std::string("a\x1b[31mb\0c\x7f\xc2\x85" "d", 13), "a[31mbcd"},
+      {"bir\r\nikki\tuch\u2028tort ", "bir ikki uch tort"},
+      {"\u202Egnp.exe \u2066x\u2069\u200F", "gnp.exe x"},
+      {"\xff\xfe", "\uFFFD\uFFFD"},
+      {std::string(1000, 'x'), std::string(LLMXato::kTafsilotBelgi, 'x') + "…"},
+      {"\n\x01 ", ""},
+  };
+  for (const auto& [kirish, chiqish] : cases) EXPECT_EQ(LLMXato::provayder(kirish).tafsilot(), chiqish) << kirish;
+  EXPECT_EQ(LLMXato::provayder("\x01").xabar(), "Provayder xatosi. Keyinroq urinib koʻring.");
+
+  // A long one through the stream, its control characters written as JSON escapes.
+  const std::string yomon = "\\u001b]0;x\\u0007\\u0000\\r\\u202e" + std::string(100000, 'z');
+  HttpTestServer server([&](const HttpTestRequest&) {
+    return HttpTestResponse::events(openaiChunk("Sa") + "data: {\"error\":{\"message\":\"" + yomon + "\"}}\n\n");
+  });
+  const Natija n = chat(provayder("openai", server), "k", nullptr, {0.01, 5, 5, 60, 60});
+  EXPECT_EQ(n.xato, LLMXato::Tur::provayder);
+  EXPECT_LT(n.xabar.size(), 400u);
+  EXPECT_NE(n.xabar.find("«]0;x zz"), std::string::npos) << n.xabar;
+  EXPECT_EQ(n.xabar.find_first_of(std::string("\x1b\x07\0\r", 4)), std::string::npos);
+  EXPECT_EQ(n.xabar.find("\u202e"), std::string::npos);
 }
 
 TEST(LLMMijoz, RefusedBeforeAnyRequest) {

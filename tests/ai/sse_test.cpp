@@ -51,6 +51,45 @@ TEST(SSEQatorlar, StopsWhereTheReaderSaysSo) {
   EXPECT_EQ(out, (std::vector<std::string>{"a", "stop"}));
 }
 
+// Events as the standard cuts them: data lines joined with "\n" up to a blank line.
+TEST(SSEVeri, JoinsTheDataLinesOfAnEvent) {
+  struct Case {
+    const char* nom;
+    std::vector<std::string> qatorlar;
+    std::vector<std::string> hodisalar;
+  };
+  const Case cases[] = {
+      {"one line each", {"data: a", "", "data:b", ""}, {"a", "b"}},
+      {"two lines, one space dropped", {"data: {\"a\":", "data:  1}", ""}, {"{\"a\":\n 1}"}},
+      {"other fields and comments between", {"event: x", "data: a", ": izoh", "id: 7", "data: b", ""}, {"a\nb"}},
+      {"blank lines without data", {"", "event: ping", "", ""}, {}},
+      {"empty data", {"data:", ""}, {""}},
+      {"unended at the end of the stream", {"data: a", "", "data: [DONE]"}, {"a", "[DONE]"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nom);
+    SSEVeri v;
+    std::vector<std::string> out;
+    auto yig = [&](std::string_view d) {
+      out.emplace_back(d);
+      return true;
+    };
+    for (const auto& q : c.qatorlar) EXPECT_TRUE(v.qator(q, yig));
+    EXPECT_TRUE(v.tugat(yig));
+    EXPECT_EQ(out, c.hodisalar);
+  }
+  // Past the limit the reading ends, however the data was divided into lines.
+  SSEVeri v(8);
+  auto hech = [](std::string_view) { return true; };
+  EXPECT_TRUE(v.qator("data: abcd", hech));
+  EXPECT_TRUE(v.qator("data: efg", hech));
+  EXPECT_FALSE(v.qator("data: h", hech));
+  EXPECT_TRUE(v.toshdi());
+  EXPECT_FALSE(v.tugat(hech));
+  // An event whose JSON spans two lines gives its text.
+  EXPECT_EQ(openaiVeri("{\"choices\":[{\"delta\":\n{\"content\":\"ikki\"}}]}").matn, "ikki");
+}
+
 TEST(OpenaiSSE, LinesToEvents) {
   struct Case {
     const char* line;
@@ -154,11 +193,10 @@ TEST(SSEJson, QuickReadingAgreesWithTheGeneralParser) {
   };
   for (const char* j : jsonlar) {
     SCOPED_TRACE(j);
-    const std::string line = std::string("data: ") + j;
-    for (auto [tez, umumiy] : {std::pair{&openaiSSE, &sse_json::openaiUmumiy},
-                               std::pair{&anthropicSSE, &sse_json::anthropicUmumiy}}) {
-      const SSEHodisa a = tez(line);
-      const SSEHodisa b = umumiy(line);
+    for (auto [tez, umumiy] : {std::pair{&openaiVeri, &sse_json::openaiUmumiy},
+                               std::pair{&anthropicVeri, &sse_json::anthropicUmumiy}}) {
+      const SSEHodisa a = tez(j);
+      const SSEHodisa b = umumiy(j);
       EXPECT_EQ(a.tur, b.tur);
       EXPECT_EQ(a.matn, b.matn);
     }

@@ -13,12 +13,11 @@
 #include <fstream>
 #include <map>
 
-#include "app/diktovka_band.h"
+#include "engine/bandlik.h"
 #include "app/diktovka_tarixi.h"
 #include "app/saqlanmagan_ovoz.h"
 #include "core/atomic_file.h"
 #include "core/yollar.h"
-#include "studio/transkripsiya_ishi.h"
 #include "support/log_oku.h"
 #include "support/temp_home.h"
 #include "support/sahta_rejalar.h"
@@ -62,13 +61,11 @@ struct FakeDvigatel final : NutqDvigateli {
   };
   std::vector<Sorov> sorovlar;
   int unloads = 0;
-  bool band_ = false;
   void transcribe(std::vector<float> s, std::function<void(std::string)> done,
                   std::function<void(std::string)> fail) override {
     sorovlar.push_back({std::move(s), std::move(done), std::move(fail)});
   }
   void unload() override { ++unloads; }
-  bool band() const override { return band_; }
   // Answers the oldest open request.
   void javob(const std::string& text) { olib().done(text); }
   void xato(const std::string& text) { olib().fail(text); }
@@ -89,7 +86,6 @@ class AppDelegateTest : public ::testing::Test {
     d = std::make_unique<AppDelegate>(std::move(q), BuyruqQatori{});
     tarixKuzatuvi = NotificationCenter::shared().observe(diktovkaTarixYangilandi, [this] { ++tarixXabari; });
   }
-  ~AppDelegateTest() override { TranskripsiyaIshi::setIshlayapti(false); }
 
   // A complete set of fakes over this fixture, with the given history.
   DiktovkaQismlari qismlar(DiktovkaTarixi& t) {
@@ -100,7 +96,7 @@ class AppDelegateTest : public ::testing::Test {
     k.fon = [](std::function<void()> ish) { ish(); };
     k.overlayTaymeri = overlayVaqti.rejalashtiruvchi();
     k.soat = &soat;
-    k.band = &band;
+    k.band = &bandlik;
     k.tarix = &t;
     k.saqlanmaganPapka = papka.path() / "saqlanmagan";
     k.modelTayyormi = [this] { return modelBor; };
@@ -111,6 +107,7 @@ class AppDelegateTest : public ::testing::Test {
     };
     k.clipboardgaYoz = [this](const std::string& m) { clipboard = m; };
     k.statistika = [this](double ovoz, double, const std::string& natija) { stat.emplace_back(ovoz, natija); };
+    k.statistikaPing = [] {};
     k.oyna.korsatYozish = [this] { ++oynaKorsatildi; };
     k.oyna.oldingaChiqar = [] {};
     k.oyna.studiyagaFayl = [](const std::filesystem::path&) {};
@@ -140,7 +137,8 @@ class AppDelegateTest : public ::testing::Test {
   test::TestMainLoop loop;
   test::TempDir papka;
   ManualClock soat;
-  DiktovkaBand band{soat};
+  Bandlik bandlik{soat};
+  DiktovkaBand& band = bandlik.diktovka;
   DiktovkaTarixi tarix{papka.path() / "tarix.json"};
   std::shared_ptr<FakeDvigatel> dv = std::make_shared<FakeDvigatel>();
   test::SahtaRejalar taymerlar{soat};
@@ -210,10 +208,10 @@ TEST_F(AppDelegateTest, OpeningGuardIgnoresTogglesForTenSecondsThenDropsTheFlag)
 }
 
 TEST_F(AppDelegateTest, RefusalsLeaveTheBusyStateUntouched) {
-  TranskripsiyaIshi::setIshlayapti(true);
+  bandlik.studiya.egalla();
   d->toggle();
   EXPECT_EQ(oxirgiXabar(), std::make_pair(std::string("Fayl ustida ish ketmoqda — kuting"), 2.0));
-  TranskripsiyaIshi::setIshlayapti(false);
+  bandlik.studiya.bosat();
 
   bloklangan = true;
   taymerlar.otkaz(1);
@@ -429,10 +427,10 @@ TEST_F(AppDelegateTest, FailedRecognitionKeepsTheAudio) {
 
 TEST_F(AppDelegateTest, IdleUnloadWaitsWhileAStudioJobHoldsTheEngine) {
   d->scheduleIdleUnload();
-  dv->band_ = true;
+  bandlik.studiya.egalla();
   taymerlar.otkaz(180);
   EXPECT_EQ(dv->unloads, 0);
-  dv->band_ = false;
+  bandlik.studiya.bosat();
   taymerlar.otkaz(179);
   EXPECT_EQ(dv->unloads, 0);
   taymerlar.otkaz(1);
@@ -501,6 +499,18 @@ TEST_F(QaytaUrinishTest, AutomaticRunsSkipTriedFilesManualRunsDoNot) {
   EXPECT_TRUE(qolgan().empty());  // no speech: deleted, nothing in the history
   EXPECT_TRUE(tarix.oqi().empty());
   EXPECT_EQ(oxirgiXabar(), std::make_pair(std::string("Saqlangan ovozda nutq topilmadi"), 3.0));
+}
+
+TEST_F(QaytaUrinishTest, AutomaticRunWaitsForAStudioJob) {
+  saqla(1'700'000'000.0);
+  bandlik.studiya.egalla();
+  d->avtoQaytaUrin();
+  loop.runFor(0.05);
+  EXPECT_TRUE(dv->sorovlar.empty());
+  bandlik.studiya.bosat();
+  d->avtoQaytaUrin();
+  javoblar({"bir"});
+  EXPECT_TRUE(qolgan().empty());
 }
 
 TEST_F(QaytaUrinishTest, AutomaticRunStopsWhenADictationStarts) {

@@ -114,6 +114,7 @@ TEST_F(ClipboardTest, AHostileOwnerCostsOnlyTheBudgetAndKeepsItsClipboard) {
                                             .incrDelayMs = 600}},
       {"INCR of 300 MiB", {.incrChunk = 1 << 20, .incrTotal = 300u << 20, .incrAnnounced = 300u << 20}},
       {"INCR of 300 MiB announced as 4 bytes", {.incrChunk = 1 << 20, .incrTotal = 300u << 20, .incrAnnounced = 4}},
+      {"100,000 targets that name no atom", {.unknownAtoms = 100000}},
   };
   for (const Holat& h : holatlar) {
     SCOPED_TRACE(h.nima);
@@ -134,6 +135,14 @@ TEST_F(ClipboardTest, AHostileOwnerCostsOnlyTheBudgetAndKeepsItsClipboard) {
   std::uint64_t belgi = Clipboard::vaqtinchaYoz("matn", *clipboard);
   EXPECT_FALSE(Clipboard::tikla(olinmagan, *clipboard, belgi));
   EXPECT_TRUE(Clipboard::bizniki(*clipboard, belgi));
+}
+
+// An id in the target list that names no atom is no format: the rest is taken, and the X error
+// it causes does not end the process.
+TEST_F(ClipboardTest, TargetsThatNameNoAtomAreLeftOut) {
+  TestClipboardOwner owner(kForeign, {.unknownAtoms = 2});
+  Clipboard::Nusxa nusxa = Clipboard::nusxaOl(*clipboard);
+  EXPECT_EQ(nusxa.tavsif(), "1 element, 3 tur");
 }
 
 TEST_F(ClipboardTest, ALargeCopyWithinTheCapComesBackWhole) {

@@ -1,43 +1,49 @@
 // The application as the zarvo executable runs it, for the end-to-end tests and the bench, with one
-// of two speech engines:
-//  - ZARVO_SINOV_MODEL set: the real engine over the speech library, loading the model file it
+// of two speech bridges under the same engine:
+//  - ZARVO_SINOV_MODEL set: the real bridge over the speech library, loading the model file it
 //    names (the test model, which the model store would not accept as the published one);
-//  - otherwise a stand-in that answers every recording, and every studio file, with "Salom, dunyo"
-//    on the main queue.
+//  - otherwise a stand-in that answers every recording, and every studio file, with "Salom, dunyo".
+// Updates come from the build's configuration, or, with ZARVO_SINOV_SIYOSAT (an origin on
+// 127.0.0.1) and ZARVO_SINOV_KALIT (the Base64 policy key) set, from the test's own server: its
+// policy, and its feed at /appcast.xml.
 #include <cstdlib>
 
 #include "main/kirish.h"
-#include "core/main_queue.h"
-#include "engine/whisper.h"
-#include "studio/transkripsiya_ishi.h"
 
 namespace {
 
-class SalomDvigateli final : public zarvo::NutqDvigateli {
+class SalomKoprigi final : public zarvo::NutqKoprigi {
  public:
-  void transcribe(std::vector<float>, std::function<void(std::string)> done,
-                  std::function<void(std::string)>) override {
-    zarvo::postToMain([done = std::move(done)] { done("Salom, dunyo"); });
-  }
-  void unload() override {}
-  bool band() const override { return false; }
+  int yukla(const std::string&) override { return 0; }
+  void tushir() override {}
+  std::optional<std::string> matn(const float*, int32_t, int) override { return matni; }
+  int segmentlar(const float*, int32_t, int, vumra_progress_fn, void*, vumra_cancel_fn, void*) override { return 0; }
+  int segmentSoni() override { return 1; }
+  const char* segmentMatni(int) override { return matni; }
+  int64_t segmentT0(int) override { return 0; }
+  int64_t segmentT1(int) override { return 100; }
+  std::string oxirgiXato() override { return {}; }
+  std::string backendNomi() override { return "salom"; }
+
+ private:
+  static constexpr const char* matni = "Salom, dunyo";
 };
+
+zarvo::YangilanishManbai yangilanishManbai() {
+  const char* siyosat = std::getenv("ZARVO_SINOV_SIYOSAT");
+  const char* kalit = std::getenv("ZARVO_SINOV_KALIT");
+  if (!siyosat || !kalit) return zarvo::YangilanishManbai::qurilishdan();
+  return {std::string(siyosat) + "/appcast.xml", kalit, {siyosat, siyosat}};
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const char* model = std::getenv("ZARVO_SINOV_MODEL");
   if (!model) {
-    auto& studiya = zarvo::TranskripsiyaIshi::standart();
-    studiya.tani = [](std::vector<float>, std::function<void(int)>, std::function<bool()>,
-                      std::function<void(std::vector<zarvo::Segment>)> done, std::function<void(std::string)>) {
-      zarvo::postToMain([done = std::move(done)] { done({{0, 1, "Salom, dunyo"}}); });
-    };
-    studiya.band = [](bool) {};
-    return zarvo::kirish(argc, argv, {std::make_shared<SalomDvigateli>(), [] { return true; }});
+    return zarvo::kirish(argc, argv, {std::make_shared<SalomKoprigi>(), [] { return std::vector<std::string>{"salom"}; },
+                                      [] { return true; }, yangilanishManbai()});
   }
-  // Lives until the process ends, as the application's own engine does.
-  static zarvo::Whisper engine(zarvo::NutqKoprigi::vumra(), [m = std::string(model)] { return std::vector{m}; },
-                               zarvo::Whisper::ipSoni(zarvo::Whisper::faolProtsessorlar()));
-  return zarvo::kirish(argc, argv, {zarvo::whisperDvigateli(engine), [] { return true; }});
+  return zarvo::kirish(argc, argv, {zarvo::NutqKoprigi::vumra(), [m = std::string(model)] { return std::vector{m}; },
+                                    [] { return true; }, yangilanishManbai()});
 }

@@ -115,6 +115,7 @@ TEST(HujjatMatni, TidiesSpacingAndSkipsBlankSegments) {
   EXPECT_EQ(xomMatn(s), "salom , dunyo bu   o'zbek .");
   EXPECT_EQ(chiroyliMatn({{0, 1, "a ; b : c ! d ?"}}, Apostrof::oddiy), "A; b: c! D?");
   EXPECT_EQ(chiroyliMatn({{0, 1, "line\nbreak"}}, Apostrof::oddiy), "Line\nBreak");
+  EXPECT_EQ(chiroyliMatn({{0, 1, "a  , b" + std::string(100000, ' ') + "c ."}}, Apostrof::oddiy), "A , b c.");
 }
 
 TEST(HujjatMatni, NothingGivesEmptyText) {

@@ -182,15 +182,6 @@ TEST(WhisperRules, ThreadCount) {
   EXPECT_GE(Whisper::faolProtsessorlar(), 1);
 }
 
-TEST(WhisperRules, BandFlag) {
-  Whisper w(std::make_shared<FakeKoprigi>(), [] { return std::vector<std::string>{}; }, 4);
-  EXPECT_FALSE(w.band());
-  w.setBand(true);
-  EXPECT_TRUE(w.band());
-  w.setBand(false);
-  EXPECT_FALSE(w.band());
-}
-
 // The real bridge behind the engine, candidates from the model store over test folders: a damaged
 // file of the right size comes first, the weightless test model second.
 TEST(WhisperOnLibrary, DamagedCandidateIsSkippedAndTheNextRecognises) {

@@ -1,5 +1,6 @@
-// The provider's JSON: a data line gives an object or nothing, and a model list gives unique,
-// non-empty ids that all appear in the body's "data" in the same order.
+// The provider's JSON: a data line gives an object or nothing, a model list gives unique, non-empty
+// ids that all appear in the body's "data" in the same order, and the provider's own words become
+// short text without control or direction marks.
 #include <cstdint>
 #include <set>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ai/llm_xato.h"
 #include "ai/provayder.h"
 #include "fuzz_check.h"
 
@@ -28,5 +30,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (i < modellar.size() && e.contains("id") && e["id"] == modellar[i]) ++i;
     FUZZ_CHECK(i == modellar.size());
   }
+  const std::string tafsilot = zarvo::LLMXato::provayder(matn).tafsilot();
+  std::size_t belgi = 0;
+  for (std::size_t i = 0; i < tafsilot.size(); ++i) {
+    const auto c = static_cast<unsigned char>(tafsilot[i]);
+    FUZZ_CHECK(c >= 0x20 && c != 0x7F);
+    if ((c & 0xC0) != 0x80) ++belgi;
+    // U+202A..U+202E and U+2066..U+2069 are E2 80 AA..AE and E2 81 A6..A9.
+    if (c == 0xE2 && i + 2 < tafsilot.size()) {
+      const auto b1 = static_cast<unsigned char>(tafsilot[i + 1]), b2 = static_cast<unsigned char>(tafsilot[i + 2]);
+      FUZZ_CHECK(!(b1 == 0x80 && b2 >= 0xAA && b2 <= 0xAE) && !(b1 == 0x81 && b2 >= 0xA6 && b2 <= 0xA9));
+    }
+  }
+  FUZZ_CHECK(belgi <= zarvo::LLMXato::kTafsilotBelgi + 1);
   return 0;
 }

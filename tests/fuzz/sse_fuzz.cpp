@@ -1,6 +1,8 @@
 // The event-stream reader: any bytes, divided anyhow between reads, give the same lines as when
-// they arrive whole, none holding a line break; every event of either style is well formed and the
-// quick JSON reading gives what the general parser gives.
+// they arrive whole, none holding a line break; a line limit gives the same lines up to the first
+// one past it and then stops; every event (its data lines joined) of either style is well formed
+// and the quick JSON reading gives what the general parser gives.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,8 +14,10 @@
 
 namespace {
 
-std::vector<std::string> qatorlar(std::string_view oqim, std::size_t qadam) {
-  zarvo::SSEQatorlar q;
+constexpr std::size_t kChegara = 64;
+
+std::vector<std::string> qatorlar(std::string_view oqim, std::size_t qadam, bool* toshdi = nullptr) {
+  zarvo::SSEQatorlar q(toshdi ? kChegara : SIZE_MAX);
   std::vector<std::string> out;
   auto yig = [&](std::string_view l) {
     out.emplace_back(l);
@@ -21,6 +25,7 @@ std::vector<std::string> qatorlar(std::string_view oqim, std::size_t qadam) {
   };
   for (std::size_t i = 0; i < oqim.size(); i += qadam) q.ber(oqim.substr(i, qadam), yig);
   q.tugat(yig);
+  if (toshdi) *toshdi = q.toshdi();
   return out;
 }
 
@@ -39,16 +44,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view oqim(reinterpret_cast<const char*>(data) + 1, size - 1);
   const auto butun = qatorlar(oqim, oqim.size() + 1);
   FUZZ_CHECK(qatorlar(oqim, qadam) == butun);
-  for (const auto& line : butun) {
-    FUZZ_CHECK(line.find_first_of("\r\n") == std::string::npos);
-    const auto a = zarvo::openaiSSE(line);
-    const auto b = zarvo::sse_json::openaiUmumiy(line);
+  bool toshdi = false;
+  const auto chegarali = qatorlar(oqim, qadam, &toshdi);
+  std::size_t sigdi = 0;
+  while (sigdi < butun.size() && butun[sigdi].size() <= kChegara) ++sigdi;
+  FUZZ_CHECK(toshdi == (sigdi < butun.size()));
+  FUZZ_CHECK(chegarali == std::vector<std::string>(butun.begin(), butun.begin() + static_cast<std::ptrdiff_t>(sigdi)));
+  zarvo::SSEVeri hodisalar;
+  auto hodisa = [](std::string_view veri) {
+    const auto a = zarvo::openaiVeri(veri);
+    const auto b = zarvo::sse_json::openaiUmumiy(veri);
     FUZZ_CHECK(a.tur == b.tur && a.matn == b.matn);
     tekshir(a);
-    const auto c = zarvo::anthropicSSE(line);
-    const auto d = zarvo::sse_json::anthropicUmumiy(line);
+    const auto c = zarvo::anthropicVeri(veri);
+    const auto d = zarvo::sse_json::anthropicUmumiy(veri);
     FUZZ_CHECK(c.tur == d.tur && c.matn == d.matn);
     tekshir(c);
+    return true;
+  };
+  for (const auto& line : butun) {
+    FUZZ_CHECK(line.find_first_of("\r\n") == std::string::npos);
+    hodisalar.qator(line, hodisa);
   }
+  hodisalar.tugat(hodisa);
   return 0;
 }

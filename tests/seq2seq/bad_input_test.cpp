@@ -132,6 +132,30 @@ TEST(BadInput, RefusedWithAReason) {
   }
 }
 
+// Folders that read and would translate, but wrongly: each is refused, naming what is wrong.
+TEST(BadInput, FoldersThatWouldRunWrongAreRefused) {
+  const fs::path root = fs::path(ZARVO_FIXTURES) / "bad-input/translation-model";
+  const std::vector<std::pair<const char*, const char*>> table = {
+      {"heads_1.9", "heads"},
+      {"heads_2.5", "heads"},
+      {"eps_1e50", "layer_norm_epsilon"},
+      {"eps_1e-50", "layer_norm_epsilon"},
+      {"scale_emb_nan", "scale_embeddings"},
+      {"int8_scale_zero", "_scale"},
+      {"start_tok_missing", "no_such_token"},
+      {"stray_scale_f32", "_scale"},
+      {"alias_overrides", "alias"},
+      {"revision_0", "revision 0"},
+  };
+  for (const auto& [folder, reason] : table) {
+    SCOPED_TRACE(folder);
+    for (Compute compute : {Compute::float32, Compute::int8}) {
+      const std::string error = loadError(root / folder, compute);
+      EXPECT_NE(error.find(reason), std::string::npos) << error;
+    }
+  }
+}
+
 TEST(BadInput, TruncatedModelFileAtAnyOffset) {
   for (const char* fixture : {"aren-v6-int8-f16", "v1/aren-transliteration"}) {
     SCOPED_TRACE(fixture);

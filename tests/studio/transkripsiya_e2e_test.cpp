@@ -30,11 +30,8 @@ TEST(TranskripsiyaE2eTest, TheRealEngineFindingNoSpeechEndsTheJobWithItsMessage)
   m.tani = [&engine](auto s, auto p, auto b, auto d, auto f) {
     engine.transcribeSegments(std::move(s), std::move(p), std::move(b), std::move(d), std::move(f));
   };
-  std::vector<bool> band;
-  m.band = [&](bool v) {
-    engine.setBand(v);
-    band.push_back(engine.band());
-  };
+  StudiyaBand band;
+  m.band = &band;
   std::vector<std::pair<double, std::string>> statistika;
   m.statistika = [&](double ovoz, double, const std::string& natija) { statistika.emplace_back(ovoz, natija); };
   m.apostrof = [] { return Apostrof::standart; };
@@ -50,8 +47,7 @@ TEST(TranskripsiyaE2eTest, TheRealEngineFindingNoSpeechEndsTheJobWithItsMessage)
 
   EXPECT_EQ(*xato, "Faylda nutq aniqlanmadi.");
   EXPECT_EQ(tugadi, 1);
-  EXPECT_EQ(band, (std::vector<bool>{true, false}));
-  EXPECT_FALSE(TranskripsiyaIshi::ishlayapti());
+  EXPECT_FALSE(band.ishlayapti());
   ASSERT_EQ(statistika.size(), 1u);
   EXPECT_NEAR(statistika[0].first, 0.4, 0.05);
   EXPECT_EQ(statistika[0].second, "xato:nutq_yoq");

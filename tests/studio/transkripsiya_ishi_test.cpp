@@ -68,22 +68,23 @@ struct TranskripsiyaIshiTest : ::testing::Test {
   SahtaDvigatel dvigatel;
   std::vector<Statistika> statistika;  // main thread reads after the job ended
   std::mutex statMu;
-  std::vector<bool> bandlar;
+  StudiyaBand studiya;
   std::vector<std::string> hodisalar;  // notifications and final callbacks, in order
   std::vector<std::pair<double, std::string>> progresslar;
   std::optional<Hujjat> hujjat;
   NotificationCenter::Observation kuzatuv =
-      NotificationCenter::shared().observe(studiyaIshTugadi, [this] { hodisalar.push_back("tugadi"); });
+      NotificationCenter::shared().observe(studiyaIshTugadi, [this] {
+        // The engine is given back before the end is told.
+        EXPECT_FALSE(studiya.ishlayapti());
+        hodisalar.push_back("tugadi");
+      });
 
-  ~TranskripsiyaIshiTest() override {
-    HujjatOmbori::yozuvchiniOrnat(nullptr);
-    TranskripsiyaIshi::setIshlayapti(false);
-  }
+  ~TranskripsiyaIshiTest() override { HujjatOmbori::yozuvchiniOrnat(nullptr); }
 
   TranskripsiyaIshi::Muhit muhit() {
     TranskripsiyaIshi::Muhit m;
     m.tani = dvigatel.tani();
-    m.band = [this](bool b) { bandlar.push_back(b); };
+    m.band = &studiya;
     m.statistika = [this](double ovoz, double, const std::string& natija) {
       std::lock_guard lock(statMu);
       statistika.push_back({ovoz, natija});
@@ -110,7 +111,7 @@ struct TranskripsiyaIshiTest : ::testing::Test {
     EXPECT_TRUE(loop.runUntil([&] {
       return hodisalar.size() > oldin && hodisalar.back() != "tugadi";
     }, 60));
-    EXPECT_FALSE(TranskripsiyaIshi::ishlayapti());
+    EXPECT_FALSE(studiya.ishlayapti());
     return hodisalar.empty() ? "" : hodisalar.back();
   }
 
@@ -166,7 +167,7 @@ TEST_F(TranskripsiyaIshiTest, ChunksCoverTheFileOnceAndAreCutAtQuietPoints) {
   EXPECT_EQ(progresslar.front().second, "Audio ajratilmoqda…");
 
   EXPECT_EQ(hodisalar, (std::vector<std::string>{"tugadi", "tayyor"}));
-  EXPECT_EQ(bandlar, (std::vector<bool>{true, false}));
+  EXPECT_FALSE(studiya.ishlayapti());
   ASSERT_EQ(statistika.size(), 1u);
   EXPECT_EQ(statistika[0].ovoz_s, 60);
   EXPECT_EQ(statistika[0].natija, "ok");
@@ -188,7 +189,6 @@ TEST_F(TranskripsiyaIshiTest, CancelStopsAtEveryPoint) {
     SCOPED_TRACE(q);
     dvigatel.bolaklar.clear();
     hodisalar.clear();
-    bandlar.clear();
     auto i = ish(f, {5, 4, 1});
     std::weak_ptr<TranskripsiyaIshi> w = i;
     dvigatel.javob = [w, q](Sorov& s, int) {
@@ -202,7 +202,7 @@ TEST_F(TranskripsiyaIshiTest, CancelStopsAtEveryPoint) {
     EXPECT_EQ(ishlat(i), "xato: Bekor qilindi.");
     EXPECT_EQ(dvigatel.bolaklar.size(), q == boshida ? 0u : 1u);
     EXPECT_EQ(hodisalar, (std::vector<std::string>{"tugadi", "xato: Bekor qilindi."}));
-    EXPECT_EQ(bandlar, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(studiya.ishlayapti());
   }
   EXPECT_TRUE(statistika.empty());
   EXPECT_TRUE(HujjatOmbori::royxat().empty());
@@ -215,7 +215,7 @@ TEST_F(TranskripsiyaIshiTest, ASecondJobIsRefusedWhileOneRuns) {
   auto birinchi = ish(f);
   birinchi->boshla();
   ASSERT_TRUE(loop.runUntil([&] { return ushlangan.has_value(); }));
-  EXPECT_TRUE(TranskripsiyaIshi::ishlayapti());
+  EXPECT_TRUE(studiya.ishlayapti());
 
   auto ikkinchi = ish(f);
   std::vector<std::string> rad;
@@ -224,13 +224,12 @@ TEST_F(TranskripsiyaIshiTest, ASecondJobIsRefusedWhileOneRuns) {
   ASSERT_TRUE(loop.runUntil([&] { return !rad.empty(); }));
   EXPECT_EQ(rad, (std::vector<std::string>{"Boshqa fayl ustida ish ketmoqda. Tugashini kuting."}));
   EXPECT_TRUE(hodisalar.empty());
-  EXPECT_TRUE(TranskripsiyaIshi::ishlayapti());
+  EXPECT_TRUE(studiya.ishlayapti());
 
   ushlangan->done({{0, 1, "birinchi"}});
   ASSERT_TRUE(loop.runUntil([&] { return hujjat.has_value(); }));
   EXPECT_EQ(hodisalar, (std::vector<std::string>{"tugadi", "tayyor"}));
-  EXPECT_EQ(bandlar, (std::vector<bool>{true, false}));
-  EXPECT_FALSE(TranskripsiyaIshi::ishlayapti());
+  EXPECT_FALSE(studiya.ishlayapti());
 }
 
 TEST_F(TranskripsiyaIshiTest, EndingsOtherThanADocument) {

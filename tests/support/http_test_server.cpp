@@ -309,6 +309,7 @@ void HttpTestServer::repeat(int fd, const std::vector<HttpTestPiece>& pieces, st
   std::size_t sent = 0;
   while (sent < upTo && !pieces.empty()) {
     for (const auto& piece : pieces) {
+      if (piece.delaySeconds > 0 && !pause(piece.delaySeconds)) return;
       char size[32];
       std::snprintf(size, sizeof size, "%zx\r\n", piece.data.size());
       if (!sendAll(fd, size) || !sendAll(fd, piece.data) || !sendAll(fd, "\r\n")) {

@@ -43,8 +43,8 @@ struct HttpTestResponse {
   bool chunked = false;               // one chunk per piece
   bool stall = false;                 // never answer; the connection stays open until stop
   std::optional<std::size_t> closeAfter;  // send only this many body bytes, then close
-  // A body that does not end: the pieces are sent chunked again and again until this many bytes
-  // went out, then the connection is held open until stop. Records whether the client left first.
+  // A body that does not end: the pieces (each after its delay) are sent chunked again and again
+  // until this many bytes went out, then the connection is held open until stop. Records whether the client left first.
   std::optional<std::size_t> repeatUpTo;
 
   // A whole body with its Content-Type.

@@ -278,6 +278,8 @@ TEST_F(TarjimaBridge, TranslatorTakesATextThroughTheRealModel) {
   test::SahtaRejalar rejalar{soat};
   Tarjimon::Qismlar q;
   q.koprik = bridgeKoprigi();
+  TarjimaBand band;
+  q.band = &band;
   q.papka = [folder] { return fs::path(folder); };
   q.rejalashtir = rejalar.rejalashtiruvchi();
   q.soat = &soat;

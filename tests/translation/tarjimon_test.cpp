@@ -103,6 +103,7 @@ class TarjimonTest : public ::testing::Test {
   void yarat() {
     Tarjimon::Qismlar q;
     q.koprik = koprik;
+    q.band = &band;
     q.papka = [this] { return model.path(); };
     q.rejalashtir = rejalar.rejalashtiruvchi();
     q.soat = &soat;
@@ -143,6 +144,7 @@ class TarjimonTest : public ::testing::Test {
   ManualClock soat;
   SahtaRejalar rejalar{soat};
   TempDir model;
+  TarjimaBand band;
   std::shared_ptr<SahtaKoprik> koprik = std::make_shared<SahtaKoprik>();
   std::unique_ptr<Tarjimon> tarjimon;
   std::vector<std::pair<std::size_t, std::size_t>> jarayonlar;

@@ -52,10 +52,19 @@ TEST(Til, DisplayNamesFromIcuAndTables) {
 
 TEST(Til, CodesOutsideTheList) {
   EXPECT_EQ(Til("xxx_Latn").nom(), "xxx_Latn");
-  EXPECT_EQ(Til("xx").kod(), "xx");
-  EXPECT_EQ(Til("xx").yozuv(), "xx");
-  EXPECT_EQ(Til::uz.kod(), "uzn");
-  EXPECT_EQ(Til::uz.yozuv(), "Latn");
+  // Characters, not bytes: a letter of two bytes, a letter with a combining mark.
+  struct Case {
+    const char* nllb;
+    const char* kod;
+    const char* yozuv;
+  };
+  const Case cases[] = {{"uzn_Latn", "uzn", "Latn"},      {"xx", "xx", "xx"},
+                        {"", "", ""},                     {"ñañ_Latn", "ñañ", "Latn"},
+                        {"eng_Ñoño", "eng", "Ñoño"},      {"a\u0303bc_Lat\u0303n", "a\u0303bc", "Lat\u0303n"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(Til(c.nllb).kod(), c.kod) << c.nllb;
+    EXPECT_EQ(Til(c.nllb).yozuv(), c.yozuv) << c.nllb;
+  }
   EXPECT_EQ(Til::topilsin("rus_Cyrl"), Til::ru);
   for (const char* yoq : {"", "UZN_LATN", "xxx_Latn", "uzn"}) EXPECT_FALSE(Til::topilsin(yoq)) << yoq;
   EXPECT_NE(Til("eng_Latn"), Til("ENG_Latn"));

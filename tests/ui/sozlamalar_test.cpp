@@ -805,6 +805,8 @@ TEST_F(SozlamalarTest, PlainHttpAddressIsKeptOnlyAfterTheUserAgrees) {
   auto* savol = sahifa->findChild<QMessageBox*>("ochiqSavol");
   ASSERT_NE(savol, nullptr);
   EXPECT_EQ(LLMSozlama::baseURL(), "");
+  // The address is the user's text: shown as written, never as markup.
+  for (auto* l : savol->findChildren<QLabel*>()) EXPECT_EQ(l->textFormat(), Qt::PlainText);
   for (auto* b : savol->buttons())
     if (b->text() == "Bekor qilish") b->click();
   ketsin();

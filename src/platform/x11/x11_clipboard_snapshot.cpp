@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "platform/x11/x11_display.h"
 #include "platform/x11/x11_error_trap.h"
@@ -24,6 +25,9 @@ using Clock = std::chrono::steady_clock;
 constexpr std::array<std::string_view, 13> kFormatEmas{
     "TARGETS", "MULTIPLE", "TIMESTAMP", "SAVE_TARGETS", "DELETE", "INCR",    "INSERT_SELECTION",
     "INSERT_PROPERTY", "PIXMAP", "BITMAP",       "DRAWABLE", "WINDOW", "COLORMAP"};
+
+// Real owners offer a few dozen targets; a list longer than this is refused rather than read.
+constexpr std::size_t kTurlarChegarasi = 1000;
 
 enum class Holat { bor, rad, vaqtOtdi, judaKatta };
 
@@ -94,13 +98,20 @@ class Oquvchi {
     }
   }
 
-  std::string atomNomi(Atom a) const {
-    std::string nom;
-    if (char* n = XGetAtomName(dpy_, a)) {
-      nom = n;
-      XFree(n);
+  // The names of the atoms in one exchange with the server; "" for an id the server never gave
+  // out (its BadAtom error is caught, not fatal).
+  std::vector<std::string> atomNomlari(std::vector<Atom> atomlar) const {
+    std::vector<char*> nomlar(atomlar.size(), nullptr);
+    X11ErrorTrap trap(dpy_);
+    XGetAtomNames(dpy_, atomlar.data(), static_cast<int>(atomlar.size()), nomlar.data());
+    trap.finish();
+    std::vector<std::string> natija(atomlar.size());
+    for (std::size_t i = 0; i < nomlar.size(); ++i) {
+      if (!nomlar[i]) continue;
+      natija[i] = nomlar[i];
+      XFree(nomlar[i]);
     }
-    return nom;
+    return natija;
   }
 
  private:
@@ -189,17 +200,25 @@ SelectionSnapshot x11ClipboardSnapshot(std::chrono::milliseconds byudjet, std::s
   if (h == Holat::rad) return olinmadi("egasi turlar roʻyxatini bermadi");
   if (h != Holat::bor) return olinmadi(holatMatni(h));
 
+  std::vector<Atom> atomlar(royxat.baytlar.size() / 4);
+  if (atomlar.size() > kTurlarChegarasi) return olinmadi("turlar juda koʻp (" + std::to_string(atomlar.size()) + ")");
+  for (std::size_t i = 0; i < atomlar.size(); ++i) {
+    std::uint32_t atom = 0;
+    std::memcpy(&atom, royxat.baytlar.data() + 4 * i, 4);
+    atomlar[i] = atom;
+  }
+  std::vector<std::string> nomlar = oquvchi.atomNomlari(atomlar);
+
   SelectionSnapshot s;
   s.natija = SelectionSnapshot::Natija::olindi;
-  for (std::size_t i = 0; i + 4 <= royxat.baytlar.size(); i += 4) {
-    std::uint32_t atom = 0;
-    std::memcpy(&atom, royxat.baytlar.data() + i, 4);
-    std::string nom = oquvchi.atomNomi(atom);
+  for (std::size_t i = 0; i < atomlar.size(); ++i) {
+    if (Clock::now() >= muddat) return olinmadi(holatMatni(Holat::vaqtOtdi));
+    std::string& nom = nomlar[i];
     bool format = !nom.empty();
     for (std::string_view emas : kFormatEmas) format = format && nom != emas;
     if (!format) continue;
     Xususiyat qiymat;
-    h = oquvchi.sora(atom, qiymat);
+    h = oquvchi.sora(atomlar[i], qiymat);
     if (h == Holat::rad) continue;
     if (h != Holat::bor) return olinmadi(holatMatni(h) + " (" + nom + ")");
     s.formatlar.emplace_back(std::move(nom), std::move(qiymat.baytlar));

@@ -3,13 +3,15 @@
 // the bytes kept, so that a hung, slow or flooding owner costs at most that time and memory (Qt's
 // own reads wait 5 s for every request and keep whatever arrives).
 //
-// The owner's target list is asked first; then each format in turn, large ones through the INCR
-// protocol. Protocol targets (TARGETS, MULTIPLE, TIMESTAMP, ...) and X resources (PIXMAP,
-// WINDOW, ...) are not formats and are skipped; a format the owner refuses is left out.
+// The owner's target list is asked first (more than 1,000 targets are refused), their names in one
+// exchange with the X server; then each format in turn, large ones through the INCR protocol, the
+// deadline checked before each. Protocol targets (TARGETS, MULTIPLE, TIMESTAMP, ...), X resources
+// (PIXMAP, WINDOW, ...) and ids that name no atom are not formats and are skipped; a format the
+// owner refuses is left out.
 // The result is `olindi` only when every format was answered in time and within the cap; then
 // formatlar holds (atom name, bytes) in the owner's order, 32-bit items as 4-byte host-order words.
 // `egasiYoq`: no one owns CLIPBOARD. `olinmadi`: the owner did not answer in time, sent more than
-// the cap, or there is no X server; sabab says which, for the log.
+// the cap or too many targets, or there is no X server; sabab says which, for the log.
 //
 // Blocking; any thread. Do not call it while this process owns CLIPBOARD on the calling thread's
 // event loop: that owner could not answer.

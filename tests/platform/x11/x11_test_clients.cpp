@@ -309,6 +309,8 @@ void TestClipboardOwner::answer(void* request) {
   if (name == "TARGETS") {
     std::vector<Atom> atoms{XInternAtom(dpy_, "TARGETS", False)};
     for (const auto& [target, data] : targets_) atoms.push_back(XInternAtom(dpy_, target.c_str(), False));
+    // Far above the ids a test server ever hands out.
+    for (std::size_t i = 0; i < hostility_.unknownAtoms; ++i) atoms.push_back(0x1F000000 + i);
     XChangeProperty(dpy_, req.requestor, property, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(atoms.data()), static_cast<int>(atoms.size()));
     reply.property = property;

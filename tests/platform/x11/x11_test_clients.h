@@ -68,6 +68,8 @@ struct ClipboardHostility {
   std::size_t incrTotal = 0;
   std::uint32_t incrAnnounced = 0;
   int incrDelayMs = 0;
+  // Ids that name no atom, listed in the target list after the real targets.
+  std::size_t unknownAtoms = 0;
 };
 
 class TestClipboardOwner {

@@ -1,6 +1,10 @@
+#include "engine/bandlik.h"
+
 #include <gtest/gtest.h>
 
-#include "app/diktovka_band.h"
+#include <atomic>
+#include <thread>
+#include <vector>
 
 namespace zarvo {
 namespace {
@@ -42,6 +46,20 @@ TEST(DiktovkaBand, BusyUntilEveryRecognitionAnswers) {
   band.transkripsiyaTugadi();
   EXPECT_EQ(band.transkripsiya(), 0);
   EXPECT_EQ(band.oxirgiFaollik(), soat.monotonic());
+}
+
+// Jobs asking from many threads at once: exactly one gets the engine until it gives it back.
+TEST(StudiyaBand, OneHolderAtATime) {
+  StudiyaBand band;
+  std::atomic<int> olganlar{0};
+  std::vector<std::thread> iplar;
+  for (int i = 0; i < 8; ++i) iplar.emplace_back([&] { olganlar += band.egalla() ? 1 : 0; });
+  for (auto& t : iplar) t.join();
+  EXPECT_EQ(olganlar.load(), 1);
+  EXPECT_TRUE(band.ishlayapti());
+  band.bosat();
+  EXPECT_FALSE(band.ishlayapti());
+  EXPECT_TRUE(band.egalla());
 }
 
 }  // namespace

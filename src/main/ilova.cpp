@@ -1,0 +1,216 @@
+#include "main/ilova.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QProcess>
+#include <QUrl>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/ctrl_q.h"
+#include "app/inserter.h"
+#include "app/termination.h"
+#include "build_info.h"
+#include "core/bos_joylar.h"
+#include "core/defaults.h"
+#include "core/vumra_log.h"
+#include "core/yollar.h"
+#include "main/sozlamalar_tizimi.h"
+#include "main/yangilash_sozlamasi.h"
+#include "platform/tovush_sozlamalari.h"
+#include "platform/qt/qt_fon.h"
+#include "platform/qt/qt_ilova.h"
+#include "platform/qt/qt_main_queue.h"
+#include "platform/qt/qt_taymer.h"
+#include "studio/transkripsiya_ishi.h"
+#include "translation/tarjima_bridge_koprigi.h"
+#include "translation/tarjima_model.h"
+#include "ui/diktovka_vc.h"
+#include "ui/studiya_vc.h"
+#include "ui/tarjima_ijrochi.h"
+#include "ui/tarjima_vc.h"
+#include "ui/yorug_korinish.h"
+
+namespace zarvo {
+namespace {
+
+void brauzerdaOch(const std::string& manzil) { QDesktopServices::openUrl(QUrl(QString::fromStdString(manzil))); }
+
+// Whether the user is looking at one of our own titled windows (the overlay is a tooltip).
+bool faolOynaBor() {
+  return QGuiApplication::applicationState() == Qt::ApplicationActive && AsosiyOyna::titliOynaKorinadi();
+}
+
+}  // namespace
+
+Ilova::Ilova(int& argc, char** argv, KirishQismlari k, BuyruqQatori qator, YagonaNusxa& nusxa)
+    : k_(std::move(k)),
+      qator_(std::move(qator)),
+      nusxa_(nusxa),
+      app_(argc, argv),
+      taymer_(qtRejalashtiruvchi()),
+      bandlik_(Clock::system()),
+      whisper_(k_.koprik, k_.nomzodlar, Whisper::ipSoni(Whisper::faolProtsessorlar())),
+      statistika_(build::kStatsHost, Defaults::standard(), Clock::system()),
+      tarix_(Yollar::diktovkaTarixi()),
+      tarjimon_({bridgeKoprigi(), &bandlik_.tarjima, TarjimaModel::papka, taymer_}),
+      ruxsatlar_(qtFon()),
+      yangilashOynasi_([this] { return bandlik_.diktovka.faol(); }, brauzerdaOch),
+      yangilovchi_(yangilovchiSozlamasi(k_.yangilanish)) {
+  // Work posted before this point waits in the main queue and runs once the loop does.
+  installQtMainQueue();
+  QApplication::setApplicationName("Zarvo");
+  QApplication::setQuitOnLastWindowClosed(false);
+  QApplication::installTranslator(&qtMatnlari_);
+  yorugKorinishniOrnat();
+  quitOnTerminationSignals();
+  ctrlQBilanChiq(ilovadanChiq);
+
+  Whisper::ornat(&whisper_);
+  Tarjimon::ornat(&tarjimon_);
+  Yangilovchi::ornat(&yangilovchi_);
+  DiktovkaTarixi::ornat(&tarix_);
+  AsosiyOyna::ornat(&oyna_);
+
+  TranskripsiyaIshi::standart().band = &bandlik_.studiya;
+  // A studio job's record has the same shape as a dictation's.
+  TranskripsiyaIshi::standart().statistika = [this](double ovoz_s, double ishlov_s, const std::string& natija) {
+    statistika_.amalYubor("stt", ovoz_s, std::nullopt, ishlov_s, std::string(Statistika::sttBackend), natija);
+  };
+  tarjimon_.ulanish.statistika = [this](std::int64_t belgi, double ishlov_s, const std::string& natija) {
+    statistika_.amalYubor("tarjima", std::nullopt, belgi, ishlov_s, std::string(Statistika::sttBackend), natija);
+  };
+  // Asked once now, off the main thread, so that the windows open with an answer; they ask again
+  // while they are shown.
+  ruxsatlar_.yangila();
+  oyna_.qismlar.taymer = taymer_;
+  bolimlarniUla();
+  yangilovchiniUla();
+}
+
+Ilova::~Ilova() {
+  AsosiyOyna::ornat(nullptr);
+  DiktovkaTarixi::ornat(nullptr);
+  Yangilovchi::ornat(nullptr);
+  Tarjimon::ornat(nullptr);
+  Whisper::ornat(nullptr);
+}
+
+void Ilova::bolimlarniUla() {
+  auto& b = oyna_.qismlar.bolimlar;
+  b.diktovka = [this](QWidget* ota) -> DiktovkaBolimi* {
+    auto* vc = new DiktovkaVC(tarix_, ruxsatlar_, taymer_, Clock::system(), ota);
+    const char* yol = std::getenv("PATH");
+    const char* ishStoli = std::getenv("XDG_CURRENT_DESKTOP");
+    if (auto b = tovushSozlamalariBuyrugi(yol ? yol : "", ishStoli ? ishStoli : "")) {
+      vc->tovushSozlamalari = [b = std::move(*b)] {
+        QStringList argumentlar;
+        for (std::size_t i = 1; i < b.size(); ++i) argumentlar << QString::fromStdString(b[i]);
+        return QProcess::startDetached(QString::fromStdString(b.front()), argumentlar);
+      };
+    }
+    return vc;
+  };
+  b.tarjima = [this](QWidget* ota) -> TarjimaBolimi* {
+    return new TarjimaVC({std::make_shared<TarjimonIjrochi>(tarjimon_)}, ota);
+  };
+  // The settings sheet is made at its first opening; its parts are gathered now, so that an empty
+  // one stops the start.
+  SozlamalarTizimi sozlamalar = sozlamalarTizimi(qtFon(), ruxsatlar_, yangilovchi_, std::make_shared<const LLMMijoz>());
+  for (const auto& n : sozlamalar.bosJoylar()) bosJoylar_.push_back("SozlamalarTizimi." + n);
+  b.sozlamalar = sozlamalarYasovchisi(std::move(sozlamalar));
+  b.studiya = [this](QWidget* ota) -> StudiyaBolimi* {
+    StudiyaMuhit m = StudiyaMuhit::standart(bandlik_);
+    m.modelTayyor = k_.modelTayyormi;
+    return new StudiyaVC(std::move(m), ota);
+  };
+}
+
+// Joins the update controller to the busy state, the windows and the overlay of this process.
+void Ilova::yangilovchiniUla() {
+  auto& u = yangilovchi_.ulanish;
+  u.haydovchi = &yangilashOynasi_;
+  // A paste waiting to give the user's clipboard back is part of the dictation.
+  u.diktovkaFaol = [this] { return bandlik_.diktovka.faol() || Inserter::tiklashKutilyapti(); };
+  u.oxirgiFaollik = [this] { return bandlik_.diktovka.oxirgiFaollik(); };
+  u.studiyaIshlayapti = [this] { return bandlik_.studiya.ishlayapti(); };
+  u.tarjimaBand = [this] { return tarjimon_.band(); };
+  u.modalOchiq = [] { return QApplication::activeModalWidget() != nullptr; };
+  u.overlay = [this](const std::string& matn, double soniya) {
+    if (delegate_) delegate_->overlay.vaqtincha(matn, soniya);
+  };
+  u.bannerBor = [this](BannerXabar x) { oyna_.yangilanishBor(std::move(x)); };
+  u.bannerYoq = [this] { oyna_.yangilanishYoq(); };
+  u.manzilniOch = brauzerdaOch;
+}
+
+// The download window is made at its first use; its success resumes the launch.
+void Ilova::modelOynasiniKorsat() {
+  if (!modelOynasi_) {
+    modelOynasi_ = std::make_unique<ModelDownloadWindow>();
+    modelOynasi_->onReady = [this] {
+      if (delegate_) delegate_->modelTayyor();
+    };
+  }
+  modelOynasi_->show();
+}
+
+DiktovkaQismlari Ilova::diktovkaQismlari() {
+  DiktovkaQismlari q;
+  q.mikrofon = recorderMikrofon(pulseMikrofon(), taymer_);
+  q.dvigatel = whisperDvigateli(whisper_);
+  q.taymer = taymer_;
+  q.fon = qtFon();
+  q.overlayTaymeri = taymer_;
+  q.soat = &Clock::system();
+  q.band = &bandlik_;
+  q.tarix = &tarix_;
+  q.saqlanmaganPapka = Yollar::saqlanmagan();
+  q.modelTayyormi = k_.modelTayyormi;
+  q.insert = [this](const std::string& matn, std::function<void(Inserter::Oqibat)> tugadi) {
+    return Inserter::insert(matn, taymer_, std::move(tugadi));
+  };
+  q.clipboardgaYoz = [](const std::string& matn) {
+    QGuiApplication::clipboard()->setText(QString::fromStdString(matn));
+  };
+  q.statistika = [this](double ovoz_s, double ishlov_s, const std::string& natija) {
+    statistika_.amalYubor("stt", ovoz_s, std::nullopt, ishlov_s, std::string(Statistika::sttBackend), natija);
+  };
+  q.statistikaPing = [this] { statistika_.pingYubor(); };
+  q.oyna.korsatYozish = [this] { oyna_.korsat(Bolim::yozish); };
+  q.oyna.oldingaChiqar = [this] { oyna_.oldingaChiqar(); };
+  q.oyna.studiyagaFayl = [this](const std::filesystem::path& f) { oyna_.studiyagaFayl(f); };
+  q.oyna.diktovkaHolati = [this](bool yozilyapti) { oyna_.diktovkaHolati(yozilyapti); };
+  q.oyna.hotkeyniOrnat = [this](const HotKeyConfig& c) { oyna_.hotkeyniOrnat(c); };
+  q.oyna.faolOynaBor = faolOynaBor;
+  q.modelYuklashKorsat = [this] { modelOynasiniKorsat(); };
+  q.yangilovchiBoshla = [this] { yangilovchi_.boshla(); };
+  q.bloklanganmi = [this] { return yangilovchi_.bloklanganmi(); };
+  return q;
+}
+
+int Ilova::ishla() {
+  std::vector<std::string> bos = bosJoylar_;
+  for (const auto& n : k_.bosJoylar()) bos.push_back("KirishQismlari." + n);
+  DiktovkaQismlari q = diktovkaQismlari();
+  for (const auto& n : q.bosJoylar()) bos.push_back("DiktovkaQismlari." + n);
+  if (!bos.empty()) {
+    const std::string nomlar = bosJoylarMatni(bos);
+    VumraLog::write("XATO: ishga tushirishda boʻsh joylar: " + nomlar);
+    std::fprintf(stderr, "zarvo: boʻsh joylar: %s\n", nomlar.c_str());
+    return 1;
+  }
+
+  delegate_ = std::make_unique<AppDelegate>(std::move(q), qator_);
+  oyna_.onDiktovka = [this] { delegate_->toggle(); };
+  oyna_.onHotkeySaqlandi = [this](const HotKeyConfig& c) { return delegate_->hotkeySaqlandi(c); };
+  nusxa_.tingla([this](NusxaSorovi s) { delegate_->nusxaSorovi(s); });
+  QMetaObject::invokeMethod(&app_, [this] { delegate_->ishgaTushir(); }, Qt::QueuedConnection);
+  const int rc = QApplication::exec();
+  // Quit from the tray, SIGTERM and an update install all end here, while we still own the
+  // clipboard: the user's copy goes back before anything is taken down.
+  Inserter::tiklashniYakunla();
+  return rc;
+}
+
+}  // namespace zarvo

@@ -1,0 +1,70 @@
+// Ilova: the running application, the one owner of every service of the process. Its members are
+// built in the order they depend on each other (the Qt application first, the dictation delegate
+// last), each handed its collaborators in its constructor, and destroyed in reverse once ishla()
+// has returned: nothing of ours outlives it. The accessors the rest of the code knows
+// (Whisper::shared, Tarjimon::shared, Yangilovchi::birgalik, AsosiyOyna::birgalik,
+// DiktovkaTarixi::birgalik) return its members for its life.
+//
+// Build it after the second-copy rule, once per process, on the main thread; argc and argv must
+// outlive it.
+#pragma once
+
+#include <QApplication>
+#include <memory>
+
+#include "app/app_delegate.h"
+#include "app/diktovka_tarixi.h"
+#include "app/ruxsatlar.h"
+#include "app/single_instance.h"
+#include "app/statistika.h"
+#include "engine/bandlik.h"
+#include "engine/whisper.h"
+#include "main/kirish.h"
+#include "model/model_download_window.h"
+#include "platform/qt/qt_matnlari.h"
+#include "translation/tarjimon.h"
+#include "ui/asosiy_oyna.h"
+#include "ui/yangilash_haydovchi.h"
+#include "update/yangilovchi.h"
+
+namespace zarvo {
+
+class Ilova {
+ public:
+  Ilova(int& argc, char** argv, KirishQismlari k, BuyruqQatori qator, YagonaNusxa& nusxa);
+  ~Ilova();
+  Ilova(const Ilova&) = delete;
+  Ilova& operator=(const Ilova&) = delete;
+
+  // Runs the event loop until the user, a signal or an update install quits, and gives the exit
+  // status. A part the wiring left empty stops it before the loop with status 1, naming the part.
+  int ishla();
+
+ private:
+  DiktovkaQismlari diktovkaQismlari();
+  void bolimlarniUla();
+  void yangilovchiniUla();
+  void modelOynasiniKorsat();
+
+  const KirishQismlari k_;
+  const BuyruqQatori qator_;
+  YagonaNusxa& nusxa_;
+
+  QApplication app_;
+  QtMatnlari qtMatnlari_;  // Qt's own texts in Uzbek, for every window
+  const Rejalashtiruvchi taymer_;
+  Bandlik bandlik_;
+  Whisper whisper_;
+  Statistika statistika_;
+  DiktovkaTarixi tarix_;
+  Tarjimon tarjimon_;
+  TizimRuxsatlari ruxsatlar_;
+  AsosiyOyna oyna_;
+  YangilashHaydovchi yangilashOynasi_;
+  Yangilovchi yangilovchi_;                           // drives yangilashOynasi_, shows its banner in oyna_
+  std::unique_ptr<ModelDownloadWindow> modelOynasi_;  // made at its first use
+  std::unique_ptr<AppDelegate> delegate_;             // made by ishla() once its parts are complete
+  std::vector<std::string> bosJoylar_;                // the parts' empty seams, by part
+};
+
+}  // namespace zarvo
