@@ -173,8 +173,6 @@ QMainWindow* AsosiyOyna::oyna() const { return oyna_.get(); }
 
 void AsosiyOyna::qur() {
   oyna_ = std::make_unique<Oyna>();
-  konteyner_ = new KonteynerVC(oyna_.get());
-  oyna_->setCentralWidget(konteyner_);
 
   auto* asboblar = new QToolBar("Boʻlim", oyna_.get());
   asboblar->setObjectName("zarvo.toolbar");
@@ -229,6 +227,12 @@ void AsosiyOyna::qur() {
   asboblar->addWidget(yol);
   asboblar->addWidget(ong);
   asboblar->addWidget(gear);
+  // Made after the bar, so that Tab goes through the bar first and then the content, top down.
+  konteyner_ = new KonteynerVC(oyna_.get());
+  oyna_->setCentralWidget(konteyner_);
+  // The window opens with the keyboard on the content itself, which draws no ring: the first Tab
+  // goes to the section's first control, Shift+Tab to the bar.
+  konteyner_->setFocus();
 
   MenyuAmallari amallar;
   amallar.sozlamalar = [this] { menyuSozlamalar(); };
