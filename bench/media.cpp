@@ -2,8 +2,11 @@
 // job's peak memory.
 //
 // 1. A 10-minute stereo 44.1 kHz AAC file (made here) is decoded to 16 kHz mono float by
-//    namunalarniOqi and by "ffmpeg -i F -ac 1 -ar 16000 -f f32le -", alternately; prints both
-//    medians and their ratio (goal: at most 1.1).
+//    namunalarniOqi and by "ffmpeg -i F -ac 1 -ar 16000 -f f32le -", alternately, both sides
+//    filling memory with the samples (the program's output is read back through a pipe). The
+//    program's start-up (ffmpeg on a 10 ms file) is measured apart and taken off its figure. Prints
+//    min and median of each after a warm-up, and the ratio of the medians (goal: at most 1.1),
+//    with the load average.
 // 2. A studio job runs in a child process on a 60-minute file (recognised whole) and on a
 //    120-minute one (in chunks), with an engine that only reads the samples; prints each child's
 //    peak resident memory beside what the job holds by design (the whole file below the chunking
@@ -20,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -34,7 +38,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using bench::median;
 using bench::seconds;
 
 void run(const std::string& cmd) {
@@ -103,20 +106,43 @@ int main(int argc, char** argv) {
 
   const fs::path aac =
       make(dir, "10min.m4a", "-f lavfi -i anoisesrc=d=600:a=0.3:r=44100 -ac 2 -c:a aac -b:a 128k");
-  std::vector<double> ours, theirs;
-  std::size_t n = 0;
-  for (int i = 0; i < runs; ++i) {
-    ours.push_back(seconds([&] {
+  std::size_t n = 0, theirSamples = 0;
+  auto decodeOurs = [&] {
+    return seconds([&] {
       auto r = zarvo::namunalarniOqi(aac, 0, std::numeric_limits<double>::infinity(), nullptr, nullptr);
       n = std::holds_alternative<std::vector<float>>(r) ? std::get<std::vector<float>>(r).size() : 0;
-    }));
-    theirs.push_back(seconds([&] {
-      run("ffmpeg -nostdin -v error -i '" + aac.string() + "' -ac 1 -ar 16000 -f f32le - > /dev/null");
-    }));
+    });
+  };
+  // The program's samples come back into a vector, as ours do.
+  auto decodeTheirs = [&](const std::string& input) {
+    return seconds([&] {
+      FILE* pipe = popen(("ffmpeg -nostdin -v error " + input + " -ac 1 -ar 16000 -f f32le -").c_str(), "r");
+      if (pipe == nullptr) std::exit(1);
+      std::vector<float> samples;
+      float chunk[16384];
+      for (std::size_t got; (got = std::fread(chunk, sizeof(float), std::size(chunk), pipe)) > 0;) {
+        samples.insert(samples.end(), chunk, chunk + got);
+      }
+      if (pclose(pipe) != 0) std::exit(1);
+      theirSamples = samples.size();
+    });
+  };
+  const std::string input = "-i '" + aac.string() + "'";
+  const bench::Figure startup =
+      bench::repeated(runs, [&] { return decodeTheirs("-f lavfi -i anullsrc=r=44100:cl=stereo -t 0.01"); });
+  std::vector<double> ours, theirs;
+  decodeOurs();
+  decodeTheirs(input);
+  for (int i = 0; i < runs; ++i) {
+    ours.push_back(decodeOurs());
+    theirs.push_back(decodeTheirs(input) - startup.median);
   }
-  const double a = median(ours), b = median(theirs);
-  std::printf("decode 10 min AAC (%zu samples), median of %d: namunalarniOqi %.3f s, ffmpeg %.3f s, ratio %.3f\n", n,
-              runs, a, b, a / b);
+  const bench::Figure a = bench::figure(ours), b = bench::figure(theirs);
+  std::printf("decode 10 min AAC into memory (%zu and %zu samples), min / median of %d after a warm-up:\n"
+              "  namunalarniOqi %.3f / %.3f s; ffmpeg %.3f / %.3f s after its start-up of %.3f / %.3f s; "
+              "ratio %.3f (goal <= 1.1), %s\n",
+              n, theirSamples, runs, a.min, a.median, b.min, b.median, startup.min, startup.median,
+              a.median / b.median, bench::loadAverage().c_str());
 
   const fs::path s60 = make(dir, "60min.m4a", "-f lavfi -i anoisesrc=d=3600:a=0.3:r=22050 -ac 1 -c:a aac -b:a 48k");
   const fs::path s120 = make(dir, "120min.m4a", "-f lavfi -i anoisesrc=d=7200:a=0.3:r=22050 -ac 1 -c:a aac -b:a 48k");

@@ -1,11 +1,18 @@
-// Helpers shared by the benches: wall time of one call, the median of repeated runs, and the load
-// average to print beside a figure.
+// Helpers shared by the benches: wall time of one call, min and median of repeated runs, the load
+// average to print beside a figure, and busy-loop processes that load the machine on purpose.
 #pragma once
+
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace bench {
@@ -22,12 +29,64 @@ inline double median(std::vector<double> v) {
   return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-// The 1-minute load average, which shows how far other work on the machine skews the figures.
+struct Figure {
+  double min = 0, median = 0;
+};
+
+inline Figure figure(const std::vector<double>& values) {
+  return {*std::min_element(values.begin(), values.end()), median(values)};
+}
+
+// One untimed warm-up call of measure(), then `repeats` timed ones (at least 1); measure returns
+// the figure of one run.
+template <typename F>
+Figure repeated(int repeats, F&& measure) {
+  measure();
+  std::vector<double> values;
+  for (int i = 0; i < std::max(1, repeats); ++i) values.push_back(measure());
+  return figure(values);
+}
+
+inline int processors() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
+
+// "load average N" over the last minute, with a warning when it exceeds the processors: other work
+// on the machine then skews the figure beside it.
 inline std::string loadAverage() {
   std::ifstream in("/proc/loadavg");
-  std::string one;
+  double one = -1;
   in >> one;
-  return one.empty() ? "?" : one;
+  if (one < 0) return "load average ?";
+  char text[112];
+  std::snprintf(text, sizeof text, "load average %.2f%s", one,
+                one > processors() ? " (MORE THAN THE PROCESSORS: figures skewed)" : "");
+  return text;
 }
+
+// Processes that only spin, as other programs loading the machine would; stopped when this object
+// goes, and killed with the bench if it dies first.
+class BusyLoops {
+ public:
+  explicit BusyLoops(int count) {
+    std::fflush(stdout);
+    for (int i = 0; i < count; ++i) {
+      const pid_t child = fork();
+      if (child == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() == 1) _exit(0);
+        for (;;) __asm__ volatile("");
+      }
+      if (child > 0) children_.push_back(child);
+    }
+  }
+  ~BusyLoops() {
+    for (pid_t child : children_) kill(child, SIGKILL);
+    for (pid_t child : children_) waitpid(child, nullptr, 0);
+  }
+  BusyLoops(const BusyLoops&) = delete;
+  BusyLoops& operator=(const BusyLoops&) = delete;
+
+ private:
+  std::vector<pid_t> children_;
+};
 
 }  // namespace bench

@@ -1,6 +1,10 @@
 // Bench, run by hand: the same audio through vumra_transcribe and through a direct whisper_full
-// call with the same parameters and thread count; prints the median time of each and their ratio.
-// The bridge should cost nothing measurable on top of the library (ratio <= 1.02).
+// call with the same parameters and thread count, then the voice-detection path: Silero's speech
+// ranges found directly, and vumra_transcribe_segments, which recognises each range. Each figure is
+// the min and median of the runs after a warm-up, measured idle and again with 2 x processors
+// busy-loop processes that the bench starts and stops itself, with the load average beside it.
+// The bridge should cost nothing measurable on top of the library (ratio <= 1.02); busy <= 3 x idle.
+// Threads: the application's rule, cut to the processors free at each call.
 //
 // Usage: speech [model.bin] [audio.wav (16 kHz mono 16-bit)] [runs]
 #include <whisper.h>
@@ -12,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "core/compute_threads.h"
+#include "core/openmp_spin.h"
 #include "engine/vumra_ichki.h"
 #include "engine/whisper.h"
 #include "support/wav_oku.h"
@@ -26,10 +32,12 @@ using bench::seconds;
 }  // namespace
 
 int main(int argc, char** argv) {
+  zarvo::boundOpenMpSpinning(argv);
   const std::string model = argc > 1 ? argv[1] : ZARVO_FIXTURES "/for-tests-ggml-tiny.bin";
   const std::string wav = argc > 2 ? argv[2] : ZARVO_FIXTURES "/jfk.wav";
-  const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 7;
-  const int threads = zarvo::Whisper::ipSoni(zarvo::Whisper::faolProtsessorlar());
+  const std::string silero = ZARVO_FIXTURES "/ggml-silero-v6.2.0.bin";
+  const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
+  const int most = zarvo::Whisper::ipSoni(zarvo::Whisper::faolProtsessorlar());
 
   const auto samples = zarvo::test::wavOku(wav);
   if (samples.empty()) {
@@ -37,6 +45,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   vumra_set_log(nullptr);
+  vumra_set_vad_path(silero.c_str());
   if (vumra_load(model.c_str()) != 0) {
     std::fprintf(stderr, "vumra_load: %s\n", vumra_last_error());
     return 1;
@@ -45,29 +54,65 @@ int main(int argc, char** argv) {
   cparams.use_gpu = true;
   cparams.flash_attn = true;
   whisper_context* direct = whisper_init_from_file_with_params(model.c_str(), cparams);
-  if (direct == nullptr) return 1;
-  const auto params = zarvo::kopriq::dekodParametrlari(threads, true);
+  whisper_vad_context* vad = whisper_vad_init_from_file_with_params(silero.c_str(), whisper_vad_default_context_params());
+  if (direct == nullptr || vad == nullptr) return 1;
   const auto n = static_cast<int32_t>(samples.size());
+  std::printf("audio %.1f s, up to %d threads (%d free now), %d runs after a warm-up, GOMP_SPINCOUNT %s\n",
+              samples.size() / 16000.0, most, zarvo::jobThreads(most), runs,
+              std::getenv("GOMP_SPINCOUNT") ? std::getenv("GOMP_SPINCOUNT") : "unset");
 
-  std::vector<double> bridge, library;
-  for (int i = 0; i < runs + 1; ++i) {
-    double b = seconds([&] { vumra_free_str(vumra_transcribe(samples.data(), n, threads)); });
-    double l = seconds([&] {
-      whisper_full(direct, params, samples.data(), n);
-      std::string text;
-      for (int s = 0; s < whisper_full_n_segments(direct); ++s) text += whisper_full_get_segment_text(direct, s);
+  struct Figures {
+    bench::Figure bridge, library, ranges, segments;
+    std::string load;
+  };
+  auto measure = [&] {
+    Figures f;
+    f.bridge = bench::repeated(runs, [&] {
+      const int threads = zarvo::jobThreads(most);
+      return seconds([&] { vumra_free_str(vumra_transcribe(samples.data(), n, threads)); });
     });
-    if (i == 0) continue;  // warm-up
-    bridge.push_back(b);
-    library.push_back(l);
+    f.library = bench::repeated(runs, [&] {
+      const auto params = zarvo::kopriq::dekodParametrlari(zarvo::jobThreads(most), true);
+      return seconds([&] {
+        whisper_full(direct, params, samples.data(), n);
+        std::string text;
+        for (int s = 0; s < whisper_full_n_segments(direct); ++s) text += whisper_full_get_segment_text(direct, s);
+      });
+    });
+    f.ranges = bench::repeated(runs, [&] {
+      return seconds([&] {
+        whisper_vad_free_segments(
+            whisper_vad_segments_from_samples(vad, whisper_vad_default_params(), samples.data(), n));
+      });
+    });
+    f.segments = bench::repeated(runs, [&] {
+      const int threads = zarvo::jobThreads(most);
+      return seconds([&] { vumra_transcribe_segments(samples.data(), n, threads, nullptr, nullptr, nullptr, nullptr); });
+    });
+    f.load = bench::loadAverage();
+    return f;
+  };
+  const Figures idle = measure();
+  const int loops = 2 * bench::processors();
+  Figures busy;
+  {
+    bench::BusyLoops load(loops);
+    busy = measure();
   }
+  whisper_vad_free(vad);
   whisper_free(direct);
   vumra_unload();
 
-  const double mb = median(bridge), ml = median(library);
-  std::printf("audio %.1f s, %d threads, %d runs each\n", samples.size() / 16000.0, threads, runs);
-  std::printf("vumra_transcribe  median %.4f s\n", mb);
-  std::printf("whisper_full      median %.4f s\n", ml);
-  std::printf("ratio             %.4f\n", mb / ml);
+  auto row = [&](const char* what, const bench::Figure& i, const bench::Figure& b) {
+    std::printf("%-34s idle %.4f / %.4f s, busy (%d busy loops) %.4f / %.4f s = %.1f x idle\n", what, i.min,
+                i.median, loops, b.min, b.median, b.median / i.median);
+  };
+  std::printf("min / median; idle at %s, busy at %s\n", idle.load.c_str(), busy.load.c_str());
+  row("vumra_transcribe", idle.bridge, busy.bridge);
+  row("whisper_full", idle.library, busy.library);
+  row("voice detection (Silero ranges)", idle.ranges, busy.ranges);
+  row("vumra_transcribe_segments (VAD)", idle.segments, busy.segments);
+  std::printf("bridge / library ratio (medians): idle %.4f, busy %.4f (goal <= 1.02)\n",
+              idle.bridge.median / idle.library.median, busy.bridge.median / busy.library.median);
   return 0;
 }

@@ -1,6 +1,7 @@
-// Parses a 50 MB recorded event stream of small text events through the client's line cutter,
-// event gatherer and event readers, in the 16 KB pieces curl hands over, and prints the rate in
-// MB/s for each style against the goal of 200 MB/s: the parser must never be what a user waits for.
+// Parses a 50 MiB recorded event stream of small text events through the client's line cutter,
+// event gatherer and event readers, in the 16 KiB pieces curl hands over, and prints the rate in
+// MB/s (10^6 bytes) for each style against the goal of 200 MB/s, min and median of 5 runs after a
+// warm-up, with the load average: the parser must never be what a user waits for.
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -8,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ai/sse.h"
+#include "olchov.h"
 
 namespace {
 
@@ -33,6 +35,7 @@ std::string yozilganOqim(bool anthropic) {
   return s;
 }
 
+// MB/s of one pass.
 double olchov(const std::string& oqim, zarvo::SSEHodisa (*tahlil)(std::string_view), std::size_t& belgilar) {
   const auto bosh = std::chrono::steady_clock::now();
   zarvo::SSEQatorlar qatorlar;
@@ -47,7 +50,7 @@ double olchov(const std::string& oqim, zarvo::SSEHodisa (*tahlil)(std::string_vi
   for (std::size_t i = 0; i < oqim.size(); i += kBolak)
     if (!qatorlar.ber(std::string_view(oqim).substr(i, kBolak), qator)) break;
   const double soniya = std::chrono::duration<double>(std::chrono::steady_clock::now() - bosh).count();
-  return static_cast<double>(oqim.size()) / (1 << 20) / soniya;
+  return static_cast<double>(oqim.size()) / 1e6 / soniya;
 }
 
 }  // namespace
@@ -56,9 +59,13 @@ int main() {
   for (bool anthropic : {false, true}) {
     const std::string oqim = yozilganOqim(anthropic);
     std::size_t belgilar = 0;
-    const double mbs = olchov(oqim, anthropic ? &zarvo::anthropicVeri : &zarvo::openaiVeri, belgilar);
-    std::printf("%-9s %.0f MB stream, %zu text bytes: %.0f MB/s (%.2fx the 200 MB/s goal)\n",
-                anthropic ? "anthropic" : "openai", static_cast<double>(oqim.size()) / (1 << 20), belgilar, mbs,
-                mbs / 200);
+    // The min of the rates is the slowest pass.
+    const bench::Figure mbs = bench::repeated(5, [&] {
+      return olchov(oqim, anthropic ? &zarvo::anthropicVeri : &zarvo::openaiVeri, belgilar);
+    });
+    std::printf("%-9s %.1f MiB stream, %zu text bytes: %.0f / %.0f MB/s (min / median of 5; %.2fx the "
+                "200 MB/s goal at the min), %s\n",
+                anthropic ? "anthropic" : "openai", static_cast<double>(oqim.size()) / (1 << 20), belgilar,
+                mbs.min, mbs.median, mbs.min / 200, bench::loadAverage().c_str());
   }
 }

@@ -1,13 +1,17 @@
 // Bench, run by hand: how close the translation engine's decoder steps come to this machine's
 // memory bandwidth, which bounds them (every step streams all decoder weights and the output
-// projection). Measures the read bandwidth with the engine's thread count, then for random
-// NLLB-shaped int8 models of the real 600M shape and, when memory allows, the 3.3B shape prints:
-// ms per decoder step at beam 1 and 4, weight bytes per step, the bandwidth bound, their ratio,
-// encoder ms for 30 source tokens, load time and peak RSS, each beside the load average.
-// Goals: step <= 1.5 x bound at beam 1, <= 2.5 x at beam 4; peak RSS <= weights + 10%.
+// projection), and how they hold on a busy machine. For random NLLB-shaped int8 models of the real
+// 600M shape and, when memory allows, the 3.3B shape it prints: the load time from a warm page
+// cache and the peak RSS while loading; then, idle and with 2 x processors busy-loop processes
+// that it starts and stops itself, ms per decoder step at beam 1 and 4 and the encoder's ms for
+// 30 source tokens. Every figure is the min and median of 3 repeats after a warm-up, with the read
+// bandwidth measured just before it and the load average beside it.
+// Goals: step <= 1.5 x bound at beam 1, <= 2.5 x at beam 4; busy <= 3 x idle; load <= 3 s (3.3B);
+// peak RSS <= weights + 10%.
 //
-// Each model is written by one child process and measured by another, so the peak RSS is the
-// engine's own.
+// Each model is written by one child process and measured by others, so that the peak RSS is the
+// engine's own and every load starts afresh.
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,16 +26,21 @@
 #include <thread>
 #include <vector>
 
+#include "core/compute_threads.h"
+#include "core/openmp_spin.h"
 #include "nllb_writer.h"
+#include "olchov.h"
 #include "seq2seq/model.h"
 
 namespace {
 
 const char kUsage[] =
-    "usage: translation [--help] [WORK-FOLDER] [600m] [3.3b]\n"
+    "usage: translation [--help] [--threads N] [WORK-FOLDER] [600m] [3.3b]\n"
     "  Both shapes when none is named; WORK-FOLDER (default: a temporary folder) holds the\n"
-    "  models while they are measured. Threads: the engine's rule (4, fewer processors, or\n"
-    "  OMP_NUM_THREADS).\n";
+    "  models while they are measured. Threads: the engine's rule (4, fewer processors, cut to\n"
+    "  the processors free at each translation), or N for every translation.\n";
+
+constexpr int kRepeats = 3;
 
 namespace fs = std::filesystem;
 using zarvo::nllb_writer::Shape;
@@ -42,54 +51,46 @@ struct Bench {
   Shape shape;
 };
 
-double seconds_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 // A STREAM-like read: every thread sums its own slice of a buffer far larger than the caches.
+// The best of a few rounds.
 double read_bandwidth_gbs(int threads) {
   using v2 = long long __attribute__((vector_size(16)));
-  const std::size_t bytes = std::size_t{1} << 30;
+  const std::size_t bytes = std::size_t{1} << 29;
   const std::size_t n = bytes / sizeof(v2);
-  std::vector<v2> buffer(n);
-  for (std::size_t i = 0; i < n; ++i) buffer[i] = v2{static_cast<long long>(i), 1};
+  static std::vector<v2> buffer;
+  if (buffer.empty()) {
+    buffer.resize(n);
+    for (std::size_t i = 0; i < n; ++i) buffer[i] = v2{static_cast<long long>(i), 1};
+  }
   double best = 0;
-  for (int round = 0; round < 5; ++round) {
+  for (int round = 0; round < 4; ++round) {
     std::vector<long long> sums(threads);
-    const auto start = std::chrono::steady_clock::now();
     std::vector<std::thread> pool;
-    for (int t = 0; t < threads; ++t) {
-      pool.emplace_back([&, t] {
-        const std::size_t from = n * t / threads, to = n * (t + 1) / threads;
-        v2 a{}, b{}, c{}, d{};
-        std::size_t i = from;
-        for (; i + 4 <= to; i += 4) {
-          a += buffer[i];
-          b += buffer[i + 1];
-          c += buffer[i + 2];
-          d += buffer[i + 3];
-        }
-        for (; i < to; ++i) a += buffer[i];
-        const v2 s = a + b + c + d;
-        sums[t] = s[0] + s[1];
-      });
-    }
-    for (auto& th : pool) th.join();
-    const double elapsed = seconds_since(start);
+    const double elapsed = bench::seconds([&] {
+      for (int t = 0; t < threads; ++t) {
+        pool.emplace_back([&, t] {
+          const std::size_t from = n * t / threads, to = n * (t + 1) / threads;
+          v2 a{}, b{}, c{}, d{};
+          std::size_t i = from;
+          for (; i + 4 <= to; i += 4) {
+            a += buffer[i];
+            b += buffer[i + 1];
+            c += buffer[i + 2];
+            d += buffer[i + 3];
+          }
+          for (; i < to; ++i) a += buffer[i];
+          const v2 s = a + b + c + d;
+          sums[t] = s[0] + s[1];
+        });
+      }
+      for (auto& th : pool) th.join();
+    });
     long long total = 0;
     for (long long s : sums) total += s;
     if (total == 42) std::puts("");  // keeps the sums alive
     best = std::max(best, bytes / elapsed / 1e9);
   }
   return best;
-}
-
-// The 1-minute load average, which shows how far other work on the machine skews the figures.
-std::string load_average() {
-  std::ifstream in("/proc/loadavg");
-  std::string one;
-  in >> one;
-  return one.empty() ? "?" : one;
 }
 
 // Runs f in a child process and waits for it; false when it failed.
@@ -141,80 +142,149 @@ double translate_seconds(const seq2seq::Model& model, const std::vector<std::str
   seq2seq::Options options;
   options.beam_size = beam;
   options.max_decoding_length = steps;
-  double best = 1e30;
-  for (int run = 0; run < 2; ++run) {
-    const auto start = std::chrono::steady_clock::now();
-    model.translate(source, {"fra_Latn"}, options);
-    best = std::min(best, seconds_since(start));
-  }
-  return best;
+  return bench::seconds([&] { model.translate(source, {"fra_Latn"}, options); });
 }
 
 int write_model(const Bench& bench, const fs::path& dir) {
   std::string error;
-  const auto start = std::chrono::steady_clock::now();
-  if (!zarvo::nllb_writer::write(dir.string(), bench.shape, zarvo::nllb_writer::nllb_vocabulary({}),
-                                 &error)) {
+  bool written = false;
+  const double seconds = bench::seconds([&] {
+    written = zarvo::nllb_writer::write(dir.string(), bench.shape,
+                                        zarvo::nllb_writer::nllb_vocabulary({}), &error);
+  });
+  if (!written) {
     std::fprintf(stderr, "%s: %s\n", bench.name, error.c_str());
     return 1;
   }
-  std::printf("\n%s: model written in %.1f s (%.2f GB on disk)\n", bench.name, seconds_since(start),
+  std::printf("\n%s: d %d, %d heads, FFN %d, %d+%d layers, vocabulary %d, int8 (Q8_0); written in "
+              "%.1f s (%.2f GB)\n",
+              bench.name, bench.shape.d_model, bench.shape.heads, bench.shape.ffn,
+              bench.shape.encoder_layers, bench.shape.decoder_layers, bench.shape.vocabulary, seconds,
               fs::file_size(dir / "model.bin") / 1e9);
   return 0;
 }
 
-int run(const Bench& bench, const fs::path& dir, double bandwidth_gbs, int threads) {
+// Loads the model once in this process: its time goes to *seconds, its peak RSS to *peak.
+int load_once(const Bench& bench, const fs::path& dir, int threads, double* seconds, double* peak) {
   std::string error;
-  auto start = std::chrono::steady_clock::now();
-  start = std::chrono::steady_clock::now();
-  auto model = seq2seq::Model::load(dir.string(), seq2seq::Compute::int8, threads, &error);
-  const double load_s = seconds_since(start);
+  std::unique_ptr<seq2seq::Model> model;
+  *seconds = bench::seconds(
+      [&] { model = seq2seq::Model::load(dir.string(), seq2seq::Compute::int8, threads, &error); });
   if (!model) {
     std::fprintf(stderr, "%s: %s\n", bench.name, error.c_str());
     return 1;
   }
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  *peak = usage.ru_maxrss * 1024.0;
+  return 0;
+}
 
+struct Steps {
+  bench::Figure beam1, beam4, encoder;
+  double bandwidth1 = 0, bandwidth4 = 0;
+  std::string load1, load4, loadEncoder;
+};
+
+Steps measure_steps(const seq2seq::Model& model, int bandwidth_threads) {
   std::vector<std::string> source = {"eng_Latn"};
   for (int i = 0; i < 28; ++i) source.push_back("madeupword" + std::to_string(100 + i));
   source.push_back("</s>");
-
-  const double step_bytes = static_cast<double>(model->decoderStepBytes());
-  const double bound_ms = step_bytes / (bandwidth_gbs * 1e9) * 1e3;
-  std::printf("%s: d %d, %d heads, FFN %d, %d+%d layers, vocabulary %d, int8 (Q8_0), %d threads\n",
-              bench.name, bench.shape.d_model, bench.shape.heads, bench.shape.ffn,
-              bench.shape.encoder_layers, bench.shape.decoder_layers, bench.shape.vocabulary,
-              threads);
-  std::printf("  loaded in %.2f s (load average %s)\n", load_s, load_average().c_str());
-  std::printf("  weight bytes per decoder step %.1f MB, bandwidth bound %.2f ms\n", step_bytes / 1e6,
-              bound_ms);
-
   const int short_run = 8, long_run = 40;
-  double beam1_ms = 0;
-  for (int beam : {1, 4}) {
-    const double t1 = translate_seconds(*model, source, beam, short_run);
-    const double t2 = translate_seconds(*model, source, beam, long_run);
-    const double step_ms = (t2 - t1) / (long_run - short_run) * 1e3;
-    if (beam == 1) beam1_ms = step_ms;
-    std::printf("  beam %d: %.2f ms per step = %.2f x bound (goal <= %.1f; load average %s)\n", beam,
-                step_ms, step_ms / bound_ms, beam == 1 ? 1.5 : 2.5, load_average().c_str());
-  }
-  const double encoder_ms = translate_seconds(*model, source, 1, 1) * 1e3 - beam1_ms;
-  std::printf("  encoder, 30 source tokens (with the cross-attention keys and values): %.1f ms "
-              "(load average %s)\n",
-              encoder_ms, load_average().c_str());
+  auto per_step = [&](int beam) {
+    return bench::repeated(kRepeats, [&] {
+      const double t1 = translate_seconds(model, source, beam, short_run);
+      const double t2 = translate_seconds(model, source, beam, long_run);
+      return (t2 - t1) / (long_run - short_run) * 1e3;
+    });
+  };
+  Steps s;
+  s.bandwidth1 = read_bandwidth_gbs(bandwidth_threads);
+  s.beam1 = per_step(1);
+  s.load1 = bench::loadAverage();
+  s.bandwidth4 = read_bandwidth_gbs(bandwidth_threads);
+  s.beam4 = per_step(4);
+  s.load4 = bench::loadAverage();
+  // The encoder with the cross-attention keys and values: a one-step translation less one step.
+  const double step_ms = s.beam1.median;
+  s.encoder = bench::repeated(kRepeats, [&] { return translate_seconds(model, source, 1, 1) * 1e3 - step_ms; });
+  s.loadEncoder = bench::loadAverage();
+  return s;
+}
 
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  const double peak = usage.ru_maxrss * 1024.0;
-  const double weights = weights_in_memory(bench.shape, bench.shape.vocabulary);
-  std::printf("  peak RSS %.2f GB, weights %.2f GB: %.2f x (goal <= 1.10)\n", peak / 1e9,
-              weights / 1e9, peak / weights);
+int run(const fs::path& dir, int threads) {
+  std::string error;
+  auto model = seq2seq::Model::load(dir.string(), seq2seq::Compute::int8, threads, &error);
+  if (!model) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  const int most = threads > 0 ? threads : seq2seq::defaultThreads();
+  const double step_bytes = static_cast<double>(model->decoderStepBytes());
+  std::printf("  weight bytes per decoder step %.1f MB; %s\n", step_bytes / 1e6,
+              threads > 0 ? ("threads " + std::to_string(threads)).c_str()
+                          : ("threads by the engine's rule, up to " + std::to_string(most)).c_str());
+
+  const Steps idle = measure_steps(*model, most);
+  const int loops = 2 * zarvo::usableProcessors();
+  Steps busy;
+  {
+    bench::BusyLoops load(loops);
+    busy = measure_steps(*model, most);
+  }
+  auto bound_ms = [&](double gbs) { return step_bytes / (gbs * 1e9) * 1e3; };
+  auto row = [&](const char* what, const bench::Figure& i, const bench::Figure& b, double gbs, double goal,
+                 const std::string& idle_load, const std::string& busy_load) {
+    std::printf("  %s: idle %.2f / %.2f ms (min / median)", what, i.min, i.median);
+    if (gbs > 0) {
+      std::printf(" = %.2f x the bound %.2f ms at %.1f GB/s (goal <= %.1f)",
+                  i.median / bound_ms(gbs), bound_ms(gbs), gbs, goal);
+    }
+    std::printf(", %s\n    busy (%d busy loops): %.2f / %.2f ms = %.1f x idle (goal <= 3), %s\n",
+                idle_load.c_str(), loops, b.min, b.median, b.median / i.median, busy_load.c_str());
+  };
+  row("beam 1 step", idle.beam1, busy.beam1, idle.bandwidth1, 1.5, idle.load1, busy.load1);
+  row("beam 4 step", idle.beam4, busy.beam4, idle.bandwidth4, 2.5, idle.load4, busy.load4);
+  row("encoder, 30 tokens", idle.encoder, busy.encoder, 0, 0, idle.loadEncoder, busy.loadEncoder);
+  std::printf("  read bandwidth with %d threads while busy: %.1f GB/s\n", most, busy.bandwidth1);
   return 0;
+}
+
+// Loads from a warm page cache kRepeats times, each in a fresh process, after one warming read.
+bool measure_loads(const Bench& bench, const fs::path& dir, int threads) {
+  {
+    std::ifstream warm(dir / "model.bin", std::ios::binary);
+    std::vector<char> chunk(1 << 20);
+    while (warm.read(chunk.data(), static_cast<std::streamsize>(chunk.size()))) {
+    }
+  }
+  // The children report through a shared page.
+  void* page = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (page == MAP_FAILED) return false;
+  auto* shared = static_cast<double*>(page);
+  std::vector<double> seconds, peaks;
+  bool ok = true;
+  for (int i = 0; i < kRepeats && ok; ++i) {
+    ok = in_child([&] { return load_once(bench, dir, threads, &shared[0], &shared[1]); });
+    seconds.push_back(shared[0]);
+    peaks.push_back(shared[1]);
+  }
+  munmap(page, 4096);
+  if (!ok) return false;
+  const bench::Figure s = bench::figure(seconds);
+  const double weights = weights_in_memory(bench.shape, bench.shape.vocabulary);
+  const double file = static_cast<double>(fs::file_size(dir / "model.bin"));
+  const double peak = *std::max_element(peaks.begin(), peaks.end());
+  std::printf("  load from a warm page cache: %.2f / %.2f s (min / median; %.0f MB/s of model.bin), "
+              "peak RSS %.2f GB = %.2f x weights (goal <= 1.10), %s\n",
+              s.min, s.median, file / s.median / 1e6, peak / 1e9, peak / weights, bench::loadAverage().c_str());
+  return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  zarvo::boundOpenMpSpinning(argv);
   Shape m600;
   m600.encoder_layers = m600.decoder_layers = 12;
   m600.d_model = 1024;
@@ -232,9 +302,12 @@ int main(int argc, char** argv) {
 
   fs::path work;
   std::vector<std::string> wanted;
+  int threads = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "600m" || a == "3.3b") {
+    if (a == "--threads" && i + 1 < argc && std::atoi(argv[i + 1]) > 0) {
+      threads = std::atoi(argv[++i]);
+    } else if (a == "600m" || a == "3.3b") {
       wanted.push_back(a);
     } else if (a.empty() || a[0] == '-' || !work.empty()) {
       std::fputs(kUsage, a == "--help" || a == "-h" ? stdout : stderr);
@@ -246,12 +319,9 @@ int main(int argc, char** argv) {
   const bool temporary = work.empty();
   if (temporary) work = fs::temp_directory_path() / ("zarvo-translation-bench-" + std::to_string(getpid()));
   fs::create_directories(work);
-
-  const int threads = seq2seq::defaultThreads();
-  std::printf("load average before: %s\n", load_average().c_str());
-  const double bandwidth = read_bandwidth_gbs(threads);
-  std::printf("read bandwidth with %d threads: %.1f GB/s (load average %s)\n", threads, bandwidth,
-              load_average().c_str());
+  const char* spin = std::getenv("GOMP_SPINCOUNT");
+  std::printf("%s at the start; %d processors; GOMP_SPINCOUNT %s\n", bench::loadAverage().c_str(),
+              zarvo::usableProcessors(), spin ? spin : "unset");
 
   int status = 0;
   for (const Bench& bench : all) {
@@ -263,8 +333,8 @@ int main(int argc, char** argv) {
       continue;
     }
     const fs::path dir = work / bench.name;
-    if (!in_child([&] { return write_model(bench, dir); }) ||
-        !in_child([&] { return run(bench, dir, bandwidth, threads); })) {
+    if (!in_child([&] { return write_model(bench, dir); }) || !measure_loads(bench, dir, threads) ||
+        !in_child([&] { return run(dir, threads); })) {
       status = 1;
     }
     fs::remove_all(dir);

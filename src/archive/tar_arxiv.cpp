@@ -1,6 +1,5 @@
 #include "archive/tar_arxiv.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -89,37 +88,6 @@ bool ichidami(std::string_view nishon) {
   return true;
 }
 
-// Flushes the folder open as `papka` and every folder below it (never through a link) to disk,
-// so that the names of the unpacked files survive a power cut as well as their bytes.
-bool papkalarniSaqla(int papka, std::string& xato) {
-  UniqueFd oqish(::openat(papka, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  DIR* d = oqish.get() >= 0 ? ::fdopendir(oqish.release()) : nullptr;
-  if (!d) {
-    xato = std::string("papka oʻqilmadi: ") + std::strerror(errno);
-    return false;
-  }
-  bool ok = true;
-  while (dirent* e = ::readdir(d)) {
-    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-    struct stat st {};
-    const bool papkami = e->d_type == DT_DIR || (e->d_type == DT_UNKNOWN &&
-                                                 ::fstatat(papka, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                                                 S_ISDIR(st.st_mode));
-    if (!papkami) continue;
-    UniqueFd ichki(::openat(papka, e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (ichki.get() < 0 || !papkalarniSaqla(ichki.get(), xato)) {
-      ok = false;
-      break;
-    }
-  }
-  ::closedir(d);
-  if (ok && ::fsync(papka) != 0) {
-    xato = std::string("papka diskka yozilmadi: ") + std::strerror(errno);
-    ok = false;
-  }
-  return ok;
-}
-
 class Ochuvchi {
  public:
   Ochuvchi(gzFile gz, int ildiz, std::uint64_t chegara, std::uint64_t arxivHajmi,
@@ -130,13 +98,15 @@ class Ochuvchi {
     std::optional<std::string> uzunNom, uzunNishon;
     std::array<unsigned char, kBlok> b{};
     int bosh = 0;
+    std::size_t yozuvlar = 0;
     for (;;) {
       if (!oqi(b.data(), kBlok, xato)) return false;
       if (std::all_of(b.begin(), b.end(), [](unsigned char c) { return c == 0; })) {
-        if (++bosh == 2) return true;
+        if (++bosh == 2) return oxirigacha(xato);
         continue;
       }
       if (bosh) return yomon(xato, "boʻsh blokdan keyin yozuv");
+      if (++yozuvlar > tartib_.yozuvlarChegarasi) return yomon(xato, "arxivda yozuvlar juda koʻp");
       if (!nazoratYigindisi(b.data())) return yomon(xato, "sarlavha buzilgan");
       const char* h = reinterpret_cast<const char*>(b.data());
       std::optional<std::uint64_t> hajm = sakkizlik(h + 124, 12);
@@ -166,6 +136,24 @@ class Ochuvchi {
   static bool yomon(std::string& xato, std::string sabab) {
     xato = std::move(sabab);
     return false;
+  }
+
+  // Reads the rest of the stream after the tar end blocks (the padding of the last record), so
+  // that zlib checks the gzip trailer: a stream without its checksum and length is refused. The
+  // padding counts against the size limit.
+  bool oxirigacha(std::string& xato) {
+    std::vector<unsigned char> bufer(64 * kBlok);
+    for (;;) {
+      const int k = gzread(gz_, bufer.data(), static_cast<unsigned>(bufer.size()));
+      // At the end of the input gzread answers 0 even in the middle of a stream; gzerror then
+      // says Z_BUF_ERROR instead of Z_OK.
+      int holat = Z_OK;
+      if (k == 0) gzerror(gz_, &holat);
+      if (k == 0 && holat == Z_OK) return true;
+      if (k <= 0) return yomon(xato, "gzip oqimi nazorat yigʻindisisiz tugadi yoki buzilgan");
+      jami_ += static_cast<std::uint64_t>(k);
+      if (jami_ > chegara_) return yomon(xato, "arxiv ochilganda juda katta");
+    }
   }
 
   bool oqi(unsigned char* p, std::size_t n, std::string& xato) {
@@ -266,9 +254,7 @@ class Ochuvchi {
       mode_t m = (rejim & 0111) ? 0755 : 0644;
       UniqueFd f(::openat(papka->get(), q->back().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, m));
       if (f.get() < 0) return yomon(xato, "fayl yaratilmadi: " + nom);
-      if (!malumot(hajm, nullptr, f.get(), xato)) return false;
-      if (::fsync(f.get()) != 0) return yomon(xato, "diskka yozilmadi: " + nom);
-      return true;
+      return malumot(hajm, nullptr, f.get(), xato);
     }
     if (hajm != 0) return yomon(xato, "kutilmagan maʼlumot: " + nom);
     if (tur == '5') return papkaniOch(*q, q->size(), xato).has_value();
@@ -318,8 +304,18 @@ bool tarGzOch(int arxiv, const std::filesystem::path& papka, std::string& xato, 
       xato = "arxiv ochilmadi";
     } else {
       gzbuffer(gz.f, 1 << 16);
-      ok = Ochuvchi(gz.f, ildiz.get(), chegara, static_cast<std::uint64_t>(st.st_size), jarayon, tartib).och(xato) &&
-           papkalarniSaqla(ildiz.get(), xato);
+      // zlib would read a file without the gzip header as it stands; tar -xzf refuses it.
+      if (gzdirect(gz.f)) {
+        xato = "arxiv gzip bilan siqilmagan";
+      } else {
+        ok = Ochuvchi(gz.f, ildiz.get(), chegara, static_cast<std::uint64_t>(st.st_size), jarayon, tartib).och(xato);
+      }
+      // One flush of the volume for every unpacked file and folder: a flush per member made an
+      // archive of many small files take minutes.
+      if (ok && ::syncfs(ildiz.get()) != 0) {
+        xato = std::string("diskka yozilmadi: ") + std::strerror(errno);
+        ok = false;
+      }
     }
   }
   if (!ok) std::filesystem::remove_all(papka, ec);

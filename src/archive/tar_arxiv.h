@@ -2,19 +2,24 @@
 //
 // tarGzOch() unpacks the archive read from the open descriptor `arxiv` (from its first byte, so
 // the caller can unpack the very bytes it has checked; the descriptor stays open), or from the
-// file at a path, into `papka`, which it creates and which must not exist yet. Nothing is ever
+// file at a path, into `papka`, which it creates and which must not exist yet. The archive must be
+// gzip-compressed (a plain tar is refused, as tar -xzf refuses it) and its gzip stream must end
+// with its checksum and length trailer, read after the tar end blocks. Nothing is ever
 // written outside `papka`: a member with an absolute path or a ".." piece, a symbolic link whose
 // target is absolute or holds a ".." piece, a hard link, a device or a FIFO, a member that would
-// pass through a symbolic link or replace an earlier member, a damaged header, or more than
-// `chegara` unpacked bytes ends the unpacking with an error. Files get mode 0755 when the archive
-// marks them executable, else 0644; folders 0755; owners are never set. Every file and folder is
-// flushed to disk before it returns true. On an error the partly filled `papka` is removed.
+// pass through a symbolic link or replace an earlier member, a damaged header, more than
+// `chegara` unpacked bytes (file data and the stream's padding after the end blocks) or more than
+// tartib.yozuvlarChegarasi headers ends the unpacking with an error. Files get mode 0755 when the
+// archive marks them executable, else 0644; folders 0755; owners are never set. Every file and
+// folder is flushed to disk (one syncfs of their volume) before it returns true. On an error the
+// partly filled `papka` is removed.
 // `jarayon`, when set, gets the fraction of the compressed file read so far, on the calling
 // thread. Blocking; any thread.
 //
 // `tartib` narrows it further: tashlanadiganQismlar leading path pieces are dropped from every
 // member name (as tar's --strip-components does; members left without a name are skipped), and
-// without havolalar a symbolic link member is refused too, so only files and folders come out.
+// without havolalar a symbolic link member is refused too, so only files and folders come out;
+// yozuvlarChegarasi caps the number of headers (members, long-name and pax records alike).
 #pragma once
 
 #include <cstddef>
@@ -28,6 +33,7 @@ namespace zarvo {
 struct TarTartibi {
   std::size_t tashlanadiganQismlar = 0;
   bool havolalar = true;
+  std::size_t yozuvlarChegarasi = 10'000;
 };
 
 bool tarGzOch(int arxiv, const std::filesystem::path& papka, std::string& xato,

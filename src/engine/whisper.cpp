@@ -1,14 +1,13 @@
 #include "engine/whisper.h"
 
-#include <sched.h>
-
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
-#include <thread>
 
 #include "core/birgalik.h"
+#include "core/compute_threads.h"
 #include "core/main_queue.h"
 #include "core/text_units.h"
 #include "core/vumra_log.h"
@@ -54,15 +53,11 @@ Whisper::Whisper(std::shared_ptr<NutqKoprigi> bridge, Nomzodlar nomzodlar, int t
 Whisper::~Whisper() = default;
 
 int Whisper::ipSoni(int faolProtsessorlar) {
-  return faolProtsessorlar - 2 >= 5 ? faolProtsessorlar - 2 : 4;
+  // More threads than processors would wait for each other at every barrier.
+  return std::max(1, std::min(faolProtsessorlar - 2 >= 5 ? faolProtsessorlar - 2 : 4, faolProtsessorlar));
 }
 
-int Whisper::faolProtsessorlar() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
-  return static_cast<int>(std::thread::hardware_concurrency());
-}
+int Whisper::faolProtsessorlar() { return usableProcessors(); }
 
 std::optional<std::string> Whisper::modelniYukla() {
   if (loaded_) return std::nullopt;
@@ -92,7 +87,7 @@ void Whisper::transcribe(std::vector<float> samples, std::function<void(std::str
     }
     std::optional<std::string> text;
     if (sigadimi(samples)) {
-      text = bridge_->matn(samples.data(), static_cast<int32_t>(samples.size()), threads_);
+      text = bridge_->matn(samples.data(), static_cast<int32_t>(samples.size()), jobThreads(threads_));
       if (!text) VumraLog::write("XATO: vumra_transcribe: " + bridge_->oxirgiXato());
     } else {
       VumraLog::write("XATO: vumra_transcribe: " + std::to_string(samples.size()) + " samples are too many");
@@ -121,7 +116,7 @@ void Whisper::transcribeSegments(std::vector<float> samples, std::function<void(
       return;
     }
     Box box{std::make_shared<const std::function<void(int)>>(progress), &bekor};
-    int rc = bridge_->segmentlar(samples.data(), static_cast<int32_t>(samples.size()), threads_, progressHook,
+    int rc = bridge_->segmentlar(samples.data(), static_cast<int32_t>(samples.size()), jobThreads(threads_), progressHook,
                                  &box, cancelHook, &box);
     if (rc == 2) {
       postToMain([fail] { fail(kBekor); });

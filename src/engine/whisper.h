@@ -51,7 +51,8 @@ class Whisper final {
   // Unloads the model after the work already queued.
   void unload();
 
-  // Threads for the library: active processors less two when that is at least 5, else 4.
+  // Threads for the library: active processors less two when that is at least 5, else 4, never
+  // more than the active processors. Each job runs no more of them than processors are free.
   static int ipSoni(int faolProtsessorlar);
   // Processors this process may run on.
   static int faolProtsessorlar();

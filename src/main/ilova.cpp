@@ -53,7 +53,7 @@ Ilova::Ilova(int& argc, char** argv, KirishQismlari k, BuyruqQatori qator, Yagon
       whisper_(k_.koprik, k_.nomzodlar, Whisper::ipSoni(Whisper::faolProtsessorlar())),
       statistika_(build::kStatsHost, Defaults::standard(), Clock::system()),
       tarix_(Yollar::diktovkaTarixi()),
-      tarjimon_({bridgeKoprigi(), &bandlik_.tarjima, TarjimaModel::papka, taymer_}),
+      tarjimon_(tarjimonQismlari()),
       ruxsatlar_(qtFon()),
       yangilashOynasi_([this] { return bandlik_.diktovka.faol(); }, brauzerdaOch),
       yangilovchi_(yangilovchiSozlamasi(k_.yangilanish)) {
@@ -89,6 +89,9 @@ Ilova::Ilova(int& argc, char** argv, KirishQismlari k, BuyruqQatori qator, Yagon
 }
 
 Ilova::~Ilova() {
+  // Members go in reverse; a translation still running stops before its next sentence, so that the
+  // translator's queue is not held up by a whole text.
+  tarjimon_.bekorQil();
   AsosiyOyna::ornat(nullptr);
   DiktovkaTarixi::ornat(nullptr);
   Yangilovchi::ornat(nullptr);
@@ -117,7 +120,7 @@ void Ilova::bolimlarniUla() {
   // The settings sheet is made at its first opening; its parts are gathered now, so that an empty
   // one stops the start.
   SozlamalarTizimi sozlamalar = sozlamalarTizimi(qtFon(), ruxsatlar_, yangilovchi_, std::make_shared<const LLMMijoz>());
-  for (const auto& n : sozlamalar.bosJoylar()) bosJoylar_.push_back("SozlamalarTizimi." + n);
+  bosJoylarniYoz("SozlamalarTizimi", sozlamalar.bosJoylar());
   b.sozlamalar = sozlamalarYasovchisi(std::move(sozlamalar));
   b.studiya = [this](QWidget* ota) -> StudiyaBolimi* {
     StudiyaMuhit m = StudiyaMuhit::standart(bandlik_);
@@ -142,6 +145,16 @@ void Ilova::yangilovchiniUla() {
   u.bannerBor = [this](BannerXabar x) { oyna_.yangilanishBor(std::move(x)); };
   u.bannerYoq = [this] { oyna_.yangilanishYoq(); };
   u.manzilniOch = brauzerdaOch;
+}
+
+void Ilova::bosJoylarniYoz(const char* qism, const std::vector<std::string>& bos) {
+  for (const auto& n : bos) bosJoylar_.push_back(std::string(qism) + "." + n);
+}
+
+Tarjimon::Qismlar Ilova::tarjimonQismlari() {
+  Tarjimon::Qismlar q{bridgeKoprigi(), &bandlik_.tarjima, TarjimaModel::papka, taymer_};
+  bosJoylarniYoz("Tarjimon::Qismlar", q.bosJoylar());
+  return q;
 }
 
 // The download window is made at its first use; its success resumes the launch.
@@ -190,12 +203,12 @@ DiktovkaQismlari Ilova::diktovkaQismlari() {
 }
 
 int Ilova::ishla() {
-  std::vector<std::string> bos = bosJoylar_;
-  for (const auto& n : k_.bosJoylar()) bos.push_back("KirishQismlari." + n);
+  bosJoylarniYoz("KirishQismlari", k_.bosJoylar());
+  bosJoylarniYoz("Yangilovchi::Ulanish", yangilovchi_.ulanish.bosJoylar());
   DiktovkaQismlari q = diktovkaQismlari();
-  for (const auto& n : q.bosJoylar()) bos.push_back("DiktovkaQismlari." + n);
-  if (!bos.empty()) {
-    const std::string nomlar = bosJoylarMatni(bos);
+  bosJoylarniYoz("DiktovkaQismlari", q.bosJoylar());
+  if (!bosJoylar_.empty()) {
+    const std::string nomlar = bosJoylarMatni(bosJoylar_);
     VumraLog::write("XATO: ishga tushirishda boʻsh joylar: " + nomlar);
     std::fprintf(stderr, "zarvo: boʻsh joylar: %s\n", nomlar.c_str());
     return 1;

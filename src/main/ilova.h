@@ -41,11 +41,16 @@ class Ilova {
   int ishla();
 
  private:
+  // Adds the names of parts' empty seams to bosJoylar_, each after the part's name.
+  void bosJoylarniYoz(const char* qism, const std::vector<std::string>& bos);
+  Tarjimon::Qismlar tarjimonQismlari();
   DiktovkaQismlari diktovkaQismlari();
   void bolimlarniUla();
   void yangilovchiniUla();
   void modelOynasiniKorsat();
 
+  // First: the members' parts note their empty seams here while they are built.
+  std::vector<std::string> bosJoylar_;
   const KirishQismlari k_;
   const BuyruqQatori qator_;
   YagonaNusxa& nusxa_;
@@ -64,7 +69,6 @@ class Ilova {
   Yangilovchi yangilovchi_;                           // drives yangilashOynasi_, shows its banner in oyna_
   std::unique_ptr<ModelDownloadWindow> modelOynasi_;  // made at its first use
   std::unique_ptr<AppDelegate> delegate_;             // made by ishla() once its parts are complete
-  std::vector<std::string> bosJoylar_;                // the parts' empty seams, by part
 };
 
 }  // namespace zarvo

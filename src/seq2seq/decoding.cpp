@@ -30,6 +30,14 @@ void constrain(float* logits, int step, const std::vector<int32_t>& sequence, in
   }
 }
 
+bool stopAsked(const Options& options) { return options.stop && options.stop(); }
+
+Decoded stoppedEarly() {
+  Decoded out;
+  out.stopped = true;
+  return out;
+}
+
 float normalised(float score, size_t length, float penalty) {
   return score / std::pow(static_cast<float>(length), penalty);
 }
@@ -41,6 +49,7 @@ Decoded greedy(StepDecoder& decoder, size_t vocabulary, int32_t start,
   std::vector<int32_t> input{start};
   float score = 0;
   for (int step = 0; step < options.max_decoding_length; ++step) {
+    if (stopAsked(options)) return stoppedEarly();
     std::vector<float>& logits = decoder.step(input, step);
     int32_t best;
     float logProb = 0;
@@ -126,6 +135,7 @@ Decoded beamSearch(StepDecoder& decoder, size_t vocabulary, int32_t start,
   };
 
   for (int step = 0; step < options.max_decoding_length; ++step) {
+    if (stopAsked(options)) return stoppedEarly();
     std::vector<float>& logits = decoder.step(inputs, step);
     // The best 2B continuations over every beam.
     candidates.clear();

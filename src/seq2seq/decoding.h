@@ -25,9 +25,11 @@ class StepDecoder {
 struct Decoded {
   std::vector<int32_t> ids;  // prefix included; the end token when it ended one
   float score = 0;           // normalised log-probability (0 unless options.return_scores)
+  bool stopped = false;      // options.stop asked to end it: ids empty, score 0
 };
 
-// `start` is fed at step 0 and is not part of the result.
+// `start` is fed at step 0 and is not part of the result. options.stop, when set, is asked before
+// every step.
 Decoded decode(StepDecoder& decoder, size_t vocabulary, int32_t start,
                const std::vector<int32_t>& prefix, int32_t end, const Options& options);
 

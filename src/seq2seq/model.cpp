@@ -1,14 +1,13 @@
 #include "seq2seq/model.h"
 
 #include <ggml-backend.h>
-#include <sched.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
 #include <stdexcept>
-#include <thread>
 
+#include "core/compute_threads.h"
 #include "core/ggml_backends.h"
 #include "seq2seq/decoding.h"
 #include "seq2seq/mapped_file.h"
@@ -21,20 +20,18 @@
 
 namespace zarvo::seq2seq {
 
-int defaultThreads() {
+namespace {
+
+// The thread count OMP_NUM_THREADS fixes; 0 when it fixes none.
+int fixedThreads() {
   if (const char* omp = std::getenv("OMP_NUM_THREADS")) {
     char* end = nullptr;
     const long n = std::strtol(omp, &end, 10);
     if (end != omp && *end == '\0' && n > 0 && n <= 1024) return static_cast<int>(n);
   }
-  int processors = static_cast<int>(std::thread::hardware_concurrency());
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) processors = CPU_COUNT(&set);
-  return std::clamp(processors, 1, 4);
+  return 0;
 }
 
-namespace {
 
 struct BackendDeleter {
   void operator()(ggml_backend_t b) const { ggml_backend_free(b); }
@@ -68,6 +65,11 @@ bool hasContent(const std::vector<std::string>& source, const ModelConfig& confi
 
 }  // namespace
 
+int defaultThreads() {
+  const int fixed = fixedThreads();
+  return fixed > 0 ? fixed : std::min(usableProcessors(), 4);
+}
+
 struct Model::Impl {
   ModelConfig config;
   std::unique_ptr<Vocabulary> sharedVocabulary;
@@ -78,7 +80,16 @@ struct Model::Impl {
   Backend backend;
   std::unique_ptr<Weights> weights;
   std::unique_ptr<Transformer> transformer;
+  ggml_backend_set_n_threads_t setThreads = nullptr;
+  bool threadsPerJob = false;  // size the threads at each translation
+  int threads = 0;             // the backend's count now
   std::mutex lock;
+
+  void useThreads(int n) {
+    if (setThreads == nullptr || n == threads) return;
+    setThreads(backend.get(), n);
+    threads = n;
+  }
 };
 
 Model::Model(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -158,9 +169,9 @@ std::unique_ptr<Model> Model::load(const std::string& dir, Compute compute, int 
     auto setThreads = reg ? reinterpret_cast<ggml_backend_set_n_threads_t>(
                                 ggml_backend_reg_get_proc_address(reg, "ggml_backend_set_n_threads"))
                           : nullptr;
-    if (setThreads != nullptr) {
-      setThreads(impl->backend.get(), threads > 0 ? threads : defaultThreads());
-    }
+    impl->setThreads = setThreads;
+    impl->threadsPerJob = threads <= 0 && fixedThreads() == 0;
+    impl->useThreads(threads > 0 ? threads : defaultThreads());
 
     impl->weights = Weights::load(*spec, *file, compute, impl->backend.get(), error);
     if (!impl->weights) return nullptr;
@@ -213,11 +224,20 @@ Hypothesis Model::translate(const std::vector<std::string>& source,
   std::vector<int32_t> prefix;
   for (size_t i = 1; i < starts.size(); ++i) prefix.push_back(m.target->id(starts[i]));
 
+  if (options.stop && options.stop()) {
+    result.stopped = true;
+    return result;
+  }
+  if (impl_->threadsPerJob) impl_->useThreads(jobThreads(defaultThreads()));
   const int beams = std::max(1, options.beam_size);
   auto sentence = m.transformer->encode(ids, beams);
   SentenceDecoder decoder(*sentence);
   Decoded decoded = decode(decoder, m.target->size(), m.target->id(starts[0]), prefix, m.end,
                            options);
+  if (decoded.stopped) {
+    result.stopped = true;
+    return result;
+  }
   if (!options.return_end_token) {
     while (!decoded.ids.empty() && decoded.ids.back() == m.end) decoded.ids.pop_back();
   }

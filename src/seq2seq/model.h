@@ -7,6 +7,7 @@
 // OpenNMT Transformer); anything else is refused at load.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,11 +30,15 @@ struct Options {
   int no_repeat_ngram_size = 0;     // 0: off
   bool return_end_token = false;    // keep the end token at the end of the hypothesis
   bool return_scores = false;       // fill Hypothesis::score
+  // Asked before the encoder and before every decoding step, on the translating thread; true
+  // ends the translation there (Hypothesis::stopped). Empty: never stops.
+  std::function<bool()> stop;
 };
 
 struct Hypothesis {
   std::vector<std::string> tokens;  // target prefix included
   float score = 0;                  // length-normalised log-probability, when asked for
+  bool stopped = false;             // Options::stop ended it: no tokens, score 0
 };
 
 // Worker threads for the compute: 4, fewer when the process may use fewer processors, or the
@@ -47,7 +52,8 @@ class Model {
   // disagree with the model's own configuration, numbers it could not compute with (see
   // transformer_spec.h; layer_norm_epsilon must be a finite positive float), end or decoder start
   // tokens missing from the target vocabulary. Never allocates what a header merely claims.
-  // `threads` <= 0 means defaultThreads().
+  // `threads` <= 0: each translation runs defaultThreads() threads, cut to the processors free
+  // when it starts (unless OMP_NUM_THREADS fixes the count).
   static std::unique_ptr<Model> load(const std::string& dir, Compute compute, int threads,
                                      std::string* error);
   ~Model();

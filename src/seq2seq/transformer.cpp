@@ -6,12 +6,16 @@
 #include <stdexcept>
 #include <string>
 
+#include "seq2seq/q8_matmul.h"
+
 namespace zarvo::seq2seq {
 
 namespace {
 
 ggml_tensor* linear(ggml_context* ctx, ggml_tensor* x, const LinearWeights& l) {
-  ggml_tensor* y = ggml_mul_mat(ctx, l.weight, x);
+  // ggml's own product suits one column: it is bound by the weights' bandwidth there.
+  ggml_tensor* y = x->ne[1] > 1 && q8MatMulFits(l.weight, x) ? q8MatMul(ctx, l.weight, x)
+                                                             : ggml_mul_mat(ctx, l.weight, x);
   return l.bias != nullptr ? ggml_add(ctx, y, l.bias) : y;
 }
 

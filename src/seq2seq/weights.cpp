@@ -5,9 +5,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <atomic>
+#include <exception>
 #include <map>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
+#include "core/compute_threads.h"
 #include "seq2seq/numbers.h"
+#include "seq2seq/q8_kernels.h"
 
 namespace zarvo::seq2seq {
 
@@ -16,7 +23,9 @@ namespace {
 // Smallest normal half-precision value: a Q8_0 block scale below it loses precision.
 constexpr float kHalfMinNormal = 6.103515625e-5f;
 constexpr float kHalfMax = 65504.0f;
-constexpr size_t kChunkElements = size_t{1} << 20;
+// Conversion work comes in pieces of about this many elements, so that threads share even one
+// large tensor and the file's pages are released soon after they were read.
+constexpr size_t kChunkElements = size_t{1} << 22;
 
 struct Source {
   const Variable* values = nullptr;
@@ -70,46 +79,35 @@ bool floatFitsQ8(const Source& s) {
   return true;
 }
 
-struct Q8Block {
-  ggml_fp16_t d;
-  int8_t qs[32];
-};
-static_assert(sizeof(Q8Block) == 34);
-
-void writeTensor(const Source& s, ggml_tensor* t) {
-  const size_t rowsPerChunk = std::max<size_t>(1, kChunkElements / s.cols);
-  std::vector<float> floats;
-  std::vector<Q8Block> blocks;
-  const size_t rowBytes = ggml_row_size(t->type, static_cast<int64_t>(s.cols));
-  for (size_t first = 0; first < s.rows; first += rowsPerChunk) {
-    const size_t count = std::min(rowsPerChunk, s.rows - first);
-    const void* data = nullptr;
-    if (t->type == GGML_TYPE_F32) {
-      floats.resize(count * s.cols);
-      s.floatRows(first, count, floats.data());
-      data = floats.data();
-    } else if (s.values->dtype == DType::int8) {
-      blocks.resize(count * s.cols / 32);
-      for (size_t r = 0; r < count; ++r) {
-        const ggml_fp16_t d = ggml_fp32_to_fp16(1.0f / s.rowScale(first + r));
-        const uint8_t* codes = s.values->data + (first + r) * s.cols;
-        for (size_t b = 0; b < s.cols / 32; ++b) {
-          Q8Block& block = blocks[r * s.cols / 32 + b];
-          block.d = d;
-          std::memcpy(block.qs, codes + b * 32, 32);
-        }
-      }
-      data = blocks.data();
+// Rows [first, first + count) of `s` converted into `out`, the tensor's bytes for those rows.
+void convertRows(const Source& s, ggml_type type, size_t first, size_t count, uint8_t* out) {
+  if (type == GGML_TYPE_F32) {
+    if (s.values->dtype == DType::float32 && !s.quantised()) {
+      std::memcpy(out, s.values->data + first * s.cols * sizeof(float), count * s.cols * sizeof(float));
     } else {
-      floats.resize(count * s.cols);
-      s.floatRows(first, count, floats.data());
-      blocks.resize(count * s.cols / 32);
-      ggml_quantize_chunk(GGML_TYPE_Q8_0, floats.data(), blocks.data(), 0,
-                          static_cast<int64_t>(count), static_cast<int64_t>(s.cols), nullptr);
-      data = blocks.data();
+      s.floatRows(first, count, reinterpret_cast<float*>(out));
     }
-    ggml_backend_tensor_set(t, data, first * rowBytes, count * rowBytes);
+    return;
   }
+  auto* blocks = reinterpret_cast<Q8Block*>(out);
+  const size_t perRow = s.cols / 32;
+  if (s.values->dtype == DType::int8) {
+    for (size_t r = 0; r < count; ++r) {
+      const ggml_fp16_t d = ggml_fp32_to_fp16(1.0f / s.rowScale(first + r));
+      const uint8_t* codes = s.values->data + (first + r) * s.cols;
+      for (size_t b = 0; b < perRow; ++b) {
+        Q8Block& block = blocks[r * perRow + b];
+        block.d = d;
+        std::memcpy(block.qs, codes + b * 32, 32);
+      }
+    }
+    return;
+  }
+  thread_local std::vector<float> floats;
+  floats.resize(count * s.cols);
+  s.floatRows(first, count, floats.data());
+  ggml_quantize_chunk(GGML_TYPE_Q8_0, floats.data(), blocks, 0, static_cast<int64_t>(count),
+                      static_cast<int64_t>(s.cols), nullptr);
 }
 
 class Builder {
@@ -140,12 +138,53 @@ class Builder {
   LinearWeights linear(const LinearSpec& l) { return {matrix(l.weight, l.scale), plain(l.bias)}; }
   NormWeights norm(const NormSpec& n) { return {plain(n.gamma), plain(n.beta)}; }
 
-  // Fills every tensor once the context's buffer exists, dropping the file's pages behind it.
+  // Fills every tensor once the context's buffer exists, on several threads, dropping the file's
+  // pages behind each piece. The buffer must be host memory.
   void write(const MappedFile& file) {
-    for (auto& [key, entry] : entries_) {
-      writeTensor(entry.source, entry.tensor);
-      file.release(entry.source.values->data, entry.source.values->bytes);
+    struct Piece {
+      const Entry* entry;
+      size_t first, count;
+    };
+    std::vector<Piece> pieces;
+    for (const auto& [key, entry] : entries_) {
+      const size_t rowsPerPiece = std::max<size_t>(1, kChunkElements / entry.source.cols);
+      for (size_t first = 0; first < entry.source.rows; first += rowsPerPiece) {
+        pieces.push_back({&entry, first, std::min(rowsPerPiece, entry.source.rows - first)});
+      }
     }
+    std::atomic<size_t> next{0};
+    std::mutex failureLock;
+    std::exception_ptr failure;
+    auto convertPieces = [&] {
+      for (size_t i; (i = next.fetch_add(1)) < pieces.size();) {
+        const Piece& p = pieces[i];
+        const Source& s = p.entry->source;
+        ggml_tensor* t = p.entry->tensor;
+        const size_t rowBytes = ggml_row_size(t->type, static_cast<int64_t>(s.cols));
+        convertRows(s, t->type, p.first, p.count, static_cast<uint8_t*>(t->data) + p.first * rowBytes);
+        const size_t sourceRow = s.values->bytes / s.rows;
+        file.release(s.values->data + p.first * sourceRow, p.count * sourceRow);
+      }
+    };
+    auto work = [&] {
+      try {
+        convertPieces();
+      } catch (...) {
+        std::lock_guard guard(failureLock);
+        failure = std::current_exception();
+        next = pieces.size();
+      }
+    };
+    const int threads = std::min(usableProcessors(), 8);
+    std::vector<std::thread> helpers;
+    try {
+      for (int t = 1; t < threads; ++t) helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      // Fewer helpers: the work is shared all the same.
+    }
+    work();
+    for (auto& h : helpers) h.join();
+    if (failure) std::rethrow_exception(failure);
   }
 
  private:
@@ -245,6 +284,10 @@ std::unique_ptr<Weights> Weights::load(const TransformerSpec& spec, const Mapped
     return nullptr;
   }
   ggml_backend_buffer_set_usage(w->buffer_, GGML_BACKEND_BUFFER_USAGE_WEIGHTS);
+  if (!ggml_backend_buffer_is_host(w->buffer_)) {
+    *error = "the compute backend's weights are not in this process's memory";
+    return nullptr;
+  }
   b.write(file);
   w->decoderStepBytes = stepBytes(*w);
   return w;

@@ -62,6 +62,11 @@ extern "C" int vumra_tarjima_yuklanganmi(void) {
 }
 
 extern "C" char* vumra_tarjima(const char* text, const char* src, const char* tgt) {
+  return vumra_tarjima_with_stop(text, src, tgt, nullptr, nullptr);
+}
+
+extern "C" char* vumra_tarjima_with_stop(const char* text, const char* src, const char* tgt,
+                                         int (*stop)(void*), void* context) {
   std::lock_guard<std::mutex> qulf(g_qulf);
   if (!g_tr || !tgt || !text || !g_sp || !src) return nullptr;
   try {
@@ -77,8 +82,9 @@ extern "C" char* vumra_tarjima(const char* text, const char* src, const char* tg
     sozlama.beam_size = 4;
     sozlama.no_repeat_ngram_size = 4;
     sozlama.max_decoding_length = 2 * static_cast<int>(manba.size()) + 30;
+    if (stop != nullptr) sozlama.stop = [stop, context] { return stop(context) != 0; };
     const zarvo::seq2seq::Hypothesis natija = g_tr->translate(manba, {tgt}, sozlama);
-    if (natija.tokens.empty()) return nullptr;
+    if (natija.stopped || natija.tokens.empty()) return nullptr;
 
     // The first token is the forced target language. "<unk>" goes too: SentencePiece would
     // render it as " ⁇ ", which no later clean-up recognises.

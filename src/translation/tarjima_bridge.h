@@ -33,7 +33,13 @@ int vumra_tarjima_yuklanganmi(void);
  * argument is NULL, the tokenizer or the engine fails, or memory runs out. */
 char* vumra_tarjima(const char* text, const char* src, const char* tgt);
 
-/* Releases a string returned by vumra_tarjima; NULL is allowed. */
+/* vumra_tarjima that can be stopped part-way: stop(context) is called on the calling thread before
+ * the encoder and before every decoding step, and a non-zero answer ends the call with NULL within
+ * that step. A NULL stop never stops. */
+char* vumra_tarjima_with_stop(const char* text, const char* src, const char* tgt,
+                              int (*stop)(void* context), void* context);
+
+/* Releases a string returned by vumra_tarjima or vumra_tarjima_with_stop; NULL is allowed. */
 void vumra_tarjima_str_bosat(char* p);
 
 #ifdef __cplusplus

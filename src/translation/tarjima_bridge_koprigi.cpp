@@ -11,9 +11,12 @@ class BridgeKoprigi final : public TarjimaKoprigi {
   void bosat() override { vumra_tarjima_bosat(); }
   bool yuklanganmi() override { return vumra_tarjima_yuklanganmi() == 1; }
   std::optional<std::string> tarjima(const std::string& jumla, const std::string& manba,
-                                     const std::string& maqsad) override {
-    std::unique_ptr<char, void (*)(char*)> natija(vumra_tarjima(jumla.c_str(), manba.c_str(), maqsad.c_str()),
-                                                  vumra_tarjima_str_bosat);
+                                     const std::string& maqsad, const std::function<bool()>& stop) override {
+    auto ask = [](void* context) { return (*static_cast<const std::function<bool()>*>(context))() ? 1 : 0; };
+    std::unique_ptr<char, void (*)(char*)> natija(
+        vumra_tarjima_with_stop(jumla.c_str(), manba.c_str(), maqsad.c_str(), stop ? +ask : nullptr,
+                                const_cast<std::function<bool()>*>(&stop)),
+        vumra_tarjima_str_bosat);
     if (!natija) return std::nullopt;
     return std::string(natija.get());
   }

@@ -3,6 +3,7 @@
 // Every call comes from the translator's queue; implementations need not be thread-safe beyond that.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -15,9 +16,11 @@ class TarjimaKoprigi {
   virtual bool yukla(const std::string& papka) = 0;
   virtual void bosat() = 0;
   virtual bool yuklanganmi() = 0;
-  // One sentence from language manba into maqsad (FLORES-200 codes); none on any failure.
+  // One sentence from language manba into maqsad (FLORES-200 codes); none on any failure, and
+  // none within one decoding step once `stop` (asked on the calling thread) answers true.
   virtual std::optional<std::string> tarjima(const std::string& jumla, const std::string& manba,
-                                             const std::string& maqsad) = 0;
+                                             const std::string& maqsad,
+                                             const std::function<bool()>& stop) = 0;
 };
 
 }  // namespace zarvo

@@ -32,6 +32,15 @@ std::string TarjimaNatijasi::ogohlantirish() const {
   return std::to_string(tarjimaQilinmagan) + " ta jumla tarjima qilinmadi va asl holicha qoldi.";
 }
 
+std::vector<std::string> Tarjimon::Qismlar::bosJoylar() const {
+  std::vector<std::string> bos;
+  if (band == nullptr) bos.emplace_back("band");
+  if (!papka) bos.emplace_back("papka");
+  if (!rejalashtir) bos.emplace_back("rejalashtir");
+  if (soat == nullptr) bos.emplace_back("soat");
+  return bos;
+}
+
 Tarjimon& Tarjimon::shared() { return Birgalik<Tarjimon>::ol("Tarjimon::shared()"); }
 
 void Tarjimon::ornat(Tarjimon* tarjimon) { Birgalik<Tarjimon>::ornat(tarjimon); }
@@ -111,9 +120,12 @@ void Tarjimon::tarjimaQil(const std::string& matn, const Til& manba, const Til& 
     std::vector<std::string> tarjimalar;
     tarjimalar.reserve(n);
     std::size_t qilinmagan = 0;
+    const std::function<bool()> stop = [this] { return bekorSoralgan_.load(); };
     for (const std::string& jumla : jumlalar) {
       if (bekorSoralgan_) return yakunla(TarjimaXatosi::bekorQilindi);
-      if (std::optional<std::string> t = q_.koprik->tarjima(jumla, manba, maqsad)) {
+      std::optional<std::string> t = q_.koprik->tarjima(jumla, manba, maqsad, stop);
+      if (bekorSoralgan_) return yakunla(TarjimaXatosi::bekorQilindi);
+      if (t) {
         tarjimalar.push_back(std::move(*t));
         postToMain([jarayon, k = tarjimalar.size(), n] {
           if (jarayon) jarayon(k, n);

@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "core/clock.h"
 #include "core/serial_queue.h"
@@ -61,6 +62,9 @@ class Tarjimon {
     Rejalashtiruvchi rejalashtir;                             // main-loop timers
     const Clock* soat = &Clock::system();
     double bosatishOraligi = 180;                             // idle seconds before the model is unloaded
+
+    // The names of the required members left empty (all but koprik); none in a usable set.
+    std::vector<std::string> bosJoylar() const;
   };
 
   // What the composition root joins in after start-up, before the first translation.
@@ -90,7 +94,7 @@ class Tarjimon {
   void tarjimaQil(const std::string& matn, const Til& manba, const Til& maqsad,
                   std::function<void(std::size_t k, std::size_t n)> jarayon,
                   std::function<void(TarjimaNatija)> tugadi);
-  // The running job stops before its next sentence and ends with bekorQilindi.
+  // The running job stops within one decoding step of its sentence and ends with bekorQilindi.
   void bekorQil() { bekorSoralgan_ = true; }
 
  private:

@@ -2,9 +2,9 @@
 // insert mode, the apostrophe, the 24-hour diagnostic mode, the statistics notice, the AI provider
 // block (given, shown as the block's sixth item), and buttons that open the log and the licences and
 // give the uninstall command. Where the desktop has no application for them, the licences are shown
-// in a window of ours and the log's place is said in a message. The three controls are written to the preferences the moment they
-// change and re-read at every showing; showing and hiding reach the AI block through this one.
-// Main thread only.
+// in a window of ours and the log's place is said in a message. The three controls are written to
+// the preferences the moment they change and re-read at every showing; showing and hiding reach the
+// AI block through this one. Main thread only.
 #pragma once
 
 #include <QUrl>

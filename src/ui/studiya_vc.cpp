@@ -91,7 +91,11 @@ StudiyaVC::StudiyaVC(StudiyaMuhit muhit, QWidget* ota) : StudiyaBolimi(ota), muh
   matnKorinish_->hide();
 }
 
-StudiyaVC::~StudiyaVC() = default;
+StudiyaVC::~StudiyaVC() {
+  // The section goes only when the application quits: a file job still running stops at its next
+  // step instead of holding the engine through the quit.
+  if (ish_) ish_();
+}
 
 void StudiyaVC::qurRoyxat(QWidget* sahifa) {
   auto* zona = new TashlashZonasi(sahifa);

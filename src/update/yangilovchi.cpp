@@ -45,6 +45,24 @@ Yangilovchi::Yangilovchi(Sozlama sozlama, Ulanish u) : ulanish(std::move(u)), s_
 
 Yangilovchi::~Yangilovchi() { bekor_.cancel(); }
 
+std::vector<std::string> Yangilovchi::Ulanish::bosJoylar() const {
+  std::vector<std::string> bos;
+  auto tekshir = [&bos](bool bor, const char* nom) {
+    if (!bor) bos.emplace_back(nom);
+  };
+  tekshir(haydovchi != nullptr, "haydovchi");
+  tekshir(bool(diktovkaFaol), "diktovkaFaol");
+  tekshir(bool(oxirgiFaollik), "oxirgiFaollik");
+  tekshir(bool(studiyaIshlayapti), "studiyaIshlayapti");
+  tekshir(bool(tarjimaBand), "tarjimaBand");
+  tekshir(bool(modalOchiq), "modalOchiq");
+  tekshir(bool(overlay), "overlay");
+  tekshir(bool(bannerBor), "bannerBor");
+  tekshir(bool(bannerYoq), "bannerYoq");
+  tekshir(bool(manzilniOch), "manzilniOch");
+  return bos;
+}
+
 Yangilovchi& Yangilovchi::birgalik() { return Birgalik<Yangilovchi>::ol("Yangilovchi::birgalik()"); }
 
 void Yangilovchi::ornat(Yangilovchi* yangilovchi) { Birgalik<Yangilovchi>::ornat(yangilovchi); }

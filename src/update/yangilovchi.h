@@ -31,6 +31,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/banner_xabar.h"
 #include "core/clock.h"
@@ -76,6 +77,9 @@ class Yangilovchi final : public UpdaterDelegate {
     std::function<void(BannerXabar)> bannerBor;      // main window: show the update banner
     std::function<void()> bannerYoq;                 // main window: drop a banner without key
     std::function<void(const std::string&)> manzilniOch;  // open an address in the browser
+
+    // The names of the members left empty; none in the running application's set.
+    std::vector<std::string> bosJoylar() const;
   };
 
   explicit Yangilovchi(Sozlama sozlama);

@@ -77,9 +77,15 @@ bool IlovaJarayoni::tirikmi() {
   int status;
   if (::waitpid(pid_, &status, WNOHANG) == pid_) {
     pid_ = -1;
+    holat_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return false;
   }
   return true;
+}
+
+std::optional<int> IlovaJarayoni::tugashiniKut(double soniya) {
+  waitFor([this] { return !tirikmi(); }, soniya);
+  return holat_;
 }
 
 IlovaJarayoni::~IlovaJarayoni() {
@@ -202,15 +208,44 @@ void tugmalarBos(const std::vector<unsigned long>& keysyms) {
   kb.tap(keysyms);
 }
 
+namespace {
+
+void bos(Display* dpy, int x, int y) {
+  XTestFakeMotionEvent(dpy, -1, x, y, CurrentTime);
+  XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+  XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+  XSync(dpy, False);
+}
+
+}  // namespace
+
 bool oynadaBos(const std::string& nom, int x, int y) {
   Ulanish u;
   if (!u.dpy) return false;
   auto o = top(u.dpy, nom);
   if (!o) return false;
-  XTestFakeMotionEvent(u.dpy, -1, o->x + x, o->y + y, CurrentTime);
-  XTestFakeButtonEvent(u.dpy, 1, True, CurrentTime);
-  XTestFakeButtonEvent(u.dpy, 1, False, CurrentTime);
-  XSync(u.dpy, False);
+  bos(u.dpy, o->x + x, o->y + y);
+  return true;
+}
+
+bool popupniKut(const std::string& nom, double soniya) {
+  return waitFor(
+      [&] {
+        Ulanish u;
+        if (!u.dpy) return false;
+        for (const auto& [w, n] : koringanOynalar(u.dpy)) {
+          XWindowAttributes a;
+          if (n == nom && XGetWindowAttributes(u.dpy, w, &a) && a.override_redirect) return true;
+        }
+        return false;
+      },
+      soniya);
+}
+
+bool ekrandaBos(int x, int y) {
+  Ulanish u;
+  if (!u.dpy) return false;
+  bos(u.dpy, x, y);
   return true;
 }
 

@@ -57,9 +57,13 @@ class IlovaJarayoni {
   pid_t pid() const { return pid_; }
   // Whether it still runs.
   bool tirikmi();
+  // Waits up to soniya for it to end; its exit status (128 + the signal when a signal ended it), or
+  // none while it still runs or when it never started.
+  std::optional<int> tugashiniKut(double soniya = 20);
 
  private:
   pid_t pid_ = -1;
+  std::optional<int> holat_;
 };
 
 // Waits until the log holds text; false on time-out.
@@ -90,6 +94,11 @@ bool oynadaBos(const std::string& nom, int x, int y);
 // Turns the mouse wheel qadam steps down (up when negative) with the pointer at (x, y) inside the
 // titled window; false when there is no such window.
 bool oynadaAylantir(const std::string& nom, int x, int y, int qadam);
+// A left click at the screen point (x, y); false without an X server.
+bool ekrandaBos(int x, int y);
+// Waits until a popup (a window the window manager does not frame, as a menu) of that title is
+// shown; false on time-out.
+bool popupniKut(const std::string& nom, double soniya = 10);
 // Asks the titled window to close, as a window manager's close button does.
 bool oynaniYop(const std::string& nom);
 // The folder the screenshots go to: <build>/artefacts, created when missing.

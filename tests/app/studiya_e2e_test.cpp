@@ -1,6 +1,7 @@
 // The studio section of the built application under the test X server: a stored document in the
-// list and on its own page (pictures under <build>/artefacts, layout numbers read from them), and a
-// file handed to the studio by a second copy, which the job refuses with an alert.
+// list and on its own page (pictures under <build>/artefacts, layout numbers read from them), a
+// file handed to the studio by a second copy, which the job refuses with an alert, and a file job
+// run to its end by the real engine of the test mode.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <thread>
 
 #include "app/ilova_jarayoni.h"
+#include "app/saqlanmagan_ovoz.h"
 #include "core/apostrof.h"
 #include "platform/x11/x11_test_clients.h"
 #include "studio/hujjat_ombori.h"
@@ -138,6 +140,25 @@ TEST_F(StudiyaE2E, SecondCopyHandsTheFileToTheStudio) {
   // The document page with its bottom bar, and no progress strip left below it.
   EXPECT_EQ(sahifa.pixel(24, sahifa.height() - 38), rgb(0x0A6CFF));
   EXPECT_TRUE(ilova_->tirikmi());
+}
+
+// The test mode over the real engine with the weightless model: a file given at start reaches the
+// studio, the job loads the model, recognises and ends in the alert that the file holds no speech.
+TEST_F(StudiyaE2E, TheTestModelRunsAFileJobToItsEnd) {
+  test::ScopedEnv model("ZARVO_SINOV_MODEL", ZARVO_FIXTURES "/for-tests-ggml-tiny.bin");
+  const auto fayl = std::filesystem::path(std::getenv("HOME")) / "jimlik.wav";
+  { std::ofstream(fayl, std::ios::binary) << SaqlanmaganOvoz::wav(std::vector<float>(6400, 0.0f)); }
+  test::IlovaJarayoni ilova(ZARVO_SINOV_ILOVASI, {fayl.string()});
+  ASSERT_TRUE(test::logdaKut("studiya: jimlik.wav")) << test::logMatni();
+  ASSERT_TRUE(test::oynaniKut("Xato", true, 120)) << test::logMatni();
+  ASSERT_TRUE(test::tinchOyna("Xato"));
+  kut(0.5);
+  test::ekranRasmi("Xato", "studiya-nutq-yoq.png");
+  const std::string log = test::logMatni();
+  EXPECT_NE(log.find("model yuklandi: " ZARVO_FIXTURES "/for-tests-ggml-tiny.bin"), std::string::npos) << log;
+  EXPECT_EQ(log.find("XATO"), std::string::npos) << log;
+  EXPECT_TRUE(HujjatOmbori::royxat().empty());
+  EXPECT_TRUE(ilova.tirikmi());
 }
 
 }  // namespace

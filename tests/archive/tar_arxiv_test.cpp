@@ -63,6 +63,9 @@ TEST_F(ArxivTest, RefusesHostileOrBrokenArchivesAndLeavesNothing) {
   std::string yaxshi = test::tarYasa({{.nom = "a", .malumot = "1"}});
   std::string buzilgan = yaxshi;
   buzilgan[10] ^= 1;
+  const std::string yaxshiGz = test::gzip(yaxshi);
+  std::string boshqaYigindi = yaxshiGz;
+  boshqaYigindi[boshqaYigindi.size() - 8] ^= 1;
   const Holat holatlar[] = {
       {"absolute path", test::tarGz({{.nom = (dir.path() / "x").string(), .malumot = "!"}})},
       {"dot-dot", test::tarGz({{.nom = "../x", .malumot = "!"}})},
@@ -85,6 +88,9 @@ TEST_F(ArxivTest, RefusesHostileOrBrokenArchivesAndLeavesNothing) {
       {"bad checksum", test::gzip(buzilgan)},
       {"cut short", test::gzip(yaxshi.substr(0, 600))},
       {"not gzip", "bu arxiv emas"},
+      {"plain tar", yaxshi},
+      {"gzip stream without its trailer", yaxshiGz.substr(0, yaxshiGz.size() - 8)},
+      {"gzip trailer with another checksum", boshqaYigindi},
       {"too big", test::tarGz({{.nom = "a", .malumot = std::string(2000, 'a')}})},
   };
   for (const Holat& h : holatlar) {
@@ -96,10 +102,39 @@ TEST_F(ArxivTest, RefusesHostileOrBrokenArchivesAndLeavesNothing) {
     EXPECT_FALSE(fs::exists(dir.path() / "x"));
     EXPECT_FALSE(fs::exists(dir.path() / "chiqish" / "x"));
   }
+  // A model archive whose gzip stream stops after the tar end blocks, as found in the wild.
+  {
+    std::string xato;
+    EXPECT_FALSE(och(readWholeFile(fs::path(ZARVO_FIXTURES) / "bad-input/archive/gzip-without-trailer.tar.gz")
+                         .value_or(""),
+                     xato));
+    EXPECT_NE(xato.find("gzip"), std::string::npos) << xato;
+    EXPECT_FALSE(fs::exists(papka));
+  }
   // The target folder must be new.
   std::string xato;
   fs::create_directories(papka);
   EXPECT_FALSE(och(test::tarGz({{.nom = "a", .malumot = "1"}}), xato));
+}
+
+TEST_F(ArxivTest, CapsTheNumberOfHeaders) {
+  TarTartibi tartib;
+  tartib.yozuvlarChegarasi = 3;
+  // A long name takes a header of its own.
+  const std::vector<std::pair<std::vector<TarAzo>, bool>> holatlar = {
+      {{{.nom = "a"}, {.nom = "b"}, {.nom = "c"}}, true},
+      {{{.nom = "a"}, {.nom = "b"}, {.nom = "c"}, {.nom = "d"}}, false},
+      {{{.nom = "a"}, {.nom = std::string(120, 'b')}}, true},
+      {{{.nom = "a"}, {.nom = "b"}, {.nom = std::string(120, 'c')}}, false},
+  };
+  for (const auto& [azolar, ochiladi] : holatlar) {
+    SCOPED_TRACE(azolar.size());
+    fs::remove_all(papka);
+    ASSERT_TRUE(writeFileAtomically(arxiv, test::tarGz(azolar)));
+    std::string xato;
+    EXPECT_EQ(tarGzOch(arxiv, papka, xato, {}, 1 << 20, tartib), ochiladi) << xato;
+    EXPECT_EQ(fs::exists(papka), ochiladi);
+  }
 }
 
 }  // namespace

@@ -96,7 +96,9 @@ TEST_F(WhisperTest, LoadsOnceAcrossTwoRecognitionsAndTrimsTheText) {
   EXPECT_EQ(transcribe(engine), std::pair(true, std::string("salom dunyo")));
   EXPECT_EQ(transcribe(engine), std::pair(true, std::string("salom dunyo")));
   EXPECT_EQ(bridge->loads, std::vector<std::string>{"/m/a.bin"});
-  EXPECT_EQ(bridge->threads, 3);
+  // The engine's count, cut to the processors free at that moment.
+  EXPECT_GE(bridge->threads, 1);
+  EXPECT_LE(bridge->threads, 3);
   EXPECT_EQ(occurrences(test::logMatni(), "model yuklandi: /m/a.bin, backend=CPU"), 1);
 }
 
@@ -176,7 +178,7 @@ TEST_F(WhisperTest, SegmentCancelAndFailure) {
 }
 
 TEST(WhisperRules, ThreadCount) {
-  for (auto [cpus, threads] : {std::pair{1, 4}, {4, 4}, {6, 4}, {7, 5}, {8, 6}, {16, 14}}) {
+  for (auto [cpus, threads] : {std::pair{1, 1}, {2, 2}, {4, 4}, {6, 4}, {7, 5}, {8, 6}, {16, 14}}) {
     EXPECT_EQ(Whisper::ipSoni(cpus), threads) << cpus;
   }
   EXPECT_GE(Whisper::faolProtsessorlar(), 1);

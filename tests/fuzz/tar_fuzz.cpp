@@ -1,14 +1,16 @@
-// Archives (updates, translation models): unpacking any bytes (gzip or, as zlib reads them, plain
-// tar) never writes outside the target folder, leaves no folder behind on an error, and leaves no
-// link that points away, nor any link when links are refused.
+// Archives (updates, translation models): unpacking any bytes never writes outside the target
+// folder, leaves no folder behind on an error, and leaves no link that points away, nor any link
+// when links are refused. An input that is not gzip is refused as it stands and then unpacked
+// gzipped here, so that plain tar seeds reach the tar reader.
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "../support/tar_yasovchi.h"
+#include "archive/tar_arxiv.h"
 #include "fuzz_check.h"
 #include "fuzz_home.h"
-#include "archive/tar_arxiv.h"
 
 namespace fs = std::filesystem;
 
@@ -29,7 +31,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fs::remove_all(ish);
   fs::create_directories(ish);
   const fs::path arxiv = ish / "arxiv.tar.gz", papka = ish / "ochilgan";
-  std::ofstream(arxiv, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  std::string baytlar(reinterpret_cast<const char*>(data), size);
+  auto yoz = [&] { std::ofstream(arxiv, std::ios::binary | std::ios::trunc) << baytlar; };
+  yoz();
+  if (baytlar.rfind("\x1f\x8b", 0) != 0) {
+    std::string xato;
+    FUZZ_CHECK(!zarvo::tarGzOch(arxiv, papka, xato) && !xato.empty());
+    baytlar = zarvo::test::gzip(baytlar);
+    yoz();
+  }
 
   // As the update unpacks (every member kept, links allowed) and as the translation model does
   // (the first path piece dropped, no links).

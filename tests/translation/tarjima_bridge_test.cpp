@@ -223,6 +223,28 @@ TEST_F(TarjimaBridge, DecodingStopsAtTwiceTheSourceTokensPlusThirtyWithoutRepeat
       }
     }
   }
+
+  // The stoppable call: asked before the encoder and every step; a stop ends it with NULL there.
+  struct Asked {
+    int count = 0;
+    int stopAt = 0;
+  };
+  auto ask = [](void* context) {
+    auto* a = static_cast<Asked*>(context);
+    return ++a->count == a->stopAt ? 1 : 0;
+  };
+  Asked never;
+  char* whole = vumra_tarjima_with_stop("Salom", "uzn_Latn", "eng_Latn", ask, &never);
+  ASSERT_NE(whole, nullptr);
+  EXPECT_EQ(std::string(whole), translate("Salom").value());
+  vumra_tarjima_str_bosat(whole);
+  const int asked = never.count;
+  EXPECT_GT(asked, 30);
+  for (int stopAt : {1, 10, asked}) {
+    Asked a{0, stopAt};
+    EXPECT_EQ(vumra_tarjima_with_stop("Salom", "uzn_Latn", "eng_Latn", ask, &a), nullptr);
+    EXPECT_EQ(a.count, stopAt);
+  }
 }
 
 TEST_F(TarjimaBridge, LeavesOutEndTokensAndUnknownsButKeepsLongerPiecesHoldingThem) {

@@ -45,14 +45,15 @@ class SahtaKoprik final : public TarjimaKoprigi {
     return yuklangan;
   }
   std::optional<std::string> tarjima(const std::string& jumla, const std::string& manba,
-                                     const std::string& maqsad) override {
+                                     const std::string& maqsad, const std::function<bool()>& stop) override {
     std::unique_lock l(mu);
     tarjimalar.push_back(jumla + " " + manba + ">" + maqsad);
     tarjimaIchida = true;
     cv.notify_all();
-    cv.wait(l, [&] { return !tarjimaniUshla; });
+    // A held translation asks `stop` the way the engine does between its steps.
+    while (tarjimaniUshla && !stop()) cv.wait_for(l, std::chrono::milliseconds(5));
     tarjimaIchida = false;
-    if (yiqiladi.count(jumla)) return std::nullopt;
+    if (tarjimaniUshla || yiqiladi.count(jumla)) return std::nullopt;
     std::string t;
     for (char c : jumla) t += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return t;
@@ -238,6 +239,24 @@ TEST_F(TarjimonTest, CancelBeforeTheFirstSentenceIsSeenAfterTheLoad) {
   EXPECT_EQ(koprik->yuklashlar, 1);
   EXPECT_TRUE(koprik->tarjimalar.empty());
   EXPECT_TRUE(stat().empty());
+}
+
+TEST_F(TarjimonTest, CancelStopsTheSentenceBeingTranslated) {
+  const test::LogKuzatuvchi log;
+  koprik->tarjimaniUshla = true;
+  boshla("Bir. Ikki.");
+  ASSERT_TRUE(koprik->tarjimaBoshlandimi());
+  tarjimon->bekorQil();
+  ASSERT_TRUE(loop.runUntil([&] { return !natijalar.empty(); }));
+  loop.runFor(0.05);
+  ASSERT_EQ(natijalar.size(), 1u);
+  EXPECT_EQ(natijalar[0], TarjimaNatija(TarjimaXatosi::bekorQilindi));
+  EXPECT_EQ(koprik->tarjimalar, std::vector<std::string>{"Bir. uzn_Latn>eng_Latn"});
+  EXPECT_TRUE(jarayonlar.empty());
+  EXPECT_EQ(log.yangi().find("jumla tarjima qilinmadi"), std::string::npos)
+      << "a stopped sentence is no failed one";
+  EXPECT_TRUE(stat().empty());
+  EXPECT_FALSE(tarjimon->band());
 }
 
 TEST_F(TarjimonTest, UnloadsAfterTheIdleIntervalAndWaitsWhileBusy) {

@@ -286,6 +286,12 @@ TEST_F(Studiya, BekorQilishVaXato) {
   EXPECT_FALSE(vc->matnSahifasidami());
   ASSERT_EQ(alertlar.size(), 1u);
   EXPECT_EQ(alertlar[0], std::make_pair(QString("Xato"), QString("Bekor qilindi.")));
+
+  // The section going away (the application quits) stops a running job; an ended one is left alone.
+  vc->faylniQabulQil("/tmp/b.mp3");
+  vc.reset();
+  EXPECT_EQ(ishlar[0].bekor, 1);
+  EXPECT_EQ(ishlar[1].bekor, 1);
 }
 
 std::map<fs::path, fs::file_time_type> vaqtlar(const fs::path& papka) {

@@ -86,27 +86,28 @@ TEST_F(JoylashuvTest, StagesBesideAndSwapsTheCurrentLink) {
 }
 
 // A power cut right after an install must not leave `current` pointing at files that never reached
-// the disk. The install runs under strace: every unpacked file and folder is flushed, and each
-// rename and link swap is followed by a flush of the folder that holds it, before the next step.
+// the disk. The install runs under strace: the unpacked tree is flushed (one syncfs of its volume),
+// and each rename and link swap is followed by a flush of the folder that holds it, before the
+// next step.
 TEST_F(JoylashuvTest, InstallFlushesEveryFileFolderAndSwapToDisk) {
   ornat("1.2.0");
   std::vector<TarAzo> azolar = test::ornatmaAzolari("1.3.0");
   azolar.push_back({.nom = "share/zarvo/ovoz/a.wav", .malumot = "RIFF"});
   const fs::path arxiv = dir.path() / "zarvo-1.3.0.tar.gz", iz = dir.path() / "strace.log";
   ASSERT_TRUE(writeFileAtomically(arxiv, test::tarGz(azolar)));
-  const std::string buyruq = "strace -f -qq -e signal=none -y -e trace=fsync,rename,renameat,renameat2 -o '" +
+  const std::string buyruq = "strace -f -qq -e signal=none -y -e trace=fsync,syncfs,rename,renameat,renameat2 -o '" +
                              iz.string() + "' '" + ORNATISH_IZI + "' '" + ildiz.string() + "' '" +
                              j.ishgaTushiruvchi().string() + "' '" + arxiv.string() + "' 1.3.0";
   ASSERT_EQ(std::system(buyruq.c_str()), 0) << readWholeFile(iz).value_or("");
   ASSERT_EQ(j.joriy(), "1.3.0");
 
-  // Each traced call as (fsync or rename, the flushed path or the rename's target).
+  // Each traced call as (fsync, syncfs or rename, the flushed path or the rename's target).
   std::vector<std::pair<std::string, std::string>> chaqiruvlar;
   std::istringstream qatorlar(readWholeFile(iz).value_or(""));
   for (std::string q; std::getline(qatorlar, q);) {
     std::smatch m;
-    if (std::regex_search(q, m, std::regex(R"re(fsync\(\d+<([^>]*)>\) = 0)re"))) {
-      chaqiruvlar.emplace_back("fsync", m[1]);
+    if (std::regex_search(q, m, std::regex(R"re((fsync|syncfs)\(\d+<([^>]*)>\) = 0)re"))) {
+      chaqiruvlar.emplace_back(m[1], m[2]);
     } else if (std::regex_search(q, m, std::regex(R"re(rename\w*\(.*"([^"]*)"(, \w+)?\) = 0)re"))) {
       const fs::path nishon = m[1].str();
       std::error_code ec;
@@ -117,11 +118,7 @@ TEST_F(JoylashuvTest, InstallFlushesEveryFileFolderAndSwapToDisk) {
     return std::find(chaqiruvlar.begin(), chaqiruvlar.end(), std::pair(tur, yol.string()));
   };
   const fs::path asl = fs::canonical(ildiz), qisman = asl / ".1.3.0.qisman";
-  for (const char* ichki : {"bin/zarvo", "share/zarvo/versiya", "share/zarvo/ovoz/a.wav", "", "bin", "share",
-                            "share/zarvo", "share/zarvo/ovoz"}) {
-    const fs::path yol = std::string(ichki).empty() ? qisman : qisman / ichki;
-    EXPECT_LT(oldin("fsync", yol), oldin("rename", asl / "1.3.0")) << yol;
-  }
+  EXPECT_LT(oldin("syncfs", qisman), oldin("rename", asl / "1.3.0"));
   const fs::path ishga = fs::canonical(j.ishgaTushiruvchi().parent_path()) / j.ishgaTushiruvchi().filename();
   for (const fs::path& nishon : {asl / "1.3.0", asl / "current", ishga}) {
     auto kochish = oldin("rename", nishon);

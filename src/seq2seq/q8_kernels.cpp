@@ -1,0 +1,128 @@
+#include "seq2seq/q8_kernels.h"
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "seq2seq/numbers.h"
+
+namespace zarvo::seq2seq {
+
+namespace {
+
+constexpr size_t kBlock = 32;
+
+// Round to nearest, ties to even, as the processor's conversion instructions do.
+uint16_t floatToHalf(float f) {
+  uint32_t bits;
+  std::memcpy(&bits, &f, 4);
+  const uint32_t sign = (bits >> 16) & 0x8000u;
+  const uint32_t magnitude = bits & 0x7fffffffu;
+  if (magnitude >= 0x7f800000u) return static_cast<uint16_t>(sign | 0x7c00u | (magnitude > 0x7f800000u ? 0x200u : 0));
+  if (magnitude >= 0x477ff000u) return static_cast<uint16_t>(sign | 0x7c00u);  // rounds beyond 65504
+  if (magnitude < 0x38800000u) {
+    // Subnormal half: scale by 2^24 and round as an integer.
+    const float scaled = bitsToFloat(magnitude) * 16777216.0f;
+    return static_cast<uint16_t>(sign | static_cast<uint32_t>(std::nearbyint(scaled)));
+  }
+  const uint32_t rounded = magnitude + 0xfffu + ((magnitude >> 13) & 1u);
+  return static_cast<uint16_t>(sign | ((rounded - 0x38000000u) >> 13));
+}
+
+void portableRows(std::span<const Q8Block> rows, const Q8Columns& x, float* y, size_t yStride) {
+  const size_t blocks = x.blocks;
+  const size_t count = rows.size() / blocks;
+  for (size_t r = 0; r < count; ++r) {
+    const Q8Block* w = rows.data() + r * blocks;
+    for (size_t c = 0; c < x.columns; ++c) {
+      const int8_t* codes = x.codes.data() + c * blocks * kBlock;
+      const float* scales = x.scales.data() + c * blocks;
+      float sum = 0;
+      for (size_t b = 0; b < blocks; ++b) {
+        int32_t dot = 0;
+        for (size_t i = 0; i < kBlock; ++i) dot += int32_t{w[b].qs[i]} * codes[b * kBlock + i];
+        sum += halfToFloat(w[b].d) * scales[b] * static_cast<float>(dot);
+      }
+      y[c * yStride + r] = sum;
+    }
+  }
+}
+
+// The SIMD kernels share one body (q8_kernels_simd.inc), compiled once per instruction set with
+// that set's function attribute, so that neither runs code the processor may lack.
+#define ZARVO_Q8_TARGET __attribute__((target("avx2,fma,f16c")))
+namespace avx2 {
+// The signed products of a block pair summed into 8 lanes: |w| times x carrying w's sign, so that
+// the unsigned-by-signed multiply applies.
+ZARVO_Q8_TARGET inline __m256i dotLanes(__m256i absW, __m256i signedX) {
+  return _mm256_madd_epi16(_mm256_maddubs_epi16(absW, signedX), _mm256_set1_epi16(1));
+}
+#include "seq2seq/q8_kernels_simd.inc"
+}  // namespace avx2
+#undef ZARVO_Q8_TARGET
+
+#define ZARVO_Q8_TARGET __attribute__((target("avx2,fma,f16c,avx512f,avx512vl,avx512vnni")))
+namespace avx512vnni {
+ZARVO_Q8_TARGET inline __m256i dotLanes(__m256i absW, __m256i signedX) {
+  return _mm256_dpbusd_epi32(_mm256_setzero_si256(), absW, signedX);
+}
+#include "seq2seq/q8_kernels_simd.inc"
+}  // namespace avx512vnni
+#undef ZARVO_Q8_TARGET
+
+}  // namespace
+
+bool q8KernelRuns(Q8Kernel kernel) {
+  switch (kernel) {
+    case Q8Kernel::portable:
+      return true;
+    case Q8Kernel::avx2:
+      return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") &&
+             __builtin_cpu_supports("f16c");
+    case Q8Kernel::avx512vnni:
+      return q8KernelRuns(Q8Kernel::avx2) && __builtin_cpu_supports("avx512f") &&
+             __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vnni");
+  }
+  return false;
+}
+
+Q8Kernel bestQ8Kernel() {
+  static const Q8Kernel best = q8KernelRuns(Q8Kernel::avx512vnni) ? Q8Kernel::avx512vnni
+                               : q8KernelRuns(Q8Kernel::avx2)     ? Q8Kernel::avx2
+                                                                  : Q8Kernel::portable;
+  return best;
+}
+
+void quantizeColumns(const float* x, size_t stride, size_t columns, size_t blocks, Q8Columns& out) {
+  out.columns = columns;
+  out.blocks = blocks;
+  out.codes.resize(columns * blocks * kBlock);
+  out.scales.resize(columns * blocks);
+  for (size_t c = 0; c < columns; ++c) {
+    const float* column = x + c * stride;
+    for (size_t b = 0; b < blocks; ++b) {
+      const float* v = column + b * kBlock;
+      float amax = 0;
+      for (size_t i = 0; i < kBlock; ++i) amax = std::max(amax, std::fabs(v[i]));
+      const float inverse = amax != 0 ? 127.0f / amax : 0.0f;
+      int8_t* codes = out.codes.data() + (c * blocks + b) * kBlock;
+      for (size_t i = 0; i < kBlock; ++i) codes[i] = static_cast<int8_t>(std::nearbyint(v[i] * inverse));
+      out.scales[c * blocks + b] = halfToFloat(floatToHalf(amax / 127.0f));
+    }
+  }
+}
+
+void q8RowsTimesColumns(Q8Kernel kernel, std::span<const Q8Block> rows, const Q8Columns& x, float* y,
+                        size_t yStride) {
+  switch (kernel) {
+    case Q8Kernel::avx512vnni:
+      return avx512vnni::rows(rows, x, y, yStride);
+    case Q8Kernel::avx2:
+      return avx2::rows(rows, x, y, yStride);
+    case Q8Kernel::portable:
+      return portableRows(rows, x, y, yStride);
+  }
+}
+
+}  // namespace zarvo::seq2seq

@@ -1,0 +1,85 @@
+// Quitting the built application under the test X server: from the tray's menu and by SIGTERM it
+// ends through main's return with status 0, and the leak check at the end (LeakSanitizer preloaded
+// into the normal build; the build's own in a sanitizer build) finds nothing of ours left behind.
+// Leaks inside the libraries themselves are listed in lsan.supp beside this file.
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "app/ilova_jarayoni.h"
+#include "app/sinov_tray.h"
+#include "platform/x11/x11_test_clients.h"
+
+namespace zarvo {
+namespace {
+
+// Everything LeakSanitizer wrote into the folder (one file per process).
+std::string lsanJurnali(const std::filesystem::path& papka) {
+  std::string matn;
+  for (const auto& f : std::filesystem::directory_iterator(papka)) {
+    std::ifstream in(f.path());
+    std::stringstream s;
+    s << in.rdbuf();
+    matn += s.str();
+  }
+  return matn;
+}
+
+class ChiqishE2E : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(std::getenv("DISPLAY")) << "DISPLAY is not set: run scripts/test"; }
+};
+
+TEST_F(ChiqishE2E, FromTheTrayAndBySigtermTheProcessEndsThroughMainLeavingNothing) {
+  for (const bool trayDan : {true, false}) {
+    SCOPED_TRACE(trayDan ? "the tray's Chiqish" : "SIGTERM");
+    test::IlovaMuhiti muhit;
+    test::TempDir jurnal;
+    std::optional<test::SinovTray> tray;
+    if (trayDan) {
+      tray.emplace();
+      ASSERT_TRUE(tray->ishlaydi());
+    }
+    std::optional<test::ScopedEnv> preload;
+    if (*ZARVO_LIBLSAN) preload.emplace("LD_PRELOAD", ZARVO_LIBLSAN);
+    // verbosity=1 makes the check say that it ran: a process that skips main's return never does.
+    test::ScopedEnv lsan("LSAN_OPTIONS", "verbosity=1:fast_unwind_on_malloc=0:suppressions=" ZARVO_LSAN_SUPP
+                                         ":log_path=" + (jurnal.path() / "lsan").string());
+    test::IlovaJarayoni ilova(ZARVO_SINOV_ILOVASI, {"--autostart"});
+    ASSERT_TRUE(test::logdaKut("ishga tushdi: Zarvo ")) << test::logMatni();
+
+    if (trayDan) {
+      const auto belgi = tray->belginiKut();
+      ASSERT_TRUE(belgi) << "no icon docked in the tray";
+      ASSERT_TRUE(test::logdaKut("yangilanish: ")) << test::logMatni();
+      // A click opens the menu; Up from no choice lands on its last item, Chiqish.
+      test::ekrandaBos(belgi->first, belgi->second);
+      ASSERT_TRUE(test::popupniKut("Zarvo")) << "the tray's menu did not open";
+      test::tugmalarBos({XK_Up});
+      test::tugmalarBos({XK_Return});
+    } else {
+      // Without a tray the window shows at start; every section is made before the signal.
+      ASSERT_TRUE(test::oynaniKut("Zarvo")) << test::logMatni();
+      test::tugmalarBos({XK_Control_L, XK_2});
+      test::tugmalarBos({XK_Control_L, XK_3});
+      ASSERT_TRUE(test::logdaKut("yangilanish: ")) << test::logMatni();
+      ::kill(ilova.pid(), SIGTERM);
+    }
+
+    const std::optional<int> holat = ilova.tugashiniKut(60);
+    const std::string hisobot = lsanJurnali(jurnal.path());
+    EXPECT_EQ(holat, 0) << hisobot << test::logMatni();
+    EXPECT_NE(hisobot.find("LeakSanitizer: checking for leaks"), std::string::npos) << hisobot;
+    EXPECT_EQ(hisobot.find("ERROR: LeakSanitizer"), std::string::npos) << hisobot;
+    EXPECT_NE(test::logMatni().find("Zarvo yopildi"), std::string::npos) << test::logMatni();
+  }
+}
+
+}  // namespace
+}  // namespace zarvo

@@ -1,0 +1,150 @@
+// The batched Q8_0 kernels against the float product, against each other, and as a graph node
+// against ggml's own Q8_0 product, whose numerics the engine's int8 mode keeps.
+#include "seq2seq/q8_kernels.h"
+
+#include <ggml-alloc.h>
+#include <ggml-backend.h>
+#include <ggml.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+#include "core/ggml_backends.h"
+#include "seq2seq/q8_matmul.h"
+
+namespace zarvo::seq2seq {
+namespace {
+
+struct Problem {
+  size_t rows, blocks, columns;
+  std::vector<float> weights;  // row-major [rows, blocks * 32], the values the blocks hold
+  std::vector<Q8Block> q8;
+  std::vector<float> x;        // column-major [columns, blocks * 32]
+};
+
+// Weights with a scale per block spanning four orders of magnitude and codes covering [-127, 127];
+// columns with an outlier channel, as real activations have.
+Problem problem(size_t rows, size_t blocks, size_t columns, unsigned seed) {
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> code(-127, 127);
+  std::uniform_real_distribution<float> unit(-1, 1);
+  Problem p{rows, blocks, columns, {}, {}, {}};
+  const size_t k = blocks * 32;
+  p.q8.resize(rows * blocks);
+  p.weights.resize(rows * k);
+  for (size_t i = 0; i < p.q8.size(); ++i) {
+    const float d = std::pow(10.0f, -4.0f + 3.0f * (unit(random) + 1) / 2);
+    p.q8[i].d = ggml_fp32_to_fp16(d);
+    for (size_t j = 0; j < 32; ++j) {
+      p.q8[i].qs[j] = static_cast<int8_t>(code(random));
+      p.weights[i * 32 + j] = ggml_fp16_to_fp32(p.q8[i].d) * p.q8[i].qs[j];
+    }
+  }
+  p.x.resize(columns * k);
+  for (float& v : p.x) v = unit(random);
+  for (size_t c = 0; c < columns; ++c) p.x[c * k + 5] = 40;
+  return p;
+}
+
+std::vector<float> run(Q8Kernel kernel, const Problem& p) {
+  Q8Columns columns;
+  quantizeColumns(p.x.data(), p.blocks * 32, p.columns, p.blocks, columns);
+  std::vector<float> y(p.rows * p.columns, NAN);
+  q8RowsTimesColumns(kernel, p.q8, columns, y.data(), p.rows);
+  return y;
+}
+
+// Shapes: one block, the tile widths 1 to 4 and their remainders, a long row.
+const size_t kShapes[][3] = {{3, 1, 1}, {17, 2, 2}, {9, 3, 3}, {33, 4, 4}, {5, 7, 5}, {6, 64, 9}};
+
+TEST(Q8Kernels, PortableKernelIsTheFloatProductWithinQuantisationError) {
+  for (const auto& [rows, blocks, columns] : kShapes) {
+    const Problem p = problem(rows, blocks, columns, 1);
+    const std::vector<float> y = run(Q8Kernel::portable, p);
+    const size_t k = blocks * 32;
+    for (size_t c = 0; c < columns; ++c) {
+      for (size_t r = 0; r < rows; ++r) {
+        // Each activation code is off by at most half a step, 1/127 of its block's largest value,
+        // and the block's scale by half-precision rounding.
+        double exact = 0, bound = 1e-6;
+        for (size_t i = 0; i < k; ++i) {
+          double amax = 0;
+          for (size_t j = i / 32 * 32; j < i / 32 * 32 + 32; ++j) amax = std::max(amax, std::fabs(double(p.x[c * k + j])));
+          const double w = p.weights[r * k + i], x = p.x[c * k + i];
+          exact += w * x;
+          bound += std::fabs(w) * (0.5 * amax / 127 + std::fabs(x) * 1e-3);
+        }
+        EXPECT_NEAR(y[c * rows + r], exact, bound) << rows << "x" << k << " col " << c;
+      }
+    }
+  }
+}
+
+TEST(Q8Kernels, EveryKernelThisProcessorRunsAgreesWithThePortableOne) {
+  for (Q8Kernel kernel : {Q8Kernel::avx2, Q8Kernel::avx512vnni}) {
+    if (!q8KernelRuns(kernel)) {
+      std::printf("kernel %d: not run by this processor\n", static_cast<int>(kernel));
+      continue;
+    }
+    for (const auto& [rows, blocks, columns] : kShapes) {
+      const Problem p = problem(rows, blocks, columns, 2);
+      const std::vector<float> expected = run(Q8Kernel::portable, p);
+      const std::vector<float> actual = run(kernel, p);
+      for (size_t i = 0; i < expected.size(); ++i) {
+        // The same integer sums, added in another order.
+        EXPECT_NEAR(actual[i], expected[i], 1e-5f * (1 + std::fabs(expected[i])))
+            << "kernel " << static_cast<int>(kernel) << ", " << rows << "x" << blocks * 32 << ", " << i;
+      }
+    }
+  }
+  EXPECT_TRUE(q8KernelRuns(bestQ8Kernel()));
+}
+
+// The node on the CPU backend with several threads against ggml_mul_mat of the same operands.
+TEST(Q8Kernels, GraphNodeMatchesGgmlsOwnQ8Product) {
+  loadGgmlBackends();
+  ggml_backend_t backend = ggml_backend_init_by_type(GGML_BACKEND_DEVICE_TYPE_CPU, nullptr);
+  ASSERT_NE(backend, nullptr);
+  ggml_backend_reg_t reg = ggml_backend_dev_backend_reg(ggml_backend_get_device(backend));
+  auto setThreads = reinterpret_cast<ggml_backend_set_n_threads_t>(
+      ggml_backend_reg_get_proc_address(reg, "ggml_backend_set_n_threads"));
+  ASSERT_NE(setThreads, nullptr);
+  for (int threads : {1, 3}) {
+    setThreads(backend, threads);
+    // 70 rows: shares of 16-row grains that do not divide evenly; a strided column view.
+    const Problem p = problem(70, 8, 6, 3);
+    const int64_t k = 256;
+    ggml_init_params params{ggml_tensor_overhead() * 16 + ggml_graph_overhead(), nullptr, true};
+    ggml_context* ctx = ggml_init(params);
+    ggml_tensor* w = ggml_new_tensor_2d(ctx, GGML_TYPE_Q8_0, k, 70);
+    ggml_tensor* xs = ggml_new_tensor_2d(ctx, GGML_TYPE_F32, k, 7);
+    ggml_backend_buffer_t buffer = ggml_backend_alloc_ctx_tensors(ctx, backend);
+    ggml_backend_tensor_set(w, p.q8.data(), 0, p.q8.size() * sizeof(Q8Block));
+    ggml_backend_tensor_set(xs, p.x.data(), 0, p.x.size() * sizeof(float));
+    ggml_tensor* x = ggml_view_2d(ctx, xs, k, 6, xs->nb[1], 0);
+    ASSERT_TRUE(q8MatMulFits(w, x));
+    ggml_tensor* ours = q8MatMul(ctx, w, x);
+    ggml_tensor* theirs = ggml_mul_mat(ctx, w, x);
+    ggml_cgraph* graph = ggml_new_graph(ctx);
+    ggml_build_forward_expand(graph, ours);
+    ggml_build_forward_expand(graph, theirs);
+    ggml_gallocr_t allocator = ggml_gallocr_new(ggml_backend_get_default_buffer_type(backend));
+    ASSERT_TRUE(ggml_gallocr_alloc_graph(allocator, graph));
+    ASSERT_EQ(ggml_backend_graph_compute(backend, graph), GGML_STATUS_SUCCESS);
+    std::vector<float> a(70 * 6), b(70 * 6);
+    ggml_backend_tensor_get(ours, a.data(), 0, a.size() * sizeof(float));
+    ggml_backend_tensor_get(theirs, b.data(), 0, b.size() * sizeof(float));
+    for (size_t i = 0; i < a.size(); ++i) {
+      EXPECT_NEAR(a[i], b[i], 1e-5f * (1 + std::fabs(b[i]))) << threads << " threads, " << i;
+    }
+    ggml_gallocr_free(allocator);
+    ggml_backend_buffer_free(buffer);
+    ggml_free(ctx);
+  }
+  ggml_backend_free(backend);
+}
+
+}  // namespace
+}  // namespace zarvo::seq2seq
