@@ -166,10 +166,11 @@ TEST_F(KlaviaturaE2E, StudioSectionWalk) {
   ASSERT_EQ(tabBilan("Sozlamalar").back(), "QToolButton «Sozlamalar»");
   EXPECT_EQ(tab(), "QPushButton «Fayl tanlash»");
   rasm("klaviatura-fayl-tanlash.png");
+  // The file dialog takes the keyboard; Escape closes it and gives the keyboard back.
   const std::size_t oynalar = test::oynaNomlari().size();
-  test::tugmalarBos({XK_Return});
+  EXPECT_FALSE(bos({XK_Return}).empty());
   ASSERT_TRUE(test::waitFor([&] { return test::oynaNomlari().size() > oynalar; }, 10));
-  test::tugmalarBos({XK_Escape});
+  EXPECT_EQ(bos({XK_Escape}), "QPushButton «Fayl tanlash»");
   ASSERT_TRUE(test::waitFor([&] { return test::oynaNomlari().size() == oynalar; }, 10));
 
   EXPECT_EQ(tab(), "zarvo::HoverQuti «suhbat.mp3»");
