@@ -88,6 +88,21 @@ bool writeFileAtomically(const std::filesystem::path& target, std::string_view d
   return true;
 }
 
+bool writeUserFileAtomically(const std::filesystem::path& target, std::string_view data, mode_t newFileMode,
+                             std::string* error) {
+  std::filesystem::path fayl = target;
+  std::error_code ec;
+  // The kernel's own limit on links followed in one lookup.
+  for (int i = 0; i < 40 && std::filesystem::is_symlink(fayl, ec); ++i) {
+    const std::filesystem::path nishon = std::filesystem::read_symlink(fayl, ec);
+    if (ec) break;
+    fayl = nishon.is_absolute() ? nishon : fayl.parent_path() / nishon;
+  }
+  struct stat st{};
+  const mode_t mode = ::stat(fayl.c_str(), &st) == 0 ? (st.st_mode & 07777) : newFileMode;
+  return writeFileAtomically(fayl, data, mode, error);
+}
+
 NewFileResult writeNewFileAtomically(const std::filesystem::path& target, std::string_view data, mode_t mode,
                                      std::string* error) {
   auto tmp = writeTemporary(target, data, mode, error);

@@ -19,6 +19,13 @@ namespace zarvo {
 bool writeFileAtomically(const std::filesystem::path& target, std::string_view data, mode_t mode = 0644,
                          std::string* error = nullptr);
 
+// For a file the user named (an export): symbolic links on the way to it are followed, so a link
+// the user chose stays a link and its target is replaced; an existing file keeps its mode, a new
+// one gets `newFileMode`. Otherwise as writeFileAtomically() (the temporary is made beside the
+// link's target).
+bool writeUserFileAtomically(const std::filesystem::path& target, std::string_view data,
+                             mode_t newFileMode = 0644, std::string* error = nullptr);
+
 enum class NewFileResult { written, exists, failed };
 
 // Like writeFileAtomically(), but never replaces: when target already exists the result is `exists`

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/atomic_file.h"
@@ -33,7 +34,7 @@ bool yoz(const Path& fayl, std::string_view data, std::string* xato) {
     y = yozuvchi;
   }
   if (y) return y(fayl, data, xato);
-  return writeFileAtomically(fayl, data, 0644, xato);
+  return writeFileAtomically(fayl, data, 0600, xato);
 }
 
 OmborXatosi posixXato(int kod, std::string xabar) {
@@ -50,11 +51,22 @@ std::optional<OmborXatosi> faylYoz(const Path& fayl, std::string_view data) {
   return posixXato(errno, xato.empty() ? "yozib boʻlmadi: " + fayl.string() : xato);
 }
 
+// Creates the folder and its missing parents as 0700 whatever the umask; existing ones keep their
+// mode.
 std::optional<OmborXatosi> papkaYasa(const Path& papka) {
   std::error_code ec;
-  std::filesystem::create_directories(papka, ec);
-  if (std::filesystem::is_directory(papka)) return std::nullopt;
-  return posixXato(ec.value(), papka.string() + ": " + (ec ? ec.message() : "papka emas"));
+  if (std::filesystem::is_directory(papka, ec)) return std::nullopt;
+  if (papka.has_parent_path() && papka.parent_path() != papka) {
+    if (auto x = papkaYasa(papka.parent_path())) return x;
+  }
+  if (::mkdir(papka.c_str(), 0700) == 0 || std::filesystem::is_directory(papka, ec)) return std::nullopt;
+  return posixXato(errno, papka.string() + ": " + std::strerror(errno));
+}
+
+// ".<name>.XXXXXX": a temporary of writeFileAtomically left by a killed writer; the target's name.
+std::optional<std::string> vaqtinchaNishon(const std::string& nom) {
+  if (nom.size() < 9 || nom[0] != '.' || nom[nom.size() - 7] != '.') return std::nullopt;
+  return nom.substr(1, nom.size() - 8);
 }
 
 bool utf8mi(std::string_view s) {
@@ -200,6 +212,34 @@ std::vector<Hujjat> royxat() {
   std::stable_sort(natija.begin(), natija.end(),
                    [](const Hujjat& a, const Hujjat& b) { return a.yaratilgan > b.yaratilgan; });
   return natija;
+}
+
+void sweepLeftovers() {
+  const Path root = ildiz();
+  std::error_code ec;
+  if (!std::filesystem::is_directory(root, ec)) return;
+  // Folders an older version made under the umask (0755) become private too.
+  ::chmod(root.c_str(), 0700);
+  std::vector<Path> papkalar;
+  for (std::filesystem::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->is_directory(ec) && !it->is_symlink(ec)) papkalar.push_back(it->path());
+  }
+  for (const Path& p : papkalar) {
+    const std::string nom = p.filename().string();
+    if (nom.size() == 13 && nom.starts_with(".yangi-")) {
+      std::filesystem::remove_all(p, ec);
+      continue;
+    }
+    if (!isValidComponentName(nom)) continue;
+    for (const Path& ichki : {p, p / "natijalar"}) {
+      std::vector<Path> nishonlar;
+      for (std::filesystem::directory_iterator it(ichki, ec), end; !ec && it != end; it.increment(ec)) {
+        if (auto nishon = vaqtinchaNishon(it->path().filename().string())) nishonlar.push_back(ichki / *nishon);
+      }
+      ec.clear();
+      for (const Path& nishon : nishonlar) removeStaleTemporaries(nishon);
+    }
+  }
 }
 
 void ochir(std::string_view id) {

@@ -2,7 +2,9 @@
 // document's id and holding "hujjat.json" (the record), "segmentlar.json", "xom.txt", "matn.txt" and
 // the folder "natijalar" with one "<action id>.md" per AI action result. Nothing is cached: every
 // call goes to disk. Every file is written by atomic replacement, so a reader sees a whole old or a
-// whole new file; the store takes no lock. Callable from any thread.
+// whole new file; the store takes no lock. Documents are the user's words: files are 0600 and the
+// folders the store creates (the support folder and root included) 0700, whatever the umask.
+// Callable from any thread.
 //
 // A document id names a folder, so every operation that takes one refuses an id that is not a
 // single plain name (isValidComponentName): nothing is read, written or removed outside the store.
@@ -78,6 +80,11 @@ std::vector<Hujjat> royxat();
 
 // Removes the document's folder with its contents; a refused id or a failure does nothing.
 void ochir(std::string_view id);
+
+// At start, while no other copy of the application writes: removes the hidden folders of saves
+// that never finished (".yangi-XXXXXX") and the temporaries that killed writes left beside a
+// document's files and results, and makes the root 0700. Never fails; no root does nothing.
+void sweepLeftovers();
 
 // The file writer behind every write of the store (default: writeFileAtomically). Tests replace it
 // to make a chosen write fail; null restores the default.

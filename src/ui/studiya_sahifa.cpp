@@ -251,7 +251,7 @@ void StudiyaVC::eksport() {
   auto fayl = muhit_.saqlashSorash(this, QString::fromStdString(StudiyaQoidalari::eksportNomi(joriy_->manbaNomi)));
   if (!fayl) return;
   std::string xato;
-  if (!writeFileAtomically(*fayl, matnView_->toPlainText().toStdString(), 0644, &xato))
+  if (!writeUserFileAtomically(*fayl, matnView_->toPlainText().toStdString(), 0644, &xato))
     ogohlantir("Xato", QString::fromStdString("Faylni saqlab boʻlmadi: " + xato));
 }
 

@@ -24,6 +24,42 @@ TEST(AtomicFile, ReplacesWholeAndLeavesNoTemporaryFiles) {
   EXPECT_EQ(files, 1);
 }
 
+// An export over a file the user chose: its mode stays, and a link stays a link to the new text.
+TEST(AtomicFile, UserFileKeepsItsModeAndLinks) {
+  namespace fs = std::filesystem;
+  struct Holat {
+    const char* nima;
+    const char* yoziladi;  // the name written to
+    const char* nishon;    // where the text lands
+    mode_t kutilgan;
+  };
+  const Holat holatlar[] = {
+      {"new file", "yangi.txt", "yangi.txt", 0644},
+      {"existing file", "bor.txt", "bor.txt", 0640},
+      {"link to an existing file", "havola.txt", "ichki/bor.txt", 0604},
+      {"link to a link to a missing file", "havola2.txt", "ichki/yoq.txt", 0644},
+  };
+  for (const Holat& h : holatlar) {
+    SCOPED_TRACE(h.nima);
+    test::TempDir dir;
+    fs::create_directories(dir.path() / "ichki");
+    ASSERT_TRUE(writeFileAtomically(dir.path() / "bor.txt", "eski", 0640));
+    ASSERT_TRUE(writeFileAtomically(dir.path() / "ichki/bor.txt", "eski", 0604));
+    fs::create_symlink("ichki/bor.txt", dir.path() / "havola.txt");
+    fs::create_symlink("oraliq.txt", dir.path() / "havola2.txt");
+    fs::create_symlink(dir.path() / "ichki/yoq.txt", dir.path() / "oraliq.txt");
+    std::string xato;
+    ASSERT_TRUE(writeUserFileAtomically(dir.path() / h.yoziladi, "yangi", 0644, &xato)) << xato;
+    EXPECT_EQ(readWholeFile(dir.path() / h.nishon).value_or(""), "yangi");
+    struct stat st{};
+    ASSERT_EQ(::lstat((dir.path() / h.nishon).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, h.kutilgan);
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "havola.txt"));
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "havola2.txt"));
+  }
+}
+
 TEST(AtomicFile, FailureKeepsTheOldFile) {
   test::TempDir dir;
   auto f = dir.path() / "missing-folder" / "a.json";

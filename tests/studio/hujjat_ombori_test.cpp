@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <fstream>
 
@@ -67,6 +69,50 @@ TEST_F(HujjatOmboriTest, SaveWritesTheFolderExactlyAndReadsBack) {
   EXPECT_EQ(lst[0], kutilgan);
   // What the store reads back, it writes again byte for byte.
   EXPECT_EQ(hujjatJson(lst[0]), oqi(p / "hujjat.json"));
+}
+
+mode_t modeOf(const fs::path& p) {
+  struct stat st{};
+  return ::lstat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// Documents are private whatever the umask: 0600 files in 0700 folders.
+TEST_F(HujjatOmboriTest, FilesArePrivateWhateverTheUmask) {
+  const fs::path support = HujjatOmbori::ildiz().parent_path();
+  fs::remove_all(support);
+  const mode_t eski = ::umask(022);
+  const Hujjat h = saqlaOk("/x/a.mp3");
+  EXPECT_FALSE(HujjatOmbori::natijaSaqla(h.id, "xulosa", "# Xulosa"));
+  EXPECT_FALSE(HujjatOmbori::matnSaqla(h.id, MatnTuri::chiroyli, "yangi"));
+  ::umask(eski);
+  const fs::path p = HujjatOmbori::ildiz() / h.id;
+  for (const fs::path& papka : {support, HujjatOmbori::ildiz(), p, p / "natijalar"}) {
+    EXPECT_EQ(modeOf(papka), 0700u) << papka;
+  }
+  for (const char* fayl : {"hujjat.json", "segmentlar.json", "xom.txt", "matn.txt", "natijalar/xulosa.md"}) {
+    EXPECT_EQ(modeOf(p / fayl), 0600u) << fayl;
+  }
+}
+
+// What a killed process left: unfinished saves and temporaries of writes; documents stay whole.
+TEST_F(HujjatOmboriTest, SweepRemovesWhatKilledWritesLeft) {
+  const Hujjat h = saqlaOk("/x/a.mp3");
+  EXPECT_FALSE(HujjatOmbori::natijaSaqla(h.id, "xulosa", "# Xulosa"));
+  const fs::path root = HujjatOmbori::ildiz(), p = root / h.id;
+  fs::permissions(root, fs::perms(0755));
+  const std::vector<fs::path> qoldiqlar = {root / ".yangi-Ab12Cd" / "matn.txt", p / ".matn.txt.Xy34Zw",
+                                           p / ".hujjat.json.Q1w2E3", p / "natijalar/.xulosa.md.R4t5Y6"};
+  for (const fs::path& q : qoldiqlar) yoz(q, "yarim");
+  const std::vector<fs::path> qolsin = {p / ".yashirin", root / ".yangi-uzunroq-nom"};
+  for (const fs::path& q : qolsin) yoz(q, "boshqa");
+
+  HujjatOmbori::sweepLeftovers();
+  EXPECT_FALSE(fs::exists(root / ".yangi-Ab12Cd"));
+  for (const fs::path& q : qoldiqlar) EXPECT_FALSE(fs::exists(q)) << q;
+  for (const fs::path& q : qolsin) EXPECT_TRUE(fs::exists(q)) << q;
+  EXPECT_EQ(modeOf(root), 0700u);
+  EXPECT_EQ(HujjatOmbori::natijaOqi(h.id, "xulosa"), "# Xulosa");
+  ASSERT_EQ(HujjatOmbori::royxat().size(), 1u);
 }
 
 TEST_F(HujjatOmboriTest, ListingSkipsWhatItCannotReadAndSortsNewestFirst) {
