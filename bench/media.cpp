@@ -25,10 +25,12 @@
 #include <future>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/main_queue.h"
 #include "core/serial_queue.h"
+#include "core/worker_group.h"
 #include "studio/media.h"
 #include "studio/transkripsiya_ishi.h"
 
@@ -61,19 +63,25 @@ fs::path make(const fs::path& dir, const std::string& name, const std::string& i
 int job(const fs::path& file) {
   zarvo::SerialQueue main("main");
   zarvo::installMainPoster([&main](std::function<void()> j) { main.async(std::move(j)); });
+  zarvo::WorkerGroup workers([](std::function<void()> w) { std::thread(std::move(w)).detach(); });
   zarvo::TranskripsiyaIshi::Muhit m;
-  m.tani = [](std::vector<float> s, auto, auto, auto done, auto) {
+  m.tani = [](std::vector<float> s, auto, auto, auto done) {
     double sum = 0;
     for (float x : s) sum += x;
-    zarvo::postToMain([done, n = s.size(), sum] { done({{0, 1, "n=" + std::to_string(n) + " " + std::to_string(sum)}}); });
+    zarvo::postToMain([done, n = s.size(), sum] {
+      done(std::vector<zarvo::Segment>{{0, 1, "n=" + std::to_string(n) + " " + std::to_string(sum)}});
+    });
   };
+  m.statistika = [](double, double, const std::string&) {};
   m.apostrof = [] { return zarvo::Apostrof::standart; };
+  m.soat = &zarvo::Clock::system();
+  m.ishchilar = &workers;
   zarvo::StudiyaBand band;
   m.band = &band;
   auto ish = std::make_shared<zarvo::TranskripsiyaIshi>(file, m);
   std::promise<std::string> end;
   ish->onTayyor = [&](const zarvo::Hujjat&) { end.set_value("ok"); };
-  ish->onXato = [&](const std::string& t) { end.set_value(t); };
+  ish->onXato = [&](const zarvo::Error<zarvo::IshXatosi>& x) { end.set_value(x.text); };
   main.async([ish] { ish->boshla(); });
   const std::string r = end.get_future().get();
   std::printf("  job: %s\n", r.c_str());

@@ -1,8 +1,8 @@
 #include "ai/amal_ishi.h"
 
-#include <thread>
+#include <stdexcept>
 
-#include "ai/llm_sozlama.h"
+#include "core/bos_joylar.h"
 #include "core/main_queue.h"
 
 namespace zarvo {
@@ -61,7 +61,11 @@ std::string birlashtir(const std::vector<std::string>& qismlar) {
   return s;
 }
 
-// One run on its own thread: everything it needs is held here, so it outlives the runner.
+constexpr const char* bekorQilindi = "Bekor qilindi.";
+
+Error<AmalXatosi> llmXatosi(LLMXato::Tur tur) { return {AmalXatosi::provayder, LLMXato::of(tur).xabar()}; }
+
+// One run on a worker: everything it needs is held here, so it outlives the runner.
 struct Yugurish {
   std::shared_ptr<const ChatMijoz> mijoz;
   UlanishManbai manba;
@@ -70,7 +74,7 @@ struct Yugurish {
   std::vector<std::string> bolaklar;
   AmalIshi::MatnFn onDelta;
   AmalIshi::MatnFn onTayyor;
-  AmalIshi::MatnFn onXato;
+  AmalIshi::XatoFn onXato;
   std::shared_ptr<HttpCancel> bekor;
 
   void postDelta(const std::string& bolak) const {
@@ -109,58 +113,80 @@ struct Yugurish {
     return birlashtir(natijalar);
   }
 
-  void ishla() const {
-    std::string xabar;
+  Result<std::string, AmalXatosi> natija() const {
     try {
-      std::string natija = bolaklar.size() == 1 ? bitta() : amal.yiguvchi ? yig() : ketmaKet();
-      if (!natija.empty()) {
-        postToMain([f = onTayyor, natija = std::move(natija)] {
-          if (f) f(natija);
-        });
-        return;
-      }
-      xabar = LLMXato::of(LLMXato::Tur::javobOqilmadi).xabar();
+      std::string javob = bolaklar.size() == 1 ? bitta() : amal.yiguvchi ? yig() : ketmaKet();
+      if (!javob.empty()) return javob;
+      return llmXatosi(LLMXato::Tur::javobOqilmadi);
     } catch (const LLMXato& x) {
-      xabar = x.xabar();
+      return Error<AmalXatosi>{AmalXatosi::provayder, x.xabar()};
     } catch (...) {
-      xabar = LLMXato::of(LLMXato::Tur::tarmoq).xabar();
+      return llmXatosi(LLMXato::Tur::tarmoq);
     }
-    if (bekor->cancelled()) xabar = "Bekor qilindi.";
-    postToMain([f = onXato, xabar] {
-      if (f) f(xabar);
-    });
+  }
+
+  void ishla() const {
+    auto n = natija();
+    if (!n && bekor->cancelled()) n = Error<AmalXatosi>{AmalXatosi::bekorQilindi, bekorQilindi};
+    if (n) {
+      postToMain([f = onTayyor, javob = std::move(n).value()] {
+        if (f) f(javob);
+      });
+    } else {
+      postToMain([f = onXato, x = n.error()] {
+        if (f) f(x);
+      });
+    }
   }
 };
 
 }  // namespace
 
-UlanishManbai UlanishManbai::standart() {
-  return UlanishManbai{&LLMSozlama::tanlangan, &LLMSozlama::sozlanganmi, &LLMSozlama::baseURL, &LLMSozlama::model,
-                       &LLMSozlama::joriyKalit};
+std::vector<std::string> UlanishManbai::bosJoylar() const {
+  std::vector<std::string> bos;
+  auto tekshir = [&bos](bool bor, const char* nom) {
+    if (!bor) bos.emplace_back(nom);
+  };
+  tekshir(bool(tanlangan), "tanlangan");
+  tekshir(bool(sozlanganmi), "sozlanganmi");
+  tekshir(bool(baseURL), "baseURL");
+  tekshir(bool(model), "model");
+  tekshir(bool(kalit), "kalit");
+  return bos;
 }
 
-AmalIshi::AmalIshi() : AmalIshi(std::make_shared<LLMMijoz>(), UlanishManbai::standart()) {}
-
-AmalIshi::AmalIshi(std::shared_ptr<const ChatMijoz> mijoz, UlanishManbai manba)
-    : mijoz_(std::move(mijoz)), manba_(std::move(manba)) {}
+AmalIshi::AmalIshi(std::shared_ptr<const ChatMijoz> mijoz, UlanishManbai manba, WorkerGroup& ishchilar)
+    : mijoz_(std::move(mijoz)), manba_(std::move(manba)), ishchilar_(ishchilar) {
+  std::vector<std::string> bos = manba_.bosJoylar();
+  if (!mijoz_) bos.insert(bos.begin(), "mijoz");
+  bosJoySiz("AmalIshi", bos);
+}
 
 std::shared_ptr<AmalVazifasi> AmalIshi::bajar(const Amal& amal, const std::string& matn, MatnFn onDelta,
-                                             MatnFn onTayyor, MatnFn onXato) const {
+                                             MatnFn onTayyor, XatoFn onXato) const {
   std::optional<Provayder> provayder = manba_.tanlangan();
   if (!provayder || !manba_.sozlanganmi()) {
-    if (onXato) onXato(LLMXato::of(LLMXato::Tur::kalitYoq).xabar());
+    if (onXato) onXato({AmalXatosi::kalitYoq, LLMXato::of(LLMXato::Tur::kalitYoq).xabar()});
     return nullptr;
   }
   std::vector<std::string> bolaklar = paragrafBolaklari(matn);
   if (bolaklar.empty()) {
-    if (onXato) onXato("Matn boʻsh.");
+    if (onXato) onXato({AmalXatosi::matnBosh, "Matn boʻsh."});
     return nullptr;
   }
   auto vazifa = std::make_shared<AmalVazifasi>();
   auto yugurish = std::make_shared<Yugurish>(Yugurish{mijoz_, manba_, std::move(*provayder), amal,
                                                       std::move(bolaklar), std::move(onDelta), std::move(onTayyor),
                                                       std::move(onXato), vazifa->bekor_});
-  std::thread([yugurish] { yugurish->ishla(); }).detach();
+  const bool boshlandi =
+      ishchilar_.run([yugurish] { yugurish->ishla(); }, [bekor = vazifa->bekor_] { bekor->cancel(); });
+  if (!boshlandi) {
+    // Quitting: the run ends as a cancelled one would.
+    vazifa->cancel();
+    postToMain([f = yugurish->onXato] {
+      if (f) f({AmalXatosi::bekorQilindi, bekorQilindi});
+    });
+  }
   return vazifa;
 }
 

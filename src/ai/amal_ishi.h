@@ -7,10 +7,11 @@
 // starts; base address, model and key again before every request.
 //
 // bajar() is called on the main thread and returns at once. Missing settings or a text without a
-// paragraph call onXato before it returns, and it gives null. Otherwise the run goes on a thread of
-// its own; onDelta gets each visible piece in order and then exactly one of onTayyor (the whole
-// answer, never empty) and onXato (an Uzbek message), all on the main queue. A cancel through the
-// handle ends the run with "Bekor qilindi." unless its last request had already finished.
+// paragraph call onXato before it returns, and it gives null. Otherwise the run goes to the worker
+// group; onDelta gets each visible piece in order and then exactly one of onTayyor (the whole
+// answer, never empty) and onXato, all on the main queue. A cancel through the handle, or the
+// group's stop(), ends the run with bekorQilindi ("Bekor qilindi.") unless its last request had
+// already finished. The run holds what it needs, so the runner may go before it; the group may not.
 #pragma once
 
 #include <functional>
@@ -22,10 +23,12 @@
 
 #include "ai/amal.h"
 #include "ai/llm_mijoz.h"
+#include "core/result.h"
+#include "core/worker_group.h"
 
 namespace zarvo {
 
-// Where a run reads its provider and connection values; standart() reads LLMSozlama.
+// Where a run reads its provider and connection values (the application's: LLMSozlama's).
 struct UlanishManbai {
   std::function<std::optional<Provayder>()> tanlangan;
   std::function<bool()> sozlanganmi;
@@ -33,7 +36,16 @@ struct UlanishManbai {
   std::function<std::string()> model;
   std::function<std::string()> kalit;
 
-  static UlanishManbai standart();
+  // The names of the seams left empty; none in a usable set.
+  std::vector<std::string> bosJoylar() const;
+};
+
+// Why a run gave no answer; the error's text is what the user is shown.
+enum class AmalXatosi {
+  kalitYoq,      // no provider chosen, or its settings are incomplete
+  matnBosh,      // the text holds no paragraph
+  provayder,     // the provider or the network failed (LLMXato's message)
+  bekorQilindi,  // cancelled
 };
 
 // A started run; cancel() may be called from any thread, any number of times.
@@ -51,15 +63,16 @@ class AmalVazifasi {
 class AmalIshi {
  public:
   using MatnFn = std::function<void(const std::string&)>;
+  using XatoFn = std::function<void(const Error<AmalXatosi>&)>;
 
   static constexpr int kMaxSoz = 3000;
 
-  // A runner with a new LLMMijoz over LLMSozlama.
-  AmalIshi();
-  AmalIshi(std::shared_ptr<const ChatMijoz> mijoz, UlanishManbai manba);
+  // Throws std::invalid_argument naming the empty seams of manba, or "mijoz" when it is null.
+  // ishchilar must outlive every run (stop and join it before it goes).
+  AmalIshi(std::shared_ptr<const ChatMijoz> mijoz, UlanishManbai manba, WorkerGroup& ishchilar);
 
   std::shared_ptr<AmalVazifasi> bajar(const Amal& amal, const std::string& matn, MatnFn onDelta, MatnFn onTayyor,
-                                      MatnFn onXato) const;
+                                      XatoFn onXato) const;
 
   // Paragraphs are separated by "\n\n" and trimmed; words are runs between U+0020. A group closes
   // before a paragraph that would take it past maxSoz; a longer paragraph is a group of its own.
@@ -69,6 +82,7 @@ class AmalIshi {
  private:
   std::shared_ptr<const ChatMijoz> mijoz_;
   UlanishManbai manba_;
+  WorkerGroup& ishchilar_;
 };
 
 }  // namespace zarvo

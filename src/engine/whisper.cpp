@@ -17,7 +17,7 @@ namespace {
 
 constexpr const char* kFaylTopilmadi = "Model fayli topilmadi";
 constexpr const char* kMatnXato = "Matnga o\u02BBgirib bo\u02BBlmadi";
-constexpr const char* kBekor = "bekor";
+constexpr const char* kBekor = "Bekor qilindi.";
 constexpr const char* kTranskripsiyaXato = "Transkripsiya xatosi";
 
 // Handed to the bridge as the user pointer of both callbacks; lives until the bridge call returns.
@@ -101,31 +101,25 @@ void Whisper::transcribe(std::vector<float> samples, std::function<void(std::str
 }
 
 void Whisper::transcribeSegments(std::vector<float> samples, std::function<void(int)> progress,
-                                 std::function<bool()> bekor, std::function<void(std::vector<Segment>)> done,
-                                 std::function<void(std::string)> fail) {
+                                 std::function<bool()> bekor, std::function<void(Segmentlar)> tugadi) {
   q_.async([this, samples = std::move(samples), progress = std::move(progress), bekor = std::move(bekor),
-            done = std::move(done), fail = std::move(fail)] {
-    if (auto reason = modelniYukla()) {
-      postToMain([fail, r = *reason] { fail(r); });
-      return;
-    }
+            tugadi = std::move(tugadi)] {
+    auto fail = [&tugadi](TanishXatosi tur, std::string matn) {
+      postToMain([tugadi, x = Error<TanishXatosi>{tur, std::move(matn)}] { tugadi(x); });
+    };
+    if (auto reason = modelniYukla()) return fail(TanishXatosi::model, *reason);
     if (!sigadimi(samples)) {
       VumraLog::write("XATO: vumra_transcribe_segments: " + std::to_string(samples.size()) +
                       " samples are too many");
-      postToMain([fail] { fail(kTranskripsiyaXato); });
-      return;
+      return fail(TanishXatosi::tanish, kTranskripsiyaXato);
     }
     Box box{std::make_shared<const std::function<void(int)>>(progress), &bekor};
     int rc = bridge_->segmentlar(samples.data(), static_cast<int32_t>(samples.size()), jobThreads(threads_), progressHook,
                                  &box, cancelHook, &box);
-    if (rc == 2) {
-      postToMain([fail] { fail(kBekor); });
-      return;
-    }
+    if (rc == 2) return fail(TanishXatosi::bekorQilindi, kBekor);
     if (rc != 0) {
       VumraLog::write("XATO: vumra_transcribe_segments: " + bridge_->oxirgiXato());
-      postToMain([fail] { fail(kTranskripsiyaXato); });
-      return;
+      return fail(TanishXatosi::tanish, kTranskripsiyaXato);
     }
     std::vector<Segment> segments;
     const int count = bridge_->segmentSoni();
@@ -137,7 +131,7 @@ void Whisper::transcribeSegments(std::vector<float> samples, std::function<void(
       segments.push_back({static_cast<double>(bridge_->segmentT0(i)) / 100.0,
                           static_cast<double>(bridge_->segmentT1(i)) / 100.0, std::move(trimmed)});
     }
-    postToMain([done, s = std::move(segments)] { done(s); });
+    postToMain([tugadi, s = std::move(segments)] { tugadi(s); });
   });
 }
 

@@ -7,8 +7,8 @@
 //   no candidate file                  -> "Model fayli topilmadi"
 //   every candidate failed to load     -> "Model yuklanmadi (<n> ta nomzod sinaldi)"
 //   whole-recording recognition failed -> "Matnga oʻgirib boʻlmadi"
-//   segment recognition cancelled      -> "bekor" (not logged)
 //   segment recognition failed         -> "Transkripsiya xatosi"
+// Segment recognition reports these as a TanishXatosi, a cancelled one as bekorQilindi (not logged).
 // All methods may be called from any thread.
 #pragma once
 
@@ -18,11 +18,21 @@
 #include <string>
 #include <vector>
 
+#include "core/result.h"
 #include "core/serial_queue.h"
 #include "engine/nutq_koprigi.h"
 #include "engine/segment.h"
 
 namespace zarvo {
+
+// Why a segment recognition gave no segments.
+enum class TanishXatosi {
+  model,         // no model file, or none loaded
+  tanish,        // the library failed
+  bekorQilindi,  // bekor() said so
+};
+
+using Segmentlar = Result<std::vector<Segment>, TanishXatosi>;
 
 class Whisper final {
  public:
@@ -43,10 +53,10 @@ class Whisper final {
                   std::function<void(std::string)> fail);
 
   // Recognises into timed segments. bekor is asked from the engine's queue and the library's
-  // threads and must be thread-safe; progress gets percentages on the main queue.
+  // threads and must be thread-safe; progress gets percentages and tugadi the outcome, on the main
+  // queue.
   void transcribeSegments(std::vector<float> samples, std::function<void(int)> progress,
-                          std::function<bool()> bekor, std::function<void(std::vector<Segment>)> done,
-                          std::function<void(std::string)> fail);
+                          std::function<bool()> bekor, std::function<void(Segmentlar)> tugadi);
 
   // Unloads the model after the work already queued.
   void unload();

@@ -7,12 +7,14 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "ai/llm_sozlama.h"
 #include "app/ctrl_q.h"
 #include "app/inserter.h"
 #include "app/termination.h"
 #include "build_info.h"
 #include "core/bos_joylar.h"
 #include "core/defaults.h"
+#include "core/prefs.h"
 #include "core/vumra_log.h"
 #include "core/yollar.h"
 #include "main/sozlamalar_tizimi.h"
@@ -54,6 +56,12 @@ Ilova::Ilova(int& argc, char** argv, KirishQismlari k, BuyruqQatori qator, Yagon
       statistika_(build::kStatsHost, Defaults::standard(), Clock::system()),
       tarix_(Yollar::diktovkaTarixi()),
       tarjimon_(tarjimonQismlari()),
+      ishchilar_(uzunIshlar_.fon()),
+      ishMuhiti_(ishMuhiti()),
+      amalIshi_(std::make_shared<LLMMijoz>(),
+                UlanishManbai{&LLMSozlama::tanlangan, &LLMSozlama::sozlanganmi, &LLMSozlama::baseURL,
+                              &LLMSozlama::model, &LLMSozlama::joriyKalit},
+                ishchilar_),
       ruxsatlar_(qtFon()),
       yangilashOynasi_([this] { return bandlik_.diktovka.faol(); }, brauzerdaOch),
       yangilovchi_(yangilovchiSozlamasi(k_.yangilanish)) {
@@ -72,11 +80,6 @@ Ilova::Ilova(int& argc, char** argv, KirishQismlari k, BuyruqQatori qator, Yagon
   DiktovkaTarixi::ornat(&tarix_);
   AsosiyOyna::ornat(&oyna_);
 
-  TranskripsiyaIshi::standart().band = &bandlik_.studiya;
-  // A studio job's record has the same shape as a dictation's.
-  TranskripsiyaIshi::standart().statistika = [this](double ovoz_s, double ishlov_s, const std::string& natija) {
-    statistika_.amalYubor("stt", ovoz_s, std::nullopt, ishlov_s, std::string(Statistika::sttBackend), natija);
-  };
   tarjimon_.ulanish.statistika = [this](std::int64_t belgi, double ishlov_s, const std::string& natija) {
     statistika_.amalYubor("tarjima", std::nullopt, belgi, ishlov_s, std::string(Statistika::sttBackend), natija);
   };
@@ -122,11 +125,45 @@ void Ilova::bolimlarniUla() {
   SozlamalarTizimi sozlamalar = sozlamalarTizimi(qtFon(), ruxsatlar_, yangilovchi_, std::make_shared<const LLMMijoz>());
   bosJoylarniYoz("SozlamalarTizimi", sozlamalar.bosJoylar());
   b.sozlamalar = sozlamalarYasovchisi(std::move(sozlamalar));
-  b.studiya = [this](QWidget* ota) -> StudiyaBolimi* {
-    StudiyaMuhit m = StudiyaMuhit::standart(bandlik_);
-    m.modelTayyor = k_.modelTayyormi;
-    return new StudiyaVC(std::move(m), ota);
+  StudiyaMuhit studiya;
+  studiya.modelTayyor = k_.modelTayyormi;
+  studiya.ishlayapti = [this] { return bandlik_.studiya.ishlayapti(); };
+  studiya.diktovkaFaol = [this] { return bandlik_.diktovka.faol(); };
+  studiya.aiSozlangan = &LLMSozlama::sozlanganmi;
+  studiya.ishBoshla = [this](const std::filesystem::path& url, IshQollari qollar) -> std::function<void()> {
+    auto ish = std::make_shared<TranskripsiyaIshi>(url, ishMuhiti_);
+    ish->onProgress = std::move(qollar.progress);
+    ish->onTayyor = std::move(qollar.tayyor);
+    ish->onXato = std::move(qollar.xato);
+    ish->boshla();
+    return [ish] { ish->bekorQil(); };
   };
+  studiya.amalBajar = [this](const Amal& amal, const std::string& matn, AmalIshi::MatnFn delta,
+                             AmalIshi::MatnFn tayyor, AmalIshi::XatoFn xato) {
+    return amalIshi_.bajar(amal, matn, std::move(delta), std::move(tayyor), std::move(xato));
+  };
+  studiyaDialoglari(studiya);
+  studiya.tarjimaMaqsadi = [] { return Defaults::standard().text("tr.maqsad"); };
+  for (const auto& n : studiya.bosJoylar()) bosJoylar_.push_back("StudiyaMuhit." + n);
+  for (const auto& n : ishMuhiti_.bosJoylar()) bosJoylar_.push_back("TranskripsiyaIshi::Muhit." + n);
+  b.studiya = [studiya = std::move(studiya)](QWidget* ota) -> StudiyaBolimi* { return new StudiyaVC(studiya, ota); };
+}
+
+TranskripsiyaIshi::Muhit Ilova::ishMuhiti() {
+  TranskripsiyaIshi::Muhit m;
+  m.tani = [this](std::vector<float> s, std::function<void(int)> p, std::function<bool()> b,
+                  std::function<void(Segmentlar)> t) {
+    whisper_.transcribeSegments(std::move(s), std::move(p), std::move(b), std::move(t));
+  };
+  m.band = &bandlik_.studiya;
+  // A studio job's record has the same shape as a dictation's.
+  m.statistika = [this](double ovoz_s, double ishlov_s, const std::string& natija) {
+    statistika_.amalYubor("stt", ovoz_s, std::nullopt, ishlov_s, std::string(Statistika::sttBackend), natija);
+  };
+  m.apostrof = [] { return Prefs::apostrof(); };
+  m.soat = &Clock::system();
+  m.ishchilar = &ishchilar_;
+  return m;
 }
 
 // Joins the update controller to the busy state, the windows and the overlay of this process.
@@ -223,6 +260,10 @@ int Ilova::ishla() {
   // Quit from the tray, SIGTERM and an update install all end here, while we still own the
   // clipboard: the user's copy goes back before anything is taken down.
   Inserter::tiklashniYakunla();
+  // Nothing a worker uses may go before it has returned. The main queue no longer runs, so what
+  // they post now never runs.
+  ishchilar_.stop();
+  ishchilar_.join();
   return rc;
 }
 

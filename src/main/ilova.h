@@ -12,16 +12,20 @@
 #include <QApplication>
 #include <memory>
 
+#include "ai/amal_ishi.h"
 #include "app/app_delegate.h"
 #include "app/diktovka_tarixi.h"
 #include "app/ruxsatlar.h"
 #include "app/single_instance.h"
 #include "app/statistika.h"
+#include "core/worker_group.h"
 #include "engine/bandlik.h"
 #include "engine/whisper.h"
 #include "main/kirish.h"
 #include "model/model_download_window.h"
+#include "platform/qt/qt_fon.h"
 #include "platform/qt/qt_matnlari.h"
+#include "studio/transkripsiya_ishi.h"
 #include "translation/tarjimon.h"
 #include "ui/asosiy_oyna.h"
 #include "ui/yangilash_haydovchi.h"
@@ -45,6 +49,7 @@ class Ilova {
   void bosJoylarniYoz(const char* qism, const std::vector<std::string>& bos);
   Tarjimon::Qismlar tarjimonQismlari();
   DiktovkaQismlari diktovkaQismlari();
+  TranskripsiyaIshi::Muhit ishMuhiti();
   void bolimlarniUla();
   void yangilovchiniUla();
   void modelOynasiniKorsat();
@@ -63,6 +68,10 @@ class Ilova {
   Statistika statistika_;
   DiktovkaTarixi tarix_;
   Tarjimon tarjimon_;
+  QtLongJobPool uzunIshlar_;
+  WorkerGroup ishchilar_;  // the studio's file jobs and AI actions; ishla() stops and joins them
+  const TranskripsiyaIshi::Muhit ishMuhiti_;
+  const AmalIshi amalIshi_;
   TizimRuxsatlari ruxsatlar_;
   AsosiyOyna oyna_;
   YangilashHaydovchi yangilashOynasi_;

@@ -94,7 +94,7 @@ ModelDownloader::Manba ModelDownloader::Manba::joriy() {
 
 ModelDownloader::ModelDownloader(Manba manba) : manba_(std::move(manba)) {}
 
-ModelDownloader::~ModelDownloader() { *jim_ = true; }
+ModelDownloader::~ModelDownloader() = default;
 
 void ModelDownloader::start() {
   if (download_) return;
@@ -108,10 +108,10 @@ void ModelDownloader::start() {
     VumraLog::write("model: fayl allaqachon joyida — " + m.modelFayl.string());
     return true;
   };
-  job.complete = [m = manba_, tekshirish = onTekshirish, jim = jim_](const Path& part, std::int64_t got) {
+  job.complete = [m = manba_, tekshirish = onTekshirish, jim = jim_.watch()](const Path& part, std::int64_t got) {
     if (tekshirish) {
       postToMain([tekshirish, jim] {
-        if (!*jim) tekshirish();
+        if (jim) tekshirish();
       });
     }
     return yakunla(m, part, got);
@@ -125,7 +125,7 @@ void ModelDownloader::start() {
 }
 
 void ModelDownloader::cancel() {
-  *jim_ = true;
+  jim_.end();
   if (download_) download_->cancel();
 }
 

@@ -13,7 +13,6 @@
 // destroy on the main thread; destroying cancels. Log lines start with "model: ".
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -21,6 +20,7 @@
 #include <optional>
 #include <string>
 
+#include "core/liveness.h"
 #include "model/model_store.h"
 #include "net/http_client.h"
 
@@ -78,7 +78,7 @@ class ModelDownloader final {
   Manba manba_;
   std::unique_ptr<ResumableDownload> download_;
   // Set by cancel() and the destructor: a check report still queued says nothing then.
-  std::shared_ptr<std::atomic<bool>> jim_ = std::make_shared<std::atomic<bool>>(false);
+  Liveness jim_;
 };
 
 }  // namespace zarvo

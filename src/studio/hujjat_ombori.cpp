@@ -37,30 +37,27 @@ bool yoz(const Path& fayl, std::string_view data, std::string* xato) {
   return writeFileAtomically(fayl, data, 0600, xato);
 }
 
-OmborXatosi posixXato(int kod, std::string xabar) {
-  return {"posix", kod != 0 ? kod : EIO, std::move(xabar)};
-}
+Error<OmborXatosi> faylXatosi(std::string xabar) { return {OmborXatosi::fayl, std::move(xabar)}; }
 
-OmborXatosi nomXatosi(std::string_view nom) { return {domen, -1, "Xato nomi: " + std::string(nom)}; }
+Error<OmborXatosi> nomXatosi(std::string_view nom) { return {OmborXatosi::nom, "Xato nomi: " + std::string(nom)}; }
 
-// Writes one file of a document; the error carries errno and the writer's description.
-std::optional<OmborXatosi> faylYoz(const Path& fayl, std::string_view data) {
+// Writes one file of a document; the error carries the writer's description.
+Natija<void> faylYoz(const Path& fayl, std::string_view data) {
   std::string xato;
-  errno = 0;
-  if (yoz(fayl, data, &xato)) return std::nullopt;
-  return posixXato(errno, xato.empty() ? "yozib boʻlmadi: " + fayl.string() : xato);
+  if (yoz(fayl, data, &xato)) return {};
+  return faylXatosi(xato.empty() ? "yozib boʻlmadi: " + fayl.string() : xato);
 }
 
 // Creates the folder and its missing parents as 0700 whatever the umask; existing ones keep their
 // mode.
-std::optional<OmborXatosi> papkaYasa(const Path& papka) {
+Natija<void> papkaYasa(const Path& papka) {
   std::error_code ec;
-  if (std::filesystem::is_directory(papka, ec)) return std::nullopt;
+  if (std::filesystem::is_directory(papka, ec)) return {};
   if (papka.has_parent_path() && papka.parent_path() != papka) {
-    if (auto x = papkaYasa(papka.parent_path())) return x;
+    if (auto x = papkaYasa(papka.parent_path()); !x) return x;
   }
-  if (::mkdir(papka.c_str(), 0700) == 0 || std::filesystem::is_directory(papka, ec)) return std::nullopt;
-  return posixXato(errno, papka.string() + ": " + std::strerror(errno));
+  if (::mkdir(papka.c_str(), 0700) == 0 || std::filesystem::is_directory(papka, ec)) return {};
+  return faylXatosi(papka.string() + ": " + std::strerror(errno));
 }
 
 // ".<name>.XXXXXX": a temporary of writeFileAtomically left by a killed writer; the target's name.
@@ -80,10 +77,11 @@ bool utf8mi(std::string_view s) {
   return true;
 }
 
-std::optional<std::string> utf8Oqi(const Path& fayl) {
+Natija<std::string> utf8Oqi(const Path& fayl) {
   auto matn = readWholeFile(fayl);
-  if (!matn || !utf8mi(*matn)) return std::nullopt;
-  return matn;
+  if (!matn) return faylXatosi(fayl.string() + ": oʻqib boʻlmadi");
+  if (!utf8mi(*matn)) return faylXatosi(fayl.string() + ": UTF-8 emas");
+  return std::move(*matn);
 }
 
 void papkaniSinxla(const Path& papka) {
@@ -116,73 +114,74 @@ bool isValidComponentName(std::string_view name) {
   return true;
 }
 
-std::optional<Path> papka(std::string_view id) {
-  if (!isValidComponentName(id)) return std::nullopt;
+Natija<Path> papka(std::string_view id) {
+  if (!isValidComponentName(id)) return nomXatosi(id);
   return ildiz() / std::string(id);
 }
 
-std::variant<Hujjat, OmborXatosi> saqla(const Path& manba, double davomiylik, const std::vector<Segment>& segmentlar,
-                                        Apostrof apostrof) {
+Natija<Hujjat> saqla(const Path& manba, double davomiylik, const std::vector<Segment>& segmentlar,
+                     Apostrof apostrof) {
   Hujjat h{secureRandomUuid(), manba.filename().string(), manba.string(), davomiylik, Clock::system().wall()};
   auto json = hujjatJson(h);
-  if (!json) return posixXato(EINVAL, "davomiylik son emas");
+  if (!json) return faylXatosi("davomiylik son emas");
 
   const Path root = ildiz();
-  if (auto x = papkaYasa(root)) return *x;
+  if (auto x = papkaYasa(root); !x) return x.error();
   // Filled under a hidden name and renamed when whole, so a failure or a crash never leaves a
   // document folder half made.
   std::string andoza = (root / ".yangi-XXXXXX").string();
-  if (!::mkdtemp(andoza.data())) return posixXato(errno, andoza + ": " + std::strerror(errno));
+  if (!::mkdtemp(andoza.data())) return faylXatosi(andoza + ": " + std::strerror(errno));
   const Path vaqtincha = andoza;
 
-  auto yigish = [&]() -> std::optional<OmborXatosi> {
-    if (auto x = papkaYasa(vaqtincha / "natijalar")) return x;
-    if (auto x = faylYoz(vaqtincha / "segmentlar.json", segmentlarJson(segmentlar))) return x;
-    if (auto x = faylYoz(vaqtincha / "xom.txt", xomMatn(segmentlar))) return x;
-    if (auto x = faylYoz(vaqtincha / "matn.txt", chiroyliMatn(segmentlar, apostrof))) return x;
-    if (auto x = faylYoz(vaqtincha / "hujjat.json", *json)) return x;
+  auto yigish = [&]() -> Natija<void> {
+    if (auto x = papkaYasa(vaqtincha / "natijalar"); !x) return x;
+    if (auto x = faylYoz(vaqtincha / "segmentlar.json", segmentlarJson(segmentlar)); !x) return x;
+    if (auto x = faylYoz(vaqtincha / "xom.txt", xomMatn(segmentlar)); !x) return x;
+    if (auto x = faylYoz(vaqtincha / "matn.txt", chiroyliMatn(segmentlar, apostrof)); !x) return x;
+    if (auto x = faylYoz(vaqtincha / "hujjat.json", *json); !x) return x;
     if (::rename(vaqtincha.c_str(), (root / h.id).c_str()) != 0)
-      return posixXato(errno, (root / h.id).string() + ": " + std::strerror(errno));
-    return std::nullopt;
+      return faylXatosi((root / h.id).string() + ": " + std::strerror(errno));
+    return {};
   };
-  if (auto x = yigish()) {
+  if (auto x = yigish(); !x) {
     std::error_code ec;
     std::filesystem::remove_all(vaqtincha, ec);
-    return *x;
+    return x.error();
   }
   papkaniSinxla(root);
   return h;
 }
 
-std::optional<Path> matnFayl(std::string_view id, MatnTuri tur) {
+Natija<Path> matnFayl(std::string_view id, MatnTuri tur) {
   auto p = papka(id);
-  if (!p) return std::nullopt;
+  if (!p) return p;
   return *p / (std::string(matnTuriQiymati(tur)) + ".txt");
 }
 
-std::optional<OmborXatosi> matnSaqla(std::string_view id, MatnTuri tur, std::string_view matn) {
+Natija<void> matnSaqla(std::string_view id, MatnTuri tur, std::string_view matn) {
   auto fayl = matnFayl(id, tur);
-  if (!fayl) return nomXatosi(id);
+  if (!fayl) return fayl.error();
   return faylYoz(*fayl, matn);
+}
+
+Natija<std::string> matnOqiAniq(std::string_view id, MatnTuri tur) {
+  auto fayl = matnFayl(id, tur);
+  if (!fayl) return fayl.error();
+  return utf8Oqi(*fayl);
 }
 
 std::string matnOqi(std::string_view id, MatnTuri tur) { return matnOqiAniq(id, tur).value_or(std::string()); }
 
-std::optional<std::string> matnOqiAniq(std::string_view id, MatnTuri tur) {
-  auto fayl = matnFayl(id, tur);
-  if (!fayl) return std::nullopt;
-  return utf8Oqi(*fayl);
-}
-
-std::optional<OmborXatosi> natijaSaqla(std::string_view id, std::string_view amal, std::string_view matn) {
+Natija<void> natijaSaqla(std::string_view id, std::string_view amal, std::string_view matn) {
   if (!isValidComponentName(id) || !isValidComponentName(amal)) return nomXatosi(amal);
   const Path natijalar = ildiz() / std::string(id) / "natijalar";
-  if (auto x = papkaYasa(natijalar)) return x;
+  if (auto x = papkaYasa(natijalar); !x) return x;
   return faylYoz(natijalar / (std::string(amal) + ".md"), matn);
 }
 
-std::optional<std::string> natijaOqi(std::string_view id, std::string_view amal) {
-  if (!isValidComponentName(id) || !isValidComponentName(amal)) return std::nullopt;
+Natija<std::string> natijaOqi(std::string_view id, std::string_view amal) {
+  if (!isValidComponentName(id)) return nomXatosi(id);
+  if (!isValidComponentName(amal)) return nomXatosi(amal);
   return utf8Oqi(ildiz() / std::string(id) / "natijalar" / (std::string(amal) + ".md"));
 }
 
@@ -242,11 +241,13 @@ void sweepLeftovers() {
   }
 }
 
-void ochir(std::string_view id) {
+Natija<void> ochir(std::string_view id) {
   auto p = papka(id);
-  if (!p) return;
+  if (!p) return p.error();
   std::error_code ec;
   std::filesystem::remove_all(*p, ec);
+  if (ec) return faylXatosi(p->string() + ": " + ec.message());
+  return {};
 }
 
 void yozuvchiniOrnat(Yozuvchi y) {

@@ -8,7 +8,9 @@
 //
 // A document id names a folder, so every operation that takes one refuses an id that is not a
 // single plain name (isValidComponentName): nothing is read, written or removed outside the store.
-// Writers report failure as an OmborXatosi; readers never fail (empty text, none, or skipped).
+// Operations that can fail give a Result whose error is an OmborXatosi: nom with the text
+// "Xato nomi: <name>" for a refused name, fayl with the system's description for a file-system
+// failure (missing, unreadable or not UTF-8 for a reader).
 #pragma once
 
 #include <filesystem>
@@ -16,25 +18,22 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "core/apostrof.h"
+#include "core/result.h"
 #include "engine/segment.h"
 #include "studio/hujjat.h"
 
 namespace zarvo {
 
-struct OmborXatosi {
-  std::string domen;  // "HujjatOmbori" for a refused name, "posix" for a file-system failure
-  int kod = 0;        // -1 for a refused name, else the errno value
-  std::string xabar;  // "Xato nomi: <name>", or the system's description of the failure
-};
+enum class OmborXatosi { nom, fayl };
 
 namespace HujjatOmbori {
 
 using Path = std::filesystem::path;
-inline constexpr const char* domen = "HujjatOmbori";
+template <class T>
+using Natija = Result<T, OmborXatosi>;
 
 // The documents root, Yollar::hujjatlar(); created by the first saqla().
 Path ildiz();
@@ -43,34 +42,33 @@ Path ildiz();
 // combining marks), "-" or "_". Refuses dots, slashes, blanks and invalid UTF-8.
 bool isValidComponentName(std::string_view name);
 
-// The document's folder; none for a refused id.
-std::optional<Path> papka(std::string_view id);
+// The document's folder.
+Natija<Path> papka(std::string_view id);
 
 // Makes a new document for the source file: a fresh id, the segments, xomMatn and chiroyliMatn
 // (with apostrof) of them, an empty "natijalar" and the record (yaratilgan = now), written into a
 // hidden folder that is renamed to its id only when complete. On failure nothing is left behind.
-std::variant<Hujjat, OmborXatosi> saqla(const Path& manba, double davomiylik, const std::vector<Segment>& segmentlar,
-                                        Apostrof apostrof);
+Natija<Hujjat> saqla(const Path& manba, double davomiylik, const std::vector<Segment>& segmentlar,
+                     Apostrof apostrof);
 
-// "<root>/<id>/matn.txt" or ".../xom.txt"; none for a refused id.
-std::optional<Path> matnFayl(std::string_view id, MatnTuri tur);
+// "<root>/<id>/matn.txt" or ".../xom.txt".
+Natija<Path> matnFayl(std::string_view id, MatnTuri tur);
 
-// Replaces a text of an existing document; creates no folder. None on success.
-std::optional<OmborXatosi> matnSaqla(std::string_view id, MatnTuri tur, std::string_view matn);
+// Replaces a text of an existing document; creates no folder.
+Natija<void> matnSaqla(std::string_view id, MatnTuri tur, std::string_view matn);
 
-// A text of a document; "" when it cannot be read, is not valid UTF-8, or the id is refused.
+// A text of a document, failing when it cannot be read, so that a damaged file is not mistaken
+// for an empty one.
+Natija<std::string> matnOqiAniq(std::string_view id, MatnTuri tur);
+// The same text, "" when it cannot be read.
 std::string matnOqi(std::string_view id, MatnTuri tur);
-// The same text, but none when it cannot be read (missing, I/O error, invalid UTF-8, refused id),
-// so a damaged file is not mistaken for an empty one.
-std::optional<std::string> matnOqiAniq(std::string_view id, MatnTuri tur);
 
 // Stores an action result as "natijalar/<amal>.md", creating the folders it needs. Both names must
-// pass isValidComponentName, else the error is {domen, -1, "Xato nomi: " + amal} and nothing is
-// written. None on success.
-std::optional<OmborXatosi> natijaSaqla(std::string_view id, std::string_view amal, std::string_view matn);
+// pass isValidComponentName, else the error is nom "Xato nomi: " + amal and nothing is written.
+Natija<void> natijaSaqla(std::string_view id, std::string_view amal, std::string_view matn);
 
-// A stored result; none when a name is refused or the file cannot be read as UTF-8.
-std::optional<std::string> natijaOqi(std::string_view id, std::string_view amal);
+// A stored result.
+Natija<std::string> natijaOqi(std::string_view id, std::string_view amal);
 
 // Every readable document, newest first; equal times in folder-name order. A folder whose name
 // fails isValidComponentName (a save in progress is one) or without a readable, decodable
@@ -78,8 +76,8 @@ std::optional<std::string> natijaOqi(std::string_view id, std::string_view amal)
 // line. Never fails: no root gives an empty list.
 std::vector<Hujjat> royxat();
 
-// Removes the document's folder with its contents; a refused id or a failure does nothing.
-void ochir(std::string_view id);
+// Removes the document's folder with its contents; a refused id removes nothing.
+Natija<void> ochir(std::string_view id);
 
 // At start, while no other copy of the application writes: removes the hidden folders of saves
 // that never finished (".yangi-XXXXXX") and the temporaries that killed writes left beside a

@@ -2,16 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <limits>
-#include <semaphore>
-#include <thread>
+#include <optional>
 
 #include "audio/namuna.h"
+#include "core/bos_joylar.h"
 #include "core/main_queue.h"
 #include "core/notifications.h"
-#include "core/prefs.h"
 #include "core/vumra_log.h"
-#include "engine/whisper.h"
 #include "studio/hujjat_ombori.h"
 #include "studio/media.h"
 
@@ -28,43 +27,73 @@ constexpr const char* ogirilmoqda = "Matnga oʻgirilmoqda…";
 constexpr double oqishUlushi = 0.1;
 constexpr double cheksiz = std::numeric_limits<double>::infinity();
 
-}  // namespace
-
-TranskripsiyaIshi::Muhit& TranskripsiyaIshi::standart() {
-  static Muhit m{
-      [](std::vector<float> s, std::function<void(int)> p, std::function<bool()> b,
-         std::function<void(std::vector<Segment>)> done, std::function<void(std::string)> fail) {
-        Whisper::shared().transcribeSegments(std::move(s), std::move(p), std::move(b), std::move(done),
-                                             std::move(fail));
-      },
-      nullptr,
-      {},
-      [] { return Prefs::apostrof(); },
-      &Clock::system(),
-  };
-  return m;
+Error<IshXatosi> mediaXatosi(const MediaXato& x) {
+  return {x.tur == MediaXato::Tur::bekorQilindi ? IshXatosi::bekorQilindi : IshXatosi::media, x.xabar()};
 }
 
-TranskripsiyaIshi::TranskripsiyaIshi(std::filesystem::path url_) : TranskripsiyaIshi(std::move(url_), standart()) {}
+}  // namespace
+
+// The engine's answer to one piece, shared with its callback, which may come after the job gave up
+// waiting (cancelled) or is gone.
+struct TranskripsiyaIshi::Kutish {
+  std::mutex mu;
+  std::condition_variable cv;
+  std::optional<Segmentlar> javob;
+  bool bekor = false;
+};
+
+std::vector<std::string> TranskripsiyaIshi::Muhit::bosJoylar() const {
+  std::vector<std::string> bos;
+  auto tekshir = [&bos](bool bor, const char* nom) {
+    if (!bor) bos.emplace_back(nom);
+  };
+  tekshir(bool(tani), "tani");
+  tekshir(band != nullptr, "band");
+  tekshir(bool(statistika), "statistika");
+  tekshir(bool(apostrof), "apostrof");
+  tekshir(soat != nullptr, "soat");
+  tekshir(ishchilar != nullptr, "ishchilar");
+  return bos;
+}
 
 TranskripsiyaIshi::TranskripsiyaIshi(std::filesystem::path url_, Muhit muhit)
     : TranskripsiyaIshi(std::move(url_), std::move(muhit), Chegaralar{}) {}
 
 TranskripsiyaIshi::TranskripsiyaIshi(std::filesystem::path url_, Muhit muhit, Chegaralar chegaralar)
-    : url(std::move(url_)), muhit_(std::move(muhit)), chegaralar_(chegaralar) {}
+    : url(std::move(url_)), muhit_(std::move(muhit)), chegaralar_(chegaralar) {
+  bosJoySiz("TranskripsiyaIshi::Muhit", muhit_.bosJoylar());
+}
 
 void TranskripsiyaIshi::boshla() {
   auto self = shared_from_this();
   if (!muhit_.band->egalla()) {
     postToMain([self] {
-      if (self->onXato) self->onXato(band);
+      if (self->onXato) self->onXato({IshXatosi::band, band});
     });
     return;
   }
-  std::thread([self] { self->ishla(); }).detach();
+  const bool boshlandi = muhit_.ishchilar->run([self] { self->ishla(); },
+                                               [w = weak_from_this()] {
+                                                 if (auto s = w.lock()) s->bekorQil();
+                                               });
+  // The workers are stopping: the application quits.
+  if (!boshlandi) xato(IshXatosi::bekorQilindi, bekorQilindi);
 }
 
-void TranskripsiyaIshi::bekorQil() { bekor_ = true; }
+void TranskripsiyaIshi::bekorQil() {
+  bekor_ = true;
+  std::shared_ptr<Kutish> k;
+  {
+    std::lock_guard lock(kutishLock_);
+    k = kutish_;
+  }
+  if (!k) return;
+  {
+    std::lock_guard lock(k->mu);
+    k->bekor = true;
+  }
+  k->cv.notify_all();
+}
 
 std::function<bool()> TranskripsiyaIshi::bekorSoroqi() const {
   return [w = weak_from_this()] {
@@ -76,36 +105,39 @@ std::function<bool()> TranskripsiyaIshi::bekorSoroqi() const {
 void TranskripsiyaIshi::ishla() {
   oxirgiProgress_ = 0;
   auto malumot = mediaMalumot(url, bekorSoroqi());
-  if (auto* x = std::get_if<MediaXato>(&malumot)) return xato(x->xabar());
+  if (auto* x = std::get_if<MediaXato>(&malumot)) {
+    const auto e = mediaXatosi(*x);
+    return xato(e.kind, e.text);
+  }
   const double d = std::get<MediaMalumot>(malumot).davomiylik;
   VumraLog::write("studiya: " + url.filename().string() + ", " + std::to_string(static_cast<long long>(d)) + "s");
   const double boshlanish = muhit_.soat->monotonic();
   auto segmentlar = d <= chegaralar_.butun ? butunFayl(d) : bolaklab(d);
-  if (segmentlar) tugatish(std::move(*segmentlar), d, boshlanish);
+  if (!segmentlar) return xato(segmentlar.error().kind, segmentlar.error().text);
+  auto hujjat = tugatish(std::move(segmentlar).value(), d, boshlanish);
+  if (!hujjat) return xato(hujjat.error().kind, hujjat.error().text);
+  tugat();
+  postToMain([self = shared_from_this(), h = std::move(hujjat).value()] {
+    if (self->onTayyor) self->onTayyor(h);
+  });
 }
 
-std::optional<std::vector<Segment>> TranskripsiyaIshi::butunFayl(double d) {
+TranskripsiyaIshi::Bolaklar TranskripsiyaIshi::butunFayl(double d) {
   // Read to the end of the stream: a container's duration can fall short of its audio.
   auto oqildi = namunalarniOqi(
       url, 0, cheksiz,
       [this, d](double x) { progress(d > 0 ? oqishUlushi * x : 0, ajratilmoqda); }, bekorSoroqi());
-  if (auto* x = std::get_if<MediaXato>(&oqildi)) {
-    xato(x->xabar());
-    return std::nullopt;
-  }
+  if (auto* x = std::get_if<MediaXato>(&oqildi)) return mediaXatosi(*x);
   auto& samples = std::get<std::vector<float>>(oqildi);
   kuchaytirJoyida(samples);
   return whisperGaBer(std::move(samples), 0, d, d, 0);
 }
 
-std::optional<std::vector<Segment>> TranskripsiyaIshi::bolaklab(double d) {
+TranskripsiyaIshi::Bolaklar TranskripsiyaIshi::bolaklab(double d) {
   double s = 0;
   std::vector<Segment> hammasi;
   for (;;) {
-    if (bekormi()) {
-      xato(bekorQilindi);
-      return std::nullopt;
-    }
+    if (bekormi()) return Error<IshXatosi>{IshXatosi::bekorQilindi, bekorQilindi};
     const double e = std::min(d, s + chegaralar_.bolak + chegaralar_.oyna);
     const bool oxirgi = e >= d;
     auto oqildi = namunalarniOqi(
@@ -115,8 +147,7 @@ std::optional<std::vector<Segment>> TranskripsiyaIshi::bolaklab(double d) {
     if (auto* x = std::get_if<MediaXato>(&oqildi)) {
       // The audio ended before the measured duration did: what was recognised so far is the file.
       if (s > 0 && x->tur == MediaXato::Tur::bosh) return hammasi;
-      xato(x->xabar());
-      return std::nullopt;
+      return mediaXatosi(*x);
     }
     auto& samples = std::get<std::vector<float>>(oqildi);
     const long soni = static_cast<long>(samples.size());
@@ -126,18 +157,25 @@ std::optional<std::vector<Segment>> TranskripsiyaIshi::bolaklab(double d) {
     samples.resize(static_cast<std::size_t>(kesish));
     kuchaytirJoyida(samples);
     auto segmentlar = whisperGaBer(std::move(samples), s, e, d, s);
-    if (!segmentlar) return std::nullopt;
+    if (!segmentlar) return segmentlar;
     s += static_cast<double>(kesish) / namunaTezligi;
     hammasi.insert(hammasi.end(), segmentlar->begin(), segmentlar->end());
     if (oxirgi) return hammasi;
   }
 }
 
-std::optional<std::vector<Segment>> TranskripsiyaIshi::whisperGaBer(std::vector<float> samples, double boshi,
-                                                                    double oxiri, double umumiy, double siljish) {
-  std::binary_semaphore tayyor(0);
-  std::vector<Segment> segmentlar;
-  std::optional<std::string> xatoMatni;
+TranskripsiyaIshi::Bolaklar TranskripsiyaIshi::whisperGaBer(std::vector<float> samples, double boshi, double oxiri,
+                                                            double umumiy, double siljish) {
+  auto k = std::make_shared<Kutish>();
+  {
+    std::lock_guard lock(kutishLock_);
+    kutish_ = k;
+  }
+  // A cancel that came before kutish_ was set is seen here; a later one wakes the wait.
+  if (bekormi()) {
+    std::lock_guard lock(k->mu);
+    k->bekor = true;
+  }
   auto w = weak_from_this();
   muhit_.tani(
       std::move(samples),
@@ -149,19 +187,29 @@ std::optional<std::vector<Segment>> TranskripsiyaIshi::whisperGaBer(std::vector<
                        ogirilmoqda);
       },
       bekorSoroqi(),
-      [&](std::vector<Segment> v) {
-        segmentlar = std::move(v);
-        tayyor.release();
-      },
-      [&](std::string matn) {
-        xatoMatni = std::move(matn);
-        tayyor.release();
+      [k](Segmentlar javob) {
+        {
+          std::lock_guard lock(k->mu);
+          k->javob = std::move(javob);
+        }
+        k->cv.notify_all();
       });
-  tayyor.acquire();
-  if (xatoMatni) {
-    xato(*xatoMatni == "bekor" ? std::string(bekorQilindi) : *xatoMatni);
-    return std::nullopt;
+  std::optional<Segmentlar> javob;
+  {
+    // The answer comes through the main queue, which stands still while the application quits and
+    // joins this job; a cancel therefore ends the wait without it.
+    std::unique_lock lock(k->mu);
+    k->cv.wait(lock, [&] { return k->javob.has_value() || k->bekor; });
+    javob = std::move(k->javob);
   }
+  {
+    std::lock_guard lock(kutishLock_);
+    kutish_.reset();
+  }
+  if (!javob || (!javob->ok() && javob->error().kind == TanishXatosi::bekorQilindi))
+    return Error<IshXatosi>{IshXatosi::bekorQilindi, bekorQilindi};
+  if (!javob->ok()) return Error<IshXatosi>{IshXatosi::tanish, javob->error().text};
+  std::vector<Segment> segmentlar = std::move(*javob).value();
   if (siljish != 0) {
     for (Segment& s : segmentlar) {
       s.t0 += siljish;
@@ -171,23 +219,20 @@ std::optional<std::vector<Segment>> TranskripsiyaIshi::whisperGaBer(std::vector<
   return segmentlar;
 }
 
-void TranskripsiyaIshi::tugatish(std::vector<Segment> segmentlar, double d, double boshlanish) {
+Result<Hujjat, IshXatosi> TranskripsiyaIshi::tugatish(std::vector<Segment> segmentlar, double d,
+                                                      double boshlanish) {
   const double ishlov = muhit_.soat->monotonic() - boshlanish;
   if (segmentlar.empty()) {
-    if (muhit_.statistika) muhit_.statistika(d, ishlov, "xato:nutq_yoq");
-    return xato(nutqYoq);
+    muhit_.statistika(d, ishlov, "xato:nutq_yoq");
+    return Error<IshXatosi>{IshXatosi::nutqYoq, nutqYoq};
   }
-  if (muhit_.statistika) muhit_.statistika(d, ishlov, "ok");
-  const Apostrof apostrof = muhit_.apostrof ? muhit_.apostrof() : Apostrof::standart;
-  auto saqlandi = HujjatOmbori::saqla(url, d, segmentlar, apostrof);
-  if (auto* x = std::get_if<OmborXatosi>(&saqlandi)) {
-    VumraLog::write("studiya: hujjat saqlanmadi: " + x->xabar);
-    return xato(saqlanmadi);
+  muhit_.statistika(d, ishlov, "ok");
+  auto saqlandi = HujjatOmbori::saqla(url, d, segmentlar, muhit_.apostrof());
+  if (!saqlandi) {
+    VumraLog::write("studiya: hujjat saqlanmadi: " + saqlandi.error().text);
+    return Error<IshXatosi>{IshXatosi::saqlanmadi, saqlanmadi};
   }
-  tugat();
-  postToMain([self = shared_from_this(), h = std::get<Hujjat>(std::move(saqlandi))] {
-    if (self->onTayyor) self->onTayyor(h);
-  });
+  return std::move(saqlandi).value();
 }
 
 void TranskripsiyaIshi::progress(double fraction, const char* matn) {
@@ -198,10 +243,10 @@ void TranskripsiyaIshi::progress(double fraction, const char* matn) {
   });
 }
 
-void TranskripsiyaIshi::xato(std::string matn) {
+void TranskripsiyaIshi::xato(IshXatosi tur, std::string matn) {
   tugat();
-  postToMain([self = shared_from_this(), matn = std::move(matn)] {
-    if (self->onXato) self->onXato(matn);
+  postToMain([self = shared_from_this(), x = Error<IshXatosi>{tur, std::move(matn)}] {
+    if (self->onXato) self->onXato(x);
   });
 }
 

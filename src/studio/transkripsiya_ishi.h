@@ -4,33 +4,37 @@
 // recognise each piece, and saves the segments (in file time) as a new document.
 //
 // One job runs in the process at a time: it holds the studio's place in the busy state
-// (StudiyaBand) from boshla() until it ended. The work runs on a thread of its own,
+// (StudiyaBand) from boshla() until it ended. The work runs in the worker group,
 // which keeps the job alive until it ends. Every callback and the "studiyaIshTugadi" notification
 // arrive on the main queue; a started job posts the notification once, then calls exactly one of
 // onTayyor and onXato. Progress never decreases and reaches 1.0 only when the last piece's
-// recognition does. bekorQil() stops before the next chunk, packet or decoding step.
+// recognition does. bekorQil() and the group's stop() stop before the next chunk, packet or
+// decoding step, and at once while the job waits for the engine.
 //
-// onXato texts: "Boshqa fayl ustida ish ketmoqda. Tugashini kuting." (refused, nothing else happens),
-// a MediaXato message, "Bekor qilindi.", the engine's failure text, "Faylda nutq aniqlanmadi." or
-// "Diskka saqlab boʻlmadi. Joy yetarli boʻlmasligi mumkin.". One statistics record goes out when
-// recognition came to an end ("ok", also when saving then fails, or "xato:nutq_yoq").
+// onXato's kinds and texts: band "Boshqa fayl ustida ish ketmoqda. Tugashini kuting." (refused,
+// nothing else happens), media (a MediaXato message), bekorQilindi "Bekor qilindi.", tanish (the
+// engine's failure text), nutqYoq "Faylda nutq aniqlanmadi.", saqlanmadi "Diskka saqlab boʻlmadi.
+// Joy yetarli boʻlmasligi mumkin.". One statistics record goes out when recognition came to an end
+// ("ok", also when saving then fails, or "xato:nutq_yoq").
 //
 // Make jobs with std::make_shared. boshla() on the main thread; bekorQil() anywhere.
-// The main thread must never wait for a job: the job waits for the main queue.
 #pragma once
 
 #include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <optional>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "core/apostrof.h"
 #include "core/clock.h"
+#include "core/result.h"
+#include "core/worker_group.h"
 #include "engine/bandlik.h"
 #include "engine/segment.h"
+#include "engine/whisper.h"
 #include "studio/hujjat.h"
 
 namespace zarvo {
@@ -39,24 +43,31 @@ namespace zarvo {
 // and after the job gave the engine back.
 inline constexpr const char* studiyaIshTugadi = "studiyaIshTugadi";
 
+// Why a studio job made no document (see above).
+enum class IshXatosi { band, media, bekorQilindi, tanish, nutqYoq, saqlanmadi };
+
 class TranskripsiyaIshi final : public std::enable_shared_from_this<TranskripsiyaIshi> {
  public:
   // Recognises samples into segments timed from their start, like Whisper::transcribeSegments:
-  // progress (whole percents), done and fail on the main queue, exactly one of done and fail.
+  // progress (whole percents) and tugadi (once) on the main queue.
   using Tani = std::function<void(std::vector<float> samples, std::function<void(int)> progress,
-                                  std::function<bool()> bekor, std::function<void(std::vector<Segment>)> done,
-                                  std::function<void(std::string)> fail)>;
+                                  std::function<bool()> bekor, std::function<void(Segmentlar)> tugadi)>;
 
-  // What a job uses of the rest of the application.
+  // What a job uses of the rest of the application; the entry fills every seam.
   struct Muhit {
     Tani tani;
-    // The studio's holder of the busy state; required.
+    // The studio's holder of the busy state.
     StudiyaBand* band = nullptr;
-    // One usage record: seconds of audio, seconds of processing, outcome. May be empty.
+    // One usage record: seconds of audio, seconds of processing, outcome.
     std::function<void(double ovoz_s, double ishlov_s, const std::string& natija)> statistika;
     // The apostrophe style of the cleaned text, read when the document is saved.
     std::function<Apostrof()> apostrof;
-    const Clock* soat = &Clock::system();
+    const Clock* soat = nullptr;
+    // Where the work runs; it must outlive every job.
+    WorkerGroup* ishchilar = nullptr;
+
+    // The names of the seams left empty; none in a usable set.
+    std::vector<std::string> bosJoylar() const;
   };
 
   struct Chegaralar {
@@ -65,11 +76,7 @@ class TranskripsiyaIshi final : public std::enable_shared_from_this<Transkripsiy
     double oyna = 30;     // window after each chunk within which it is cut
   };
 
-  // The application's environment: Whisper::shared(), Prefs::apostrof and the real clock. The
-  // entry fills band and statistika at start-up, before the first job.
-  static Muhit& standart();
-
-  explicit TranskripsiyaIshi(std::filesystem::path url);
+  // Throws std::invalid_argument naming the empty seams of muhit.
   TranskripsiyaIshi(std::filesystem::path url, Muhit muhit);
   TranskripsiyaIshi(std::filesystem::path url, Muhit muhit, Chegaralar chegaralar);
   TranskripsiyaIshi(const TranskripsiyaIshi&) = delete;
@@ -80,28 +87,31 @@ class TranskripsiyaIshi final : public std::enable_shared_from_this<Transkripsiy
   // Set before boshla().
   std::function<void(double fraction, const std::string& matn)> onProgress;
   std::function<void(const Hujjat&)> onTayyor;
-  std::function<void(const std::string&)> onXato;
+  std::function<void(const Error<IshXatosi>&)> onXato;
 
   void boshla();
   void bekorQil();
 
  private:
   bool bekormi() const { return bekor_.load(); }
+  struct Kutish;
   std::function<bool()> bekorSoroqi() const;
   void ishla();
-  std::optional<std::vector<Segment>> butunFayl(double d);
-  std::optional<std::vector<Segment>> bolaklab(double d);
-  std::optional<std::vector<Segment>> whisperGaBer(std::vector<float> samples, double boshi, double oxiri,
-                                                   double umumiy, double siljish);
-  void tugatish(std::vector<Segment> segmentlar, double d, double boshlanish);
+  using Bolaklar = Result<std::vector<Segment>, IshXatosi>;
+  Bolaklar butunFayl(double d);
+  Bolaklar bolaklab(double d);
+  Bolaklar whisperGaBer(std::vector<float> samples, double boshi, double oxiri, double umumiy, double siljish);
+  Result<Hujjat, IshXatosi> tugatish(std::vector<Segment> segmentlar, double d, double boshlanish);
   void progress(double fraction, const char* matn);
-  void xato(std::string matn);
+  void xato(IshXatosi tur, std::string matn);
   void tugat();
 
   const Muhit muhit_;
   const Chegaralar chegaralar_;
   std::atomic<bool> bekor_{false};
   std::atomic<double> oxirgiProgress_{0};
+  std::mutex kutishLock_;
+  std::shared_ptr<Kutish> kutish_;  // the engine's answer being waited for, under kutishLock_
 };
 
 }  // namespace zarvo

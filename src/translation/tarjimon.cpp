@@ -69,8 +69,8 @@ void Tarjimon::bosat() {
 }
 
 void Tarjimon::bosatishniRejalashtir() {
-  postToMain([this, tirik = std::weak_ptr<int>(tirik_)] {
-    if (tirik.expired()) return;
+  postToMain([this, tirik = tirik_.watch()] {
+    if (!tirik) return;
     idleTimer_.reset();
     idleTimer_ = q_.rejalashtir(q_.bosatishOraligi, false, [this] {
       if (band()) {

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "core/clock.h"
+#include "core/liveness.h"
 #include "core/serial_queue.h"
 #include "core/taymer.h"
 #include "engine/bandlik.h"
@@ -106,7 +107,7 @@ class Tarjimon {
   const Qismlar q_;
   std::atomic<bool> bekorSoralgan_{false};
   std::unique_ptr<Taymer> idleTimer_;  // main thread only
-  const std::shared_ptr<int> tirik_ = std::make_shared<int>(0);  // main-queue jobs check it before touching this
+  const Liveness tirik_;  // main-queue jobs check it before touching this
   SerialQueue navbat_{navbatNomi};     // last: it goes first, running its jobs while the rest still stands
 };
 

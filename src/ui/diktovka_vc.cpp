@@ -158,10 +158,10 @@ DiktovkaVC::DiktovkaVC(DiktovkaTarixi& tarix, Ruxsatlar& ruxsatlar, Rejalashtiru
 
   // Posted from whichever thread finished a dictation: the reload runs on the main thread, and not
   // at all once the section is gone (the token dies with it, on the main thread).
-  std::weak_ptr<int> tirik = tirik_;
+  Liveness::Watch tirik = tirik_.watch();
   tarixKuzatuvi_ = NotificationCenter::shared().observe(diktovkaTarixYangilandi, [this, tirik] {
     postToMain([this, tirik] {
-      if (tirik.lock()) yangila();
+      if (tirik) yangila();
     });
   });
 }

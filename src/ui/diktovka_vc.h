@@ -26,6 +26,7 @@
 #include "app/diktovka_tarixi.h"
 #include "app/ruxsatlar.h"
 #include "core/clock.h"
+#include "core/liveness.h"
 #include "core/notifications.h"
 #include "core/taymer.h"
 #include "ui/bolim_vc.h"
@@ -104,7 +105,7 @@ class DiktovkaVC final : public DiktovkaBolimi {
   std::unique_ptr<Taymer> ruxsatTimer_;
   QPointer<QMessageBox> tasdiq_;
   QPointer<QMessageBox> yordam_;
-  std::shared_ptr<int> tirik_ = std::make_shared<int>(0);
+  Liveness tirik_;
   NotificationCenter::Observation tarixKuzatuvi_;
 };
 

@@ -70,7 +70,6 @@ QMenu* StudiyaVC::amalMenyusi() {
 }
 
 void StudiyaVC::erkinBosildi() {
-  if (!muhit_.sorovSorash) return;
   auto sorov = muhit_.sorovSorash(this);
   if (!sorov) return;
   const std::string kesilgan = StudiyaQoidalari::sorovniKes(sorov->toStdString());
@@ -106,12 +105,12 @@ void StudiyaVC::amalniBajar(const Amal& amal) {
         if (!natija.empty()) HujjatOmbori::natijaSaqla(id, amalId, natija);
         if (men) men->ishTugadi();
       },
-      [men, sahifadami](const std::string& xabar) {
+      [men, sahifadami](const Error<AmalXatosi>& x) {
         if (!men) return;
         men->ishTugadi();
         if (!sahifadami()) return;
         men->matnniOqi(MatnTuri::chiroyli);
-        men->ogohlantir("Xato", QString::fromStdString(xabar));
+        men->ogohlantir("Xato", QString::fromStdString(x.text));
       });
   // A runner that refused at once has already ended the run.
   if (bandmi_) amalTask_ = std::move(vazifa);
@@ -130,7 +129,7 @@ void StudiyaVC::ishTugadi() {
 QMenu* StudiyaVC::tarjimaMenyusi() {
   auto* m = new QMenu(this);
   m->setAttribute(Qt::WA_DeleteOnClose);
-  for (const Til& til : tarjimaTillari(muhit_.tarjimaMaqsadi ? muhit_.tarjimaMaqsadi() : std::nullopt)) {
+  for (const Til& til : tarjimaTillari(muhit_.tarjimaMaqsadi())) {
     QAction* a = m->addAction(QString::fromStdString(til.nom()));
     a->setData(QString::fromStdString(til.nllb()));
     connect(a, &QAction::triggered, this, [this, a] {

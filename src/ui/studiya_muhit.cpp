@@ -1,4 +1,4 @@
-// The studio section's real surroundings: stores, flags, the job, the runner and Qt's dialogs.
+// The studio section's seams: the check that all are filled, and Qt's dialogs for four of them.
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -11,11 +11,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "ai/llm_sozlama.h"
-#include "core/defaults.h"
-#include "engine/bandlik.h"
-#include "model/model_store.h"
-#include "studio/transkripsiya_ishi.h"
 #include "ui/oddiy_matn.h"
 #include "ui/studiya_vc.h"
 
@@ -102,31 +97,30 @@ std::optional<QString> sorovDialogi(QWidget* ota) {
 
 }  // namespace
 
-StudiyaMuhit StudiyaMuhit::standart(const Bandlik& bandlik) {
-  StudiyaMuhit m;
-  m.modelTayyor = &ModelStore::isReady;
-  m.ishlayapti = [&bandlik] { return bandlik.studiya.ishlayapti(); };
-  m.diktovkaFaol = [&bandlik] { return bandlik.diktovka.faol(); };
-  m.aiSozlangan = &LLMSozlama::sozlanganmi;
-  m.ishBoshla = [](const std::filesystem::path& url, IshQollari q) -> std::function<void()> {
-    auto ish = std::make_shared<TranskripsiyaIshi>(url);
-    ish->onProgress = std::move(q.progress);
-    ish->onTayyor = std::move(q.tayyor);
-    ish->onXato = std::move(q.xato);
-    ish->boshla();
-    return [ish] { ish->bekorQil(); };
+std::vector<std::string> StudiyaMuhit::bosJoylar() const {
+  std::vector<std::string> bos;
+  auto tekshir = [&bos](bool bor, const char* nom) {
+    if (!bor) bos.emplace_back(nom);
   };
-  auto ishi = std::make_shared<AmalIshi>();
-  m.amalBajar = [ishi](const Amal& amal, const std::string& matn, AmalIshi::MatnFn delta, AmalIshi::MatnFn tayyor,
-                       AmalIshi::MatnFn xato) {
-    return ishi->bajar(amal, matn, std::move(delta), std::move(tayyor), std::move(xato));
-  };
+  tekshir(bool(modelTayyor), "modelTayyor");
+  tekshir(bool(ishlayapti), "ishlayapti");
+  tekshir(bool(diktovkaFaol), "diktovkaFaol");
+  tekshir(bool(aiSozlangan), "aiSozlangan");
+  tekshir(bool(ishBoshla), "ishBoshla");
+  tekshir(bool(amalBajar), "amalBajar");
+  tekshir(bool(ogohlantir), "ogohlantir");
+  tekshir(bool(faylSorash), "faylSorash");
+  tekshir(bool(saqlashSorash), "saqlashSorash");
+  tekshir(bool(sorovSorash), "sorovSorash");
+  tekshir(bool(tarjimaMaqsadi), "tarjimaMaqsadi");
+  return bos;
+}
+
+void studiyaDialoglari(StudiyaMuhit& m) {
   m.ogohlantir = &alertKorsat;
   m.faylSorash = &ochishDialogi;
   m.saqlashSorash = &saqlashDialogi;
   m.sorovSorash = &sorovDialogi;
-  m.tarjimaMaqsadi = [] { return Defaults::standard().text("tr.maqsad"); };
-  return m;
 }
 
 }  // namespace zarvo

@@ -239,15 +239,15 @@ void StudiyaVC::matnOzgardi() {
   if (yuklanmoqda_ || !joriy_ || oqishXatosi_) return;
   const auto tur = matnTuriDan(korinayotgan_);
   if (!tur) return;
-  auto xato = HujjatOmbori::matnSaqla(joriy_->id, *tur, matnView_->toPlainText().toStdString());
-  if (!xato) return;
+  auto saqlandi = HujjatOmbori::matnSaqla(joriy_->id, *tur, matnView_->toPlainText().toStdString());
+  if (saqlandi) return;
   // Once per document: a notice on every keystroke would bury the text.
   if (!saqlashXatosiAytilgan_.insert(joriy_->id).second) return;
-  ogohlantirishniKorsat(QString::fromStdString("Oʻzgarishlar saqlanmadi: " + xato->xabar));
+  ogohlantirishniKorsat(QString::fromStdString("Oʻzgarishlar saqlanmadi: " + saqlandi.error().text));
 }
 
 void StudiyaVC::eksport() {
-  if (!joriy_ || !muhit_.saqlashSorash) return;
+  if (!joriy_) return;
   auto fayl = muhit_.saqlashSorash(this, QString::fromStdString(StudiyaQoidalari::eksportNomi(joriy_->manbaNomi)));
   if (!fayl) return;
   std::string xato;

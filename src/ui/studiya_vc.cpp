@@ -12,6 +12,7 @@
 #include <ctime>
 
 #include "app/zarvo_uslub.h"
+#include "core/bos_joylar.h"
 #include "core/vaqt_format.h"
 #include "studio/hujjat_ombori.h"
 #include "studio/studiya_qoidalari.h"
@@ -59,7 +60,16 @@ void fonBer(QWidget* w, const QColor& rang) {
   w->setPalette(pal);
 }
 
-StudiyaVC::StudiyaVC(StudiyaMuhit muhit, QWidget* ota) : StudiyaBolimi(ota), muhit_(std::move(muhit)) {
+namespace {
+
+StudiyaMuhit toliq(StudiyaMuhit m) {
+  bosJoySiz("StudiyaMuhit", m.bosJoylar());
+  return m;
+}
+
+}  // namespace
+
+StudiyaVC::StudiyaVC(StudiyaMuhit muhit, QWidget* ota) : StudiyaBolimi(ota), muhit_(toliq(std::move(muhit))) {
   auto* tashqi = new QVBoxLayout(this);
   tashqi->setContentsMargins(0, 0, 0, 0);
   drop_ = new DropView(this);
@@ -227,11 +237,10 @@ void StudiyaVC::showEvent(QShowEvent* e) {
 }
 
 void StudiyaVC::ogohlantir(const QString& sarlavha, const QString& matn) {
-  if (muhit_.ogohlantir) muhit_.ogohlantir(this, sarlavha, matn);
+  muhit_.ogohlantir(this, sarlavha, matn);
 }
 
 void StudiyaVC::faylTanla() {
-  if (!muhit_.faylSorash) return;
   if (auto fayl = muhit_.faylSorash(this)) faylniQabulQil(*fayl);
 }
 
@@ -262,11 +271,11 @@ void StudiyaVC::faylniQabulQil(const std::filesystem::path& url) {
     men->hujjatniOch(h);
     if (men && men->transkriptTayyor) men->transkriptTayyor(h);
   };
-  q.xato = [men, tugadi](const std::string& xabar) {
+  q.xato = [men, tugadi](const Error<IshXatosi>& x) {
     *tugadi = true;
     if (!men) return;
     men->ishYakuni();
-    men->ogohlantir("Xato", QString::fromStdString(xabar));
+    men->ogohlantir("Xato", QString::fromStdString(x.text));
   };
   auto bekor = muhit_.ishBoshla(url, std::move(q));
   if (!*tugadi) ish_ = std::move(bekor);

@@ -13,8 +13,9 @@
 // the page only while the page still shows what the action started on, and is stored with the
 // document it started on in any case.
 //
-// Everything outside the widgets comes through StudiyaMuhit, so tests give fakes and never block
-// on a dialog. Main thread only; the job's and the runner's callbacks arrive on the main queue.
+// Everything outside the widgets comes through StudiyaMuhit, which the entry fills (the dialogs
+// from studiyaDialoglari()), so tests give fakes and never block on a dialog. Main thread only; the
+// job's and the runner's callbacks arrive on the main queue.
 #pragma once
 
 #include <filesystem>
@@ -28,6 +29,7 @@
 #include "ai/amal_ishi.h"
 #include "core/notifications.h"
 #include "studio/hujjat.h"
+#include "studio/transkripsiya_ishi.h"
 #include "translation/til.h"
 #include "ui/bolim_vc.h"
 
@@ -39,7 +41,6 @@ class QVBoxLayout;
 
 namespace zarvo {
 
-class Bandlik;
 class DropView;
 class FonliTugma;
 
@@ -47,7 +48,7 @@ class FonliTugma;
 struct IshQollari {
   std::function<void(double fraction, const std::string& bosqich)> progress;
   std::function<void(const Hujjat&)> tayyor;
-  std::function<void(const std::string&)> xato;
+  std::function<void(const Error<IshXatosi>&)> xato;
 };
 
 struct StudiyaMuhit {
@@ -60,7 +61,7 @@ struct StudiyaMuhit {
   std::function<std::function<void()>(const std::filesystem::path&, IshQollari)> ishBoshla;
   // AmalIshi::bajar of the section's runner.
   std::function<std::shared_ptr<AmalVazifasi>(const Amal&, const std::string&, AmalIshi::MatnFn, AmalIshi::MatnFn,
-                                              AmalIshi::MatnFn)>
+                                              AmalIshi::XatoFn)>
       amalBajar;
   // A modal alert with one button "Yaxshi".
   std::function<void(QWidget* ota, const QString& sarlavha, const QString& matn)> ogohlantir;
@@ -73,10 +74,14 @@ struct StudiyaMuhit {
   // The translation section's stored target language code ("tr.maqsad").
   std::function<std::optional<std::string>()> tarjimaMaqsadi;
 
-  // The application's: the model store, the busy state, the AI settings, TranskripsiyaIshi, one
-  // AmalIshi, QMessageBox, QFileDialog, a small dialog, Defaults.
-  static StudiyaMuhit standart(const Bandlik& bandlik);
+  // The names of the seams left empty; none in a usable set.
+  std::vector<std::string> bosJoylar() const;
 };
+
+// The application's dialogs: QMessageBox, QFileDialog's open and save dialogs and a small dialog
+// for the free instruction, in ogohlantir, faylSorash, saqlashSorash and sorovSorash; the other
+// seams are left as they were.
+void studiyaDialoglari(StudiyaMuhit& muhit);
 
 // The target languages the translate menu offers, by the stored target: that one first when it is
 // a known code other than Uzbek and not already listed, then Russian, English, Turkish.
@@ -84,6 +89,7 @@ std::vector<Til> tarjimaTillari(const std::optional<std::string>& saqlangan);
 
 class StudiyaVC : public StudiyaBolimi {
  public:
+  // Throws std::invalid_argument naming the empty seams of muhit.
   explicit StudiyaVC(StudiyaMuhit muhit, QWidget* ota = nullptr);
   ~StudiyaVC() override;
 

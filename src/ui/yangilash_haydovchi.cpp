@@ -165,9 +165,9 @@ void YangilashHaydovchi::yopishBosildi() {
 }
 
 std::function<void()> YangilashHaydovchi::vaYop(std::function<void()> ish) {
-  return [tirik = std::weak_ptr<char>(tirik_), this, ish = std::move(ish)] {
+  return [tirik = tirik_.watch(), this, ish = std::move(ish)] {
     if (ish) ish();
-    if (tirik.lock()) yop();
+    if (tirik) yop();
   };
 }
 
@@ -259,13 +259,13 @@ void YangilashHaydovchi::showReadyToInstallAndRelaunch(std::function<void(Update
     reply(UpdateChoice::dismiss);
     return;
   }
-  auto ornat = [this, tirik = std::weak_ptr<char>(tirik_), reply] {
+  auto ornat = [this, tirik = tirik_.watch(), reply] {
     if (!diktovkaFaol_()) {
       reply(UpdateChoice::install);
       return;
     }
     reply(UpdateChoice::dismiss);
-    if (tirik.lock()) {
+    if (tirik) {
       holat(QString::fromUtf8("Diktovka tugagach oʻrnatiladi"), {}, std::pair{QString("OK"), vaYop({})}, std::nullopt);
     }
   };

@@ -20,6 +20,7 @@
 #include <string>
 #include <utility>
 
+#include "core/liveness.h"
 #include "update/updater.h"
 
 class QLabel;
@@ -89,7 +90,7 @@ class YangilashHaydovchi final : public UpdateUserDriver {
   bool korinadi_ = false;
   std::uint64_t kutilganHajm_ = 0;
   std::uint64_t olinganHajm_ = 0;
-  std::shared_ptr<char> tirik_ = std::make_shared<char>();
+  Liveness tirik_;
 };
 
 }  // namespace zarvo

@@ -55,16 +55,16 @@ bool LinuxUpdater::start(std::string& xato) {
     return false;
   }
   if (s_.chiqishdaBajar) {
-    s_.chiqishdaBajar([tirik = std::weak_ptr<char>(tirik_), this] {
-      if (tirik.lock()) ilovaYopilmoqda();
+    s_.chiqishdaBajar([tirik = tirik_.watch(), this] {
+      if (tirik) ilovaYopilmoqda();
     });
   }
   return true;
 }
 
 std::function<void()> LinuxUpdater::shuTsikl(std::function<void(LinuxUpdater&)> ish) {
-  return [tirik = std::weak_ptr<char>(tirik_), this, tsikl = tsikl_, ish = std::move(ish)] {
-    if (tirik.lock() && ochiq_ && tsikl_ == tsikl) ish(*this);
+  return [tirik = tirik_.watch(), this, tsikl = tsikl_, ish = std::move(ish)] {
+    if (tirik && ochiq_ && tsikl_ == tsikl) ish(*this);
   };
 }
 
@@ -84,11 +84,11 @@ void LinuxUpdater::tekshir(bool foydalanuvchi) {
   sorov.timeoutSeconds = kFeedMuddati;
   sorov.maxBodyBytes = kFeedChegarasi;
   feedBekor_ = std::make_shared<HttpCancel>();
-  navbat_.async([this, sorov = std::move(sorov), bekor = feedBekor_, tirik = std::weak_ptr<char>(tirik_),
+  navbat_.async([this, sorov = std::move(sorov), bekor = feedBekor_, tirik = tirik_.watch(),
                  tsikl = tsikl_] {
     HttpResponse javob = httpPerform(sorov, {}, bekor.get());
     postToMain([this, tirik, tsikl, javob = std::move(javob)] {
-      if (tirik.lock() && ochiq_ && tsikl_ == tsikl) feedKeldi(javob);
+      if (tirik && ochiq_ && tsikl_ == tsikl) feedKeldi(javob);
     });
   });
 }
@@ -114,8 +114,8 @@ void LinuxUpdater::feedKeldi(const HttpResponse& javob) {
     haydovchi_.showUpdateNotFound(xato, shuTsikl([xato](LinuxUpdater& u) { u.tugat(xato); }));
     return;
   }
-  auto javobBer = [tirik = std::weak_ptr<char>(tirik_), this, tsikl = tsikl_, item = *item](UpdateChoice tanlov) {
-    if (tirik.lock() && ochiq_ && tsikl_ == tsikl) javobBerildi(item, tanlov);
+  auto javobBer = [tirik = tirik_.watch(), this, tsikl = tsikl_, item = *item](UpdateChoice tanlov) {
+    if (tirik && ochiq_ && tsikl_ == tsikl) javobBerildi(item, tanlov);
   };
   haydovchi_.showUpdateFound(*item, foydalanuvchi_, javobBer);
 }
@@ -150,9 +150,9 @@ void LinuxUpdater::yukla(const UpdateItem& item) {
   ish.partFile = joylashuv.ildiz() / ".yuklash" / ("zarvo-" + item.versiya + ".tar.gz.part");
   ish.expectedBytes = item.hajm;
   ish.logPrefix = "yangilanish: ";
-  auto korsat = [tirik = std::weak_ptr<char>(tirik_), this, tsikl = tsikl_](std::function<void(UpdateUserDriver&)> f) {
+  auto korsat = [tirik = tirik_.watch(), this, tsikl = tsikl_](std::function<void(UpdateUserDriver&)> f) {
     postToMain([tirik, this, tsikl, f = std::move(f)] {
-      if (tirik.lock() && ochiq_ && tsikl_ == tsikl) f(haydovchi_);
+      if (tirik && ochiq_ && tsikl_ == tsikl) f(haydovchi_);
     });
   };
   ish.complete = [item, kalit = s_.ochiqKalit, joylashuv, kod, korsat](const DownloadJob::Path& qism,
@@ -183,8 +183,8 @@ void LinuxUpdater::yukla(const UpdateItem& item) {
   yuklash_ = std::make_unique<ResumableDownload>(std::move(ish));
   olingan_ = 0;
   yuklash_->onProgress = [this](std::int64_t keldi, std::int64_t, double) { olinganiniAyt(keldi); };
-  yuklash_->onFinish = [tirik = std::weak_ptr<char>(tirik_), this, tsikl = tsikl_, item, kod](const DownloadResult& r) {
-    if (tirik.lock() && ochiq_ && tsikl_ == tsikl) yuklandi(item, r, *kod);
+  yuklash_->onFinish = [tirik = tirik_.watch(), this, tsikl = tsikl_, item, kod](const DownloadResult& r) {
+    if (tirik && ochiq_ && tsikl_ == tsikl) yuklandi(item, r, *kod);
   };
   yuklash_->start();
 }
@@ -214,14 +214,14 @@ void LinuxUpdater::olinganiniAyt(std::int64_t keldi) {
 void LinuxUpdater::tayyor(const UpdateItem& item) {
   jarayonda_ = false;
   tayyor_ = item;
-  auto javobBer = [tirik = std::weak_ptr<char>(tirik_), this, tsikl = tsikl_, item](UpdateChoice tanlov) {
-    if (!tirik.lock() || !ochiq_ || tsikl_ != tsikl) return;
+  auto javobBer = [tirik = tirik_.watch(), this, tsikl = tsikl_, item](UpdateChoice tanlov) {
+    if (!tirik || !ochiq_ || tsikl_ != tsikl) return;
     if (tanlov == UpdateChoice::install) {
       ornatVaQaytaOch(item);
       return;
     }
     delegat_.willInstallUpdateOnQuit(item, [tirik, this, item] {
-      if (tirik.lock() && tayyor_ == item) ornatVaQaytaOch(item);
+      if (tirik && tayyor_ == item) ornatVaQaytaOch(item);
     });
     tugat(std::nullopt);
   };

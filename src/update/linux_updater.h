@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "core/liveness.h"
 #include "core/serial_queue.h"
 #include "net/download.h"
 #include "net/http_client.h"
@@ -87,7 +88,7 @@ class LinuxUpdater final : public Updater {
   std::unique_ptr<ResumableDownload> yuklash_;
   std::int64_t olingan_ = 0;  // bytes of the archive told to the driver
   std::shared_ptr<HttpCancel> feedBekor_;
-  std::shared_ptr<char> tirik_ = std::make_shared<char>();
+  Liveness tirik_;
   SerialQueue navbat_;  // last: it stops first
 };
 

@@ -68,8 +68,8 @@ Yangilovchi& Yangilovchi::birgalik() { return Birgalik<Yangilovchi>::ol("Yangilo
 void Yangilovchi::ornat(Yangilovchi* yangilovchi) { Birgalik<Yangilovchi>::ornat(yangilovchi); }
 
 std::function<void()> Yangilovchi::zaif(std::function<void(Yangilovchi&)> ish) {
-  return [tirik = std::weak_ptr<char>(tirik_), this, ish = std::move(ish)] {
-    if (tirik.lock()) ish(*this);
+  return [tirik = tirik_.watch(), this, ish = std::move(ish)] {
+    if (tirik) ish(*this);
   };
 }
 
@@ -202,10 +202,10 @@ void Yangilovchi::siyosatniTekshir() {
   sorov.headers.push_back({"Cache-Control", "no-cache"});
   sorov.timeoutSeconds = kSiyosatMuddati;
   sorov.maxBodyBytes = kSiyosatChegarasi;
-  sessiya_.async([this, sorov = std::move(sorov), kalit = *ochiqKalit_, tirik = std::weak_ptr<char>(tirik_)] {
+  sessiya_.async([this, sorov = std::move(sorov), kalit = *ochiqKalit_, tirik = tirik_.watch()] {
     HttpResponse javob = httpPerform(sorov, {}, &bekor_);
     postToMain([this, tirik, kalit, javob = std::move(javob)] {
-      if (tirik.lock()) siyosatKeldi(javob, kalit);
+      if (tirik) siyosatKeldi(javob, kalit);
     });
   });
 }
@@ -271,8 +271,8 @@ BannerXabar Yangilovchi::majburiyBanner(Qaror holat) {
     y.siyosatniTekshir();
     y.majburiyniQolla();
   });
-  auto saytniOch = [this, tirik = std::weak_ptr<char>(tirik_)] {
-    if (tirik.lock() && ulanish.manzilniOch) ulanish.manzilniOch(s_.saytManzili);
+  auto saytniOch = [this, tirik = tirik_.watch()] {
+    if (tirik && ulanish.manzilniOch) ulanish.manzilniOch(s_.saytManzili);
   };
 
   BannerXabar b;

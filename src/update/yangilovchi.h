@@ -36,6 +36,7 @@
 #include "core/banner_xabar.h"
 #include "core/clock.h"
 #include "core/defaults.h"
+#include "core/liveness.h"
 #include "core/serial_queue.h"
 #include "net/http_client.h"
 #include "core/taymer.h"
@@ -162,7 +163,7 @@ class Yangilovchi final : public UpdaterDelegate {
   bool siyosatKetyapti_ = false;
   std::optional<double> siyosatOxirgiUrinish_;  // wall clock
   std::optional<std::string> oxirgiXato_;
-  std::shared_ptr<char> tirik_ = std::make_shared<char>();
+  Liveness tirik_;
   HttpCancel bekor_;
   SerialQueue sessiya_;  // last: it stops first, while the rest still stands
 };

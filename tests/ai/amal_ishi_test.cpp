@@ -2,11 +2,15 @@
 // the main queue, cancel and errors; and one run through the real client and a loopback server.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
+#include <stdexcept>
+#include <thread>
 
 #include "ai/amal_ishi.h"
 #include "core/main_queue.h"
 #include "support/http_test_server.h"
+#include "support/ip_fon.h"
 #include "support/test_main_loop.h"
 
 namespace zarvo {
@@ -106,6 +110,7 @@ struct Korilgan {
   std::vector<std::string> deltalar;
   std::optional<std::string> tayyor;
   std::optional<std::string> xato;
+  std::optional<AmalXatosi> xatoTuri;
   bool hammasiAsosiyda = true;
   int yakunlar = 0;
 
@@ -121,9 +126,10 @@ struct Korilgan {
           tayyor = t;
           ++yakunlar;
         },
-        [this](const std::string& x) {
+        [this](const Error<AmalXatosi>& x) {
           hammasiAsosiyda &= isMainThread();
-          xato = x;
+          xato = x.text;
+          xatoTuri = x.kind;
           ++yakunlar;
         });
   }
@@ -132,12 +138,21 @@ struct Korilgan {
     for (const auto& d : deltalar) s += d;
     return s;
   }
-  void kut(test::TestMainLoop& loop) {
+  // Until the run ended; then until its worker returned and everything it posted was handled, so
+  // that a second ending cannot still be on its way.
+  void kut(test::TestMainLoop& loop, WorkerGroup& ishchilar) {
     ASSERT_TRUE(loop.runUntil([&] { return yakunlar > 0; }));
-    loop.runFor(0.05);
+    ishchilar.join();
+    loop.drain();
     EXPECT_EQ(yakunlar, 1);
     EXPECT_TRUE(hammasiAsosiyda);
   }
+};
+
+// The worker threads of one test, joined when it ends.
+struct Ishchilar {
+  test::IpFon ip;
+  WorkerGroup guruh{ip.fon()};
 };
 
 const Amal& amal(const char* id) {
@@ -150,19 +165,22 @@ const std::string kMapPrompt = std::string(umumiyQoidalar) + std::string(qismVaz
 
 TEST(AmalIshi, RefusesAtOnceWithoutSettingsOrText) {
   test::TestMainLoop loop;
+  Ishchilar w;
   auto mijoz = std::make_shared<SahtaMijoz>([](auto, auto&, auto) { return std::vector<std::string>{"x"}; });
   Sozlama s;
-  const AmalIshi ishi(mijoz, s.manba());
+  const AmalIshi ishi(mijoz, s.manba(), w.guruh);
   struct Case {
     std::optional<Provayder> provayder;
     bool tayyor;
     std::string matn;
     const char* xabar;
+    AmalXatosi tur;
   };
   const Case cases[] = {
-      {std::nullopt, true, "matn", "API kalit kiritilmagan. Sozlamalar → LLM boʻlimiga oʻting."},
-      {provayderTop("openai"), false, "matn", "API kalit kiritilmagan. Sozlamalar → LLM boʻlimiga oʻting."},
-      {provayderTop("openai"), true, " \n\n\t\n", "Matn boʻsh."},
+      {std::nullopt, true, "matn", "API kalit kiritilmagan. Sozlamalar → LLM boʻlimiga oʻting.", AmalXatosi::kalitYoq},
+      {provayderTop("openai"), false, "matn", "API kalit kiritilmagan. Sozlamalar → LLM boʻlimiga oʻting.",
+       AmalXatosi::kalitYoq},
+      {provayderTop("openai"), true, " \n\n\t\n", "Matn boʻsh.", AmalXatosi::matnBosh},
   };
   for (const auto& c : cases) {
     s.provayder = c.provayder;
@@ -170,6 +188,7 @@ TEST(AmalIshi, RefusesAtOnceWithoutSettingsOrText) {
     Korilgan k;
     EXPECT_EQ(k.bajar(ishi, amal("xulosa"), c.matn), nullptr);
     EXPECT_EQ(k.xato, c.xabar);  // before bajar returned
+    EXPECT_EQ(k.xatoTuri, c.tur);
   }
   loop.runFor(0.05);
   EXPECT_TRUE(mijoz->sorovlar().empty());
@@ -177,11 +196,12 @@ TEST(AmalIshi, RefusesAtOnceWithoutSettingsOrText) {
 
 TEST(AmalIshi, OneChunkIsOneRequestWithTheActionsPrompt) {
   test::TestMainLoop loop;
+  Ishchilar w;
   auto mijoz = std::make_shared<SahtaMijoz>([](auto, auto&, auto) { return std::vector<std::string>{"Qisqa", " xulosa"}; });
   Sozlama s;
   Korilgan k;
-  ASSERT_NE(k.bajar(AmalIshi(mijoz, s.manba()), amal("xulosa"), "\n  bir  \n\n\n\nikki \n"), nullptr);
-  k.kut(loop);
+  ASSERT_NE(k.bajar(AmalIshi(mijoz, s.manba(), w.guruh), amal("xulosa"), "\n  bir  \n\n\n\nikki \n"), nullptr);
+  k.kut(loop, w.guruh);
   const auto r = mijoz->sorovlar();
   ASSERT_EQ(r.size(), 1u);
   EXPECT_EQ(r[0].system, amal("xulosa").system);
@@ -194,6 +214,7 @@ TEST(AmalIshi, OneChunkIsOneRequestWithTheActionsPrompt) {
 
 TEST(AmalIshi, CollectingActionCondensesEachChunkUnseenThenStreamsOnce) {
   test::TestMainLoop loop;
+  Ishchilar w;
   auto mijoz = std::make_shared<SahtaMijoz>([](std::size_t i, auto&, auto) {
     if (i < 3) return std::vector<std::string>{"qism", std::to_string(i)};
     return std::vector<std::string>{"Yakuniy", " javob"};
@@ -201,8 +222,8 @@ TEST(AmalIshi, CollectingActionCondensesEachChunkUnseenThenStreamsOnce) {
   Sozlama s;
   const std::string a = sozlar(2000, "a"), b = sozlar(2000, "b"), c = sozlar(2000, "c");
   Korilgan k;
-  k.bajar(AmalIshi(mijoz, s.manba()), amal("xulosa"), a + "\n\n" + b + "\n\n" + c);
-  k.kut(loop);
+  k.bajar(AmalIshi(mijoz, s.manba(), w.guruh), amal("xulosa"), a + "\n\n" + b + "\n\n" + c);
+  k.kut(loop, w.guruh);
   const auto r = mijoz->sorovlar();
   ASSERT_EQ(r.size(), 4u);
   for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(r[i].system, kMapPrompt);
@@ -216,14 +237,15 @@ TEST(AmalIshi, CollectingActionCondensesEachChunkUnseenThenStreamsOnce) {
 
 TEST(AmalIshi, RewritingActionStreamsChunkAfterChunk) {
   test::TestMainLoop loop;
+  Ishchilar w;
   auto mijoz = std::make_shared<SahtaMijoz>([](std::size_t i, auto&, auto) {
     return std::vector<std::string>{"T", std::to_string(i)};
   });
   Sozlama s;
   Korilgan k;
-  k.bajar(AmalIshi(mijoz, s.manba()), amal("tozalash"),
+  k.bajar(AmalIshi(mijoz, s.manba(), w.guruh), amal("tozalash"),
           sozlar(2000, "a") + "\n\n" + sozlar(2000, "b") + "\n\n" + sozlar(2000, "c"));
-  k.kut(loop);
+  k.kut(loop, w.guruh);
   ASSERT_EQ(mijoz->sorovlar().size(), 3u);
   for (const auto& r : mijoz->sorovlar()) EXPECT_EQ(r.system, amal("tozalash").system);
   EXPECT_EQ(k.deltalar, (std::vector<std::string>{"T", "0", "\n\n", "T", "1", "\n\n", "T", "2"}));
@@ -233,6 +255,7 @@ TEST(AmalIshi, RewritingActionStreamsChunkAfterChunk) {
 
 TEST(AmalIshi, SettingsChangedMidRunApplyFromTheNextRequest) {
   test::TestMainLoop loop;
+  Ishchilar w;
   Sozlama s;
   auto mijoz = std::make_shared<SahtaMijoz>([&](std::size_t i, auto&, auto) {
     if (i == 0) {
@@ -244,8 +267,8 @@ TEST(AmalIshi, SettingsChangedMidRunApplyFromTheNextRequest) {
     return std::vector<std::string>{"x"};
   });
   Korilgan k;
-  k.bajar(AmalIshi(mijoz, s.manba()), amal("maqola"), sozlar(3000, "a") + "\n\n" + sozlar(10, "b"));
-  k.kut(loop);
+  k.bajar(AmalIshi(mijoz, s.manba(), w.guruh), amal("maqola"), sozlar(3000, "a") + "\n\n" + sozlar(10, "b"));
+  k.kut(loop, w.guruh);
   const auto r = mijoz->sorovlar();
   ASSERT_EQ(r.size(), 2u);
   EXPECT_EQ(r[0].model, "m1");
@@ -276,6 +299,7 @@ TEST(AmalIshi, ErrorsFromAnyChunkEndTheRunWithOneMessage) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.nom);
     test::TestMainLoop loop;
+    Ishchilar w;
     auto mijoz = std::make_shared<SahtaMijoz>([&](std::size_t i, auto&, auto) {
       if (i == c.yiqiladi) {
         c.otish();
@@ -285,8 +309,8 @@ TEST(AmalIshi, ErrorsFromAnyChunkEndTheRunWithOneMessage) {
     });
     Sozlama s;
     Korilgan k;
-    k.bajar(AmalIshi(mijoz, s.manba()), amal(c.amal), uch);
-    k.kut(loop);
+    k.bajar(AmalIshi(mijoz, s.manba(), w.guruh), amal(c.amal), uch);
+    k.kut(loop, w.guruh);
     EXPECT_EQ(k.xato, c.xabar);
     EXPECT_FALSE(k.tayyor.has_value());
     EXPECT_EQ(mijoz->sorovlar().size(), c.yiqiladi + 1);
@@ -295,6 +319,7 @@ TEST(AmalIshi, ErrorsFromAnyChunkEndTheRunWithOneMessage) {
 
 TEST(AmalIshi, CancelDuringTheMapStage) {
   test::TestMainLoop loop;
+  Ishchilar w;
   std::shared_ptr<AmalVazifasi> vazifa;
   auto mijoz = std::make_shared<SahtaMijoz>([](std::size_t i, auto&, HttpCancel* bekor) {
     if (i == 1) {
@@ -306,20 +331,63 @@ TEST(AmalIshi, CancelDuringTheMapStage) {
   });
   Sozlama s;
   Korilgan k;
-  vazifa = k.bajar(AmalIshi(mijoz, s.manba()), amal("savol_javob"),
+  vazifa = k.bajar(AmalIshi(mijoz, s.manba(), w.guruh), amal("savol_javob"),
                    sozlar(2000, "a") + "\n\n" + sozlar(2000, "b") + "\n\n" + sozlar(2000, "c"));
   ASSERT_NE(vazifa, nullptr);
   while (mijoz->sorovlar().size() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   vazifa->cancel();
-  k.kut(loop);
+  k.kut(loop, w.guruh);
   EXPECT_EQ(k.xato, "Bekor qilindi.");
+  EXPECT_EQ(k.xatoTuri, AmalXatosi::bekorQilindi);
   EXPECT_FALSE(k.tayyor.has_value());
   EXPECT_TRUE(k.deltalar.empty());
   EXPECT_EQ(mijoz->sorovlar().size(), 2u);
 }
 
+// Quitting: the group's stop cancels a streaming run and join returns while the main queue stands
+// still; the run still ends once, as cancelled, and a run asked for afterwards never starts.
+TEST(AmalIshi, StoppingTheWorkersCancelsARunAndRefusesNewOnes) {
+  test::TestMainLoop loop;
+  Ishchilar w;
+  std::atomic<bool> oqyapti{false};
+  auto mijoz = std::make_shared<SahtaMijoz>([&](std::size_t, auto&, HttpCancel* bekor) {
+    oqyapti = true;
+    while (!bekor->cancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    throw OqimBekorQilindi();
+    return std::vector<std::string>{};
+  });
+  Sozlama s;
+  const AmalIshi ishi(mijoz, s.manba(), w.guruh);
+  Korilgan k;
+  ASSERT_NE(k.bajar(ishi, amal("xulosa"), "matn"), nullptr);
+  while (!oqyapti) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  w.guruh.stop();
+  w.guruh.join();
+  Korilgan keyin;
+  keyin.bajar(ishi, amal("xulosa"), "matn");
+  k.kut(loop, w.guruh);
+  keyin.kut(loop, w.guruh);
+  EXPECT_EQ(k.xatoTuri, AmalXatosi::bekorQilindi);
+  EXPECT_EQ(keyin.xatoTuri, AmalXatosi::bekorQilindi);
+  EXPECT_EQ(mijoz->sorovlar().size(), 1u);
+}
+
+TEST(AmalIshi, AnEmptySeamStopsTheStartWithItsName) {
+  WorkerGroup ishchilar([](std::function<void()>) {});
+  Sozlama s;
+  UlanishManbai manba = s.manba();
+  manba.kalit = nullptr;
+  try {
+    AmalIshi(nullptr, manba, ishchilar);
+    FAIL();
+  } catch (const std::invalid_argument& x) {
+    EXPECT_STREQ(x.what(), "AmalIshi: boʻsh joylar: mijoz, kalit");
+  }
+}
+
 TEST(AmalIshi, RunsThroughTheRealClient) {
   test::TestMainLoop loop;
+  Ishchilar w;
   test::HttpTestServer server([](const test::HttpTestRequest& r) {
     const auto tana = nlohmann::json::parse(r.body);
     const std::string user = tana["messages"][0]["content"];
@@ -332,9 +400,9 @@ TEST(AmalIshi, RunsThroughTheRealClient) {
   UlanishManbai manba = s.manba();
   manba.baseURL = [&] { return server.url("/v1"); };
   Korilgan k;
-  k.bajar(AmalIshi(std::make_shared<LLMMijoz>(), manba), amal("qisqartirish"),
+  k.bajar(AmalIshi(std::make_shared<LLMMijoz>(), manba, w.guruh), amal("qisqartirish"),
           sozlar(3000, "a") + "\n\n" + sozlar(5, "b"));
-  k.kut(loop);
+  k.kut(loop, w.guruh);
   EXPECT_EQ(k.tayyor, "a a\n\nb b");
   EXPECT_EQ(k.matn(), "a a\n\nb b");
   ASSERT_EQ(server.requests().size(), 2u);

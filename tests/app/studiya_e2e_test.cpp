@@ -73,8 +73,8 @@ class StudiyaE2E : public ::testing::Test {
 };
 
 TEST_F(StudiyaE2E, ListPageAndDocumentPage) {
-  ASSERT_TRUE(std::holds_alternative<Hujjat>(HujjatOmbori::saqla(
-      "/tmp/suhbat.mp3", 95, {{0, 5, "assalomu alaykum. bugun studiyani sinab koʻramiz"}}, Apostrof::standart)));
+  ASSERT_TRUE(HujjatOmbori::saqla("/tmp/suhbat.mp3", 95, {{0, 5, "assalomu alaykum. bugun studiyani sinab koʻramiz"}},
+                                  Apostrof::standart));
   ishgaTushir();
   test::tugmalarBos({XK_Control_L, XK_2});
   kut(0.8);

@@ -153,8 +153,11 @@ TEST_F(WhisperTest, SegmentsAreTrimmedAndTimedInSeconds) {
         progress.push_back(p);
         progressOnMain = progressOnMain && isMainThread();
       },
-      [&] { return ++asked, false; }, [&](std::vector<Segment> s) { segments = std::move(s); },
-      [&](std::string) { FAIL(); });
+      [&] { return ++asked, false; },
+      [&](Segmentlar s) {
+        ASSERT_TRUE(s.ok());
+        segments = std::move(s).value();
+      });
   ASSERT_TRUE(loop.runUntil([&] { return segments.has_value(); }));
   EXPECT_EQ(*segments, (std::vector<Segment>{{0.0, 2.5, "a"}, {5.0, 6.12, "b\n"}}));
   loop.runUntil([&] { return progress.size() == 2; });
@@ -164,13 +167,17 @@ TEST_F(WhisperTest, SegmentsAreTrimmedAndTimedInSeconds) {
 }
 
 TEST_F(WhisperTest, SegmentCancelAndFailure) {
-  for (auto [rc, want, logged] : {std::tuple{2, "bekor", false}, {1, "Transkripsiya xatosi", true}}) {
+  for (auto [rc, want, logged] :
+       {std::tuple{2, Error<TanishXatosi>{TanishXatosi::bekorQilindi, "Bekor qilindi."}, false},
+        {1, Error<TanishXatosi>{TanishXatosi::tanish, "Transkripsiya xatosi"}, true}}) {
     std::filesystem::remove(Yollar::log());
     bridge->segmentResult = rc;
     bridge->error = rc == 2 ? "bekor qilindi" : "whisper_full failed";
-    std::optional<std::string> failed;
-    engine.transcribeSegments({0.1f}, nullptr, [] { return true; }, [&](std::vector<Segment>) { FAIL(); },
-                              [&](std::string t) { failed = t; });
+    std::optional<Error<TanishXatosi>> failed;
+    engine.transcribeSegments({0.1f}, nullptr, [] { return true; }, [&](Segmentlar s) {
+      ASSERT_FALSE(s.ok());
+      failed = s.error();
+    });
     ASSERT_TRUE(loop.runUntil([&] { return failed.has_value(); }));
     EXPECT_EQ(*failed, want);
     EXPECT_EQ(occurrences(test::logMatni(), "XATO: vumra_transcribe_segments: whisper_full failed"), logged ? 1 : 0);
@@ -212,14 +219,11 @@ TEST(WhisperOnLibrary, DamagedCandidateIsSkippedAndTheNextRecognises) {
   ASSERT_TRUE(loop.runUntil([&] { return text.has_value(); }, 60));
   EXPECT_EQ(*text, "");  // the weightless model never yields text
 
-  std::optional<std::vector<Segment>> segments;
-  std::optional<std::string> segmentXatosi;
-  w.transcribeSegments(std::vector<float>(16'000, 0.0f), nullptr, nullptr,
-                       [&](std::vector<Segment> s) { segments = s; }, [&](std::string t) { segmentXatosi = t; });
-  ASSERT_TRUE(loop.runUntil([&] { return segments || segmentXatosi; }, 60));
-  EXPECT_EQ(segmentXatosi, std::nullopt);
-  ASSERT_TRUE(segments.has_value());
-  EXPECT_TRUE(segments->empty());
+  std::optional<Segmentlar> segments;
+  w.transcribeSegments(std::vector<float>(16'000, 0.0f), nullptr, nullptr, [&](Segmentlar s) { segments = s; });
+  ASSERT_TRUE(loop.runUntil([&] { return segments.has_value(); }, 60));
+  ASSERT_TRUE(segments->ok()) << segments->error().text;
+  EXPECT_TRUE(segments->value().empty());
   w.unload();
 
   auto log = test::logMatni();

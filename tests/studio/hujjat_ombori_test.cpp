@@ -29,8 +29,8 @@ void yoz(const fs::path& p, const std::string& matn) {
 
 Hujjat saqlaOk(const fs::path& manba, std::vector<Segment> segmentlar = {{0, 1.5, "salom"}}) {
   auto n = HujjatOmbori::saqla(manba, 12.5, segmentlar, Apostrof::standart);
-  EXPECT_TRUE(std::holds_alternative<Hujjat>(n));
-  return std::get<Hujjat>(n);
+  EXPECT_TRUE(n.ok());
+  return n.value();
 }
 
 std::string recordJson(const std::string& id, const std::string& sana, double d = 60) {
@@ -82,8 +82,8 @@ TEST_F(HujjatOmboriTest, FilesArePrivateWhateverTheUmask) {
   fs::remove_all(support);
   const mode_t eski = ::umask(022);
   const Hujjat h = saqlaOk("/x/a.mp3");
-  EXPECT_FALSE(HujjatOmbori::natijaSaqla(h.id, "xulosa", "# Xulosa"));
-  EXPECT_FALSE(HujjatOmbori::matnSaqla(h.id, MatnTuri::chiroyli, "yangi"));
+  EXPECT_TRUE(HujjatOmbori::natijaSaqla(h.id, "xulosa", "# Xulosa"));
+  EXPECT_TRUE(HujjatOmbori::matnSaqla(h.id, MatnTuri::chiroyli, "yangi"));
   ::umask(eski);
   const fs::path p = HujjatOmbori::ildiz() / h.id;
   for (const fs::path& papka : {support, HujjatOmbori::ildiz(), p, p / "natijalar"}) {
@@ -97,7 +97,7 @@ TEST_F(HujjatOmboriTest, FilesArePrivateWhateverTheUmask) {
 // What a killed process left: unfinished saves and temporaries of writes; documents stay whole.
 TEST_F(HujjatOmboriTest, SweepRemovesWhatKilledWritesLeft) {
   const Hujjat h = saqlaOk("/x/a.mp3");
-  EXPECT_FALSE(HujjatOmbori::natijaSaqla(h.id, "xulosa", "# Xulosa"));
+  EXPECT_TRUE(HujjatOmbori::natijaSaqla(h.id, "xulosa", "# Xulosa"));
   const fs::path root = HujjatOmbori::ildiz(), p = root / h.id;
   fs::permissions(root, fs::perms(0755));
   const std::vector<fs::path> qoldiqlar = {root / ".yangi-Ab12Cd" / "matn.txt", p / ".matn.txt.Xy34Zw",
@@ -111,7 +111,7 @@ TEST_F(HujjatOmboriTest, SweepRemovesWhatKilledWritesLeft) {
   for (const fs::path& q : qoldiqlar) EXPECT_FALSE(fs::exists(q)) << q;
   for (const fs::path& q : qolsin) EXPECT_TRUE(fs::exists(q)) << q;
   EXPECT_EQ(modeOf(root), 0700u);
-  EXPECT_EQ(HujjatOmbori::natijaOqi(h.id, "xulosa"), "# Xulosa");
+  EXPECT_EQ(HujjatOmbori::natijaOqi(h.id, "xulosa").value_or(""), "# Xulosa");
   ASSERT_EQ(HujjatOmbori::royxat().size(), 1u);
 }
 
@@ -158,14 +158,15 @@ TEST_F(HujjatOmboriTest, UnsafeIdsReachNothingOutsideTheStore) {
     EXPECT_FALSE(HujjatOmbori::isValidComponentName(id));
     EXPECT_FALSE(HujjatOmbori::papka(id));
     EXPECT_FALSE(HujjatOmbori::matnFayl(id, MatnTuri::chiroyli));
+    const Error<OmborXatosi> rad{OmborXatosi::nom, "Xato nomi: " + id};
     auto x = HujjatOmbori::matnSaqla(id, MatnTuri::chiroyli, "yangi");
-    ASSERT_TRUE(x);
-    EXPECT_EQ(x->domen, "HujjatOmbori");
-    EXPECT_EQ(x->kod, -1);
+    ASSERT_FALSE(x);
+    EXPECT_EQ(x.error(), rad);
+    EXPECT_EQ(HujjatOmbori::matnOqiAniq(id, MatnTuri::chiroyli).error(), rad);
     EXPECT_EQ(HujjatOmbori::matnOqi(id, MatnTuri::chiroyli), "");
-    EXPECT_TRUE(HujjatOmbori::natijaSaqla(id, "xulosa", "n"));
-    EXPECT_FALSE(HujjatOmbori::natijaOqi(id, "x"));
-    HujjatOmbori::ochir(id);
+    EXPECT_FALSE(HujjatOmbori::natijaSaqla(id, "xulosa", "n"));
+    EXPECT_EQ(HujjatOmbori::natijaOqi(id, "x").error(), rad);
+    EXPECT_EQ(HujjatOmbori::ochir(id).error(), rad);
   }
   EXPECT_EQ(oqi(tashqi), "tegilmasin");
   EXPECT_EQ(oqi(r.parent_path() / "natijalar" / "x.md"), "tegilmasin");
@@ -199,36 +200,35 @@ TEST_F(HujjatOmboriTest, ResultNamesAreCheckedAndResultsStored) {
   const Hujjat h = saqlaOk("/x/a.mp3");
   for (const std::string& amal : std::vector<std::string>{"", "a.b", "a/b", "a b", "../x"}) {
     auto x = HujjatOmbori::natijaSaqla(h.id, amal, "natija");
-    ASSERT_TRUE(x) << amal;
-    EXPECT_EQ(x->domen, "HujjatOmbori");
-    EXPECT_EQ(x->kod, -1);
-    EXPECT_EQ(x->xabar, "Xato nomi: " + amal);
+    ASSERT_FALSE(x) << amal;
+    EXPECT_EQ(x.error(), (Error<OmborXatosi>{OmborXatosi::nom, "Xato nomi: " + amal}));
   }
   EXPECT_TRUE(fs::is_empty(HujjatOmbori::ildiz() / h.id / "natijalar"));
 
-  EXPECT_FALSE(HujjatOmbori::natijaSaqla(h.id, "asosiy_fikrlar", "• bir\n• ikki"));
-  EXPECT_FALSE(HujjatOmbori::natijaSaqla(h.id, "savol_javob", "S: ?"));
-  EXPECT_EQ(HujjatOmbori::natijaOqi(h.id, "asosiy_fikrlar"), "• bir\n• ikki");
+  EXPECT_TRUE(HujjatOmbori::natijaSaqla(h.id, "asosiy_fikrlar", "• bir\n• ikki"));
+  EXPECT_TRUE(HujjatOmbori::natijaSaqla(h.id, "savol_javob", "S: ?"));
+  EXPECT_EQ(HujjatOmbori::natijaOqi(h.id, "asosiy_fikrlar").value_or(""), "• bir\n• ikki");
   EXPECT_FALSE(HujjatOmbori::natijaOqi(h.id, "xulosa"));
 
   // A removed document: a text edit creates nothing, a result brings the folder path back.
-  HujjatOmbori::ochir(h.id);
+  EXPECT_TRUE(HujjatOmbori::ochir(h.id));
   EXPECT_FALSE(fs::exists(HujjatOmbori::ildiz() / h.id));
   auto x = HujjatOmbori::matnSaqla(h.id, MatnTuri::xom, "tahrir");
-  ASSERT_TRUE(x);
-  EXPECT_EQ(x->domen, "posix");
+  ASSERT_FALSE(x);
+  EXPECT_EQ(x.error().kind, OmborXatosi::fayl);
   EXPECT_FALSE(fs::exists(HujjatOmbori::ildiz() / h.id));
-  EXPECT_FALSE(HujjatOmbori::natijaSaqla(h.id, "xulosa", "q"));
-  EXPECT_EQ(HujjatOmbori::natijaOqi(h.id, "xulosa"), "q");
+  EXPECT_TRUE(HujjatOmbori::natijaSaqla(h.id, "xulosa", "q"));
+  EXPECT_EQ(HujjatOmbori::natijaOqi(h.id, "xulosa").value_or(""), "q");
 }
 
 TEST_F(HujjatOmboriTest, TextsAreReplacedWholeAndInvalidUtf8ReadsEmpty) {
   const Hujjat h = saqlaOk("/x/a.mp3");
-  EXPECT_FALSE(HujjatOmbori::matnSaqla(h.id, MatnTuri::xom, "yangi xom"));
+  EXPECT_TRUE(HujjatOmbori::matnSaqla(h.id, MatnTuri::xom, "yangi xom"));
   EXPECT_EQ(HujjatOmbori::matnOqi(h.id, MatnTuri::xom), "yangi xom");
   EXPECT_EQ(HujjatOmbori::matnOqi(h.id, MatnTuri::chiroyli), "Salom");
   yoz(*HujjatOmbori::matnFayl(h.id, MatnTuri::chiroyli), "buzuq \xc3");
   EXPECT_EQ(HujjatOmbori::matnOqi(h.id, MatnTuri::chiroyli), "");
+  EXPECT_EQ(HujjatOmbori::matnOqiAniq(h.id, MatnTuri::chiroyli).error().kind, OmborXatosi::fayl);
 }
 
 TEST_F(HujjatOmboriTest, AFailedSaveLeavesNothingBehind) {
@@ -238,16 +238,14 @@ TEST_F(HujjatOmboriTest, AFailedSaveLeavesNothingBehind) {
     int n = 0;
     HujjatOmbori::yozuvchiniOrnat([&](const fs::path& f, std::string_view data, std::string* xato) {
       if (++n == qaysi) {
-        errno = ENOSPC;
         *xato = "disk toʻla";
         return false;
       }
       return writeFileAtomically(f, data, 0644, xato);
     });
     auto natija = HujjatOmbori::saqla("/x/a.mp3", 1, {{0, 1, "a"}}, Apostrof::oddiy);
-    ASSERT_TRUE(std::holds_alternative<OmborXatosi>(natija));
-    EXPECT_EQ(std::get<OmborXatosi>(natija).kod, ENOSPC);
-    EXPECT_EQ(std::get<OmborXatosi>(natija).xabar, "disk toʻla");
+    ASSERT_FALSE(natija);
+    EXPECT_EQ(natija.error(), (Error<OmborXatosi>{OmborXatosi::fayl, "disk toʻla"}));
     EXPECT_TRUE(fs::is_empty(HujjatOmbori::ildiz()));
   }
   HujjatOmbori::yozuvchiniOrnat(nullptr);

@@ -8,6 +8,7 @@
 #include "studio/hujjat_ombori.h"
 #include "studio/media_fayllari.h"
 #include "studio/transkripsiya_ishi.h"
+#include "support/ip_fon.h"
 #include "support/temp_home.h"
 #include "support/test_main_loop.h"
 
@@ -27,20 +28,24 @@ TEST(TranskripsiyaE2eTest, TheRealEngineFindingNoSpeechEndsTheJobWithItsMessage)
       test::ffmpegBilan(dir.path() / "jimlik.m4a", "-f lavfi -i anullsrc=r=44100:cl=stereo -t 0.4");
 
   TranskripsiyaIshi::Muhit m;
-  m.tani = [&engine](auto s, auto p, auto b, auto d, auto f) {
-    engine.transcribeSegments(std::move(s), std::move(p), std::move(b), std::move(d), std::move(f));
+  m.tani = [&engine](auto s, auto p, auto b, auto t) {
+    engine.transcribeSegments(std::move(s), std::move(p), std::move(b), std::move(t));
   };
   StudiyaBand band;
   m.band = &band;
   std::vector<std::pair<double, std::string>> statistika;
   m.statistika = [&](double ovoz, double, const std::string& natija) { statistika.emplace_back(ovoz, natija); };
   m.apostrof = [] { return Apostrof::standart; };
+  m.soat = &Clock::system();
+  test::IpFon ip;
+  WorkerGroup ishchilar(ip.fon());
+  m.ishchilar = &ishchilar;
 
   int tugadi = 0;
   auto kuzatuv = NotificationCenter::shared().observe(studiyaIshTugadi, [&] { ++tugadi; });
   auto ish = std::make_shared<TranskripsiyaIshi>(fayl, m);
   std::optional<std::string> xato;
-  ish->onXato = [&](const std::string& t) { xato = t; };
+  ish->onXato = [&](const Error<IshXatosi>& x) { xato = x.text; };
   ish->onTayyor = [&](const Hujjat&) { ADD_FAILURE() << "no speech was expected"; };
   ish->boshla();
   ASSERT_TRUE(loop.runUntil([&] { return xato.has_value(); }, 280));

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <atomic>
 #include <mutex>
+#include <stdexcept>
+#include <thread>
 #include <nlohmann/json.hpp>
 
 #include "core/atomic_file.h"
@@ -11,6 +14,7 @@
 #include "core/notifications.h"
 #include "studio/hujjat_ombori.h"
 #include "studio/media_fayllari.h"
+#include "support/ip_fon.h"
 #include "support/temp_home.h"
 #include "support/test_main_loop.h"
 
@@ -25,8 +29,7 @@ struct Sorov {
   std::size_t namunalar;
   std::function<void(int)> progress;
   std::function<bool()> bekor;
-  std::function<void(std::vector<Segment>)> done;
-  std::function<void(std::string)> fail;
+  std::function<void(Segmentlar)> tugadi;
 };
 
 // A stand-in engine: records every piece and answers as javob says (by default on the main queue:
@@ -37,14 +40,14 @@ struct SahtaDvigatel {
   std::function<void(Sorov&, int tartib)> javob = [](Sorov& s, int tartib) {
     postToMain([s, tartib] {
       for (int p : {0, 50, 100}) s.progress(p);
-      s.done({{0.25, 0.75, "bolak " + std::to_string(tartib)}});
+      s.tugadi(std::vector<Segment>{{0.25, 0.75, "bolak " + std::to_string(tartib)}});
     });
   };
 
   TranskripsiyaIshi::Tani tani() {
     return [this](std::vector<float> samples, std::function<void(int)> p, std::function<bool()> b,
-                  std::function<void(std::vector<Segment>)> d, std::function<void(std::string)> f) {
-      Sorov s{samples.size(), std::move(p), std::move(b), std::move(d), std::move(f)};
+                  std::function<void(Segmentlar)> t) {
+      Sorov s{samples.size(), std::move(p), std::move(b), std::move(t)};
       int tartib;
       {
         std::lock_guard lock(mu);
@@ -72,12 +75,15 @@ struct TranskripsiyaIshiTest : ::testing::Test {
   std::vector<std::string> hodisalar;  // notifications and final callbacks, in order
   std::vector<std::pair<double, std::string>> progresslar;
   std::optional<Hujjat> hujjat;
+  std::optional<IshXatosi> xatoTuri;
   NotificationCenter::Observation kuzatuv =
       NotificationCenter::shared().observe(studiyaIshTugadi, [this] {
         // The engine is given back before the end is told.
         EXPECT_FALSE(studiya.ishlayapti());
         hodisalar.push_back("tugadi");
       });
+  test::IpFon ip;
+  WorkerGroup ishchilar{ip.fon()};
 
   ~TranskripsiyaIshiTest() override { HujjatOmbori::yozuvchiniOrnat(nullptr); }
 
@@ -90,6 +96,8 @@ struct TranskripsiyaIshiTest : ::testing::Test {
       statistika.push_back({ovoz, natija});
     };
     m.apostrof = [] { return Apostrof::oddiy; };
+    m.soat = &Clock::system();
+    m.ishchilar = &ishchilar;
     return m;
   }
 
@@ -100,7 +108,10 @@ struct TranskripsiyaIshiTest : ::testing::Test {
       hujjat = h;
       hodisalar.push_back("tayyor");
     };
-    i->onXato = [this](const std::string& m) { hodisalar.push_back("xato: " + m); };
+    i->onXato = [this](const Error<IshXatosi>& x) {
+      xatoTuri = x.kind;
+      hodisalar.push_back("xato: " + x.text);
+    };
     return i;
   }
 
@@ -194,12 +205,15 @@ TEST_F(TranskripsiyaIshiTest, CancelStopsAtEveryPoint) {
     dvigatel.javob = [w, q](Sorov& s, int) {
       if (auto i = w.lock()) i->bekorQil();
       postToMain([s, q] {
-        if (q == tanishPaytida && s.bekor()) s.fail("bekor");
-        else s.done({{0, 1, "matn"}});
+        if (q == tanishPaytida && s.bekor())
+          s.tugadi(Error<TanishXatosi>{TanishXatosi::bekorQilindi, "Bekor qilindi."});
+        else
+          s.tugadi(std::vector<Segment>{{0, 1, "matn"}});
       });
     };
     if (q == boshida) i->bekorQil();
     EXPECT_EQ(ishlat(i), "xato: Bekor qilindi.");
+    EXPECT_EQ(xatoTuri, IshXatosi::bekorQilindi);
     EXPECT_EQ(dvigatel.bolaklar.size(), q == boshida ? 0u : 1u);
     EXPECT_EQ(hodisalar, (std::vector<std::string>{"tugadi", "xato: Bekor qilindi."}));
     EXPECT_FALSE(studiya.ishlayapti());
@@ -219,14 +233,17 @@ TEST_F(TranskripsiyaIshiTest, ASecondJobIsRefusedWhileOneRuns) {
 
   auto ikkinchi = ish(f);
   std::vector<std::string> rad;
-  ikkinchi->onXato = [&](const std::string& m) { rad.push_back(m); };
+  ikkinchi->onXato = [&](const Error<IshXatosi>& x) {
+    EXPECT_EQ(x.kind, IshXatosi::band);
+    rad.push_back(x.text);
+  };
   ikkinchi->boshla();
   ASSERT_TRUE(loop.runUntil([&] { return !rad.empty(); }));
   EXPECT_EQ(rad, (std::vector<std::string>{"Boshqa fayl ustida ish ketmoqda. Tugashini kuting."}));
   EXPECT_TRUE(hodisalar.empty());
   EXPECT_TRUE(studiya.ishlayapti());
 
-  ushlangan->done({{0, 1, "birinchi"}});
+  ushlangan->tugadi(std::vector<Segment>{{0, 1, "birinchi"}});
   ASSERT_TRUE(loop.runUntil([&] { return hujjat.has_value(); }));
   EXPECT_EQ(hodisalar, (std::vector<std::string>{"tugadi", "tayyor"}));
   EXPECT_FALSE(studiya.ishlayapti());
@@ -239,14 +256,19 @@ TEST_F(TranskripsiyaIshiTest, EndingsOtherThanADocument) {
     std::function<void(Sorov&)> javob;
     bool yozishBuziq;
     std::string kutilgan;
+    IshXatosi tur;
     std::optional<std::string> statistika;
   };
   const std::vector<Hol> hollar = {
-      {"no speech", [](Sorov& s) { postToMain([s] { s.done({}); }); }, false, "Faylda nutq aniqlanmadi.",
-       "xato:nutq_yoq"},
-      {"save fails", nullptr, true, "Diskka saqlab boʻlmadi. Joy yetarli boʻlmasligi mumkin.", "ok"},
-      {"engine fails", [](Sorov& s) { postToMain([s] { s.fail("Model fayli topilmadi"); }); }, false,
-       "Model fayli topilmadi", std::nullopt},
+      {"no speech", [](Sorov& s) { postToMain([s] { s.tugadi(std::vector<Segment>{}); }); }, false,
+       "Faylda nutq aniqlanmadi.", IshXatosi::nutqYoq, "xato:nutq_yoq"},
+      {"save fails", nullptr, true, "Diskka saqlab boʻlmadi. Joy yetarli boʻlmasligi mumkin.", IshXatosi::saqlanmadi,
+       "ok"},
+      {"engine fails",
+       [](Sorov& s) {
+         postToMain([s] { s.tugadi(Error<TanishXatosi>{TanishXatosi::model, "Model fayli topilmadi"}); });
+       },
+       false, "Model fayli topilmadi", IshXatosi::tanish, std::nullopt},
   };
   const auto oddiyJavob = dvigatel.javob;
   for (const Hol& h : hollar) {
@@ -257,6 +279,7 @@ TEST_F(TranskripsiyaIshiTest, EndingsOtherThanADocument) {
     if (h.yozishBuziq)
       HujjatOmbori::yozuvchiniOrnat([](const fs::path&, std::string_view, std::string*) { return false; });
     EXPECT_EQ(ishlat(ish(f)), "xato: " + h.kutilgan);
+    EXPECT_EQ(xatoTuri, h.tur);
     HujjatOmbori::yozuvchiniOrnat(nullptr);
     EXPECT_EQ(hodisalar.front(), "tugadi");
     ASSERT_EQ(statistika.size(), h.statistika ? 1u : 0u);
@@ -274,8 +297,45 @@ TEST_F(TranskripsiyaIshiTest, EndingsOtherThanADocument) {
   dvigatel.bolaklar.clear();
   EXPECT_EQ(ishlat(ish(dir.path() / "axlat.mkv")),
             "xato: «.mkv» fayllari qoʻllab-quvvatlanmaydi. mp4, mov, m4a, mp3, wav yoki flac faylini tanlang.");
+  EXPECT_EQ(xatoTuri, IshXatosi::media);
   EXPECT_TRUE(dvigatel.bolaklar.empty());
   EXPECT_TRUE(statistika.empty());
+}
+
+// Quitting: the main queue stands still, so the engine's answer never arrives; stopping the workers
+// still ends the job at once, as cancelled, and join returns. A job started afterwards never runs.
+TEST_F(TranskripsiyaIshiTest, StoppingTheWorkersEndsAJobWaitingForTheEngine) {
+  const fs::path f = ohang("toxtat.wav", 3);
+  std::atomic<bool> soraldi{false};
+  dvigatel.javob = [&](Sorov&, int) { soraldi = true; };
+  auto i = ish(f);
+  i->boshla();
+  while (!soraldi) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ishchilar.stop();
+  ishchilar.join();
+  EXPECT_FALSE(studiya.ishlayapti());
+
+  auto keyin = ish(f);
+  keyin->boshla();
+  EXPECT_FALSE(studiya.ishlayapti());
+  loop.drain();
+  EXPECT_EQ(hodisalar, (std::vector<std::string>{"tugadi", "xato: Bekor qilindi.", "tugadi", "xato: Bekor qilindi."}));
+  EXPECT_EQ(dvigatel.bolaklar.size(), 1u);
+}
+
+TEST(TranskripsiyaIshi, AnEmptySeamStopsTheStartWithItsName) {
+  StudiyaBand band;
+  TranskripsiyaIshi::Muhit m;
+  m.tani = [](auto, auto, auto, auto) {};
+  m.band = &band;
+  m.apostrof = [] { return Apostrof::oddiy; };
+  m.soat = &Clock::system();
+  try {
+    TranskripsiyaIshi("/x/a.wav", m);
+    FAIL();
+  } catch (const std::invalid_argument& x) {
+    EXPECT_STREQ(x.what(), "TranskripsiyaIshi::Muhit: boʻsh joylar: statistika, ishchilar");
+  }
 }
 
 // The container says 20 s, the sound stops after 8: the chunks past the sound end the job with what

@@ -42,4 +42,17 @@ void TestMainLoop::runFor(double seconds) {
   runUntil([&] { return std::chrono::steady_clock::now() >= until; }, seconds + 1);
 }
 
+void TestMainLoop::drain() {
+  for (;;) {
+    std::function<void()> job;
+    {
+      std::lock_guard lock(mu_);
+      if (jobs_.empty()) return;
+      job = std::move(jobs_.front());
+      jobs_.pop_front();
+    }
+    job();
+  }
+}
+
 }  // namespace zarvo::test

@@ -24,6 +24,9 @@ class TestMainLoop {
   // Runs posted jobs for the given time.
   void runFor(double seconds);
 
+  // Runs posted jobs, and those they post, until none is left.
+  void drain();
+
  private:
   std::mutex mu_;
   std::condition_variable cv_;

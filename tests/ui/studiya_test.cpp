@@ -153,7 +153,8 @@ struct IshSoxta {
 struct AmalSoxta {
   Amal amal;
   std::string matn;
-  AmalIshi::MatnFn delta, tayyor, xato;
+  AmalIshi::MatnFn delta, tayyor;
+  AmalIshi::XatoFn xato;
   std::shared_ptr<AmalVazifasi> vazifa;
 };
 
@@ -174,9 +175,9 @@ class Studiya : public ::testing::Test {
       return std::function<void()>([this, i] { ++ishlar[i].bekor; });
     };
     m.amalBajar = [this](const Amal& a, const std::string& matn, AmalIshi::MatnFn d, AmalIshi::MatnFn t,
-                         AmalIshi::MatnFn x) -> std::shared_ptr<AmalVazifasi> {
+                         AmalIshi::XatoFn x) -> std::shared_ptr<AmalVazifasi> {
       if (matn.empty()) {
-        x("Matn boʻsh.");
+        x({AmalXatosi::matnBosh, "Matn boʻsh."});
         return nullptr;
       }
       amallarRoyxati.push_back({a, matn, d, t, x, std::make_shared<AmalVazifasi>()});
@@ -201,7 +202,7 @@ class Studiya : public ::testing::Test {
 
   Hujjat hujjat(const std::string& manba, const std::string& matn) {
     auto n = HujjatOmbori::saqla(manba, 65, {{0, 1, matn}}, Apostrof::standart);
-    return std::get<Hujjat>(n);
+    return n.value();
   }
   // Ends the file job the way the job does: its flag clears before its last callback.
   void ishTayyor(const Hujjat& h) {
@@ -281,7 +282,7 @@ TEST_F(Studiya, BekorQilishVaXato) {
   EXPECT_EQ(holat(), "Bekor qilinmoqda…");
   EXPECT_TRUE(strip()->isVisible());
   ishBor = false;
-  ishlar[0].q.xato("Bekor qilindi.");
+  ishlar[0].q.xato({IshXatosi::bekorQilindi, "Bekor qilindi."});
   EXPECT_FALSE(strip()->isVisible());
   EXPECT_FALSE(vc->matnSahifasidami());
   ASSERT_EQ(alertlar.size(), 1u);
@@ -406,7 +407,7 @@ TEST_F(Studiya, AmalOqimiFaqatOzSahifasiga) {
   amallarRoyxati[0].delta(" boʻlak");
   EXPECT_EQ(matn()->toPlainText(), "B matni");
   amallarRoyxati[0].tayyor("Birinchi boʻlak");
-  EXPECT_EQ(HujjatOmbori::natijaOqi(a.id, amallarRoyxati[0].amal.id), "Birinchi boʻlak");
+  EXPECT_EQ(HujjatOmbori::natijaOqi(a.id, amallarRoyxati[0].amal.id).value_or(""), "Birinchi boʻlak");
   EXPECT_FALSE(HujjatOmbori::natijaOqi(b.id, amallarRoyxati[0].amal.id));
   EXPECT_FALSE(vc->bandmi());
   EXPECT_FALSE(strip()->isVisible());
@@ -419,7 +420,7 @@ TEST_F(Studiya, AmalOqimiFaqatOzSahifasiga) {
   amallarRoyxati[1].delta("yoʻq");
   EXPECT_EQ(matn()->toPlainText(), "b matni");
   amallarRoyxati[1].tayyor("B natija");
-  EXPECT_EQ(HujjatOmbori::natijaOqi(b.id, amallarRoyxati[1].amal.id), "B natija");
+  EXPECT_EQ(HujjatOmbori::natijaOqi(b.id, amallarRoyxati[1].amal.id).value_or(""), "B natija");
   EXPECT_TRUE(alertlar.size() == 1u);
 }
 
@@ -432,13 +433,13 @@ TEST_F(Studiya, AmalBekorVaBoshMatn) {
   tugma("bekorTugma")->click();
   EXPECT_TRUE(amallarRoyxati[0].vazifa->cancelled());
   EXPECT_EQ(holat(), "Bekor qilinmoqda…");
-  amallarRoyxati[0].xato("Bekor qilindi.");
+  amallarRoyxati[0].xato({AmalXatosi::bekorQilindi, "Bekor qilindi."});
   EXPECT_EQ(matn()->toPlainText(), "Matn");
   EXPECT_EQ(alertlar.back(), std::make_pair(QString("Xato"), QString("Bekor qilindi.")));
   EXPECT_FALSE(strip()->isVisible());
 
   // An empty cleaned text: the runner refuses at once and the run ends with its message.
-  ASSERT_FALSE(HujjatOmbori::matnSaqla(h.id, MatnTuri::chiroyli, ""));
+  ASSERT_TRUE(HujjatOmbori::matnSaqla(h.id, MatnTuri::chiroyli, ""));
   vc->chiroyliniKorsat();
   vc->amalMenyusi()->actions().first()->trigger();
   EXPECT_FALSE(vc->bandmi());
@@ -471,7 +472,7 @@ TEST_F(Studiya, IshVaAmalBittaStripda) {
   EXPECT_EQ(matn()->toPlainText(), "Yangi matn");
   tugma("bekorTugma")->click();
   EXPECT_TRUE(amallarRoyxati[0].vazifa->cancelled());
-  amallarRoyxati[0].xato("Bekor qilindi.");
+  amallarRoyxati[0].xato({AmalXatosi::bekorQilindi, "Bekor qilindi."});
   EXPECT_FALSE(strip()->isVisible());
   // The page no longer showed the action: no alert.
   EXPECT_TRUE(alertlar.empty());
@@ -505,7 +506,7 @@ TEST_F(Studiya, AvtomatikTozalashVaTugmaKorinishi) {
   amallarRoyxati[0].delta("Toza matn.");
   EXPECT_EQ(matn()->toPlainText(), "Toza matn.");
   amallarRoyxati[0].tayyor("Toza matn.");
-  EXPECT_EQ(HujjatOmbori::natijaOqi(h.id, "tozalash"), "Toza matn.");
+  EXPECT_EQ(HujjatOmbori::natijaOqi(h.id, "tozalash").value_or(""), "Toza matn.");
   EXPECT_EQ(HujjatOmbori::matnOqi(h.id, MatnTuri::chiroyli), "Iflos matn");
 }
 
@@ -583,7 +584,7 @@ TEST_F(Studiya, SahifalarOlchamlari) {
   EXPECT_EQ(joyi(vc->findChild<QWidget*>("royxatAylantirma"), ildiz).bottom(), H - 48 - 24 - 1);
   EXPECT_TRUE(vc->grab().save(QString(ZARVO_ARTEFAKTLAR) + "/studiya_progress_offscreen.png"));
   ishBor = false;
-  ishlar[0].q.xato("x");
+  ishlar[0].q.xato({IshXatosi::media, "x"});
 
   vc->hujjatniOch(h);
   QApplication::processEvents();

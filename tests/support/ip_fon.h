@@ -1,0 +1,39 @@
+// A FonIsh for tests: every job on a thread of its own; the destructor joins them all. Declare it
+// before what the jobs use, so it goes after them.
+#pragma once
+
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "core/fon_ish.h"
+
+namespace zarvo::test {
+
+class IpFon {
+ public:
+  IpFon() = default;
+  ~IpFon() {
+    std::vector<std::thread> ipler;
+    {
+      std::lock_guard lock(mu_);
+      ipler.swap(ipler_);
+    }
+    for (auto& ip : ipler) ip.join();
+  }
+  IpFon(const IpFon&) = delete;
+  IpFon& operator=(const IpFon&) = delete;
+
+  FonIsh fon() {
+    return [this](std::function<void()> ish) {
+      std::lock_guard lock(mu_);
+      ipler_.emplace_back(std::move(ish));
+    };
+  }
+
+ private:
+  std::mutex mu_;
+  std::vector<std::thread> ipler_;
+};
+
+}  // namespace zarvo::test
