@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <sstream>
 #include <thread>
-#include <variant>
 
 #include "app/diktovka_tarixi.h"
 #include "app/ilova_jarayoni.h"
@@ -158,8 +157,8 @@ TEST_F(KlaviaturaE2E, TranslationSectionWalk) {
 // the document's page Tab types into the text and Ctrl+Tab, Ctrl+Shift+Tab leave it.
 TEST_F(KlaviaturaE2E, StudioSectionWalk) {
   const auto hujjat = HujjatOmbori::saqla("/tmp/suhbat.mp3", 95, {{0, 5, "assalomu alaykum"}}, Apostrof::standart);
-  ASSERT_TRUE(std::holds_alternative<Hujjat>(hujjat));
-  const std::string id = std::get<Hujjat>(hujjat).id;
+  ASSERT_TRUE(hujjat.ok());
+  const std::string id = hujjat->id;
   ishgaTushir();
   test::tugmalarBos({XK_Control_L, XK_2});
   kut(0.8);
