@@ -115,7 +115,7 @@ TEST_F(KlaviaturaE2E, DictationSectionWalk) {
   ASSERT_TRUE(test::oynaniKut("Sozlamalar"));
   rasm("klaviatura-varaq.png");
   EXPECT_EQ(varaqda, "QPushButton «Oʻzgartirish»");
-  test::tugmalarBos({XK_Escape});
+  EXPECT_EQ(bos({XK_Escape}), "QToolButton «Sozlamalar»");
   ASSERT_TRUE(test::oynaniKut("Sozlamalar", false));
 
   // Return on a segment switches the section: the next stops are the studio's.
