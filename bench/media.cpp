@@ -10,7 +10,8 @@
 // 2. A studio job runs in a child process on a 60-minute file (recognised whole) and on a
 //    120-minute one (in chunks), with an engine that only reads the samples; prints each child's
 //    peak resident memory beside what the job holds by design (the whole file below the chunking
-//    limit, one 1,830-s chunk above it) plus 50 MB.
+//    limit, one 1,830-s chunk above it) plus 50 MB; then on the fixture FLAC whose header claims
+//    10 s but which holds 2 h (goal: one chunk, as for the 120-minute file).
 //
 // Usage: media [folder for the generated files (default: a temporary one)] [runs (default 5)]
 #include <sys/resource.h>
@@ -160,5 +161,9 @@ int main(int argc, char** argv) {
   std::printf("job peak RSS, 60 min (whole):    %.0f MB (goal %.0f MB)\n", p60, goal60);
   const double p120 = peakMb(argv[0], s120);
   std::printf("job peak RSS, 120 min (chunked): %.0f MB (goal %.0f MB)\n", p120, goal120);
+  const fs::path lies = fs::path(ZARVO_FIXTURES) / "bad-input/media/flac-claims-10s-holds-2h.flac";
+  const double pLies = peakMb(argv[0], lies);
+  std::printf("job peak RSS, FLAC claiming 10 s holding 2 h: %.0f MB (goal %.0f MB), %s\n", pLies, goal120,
+              bench::loadAverage().c_str());
   return 0;
 }

@@ -4,7 +4,10 @@
 xvfb_ready="$work/xvfb.display"
 : >"$xvfb_ready"
 # -displayfd makes the server choose a free display and write its number once it accepts clients.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$xvfb_ready" >"$work/xvfb.log" 2>&1 &
+# -noreset: by default the server resets when its last client leaves and refuses connections while
+# it does, so an application started right after a test's helper closed its connection could not
+# connect.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$xvfb_ready" >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 1 100); do
   [ -s "$xvfb_ready" ] && break

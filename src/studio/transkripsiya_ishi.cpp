@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
-#include <limits>
 #include <optional>
 
 #include "audio/namuna.h"
@@ -25,7 +24,6 @@ constexpr const char* ajratilmoqda = "Audio ajratilmoqda…";
 constexpr const char* ogirilmoqda = "Matnga oʻgirilmoqda…";
 // A piece's share of the bar that belongs to reading its audio; recognition has the rest.
 constexpr double oqishUlushi = 0.1;
-constexpr double cheksiz = std::numeric_limits<double>::infinity();
 
 Error<IshXatosi> mediaXatosi(const MediaXato& x) {
   return {x.tur == MediaXato::Tur::bekorQilindi ? IshXatosi::bekorQilindi : IshXatosi::media, x.xabar()};
@@ -112,7 +110,7 @@ void TranskripsiyaIshi::ishla() {
   const double d = std::get<MediaMalumot>(malumot).davomiylik;
   VumraLog::write("studiya: " + url.filename().string() + ", " + std::to_string(static_cast<long long>(d)) + "s");
   const double boshlanish = muhit_.soat->monotonic();
-  auto segmentlar = d <= chegaralar_.butun ? butunFayl(d) : bolaklab(d);
+  auto segmentlar = bolaklab(d);
   if (!segmentlar) return xato(segmentlar.error().kind, segmentlar.error().text);
   auto hujjat = tugatish(std::move(segmentlar).value(), d, boshlanish);
   if (!hujjat) return xato(hujjat.error().kind, hujjat.error().text);
@@ -122,45 +120,43 @@ void TranskripsiyaIshi::ishla() {
   });
 }
 
-TranskripsiyaIshi::Bolaklar TranskripsiyaIshi::butunFayl(double d) {
-  // Read to the end of the stream: a container's duration can fall short of its audio.
-  auto oqildi = namunalarniOqi(
-      url, 0, cheksiz,
-      [this, d](double x) { progress(d > 0 ? oqishUlushi * x : 0, ajratilmoqda); }, bekorSoroqi());
-  if (auto* x = std::get_if<MediaXato>(&oqildi)) return mediaXatosi(*x);
-  auto& samples = std::get<std::vector<float>>(oqildi);
-  kuchaytirJoyida(samples);
-  return whisperGaBer(std::move(samples), 0, d, d, 0);
-}
-
 TranskripsiyaIshi::Bolaklar TranskripsiyaIshi::bolaklab(double d) {
+  // A file measured within `butun` is read whole: its span is its duration plus the window, which
+  // also takes the audio of a container whose duration falls short. Every later read (audio past
+  // that span, or a longer file) is a chunk, so memory never follows what the header claims.
   double s = 0;
+  double uzunlik = d <= chegaralar_.butun ? d : chegaralar_.bolak;
   std::vector<Segment> hammasi;
   for (;;) {
     if (bekormi()) return Error<IshXatosi>{IshXatosi::bekorQilindi, bekorQilindi};
-    const double e = std::min(d, s + chegaralar_.bolak + chegaralar_.oyna);
-    const bool oxirgi = e >= d;
+    const double e = s + uzunlik + chegaralar_.oyna;
+    const double umumiy = std::max(d, e);
     auto oqildi = namunalarniOqi(
-        url, s, oxirgi ? cheksiz : e,
-        [this, s, e, d](double x) { progress(d > 0 ? s / d + oqishUlushi * x * (e - s) / d : 0, ajratilmoqda); },
+        url, s, e,
+        [this, s, e, umumiy](double x) { progress(s / umumiy + oqishUlushi * x * (e - s) / umumiy, ajratilmoqda); },
         bekorSoroqi());
     if (auto* x = std::get_if<MediaXato>(&oqildi)) {
-      // The audio ended before the measured duration did: what was recognised so far is the file.
+      // The audio ended where the previous chunk was cut: what was recognised so far is the file.
       if (s > 0 && x->tur == MediaXato::Tur::bosh) return hammasi;
       return mediaXatosi(*x);
     }
     auto& samples = std::get<std::vector<float>>(oqildi);
     const long soni = static_cast<long>(samples.size());
+    // Half a second short of the span: the audio ended inside it.
+    const bool oxirgi = static_cast<double>(soni) < (e - s - 0.5) * namunaTezligi;
     const long kesish =
         oxirgi ? soni
                : jimlikNuqtasi(samples, std::max(soni - static_cast<long>(namunaTezligi * chegaralar_.oyna), 0L), soni);
     samples.resize(static_cast<std::size_t>(kesish));
     kuchaytirJoyida(samples);
-    auto segmentlar = whisperGaBer(std::move(samples), s, e, d, s);
+    // The last piece ends the bar at 1.0 whatever the measured duration said.
+    const double oxiri = oxirgi ? std::max(d, s + static_cast<double>(soni) / namunaTezligi) : e;
+    auto segmentlar = whisperGaBer(std::move(samples), s, oxiri, oxirgi ? oxiri : umumiy, s);
     if (!segmentlar) return segmentlar;
-    s += static_cast<double>(kesish) / namunaTezligi;
     hammasi.insert(hammasi.end(), segmentlar->begin(), segmentlar->end());
     if (oxirgi) return hammasi;
+    s += static_cast<double>(kesish) / namunaTezligi;
+    uzunlik = chegaralar_.bolak;
   }
 }
 
@@ -236,7 +232,7 @@ Result<Hujjat, IshXatosi> TranskripsiyaIshi::tugatish(std::vector<Segment> segme
 }
 
 void TranskripsiyaIshi::progress(double fraction, const char* matn) {
-  const double qiymat = std::max(fraction, oxirgiProgress_.load());
+  const double qiymat = std::max(std::min(fraction, 1.0), oxirgiProgress_.load());
   oxirgiProgress_ = qiymat;
   postToMain([self = shared_from_this(), qiymat, matn = std::string(matn)] {
     if (self->onProgress) self->onProgress(qiymat, matn);

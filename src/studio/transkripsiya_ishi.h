@@ -2,6 +2,10 @@
 // its audio as 16 kHz samples (whole up to `butun` seconds, else in chunks of `bolak` seconds plus a
 // `oyna`-second window in which each chunk is cut at its quietest point), has the speech engine
 // recognise each piece, and saves the segments (in file time) as a new document.
+// The measured duration is not trusted for memory: no read spans more than the larger of
+// (measured duration, when whole) and `bolak`, plus `oyna`; audio that goes on past a read's span
+// is read on in chunks of `bolak` until it ends, so a file whose header claims 10 s but that holds
+// hours is held a chunk at a time.
 //
 // One job runs in the process at a time: it holds the studio's place in the busy state
 // (StudiyaBand) from boshla() until it ended. The work runs in the worker group,
@@ -98,7 +102,6 @@ class TranskripsiyaIshi final : public std::enable_shared_from_this<Transkripsiy
   std::function<bool()> bekorSoroqi() const;
   void ishla();
   using Bolaklar = Result<std::vector<Segment>, IshXatosi>;
-  Bolaklar butunFayl(double d);
   Bolaklar bolaklab(double d);
   Bolaklar whisperGaBer(std::vector<float> samples, double boshi, double oxiri, double umumiy, double siljish);
   Result<Hujjat, IshXatosi> tugatish(std::vector<Segment> segmentlar, double d, double boshlanish);

@@ -81,5 +81,29 @@ TEST_F(ChiqishE2E, FromTheTrayAndBySigtermTheProcessEndsThroughMainLeavingNothin
   }
 }
 
+// A part the wiring left empty stops the start before the event loop, naming the part, and the
+// process still leaves through main's return, with status 1.
+TEST_F(ChiqishE2E, AnEmptyPartStopsTheStartWithItsName) {
+  test::IlovaMuhiti muhit;
+  test::TempDir jurnal;
+  test::ScopedEnv bos("ZARVO_SINOV_BOS_JOY", "1");
+  std::optional<test::ScopedEnv> preload;
+  if (*ZARVO_LIBLSAN) preload.emplace("LD_PRELOAD", ZARVO_LIBLSAN);
+  test::ScopedEnv lsan("LSAN_OPTIONS", "verbosity=1:fast_unwind_on_malloc=0:suppressions=" ZARVO_LSAN_SUPP
+                                       ":log_path=" + (jurnal.path() / "lsan").string());
+  test::IlovaJarayoni ilova(ZARVO_SINOV_ILOVASI, {"--autostart"});
+  const std::optional<int> holat = ilova.tugashiniKut(60);
+  const std::string hisobot = lsanJurnali(jurnal.path());
+  EXPECT_EQ(holat, 1) << hisobot;
+  const std::string log = test::logMatni();
+  const auto xato = log.find("XATO: ishga tushirishda boʻsh joylar: ");
+  ASSERT_NE(xato, std::string::npos) << log;
+  EXPECT_NE(log.substr(xato, log.find('\n', xato) - xato).find("KirishQismlari.modelTayyormi"), std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("ishga tushdi: Zarvo "), std::string::npos) << log;
+  EXPECT_NE(hisobot.find("LeakSanitizer: checking for leaks"), std::string::npos) << hisobot;
+  EXPECT_EQ(hisobot.find("ERROR: LeakSanitizer"), std::string::npos) << hisobot;
+}
+
 }  // namespace
 }  // namespace zarvo

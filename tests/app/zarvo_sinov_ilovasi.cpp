@@ -5,7 +5,8 @@
 //  - otherwise a stand-in that answers every recording, and every studio file, with "Salom, dunyo".
 // Updates come from the build's configuration, or, with ZARVO_SINOV_SIYOSAT (an origin on
 // 127.0.0.1) and ZARVO_SINOV_KALIT (the Base64 policy key) set, from the test's own server: its
-// policy, and its feed at /appcast.xml.
+// policy, and its feed at /appcast.xml. ZARVO_SINOV_BOS_JOY set leaves the model test out of the
+// parts, for the test of the start-up's wiring check.
 #include <cstdlib>
 
 #include "main/kirish.h"
@@ -40,10 +41,15 @@ zarvo::YangilanishManbai yangilanishManbai() {
 
 int main(int argc, char** argv) {
   const char* model = std::getenv("ZARVO_SINOV_MODEL");
-  if (!model) {
-    return zarvo::kirish(argc, argv, {std::make_shared<SalomKoprigi>(), [] { return std::vector<std::string>{"salom"}; },
-                                      [] { return true; }, yangilanishManbai()});
+  zarvo::KirishQismlari k;
+  if (model) {
+    k.koprik = zarvo::NutqKoprigi::vumra();
+    k.nomzodlar = [m = std::string(model)] { return std::vector{m}; };
+  } else {
+    k.koprik = std::make_shared<SalomKoprigi>();
+    k.nomzodlar = [] { return std::vector<std::string>{"salom"}; };
   }
-  return zarvo::kirish(argc, argv, {zarvo::NutqKoprigi::vumra(), [m = std::string(model)] { return std::vector{m}; },
-                                    [] { return true; }, yangilanishManbai()});
+  if (!std::getenv("ZARVO_SINOV_BOS_JOY")) k.modelTayyormi = [] { return true; };
+  k.yangilanish = yangilanishManbai();
+  return zarvo::kirish(argc, argv, std::move(k));
 }

@@ -193,6 +193,23 @@ TEST_F(TranskripsiyaIshiTest, AFileAtTheLimitIsRecognisedWholeAndJustAboveItInCh
   EXPECT_GT(dvigatel.bolaklar.size(), 1u);
 }
 
+// A FLAC whose header says 10 s but which holds 2 h: read a chunk at a time, all of it.
+TEST_F(TranskripsiyaIshiTest, AFileHoldingFarMoreThanItsHeaderSaysIsReadAChunkAtATime) {
+  const fs::path f = fs::path(ZARVO_FIXTURES) / "bad-input/media/flac-claims-10s-holds-2h.flac";
+  ASSERT_EQ(ishlat(ish(f, {5400, 600, 5})), "tayyor");
+  ASSERT_GT(dvigatel.bolaklar.size(), 2u);
+  // The first read spans the claimed 10 s and the window; every later one a chunk and the window.
+  EXPECT_LE(dvigatel.bolaklar[0], 15u * 16000);
+  std::size_t jami = 0;
+  for (std::size_t n : dvigatel.bolaklar) {
+    EXPECT_LE(n, 605u * 16000);
+    jami += n;
+  }
+  // All of it (7,210 s); seeking in a file whose header lies is off by a little at each chunk.
+  EXPECT_NEAR(jami / 16000.0, 7210, 20);
+  EXPECT_EQ(progresslar.back().first, 1.0);
+}
+
 TEST_F(TranskripsiyaIshiTest, CancelStopsAtEveryPoint) {
   const fs::path f = ohang("bekor.wav", 20);
   enum Qachon { boshida, bolakOrasida, tanishPaytida };
