@@ -47,7 +47,13 @@ std::int16_t namuna16(float s) {
 
 // Whole milliseconds of a date. The nearest double to a whole millisecond can lie just below it,
 // so a microsecond of slack keeps nom(sana(x)) == x.
-std::int64_t millisekund(double sana) { return static_cast<std::int64_t>(std::floor(sana * 1000.0 + 1e-3)); }
+// The whole millisecond at or before sana. A date read from a name is exactly ms / 1000.0, which
+// times 1000 can fall a little short of ms far from 1970 (year 6420: by 0.03): the nearest whole
+// millisecond is taken when it does not lie after sana.
+std::int64_t millisekund(double sana) {
+  const auto yaqin = static_cast<std::int64_t>(std::llround(sana * 1000.0));
+  return static_cast<double>(yaqin) / 1000.0 <= sana ? yaqin : yaqin - 1;
+}
 
 std::string nomMs(std::int64_t ms) {
   std::int64_t soniya = ms / 1000;
@@ -140,7 +146,7 @@ std::optional<double> sana(std::string_view n) {
   if (tm.tm_year != kiritilgan.tm_year || tm.tm_mon != kiritilgan.tm_mon || tm.tm_mday != kiritilgan.tm_mday ||
       tm.tm_hour != kiritilgan.tm_hour || tm.tm_min != kiritilgan.tm_min || tm.tm_sec != kiritilgan.tm_sec)
     return std::nullopt;
-  return static_cast<double>(t) + ms / 1000.0;
+  return static_cast<double>(static_cast<std::int64_t>(t) * 1000 + ms) / 1000.0;
 }
 
 namespace {

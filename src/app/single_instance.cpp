@@ -69,6 +69,8 @@ bool kut(int fd, short events, std::chrono::steady_clock::time_point deadline) {
   }
 }
 
+}  // namespace
+
 std::string sorovniYoz(const NusxaSorovi& sorov) {
   if (sorov.fayllar.empty()) return std::string(kOldinga);
   std::string out(kFayllar);
@@ -99,8 +101,6 @@ std::optional<NusxaSorovi> sorovniOqi(std::string_view data) {
   if (sorov.fayllar.empty()) return std::nullopt;
   return sorov;
 }
-
-}  // namespace
 
 BuyruqQatori BuyruqQatori::tahlil(int argc, const char* const* argv) {
   BuyruqQatori q;

@@ -15,7 +15,9 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 #include <thread>
 #include <vector>
@@ -30,6 +32,13 @@ struct NusxaSorovi {
   std::vector<std::string> fayllar;
   bool operator==(const NusxaSorovi&) const = default;
 };
+
+// The request on the wire: "oldinga\n", or "fayllar\n" and each path followed by NUL.
+std::string sorovniYoz(const NusxaSorovi& sorov);
+// A request read from a peer's bytes (the listener reads at most 1 MiB): relative paths are
+// dropped with a log line; none for anything else, for a path list without its last NUL and for
+// a list left empty.
+std::optional<NusxaSorovi> sorovniOqi(std::string_view data);
 
 // The command line as the application reads it: "--autostart", and paths of files to open (every
 // argument that does not start with '-'), made absolute against the working folder.

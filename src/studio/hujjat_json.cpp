@@ -48,9 +48,12 @@ std::optional<Hujjat> hujjatniOqi(std::string_view json) {
   const Json* sana = matn("yaratilgan");
   auto d = j.find("davomiylik");
   if (!id || !nomi || !yol || !sana || d == j.end() || !d->is_number()) return std::nullopt;
+  // A number beyond double's range reads as infinity.
+  const double davomiylik = d->get<double>();
+  if (!std::isfinite(davomiylik) || davomiylik < 0) return std::nullopt;
   auto yaratilgan = isoSananiOqi(sana->get_ref<const std::string&>());
   if (!yaratilgan) return std::nullopt;
-  return Hujjat{id->get<std::string>(), nomi->get<std::string>(), yol->get<std::string>(), d->get<double>(),
+  return Hujjat{id->get<std::string>(), nomi->get<std::string>(), yol->get<std::string>(), davomiylik,
                 *yaratilgan};
 }
 

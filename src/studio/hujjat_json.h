@@ -19,9 +19,9 @@ namespace zarvo {
 // The bytes of "hujjat.json"; none when davomiylik is not a finite number.
 std::optional<std::string> hujjatJson(const Hujjat& h);
 
-// The record in a "hujjat.json" text: all five members present with their types ("davomiylik" any
-// JSON number, "yaratilgan" exactly the date form above); other members and their order do not
-// matter. None for anything else. Never throws.
+// The record in a "hujjat.json" text: all five members present with their types ("davomiylik" a
+// JSON number that is finite and not negative, "yaratilgan" exactly the date form above); other
+// members and their order do not matter. None for anything else. Never throws.
 std::optional<Hujjat> hujjatniOqi(std::string_view json);
 
 // The bytes of "segmentlar.json": a compact array of {"t0","t1","matn"} in the given order; a time

@@ -110,6 +110,13 @@ TEST(SaqlanmaganOvoz, NamesAreLocalTimeWithMilliseconds) {
   EXPECT_EQ(SO::sana("2023-11-15_03-13-20-123.wav"), 1'700'000'000.123);
   for (double t : {1'700'000'000.001, 1'700'000'000.5, 1'699'999'999.999})
     EXPECT_EQ(SO::nom(*SO::sana(SO::nom(t))), SO::nom(t));
+  // Names read back as themselves, far from 1970 too, where a date in seconds keeps fewer digits of
+  // its milliseconds.
+  for (const char* n : {"6420-05-01_10-20-30-123.wav", "9999-12-31_23-59-59-999.wav", "1900-01-01_00-00-00-001.wav",
+                        "2023-11-15_03-13-20-000.wav"}) {
+    ASSERT_TRUE(SO::sana(n)) << n;
+    EXPECT_EQ(SO::nom(*SO::sana(n)), n);
+  }
 
   for (const char* bad : {"2023-11-15_03-13-20-123.WAV", "2023-11-15_03-13-20-123", "abc.wav",
                           "2023-11-15 03-13-20-123.wav", "2023-11-15_03-13-20-12.wav", "2023-13-15_03-13-20-123.wav",

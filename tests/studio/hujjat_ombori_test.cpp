@@ -132,6 +132,8 @@ TEST_F(HujjatOmboriTest, ListingSkipsWhatItCannotReadAndSortsNewestFirst) {
       {"offset", recordJson("offset", "2024-01-01T10:00:00+05:00")},
       {"bad-day", recordJson("bad-day", "2024-02-30T10:00:00Z")},
       {"string-length", R"({"id":"string-length","manbaNomi":"a","manbaYol":"/a","davomiylik":"1","yaratilgan":"2024-01-01T10:00:00Z"})"},
+      {"negative-length", R"({"id":"negative-length","manbaNomi":"x","manbaYol":"/x","davomiylik":-5,"yaratilgan":"2024-01-02T03:04:05Z"})"},
+      {"infinite-length", R"({"id":"infinite-length","manbaNomi":"x","manbaYol":"/x","davomiylik":1e400,"yaratilgan":"2024-01-02T03:04:05Z"})"},
   };
   for (const auto& [nom, json] : buzuq) yoz(r / nom / "hujjat.json", json);
   yoz(r / "plain-file", recordJson("plain-file", "2024-01-01T10:00:00Z"));

@@ -289,9 +289,11 @@ TEST_F(TarjimonTest, UnloadsAfterTheIdleIntervalAndWaitsWhileBusy) {
   EXPECT_EQ(rejalar.tirik(180), 1);
 
   rejalar.otkaz(180);
-  ASSERT_TRUE(loop.runUntil([&] { return !koprik->yuklanganmi(); }));
+  // The log line is written just after the model is let go: wait for both.
+  ASSERT_TRUE(loop.runUntil([&] {
+    return !koprik->yuklanganmi() && test::logMatni().find("tarjima: model RAM'dan boʻshatildi") != std::string::npos;
+  }));
   EXPECT_EQ(koprik->bosatishlar, 1);
-  EXPECT_NE(test::logMatni().find("tarjima: model RAM'dan boʻshatildi"), std::string::npos);
 }
 
 }  // namespace
