@@ -4,7 +4,7 @@
 // the min and median of the runs after a warm-up, measured idle and again with 2 x processors
 // busy-loop processes that the bench starts and stops itself, with the load average beside it.
 // The bridge should cost nothing measurable on top of the library (ratio <= 1.02); busy <= 3 x idle.
-// Threads: the application's rule, cut to the processors free at each call.
+// Threads: the application's rule.
 //
 // Usage: speech [model.bin] [audio.wav (16 kHz mono 16-bit)] [runs]
 #include <ggml-backend.h>
@@ -59,8 +59,8 @@ int main(int argc, char** argv) {
   whisper_vad_context* vad = whisper_vad_init_from_file_with_params(silero.c_str(), whisper_vad_default_context_params());
   if (direct == nullptr || vad == nullptr) return 1;
   const auto n = static_cast<int32_t>(samples.size());
-  std::printf("audio %.1f s, up to %d threads (%d free now), %d runs after a warm-up, GOMP_SPINCOUNT %s\n",
-              samples.size() / 16000.0, most, zarvo::jobThreads(most), runs,
+  std::printf("audio %.1f s, %d threads, %d runs after a warm-up, GOMP_SPINCOUNT %s\n",
+              samples.size() / 16000.0, zarvo::jobThreads(most), runs,
               std::getenv("GOMP_SPINCOUNT") ? std::getenv("GOMP_SPINCOUNT") : "unset");
 
   struct Figures {

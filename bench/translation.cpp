@@ -39,8 +39,8 @@ namespace {
 const char kUsage[] =
     "usage: translation [--help] [--threads N] [WORK-FOLDER] [600m] [3.3b]\n"
     "  Both shapes when none is named; WORK-FOLDER (default: a temporary folder) holds the\n"
-    "  models while they are measured. Threads: the engine's rule (4, fewer processors, cut to\n"
-    "  the processors free at each translation), or N for every translation.\n";
+    "  models while they are measured. Threads: the engine's rule (4, or fewer usable\n"
+    "  processors), or N for every translation.\n";
 
 constexpr int kRepeats = 3;
 

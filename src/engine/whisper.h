@@ -62,7 +62,7 @@ class Whisper final {
   void unload();
 
   // Threads for the library: active processors less two when that is at least 5, else 4, never
-  // more than the active processors. Each job runs no more of them than processors are free.
+  // more than the active processors; each job cuts it to the processors usable when it starts.
   static int ipSoni(int faolProtsessorlar);
   // Processors this process may run on.
   static int faolProtsessorlar();

@@ -61,6 +61,30 @@ class SegmentTugma final : public QAbstractButton {
     p.setPen(isChecked() ? U::matn : U::matn2);
     p.setFont(font());
     p.drawText(rect(), Qt::AlignCenter, text());
+    if (hasFocus()) U::fokusHalqasi(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6);
+  }
+  void keyPressEvent(QKeyEvent* e) override {
+    if (!U::returnBilanBos(*this, *e)) QAbstractButton::keyPressEvent(e);
+  }
+  // QAbstractButton's would take Tab away from the other buttons of the group: every segment is a
+  // stop of its own.
+  void focusInEvent(QFocusEvent* e) override { QWidget::focusInEvent(e); }
+};
+
+// The settings button: a flat tool button with the application's focus ring and keys.
+class GildirakTugma final : public QToolButton {
+ public:
+  using QToolButton::QToolButton;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    QToolButton::paintEvent(e);
+    if (!hasFocus()) return;
+    QPainter p(this);
+    U::fokusHalqasi(p, rect(), U::radiusKichik);
+  }
+  void keyPressEvent(QKeyEvent* e) override {
+    if (!U::returnBilanBos(*this, *e)) QToolButton::keyPressEvent(e);
   }
 };
 
@@ -149,8 +173,6 @@ QMainWindow* AsosiyOyna::oyna() const { return oyna_.get(); }
 
 void AsosiyOyna::qur() {
   oyna_ = std::make_unique<Oyna>();
-  konteyner_ = new KonteynerVC(oyna_.get());
-  oyna_->setCentralWidget(konteyner_);
 
   auto* asboblar = new QToolBar("Boʻlim", oyna_.get());
   asboblar->setObjectName("zarvo.toolbar");
@@ -163,7 +185,7 @@ void AsosiyOyna::qur() {
                               .arg(U::panel.name(), U::ajratgich.name()));
   oyna_->addToolBar(Qt::TopToolBarArea, asboblar);
 
-  auto* gear = new QToolButton(asboblar);
+  auto* gear = new GildirakTugma(asboblar);
   gear->setObjectName("zarvo.sozlamalar");
   gear->setIcon(gildirak(U::matn, 17));
   gear->setIconSize(QSize(17, 17));
@@ -171,6 +193,7 @@ void AsosiyOyna::qur() {
   gear->setToolTip("Sozlamalar");
   gear->setAccessibleName("Sozlamalar");
   gear->setFixedSize(30, 28);
+  gear->setFocusPolicy(Qt::TabFocus);
   QObject::connect(gear, &QToolButton::clicked, oyna_.get(), [this] { sozlamalarniOch(); });
 
   // A blank as wide as the gear on the left keeps the switch in the middle of the window.
@@ -204,6 +227,12 @@ void AsosiyOyna::qur() {
   asboblar->addWidget(yol);
   asboblar->addWidget(ong);
   asboblar->addWidget(gear);
+  // Made after the bar, so that Tab goes through the bar first and then the content, top down.
+  konteyner_ = new KonteynerVC(oyna_.get());
+  oyna_->setCentralWidget(konteyner_);
+  // The window opens with the keyboard on the content itself, which draws no ring: the first Tab
+  // goes to the section's first control, Shift+Tab to the bar.
+  konteyner_->setFocus();
 
   MenyuAmallari amallar;
   amallar.sozlamalar = [this] { menyuSozlamalar(); };

@@ -63,7 +63,10 @@ class QaytishTaymeri final : public QObject {
 // row under the pointer.
 class Royxat final : public QScrollArea {
  public:
-  explicit Royxat(std::function<void(QPoint)> menyuSorovi) : menyuSorovi_(std::move(menyuSorovi)) {}
+  explicit Royxat(std::function<void(QPoint)> menyuSorovi) : menyuSorovi_(std::move(menyuSorovi)) {
+    // Tab goes to the rows' buttons, which scroll into view, not to the list, which shows no focus.
+    setFocusPolicy(Qt::NoFocus);
+  }
 
  protected:
   void contextMenuEvent(QContextMenuEvent* e) override {

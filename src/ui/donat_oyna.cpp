@@ -136,6 +136,9 @@ void DonateWindow::build() {
     auto* q = new QShortcut(QKeySequence(tugma), w);
     QObject::connect(q, &QShortcut::activated, yopish, &QPushButton::click);
   }
+  // Escape closes it as well, as it does a sheet.
+  auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), w);
+  QObject::connect(esc, &QShortcut::activated, yopish, &QPushButton::click);
 }
 
 void DonateWindow::show() {

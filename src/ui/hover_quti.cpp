@@ -83,11 +83,7 @@ void HoverQuti::paintEvent(QPaintEvent*) {
   p.setPen(chetQalinlik_ > 0 ? QPen(chet_, chetQalinlik_) : QPen(Qt::NoPen));
   p.setBrush(fon_);
   p.drawRoundedRect(r, radius_, radius_);
-  if (hasFocus()) {
-    p.setPen(QPen(U::kok, 2));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), radius_, radius_);
-  }
+  if (hasFocus()) U::fokusHalqasi(p, rect(), radius_);
 }
 
 void HoverQuti::mousePressEvent(QMouseEvent* e) {
@@ -100,8 +96,7 @@ void HoverQuti::mousePressEvent(QMouseEvent* e) {
 }
 
 void HoverQuti::keyPressEvent(QKeyEvent* e) {
-  const bool bosish = e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
-  if (onBos_ && bosish && !e->isAutoRepeat()) {
+  if (onBos_ && U::bosishTugmasi(*e)) {
     e->accept();
     bos();
     return;

@@ -29,6 +29,8 @@ SozlamalarVC::SozlamalarVC(AsosiySozlamalar* asosiy, SozlamalarSahifasi* qoshimc
   bosJoySiz("SozlamalarVC", bos);
 
   setFrameShape(QFrame::NoFrame);
+  // Tab goes to the page's controls, which scroll into view, not to the page, which shows no focus.
+  setFocusPolicy(Qt::NoFocus);
   setWidgetResizable(true);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -52,7 +54,7 @@ SozlamalarVC::SozlamalarVC(AsosiySozlamalar* asosiy, SozlamalarSahifasi* qoshimc
   qoshimchaLink_ = new BosiladiganYozuv("Qoʻshimcha sozlamalar  ⌄", U::kok, 16, QFont::Medium, hujjat_);
   qoshimchaLink_->setObjectName("qoshimchaLink");
   qoshimchaLink_->onBos = [this] { qoshimchaniAlmashtir(); };
-  stek->addWidget(qoshimchaLink_, 0, Qt::AlignLeft);
+  stek->addItem(qoshimchaLink_->joyi(Qt::AlignLeft));
   qoshimcha_->setParent(hujjat_);
   qoshimcha_->setObjectName("qoshimcha");
   qoshimcha_->hide();

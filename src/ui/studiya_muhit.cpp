@@ -31,7 +31,17 @@ QString mediaFiltri() {
   return QStringLiteral("Audio va video (%1);;Barcha fayllar (*)").arg(naqshlar.join(' '));
 }
 
+// As a dialog ends, the window it covered takes the keyboard again (not every window manager hands
+// it back by itself).
+struct FokusniQaytar {
+  QWidget* ota;
+  ~FokusniQaytar() {
+    if (ota) ota->window()->activateWindow();
+  }
+};
+
 void alertKorsat(QWidget* ota, const QString& sarlavha, const QString& matn) {
+  FokusniQaytar qaytar{ota};
   QMessageBox m(ota);
   m.setIcon(QMessageBox::Warning);
   m.setWindowTitle(sarlavha);
@@ -43,6 +53,7 @@ void alertKorsat(QWidget* ota, const QString& sarlavha, const QString& matn) {
 }
 
 std::optional<std::filesystem::path> ochishDialogi(QWidget* ota) {
+  FokusniQaytar qaytar{ota};
   const QString fayl =
       QFileDialog::getOpenFileName(ota, "Ovozli yoki videofayl tanlang", QDir::homePath(), mediaFiltri());
   if (fayl.isEmpty()) return std::nullopt;
@@ -50,6 +61,7 @@ std::optional<std::filesystem::path> ochishDialogi(QWidget* ota) {
 }
 
 std::optional<std::filesystem::path> saqlashDialogi(QWidget* ota, const QString& taklif) {
+  FokusniQaytar qaytar{ota};
   const QString fayl = QFileDialog::getSaveFileName(ota, "Matnni saqlash", QDir(QDir::homePath()).filePath(taklif),
                                                     "Matn (*.txt)");
   if (fayl.isEmpty()) return std::nullopt;
@@ -57,6 +69,7 @@ std::optional<std::filesystem::path> saqlashDialogi(QWidget* ota, const QString&
 }
 
 std::optional<QString> sorovDialogi(QWidget* ota) {
+  FokusniQaytar qaytar{ota};
   QDialog d(ota);
   d.setWindowTitle("Oʻz soʻrovingiz");
   auto* sarlavha = new QLabel("Oʻz soʻrovingiz", &d);

@@ -9,6 +9,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QKeyEvent>
 #include <QTextEdit>
 #include <QTextFrame>
 #include <QVBoxLayout>
@@ -54,7 +55,8 @@ void sahifaKorinishi(QTextEdit* v) {
 }
 
 // The page's text view leaves dragged files to the section, which takes them as media; dropped as
-// text they would land in the document as a path.
+// text they would land in the document as a path. Tab types a tab in the document; Ctrl+Tab and
+// Ctrl+Shift+Tab move the focus on and back.
 class SahifaMatni final : public QTextEdit {
  public:
   using QTextEdit::QTextEdit;
@@ -62,6 +64,16 @@ class SahifaMatni final : public QTextEdit {
  protected:
   bool canInsertFromMimeData(const QMimeData* data) const override {
     return !DropView::birinchiURL(data) && QTextEdit::canInsertFromMimeData(data);
+  }
+  void keyPressEvent(QKeyEvent* e) override {
+    const bool tab = e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab;
+    if (!tab || !(e->modifiers() & Qt::ControlModifier)) {
+      QTextEdit::keyPressEvent(e);
+      return;
+    }
+    e->accept();
+    // QTextEdit's own keeps the focus in an editable view that types tabs.
+    QWidget::focusNextPrevChild(e->key() == Qt::Key_Tab && !(e->modifiers() & Qt::ShiftModifier));
   }
 };
 
@@ -154,7 +166,7 @@ void StudiyaVC::qurMatn(QWidget* sahifa) {
   auto* tepa = new QHBoxLayout;
   tepa->setContentsMargins(20, 14, 20, 14);
   tepa->setSpacing(12);
-  tepa->addWidget(orqaga, 0, Qt::AlignVCenter);
+  tepa->addItem(orqaga->joyi(Qt::AlignVCenter));
   tepa->addWidget(faylNomi_, 1, Qt::AlignVCenter);
 
   auto* q = new QVBoxLayout(sahifa);

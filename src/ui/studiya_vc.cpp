@@ -135,6 +135,8 @@ void StudiyaVC::qurRoyxat(QWidget* sahifa) {
 
   auto* aylantirma = new QScrollArea(sahifa);
   aylantirma->setObjectName("royxatAylantirma");
+  // Tab goes to the rows, which scroll into view, not to the list, which shows no focus.
+  aylantirma->setFocusPolicy(Qt::NoFocus);
   aylantirma->setFrameShape(QFrame::NoFrame);
   aylantirma->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   aylantirma->setWidgetResizable(true);

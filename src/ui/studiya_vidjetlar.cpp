@@ -4,11 +4,13 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
+#include <QLayoutItem>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "ui/tugma_erisimi.h"
 
@@ -138,10 +140,42 @@ BosiladiganYozuv::BosiladiganYozuv(const QString& matn, const QColor& rang, int 
   setTextInteractionFlags(Qt::NoTextInteraction);
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::TabFocus);
+  setContentsMargins(halqaJoyi, 0, halqaJoyi, 0);
 }
 
 void BosiladiganYozuv::bos() {
   if (onBos) onBos();
+}
+
+namespace {
+
+// Sizes the link by its text alone and widens it by the ring's room once placed.
+class HalqaliJoy final : public QWidgetItem {
+ public:
+  using QWidgetItem::QWidgetItem;
+
+  QSize sizeHint() const override { return torroq(QWidgetItem::sizeHint()); }
+  QSize minimumSize() const override { return torroq(QWidgetItem::minimumSize()); }
+  QSize maximumSize() const override { return torroq(QWidgetItem::maximumSize()); }
+  void setGeometry(const QRect& r) override {
+    QWidgetItem::setGeometry(r);
+    const int h = BosiladiganYozuv::halqaJoyi;
+    widget()->setGeometry(widget()->geometry().adjusted(-h, 0, h, 0));
+  }
+
+ private:
+  static QSize torroq(QSize s) {
+    if (s.width() < QWIDGETSIZE_MAX) s.setWidth(std::max(0, s.width() - 2 * BosiladiganYozuv::halqaJoyi));
+    return s;
+  }
+};
+
+}  // namespace
+
+QLayoutItem* BosiladiganYozuv::joyi(Qt::Alignment tekis) {
+  auto* joy = new HalqaliJoy(this);
+  joy->setAlignment(tekis);
+  return joy;
 }
 
 void BosiladiganYozuv::mousePressEvent(QMouseEvent* e) {
@@ -150,7 +184,7 @@ void BosiladiganYozuv::mousePressEvent(QMouseEvent* e) {
 }
 
 void BosiladiganYozuv::keyPressEvent(QKeyEvent* e) {
-  if ((e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !e->isAutoRepeat()) {
+  if (U::bosishTugmasi(*e)) {
     e->accept();
     bos();
     return;
@@ -162,9 +196,7 @@ void BosiladiganYozuv::paintEvent(QPaintEvent* e) {
   QLabel::paintEvent(e);
   if (!hasFocus()) return;
   QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(U::kok, 1.5));
-  p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
+  U::fokusHalqasi(p, rect(), 4);
 }
 
 }  // namespace zarvo

@@ -20,11 +20,14 @@ namespace {
 
 constexpr int kBarQadami = 1000;  // the bar's range stands for 0…1
 
-// A box with a rounded, bordered background.
+// A box with a rounded, bordered background; with the focus ring while the widget it frames has
+// the focus.
 class Quti final : public QWidget {
  public:
   Quti(const QColor& fon, const QColor& chet, int radius, QWidget* ota = nullptr)
       : QWidget(ota), fon_(fon), chet_(chet), radius_(radius) {}
+
+  QWidget* ichki = nullptr;
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -33,6 +36,7 @@ class Quti final : public QWidget {
     p.setPen(QPen(chet_, 1));
     p.setBrush(fon_);
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius_, radius_);
+    if (ichki && ichki->hasFocus()) U::fokusHalqasi(p, rect(), radius_);
   }
 
  private:
@@ -42,7 +46,7 @@ class Quti final : public QWidget {
 };
 
 // A plain-text view without a background of its own, its text 15 px in and 10 px down from the
-// pane's edge.
+// pane's edge. Tab leaves it, as it does any short field.
 class MatnView final : public QTextEdit {
  public:
   MatnView() {
@@ -59,6 +63,18 @@ class MatnView final : public QTextEdit {
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setLineWrapMode(QTextEdit::WidgetWidth);
+    setTabChangesFocus(true);
+  }
+
+ protected:
+  // The pane around the view draws the focus ring.
+  void focusInEvent(QFocusEvent* e) override {
+    QTextEdit::focusInEvent(e);
+    parentWidget()->update();
+  }
+  void focusOutEvent(QFocusEvent* e) override {
+    QTextEdit::focusOutEvent(e);
+    parentWidget()->update();
   }
 };
 
@@ -68,6 +84,9 @@ QWidget* matnMaydoni(QTextEdit* view, bool oqishUchun) {
   quti->setMinimumHeight(150);
   view->setReadOnly(oqishUchun);
   view->setUndoRedoEnabled(!oqishUchun);
+  // The result is read and copied from the keyboard too.
+  if (oqishUchun) view->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  quti->ichki = view;
   auto* l = new QVBoxLayout(quti);
   l->setContentsMargins(1, 1, 1, 1);
   l->addWidget(view);
@@ -118,6 +137,8 @@ TarjimaVC::TarjimaVC(Qismlar qismlar, QWidget* ota)
   tilQatori->addWidget(maqsadTil_, 0, Qt::AlignVCenter);
   tilQatori->addStretch(1);
 
+  manbaView_->setObjectName("manbaView");
+  natijaView_->setObjectName("natijaView");
   QWidget* manbaPane = matnMaydoni(manbaView_, false);
   QWidget* natijaPane = matnMaydoni(natijaView_, true);
   connect(manbaView_, &QTextEdit::textChanged, this, [this] { kiritishHolatiniYangila(); });

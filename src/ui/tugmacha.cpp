@@ -10,7 +10,7 @@ Tugmacha::Tugmacha(QWidget* ota) : QAbstractButton(ota) {
   setCheckable(true);
   setFixedSize(sizeHint());
   setCursor(Qt::PointingHandCursor);
-  setFocusPolicy(Qt::StrongFocus);
+  setFocusPolicy(Qt::TabFocus);
 }
 
 void Tugmacha::paintEvent(QPaintEvent*) {
@@ -28,11 +28,11 @@ void Tugmacha::paintEvent(QPaintEvent*) {
   p.setPen(QPen(U::tugmaChet, isChecked() ? 0 : 1));
   p.setBrush(Qt::white);
   p.drawEllipse(QRectF(x, r.top() + 2, d, d));
-  if (hasFocus()) {
-    p.setPen(QPen(U::kok, 1.5));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(r, radius, radius);
-  }
+  if (hasFocus()) U::fokusHalqasi(p, rect(), radius);
+}
+
+void Tugmacha::keyPressEvent(QKeyEvent* e) {
+  if (!U::returnBilanBos(*this, *e)) QAbstractButton::keyPressEvent(e);
 }
 
 }  // namespace zarvo

@@ -34,14 +34,13 @@ YangilanishBanneri::YangilanishBanneri(QWidget* ota) : QFrame(ota) {
   tugma_ = U::ikkilamchiTugma("Ochish", [this] {
     if (xabar_ && xabar_->amal) xabar_->amal();
   }, 26, 12, U::matn, this);
-  yopish_ = new QPushButton("✕", this);
-  yopish_->setFlat(true);
-  yopish_->setFont(U::f(13));
-  yopish_->setFixedWidth(20);
-  yopish_->setToolTip("Yopish");
-  yopish_->setCursor(Qt::PointingHandCursor);
-  yopish_->setStyleSheet(QString("QPushButton { border: none; background: transparent; color: %1; }")
-                             .arg(U::bannerMatn.name()));
+  // A bare cross with the application's focus ring and keys.
+  auto* xoch = new FonliTugma("✕", this);
+  xoch->sozla(Qt::transparent, Qt::transparent, U::bannerMatn, 26, U::f(13), std::nullopt, 0);
+  xoch->setFixedWidth(20);
+  xoch->setToolTip("Yopish");
+  xoch->setCursor(Qt::PointingHandCursor);
+  yopish_ = xoch;
   connect(yopish_, &QPushButton::clicked, this, [this] { yopish(); });
 
   ikkinchiOldi_ = new QSpacerItem(12, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);

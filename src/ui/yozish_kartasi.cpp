@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QEasingCurve>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -133,6 +134,7 @@ YozishKartasi::YozishKartasi(Rejalashtiruvchi rejalar, const Clock& soat, QWidge
 
   setFixedHeight(kBalandlik);
   setAttribute(Qt::WA_Hover);
+  setFocusPolicy(Qt::TabFocus);
 
   sarlavha_ = U::yozuv("Bosing va gapiring", 20, QFont::DemiBold);
   izoh_ = U::yozuv("Matn siz turgan joyga oʻzi yoziladi", 14, QFont::Normal, U::matn2);
@@ -259,6 +261,16 @@ void YozishKartasi::paintEvent(QPaintEvent*) {
   } else {
     mikrofonChiz(p, d.center());
   }
+  if (hasFocus()) U::fokusHalqasi(p, rect(), U::radiusKarta);
+}
+
+void YozishKartasi::keyPressEvent(QKeyEvent* e) {
+  if (!U::bosishTugmasi(*e)) {
+    QWidget::keyPressEvent(e);
+    return;
+  }
+  e->accept();
+  bos();
 }
 
 void YozishKartasi::mousePressEvent(QMouseEvent* e) {

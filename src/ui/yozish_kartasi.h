@@ -5,7 +5,8 @@
 //
 // The circle, its pulse ring and the symbols are painted; the pulse and the bars are Qt animations,
 // the clock a 0.1 s timer from the given Rejalashtiruvchi reading the given clock. The card is 92 px
-// high and takes the width its owner gives. Main thread only.
+// high and takes the width its owner gives. Tab reaches it (a click does not take the focus);
+// focused, it shows the focus ring and Space or Return presses it. Main thread only.
 #pragma once
 
 #include <QLabel>
@@ -88,6 +89,7 @@ class YozishKartasi final : public QWidget {
  protected:
   void paintEvent(QPaintEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
   void enterEvent(QEnterEvent* e) override;
   void leaveEvent(QEvent* e) override;
 

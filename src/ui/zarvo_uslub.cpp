@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 
 namespace zarvo {
 
@@ -14,7 +15,35 @@ QFont U::f(int olcham, QFont::Weight vazn) {
   return font;
 }
 
-FonliTugma::FonliTugma(const QString& sarlavha, QWidget* ota) : QPushButton(sarlavha, ota) {}
+void U::fokusHalqasi(QPainter& p, const QRectF& r, qreal radius) {
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setOpacity(1);
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(kok, 2));
+  p.drawRoundedRect(r.adjusted(1, 1, -1, -1), radius, radius);
+  // A white line inside the blue one keeps the ring visible on a blue button.
+  p.setPen(QPen(Qt::white, 1.5));
+  const qreal ic = std::max<qreal>(radius - 2.75, 0);
+  p.drawRoundedRect(r.adjusted(2.75, 2.75, -2.75, -2.75), ic, ic);
+  p.restore();
+}
+
+bool U::bosishTugmasi(const QKeyEvent& e) {
+  const int k = e.key();
+  return (k == Qt::Key_Space || k == Qt::Key_Return || k == Qt::Key_Enter) && !e.isAutoRepeat();
+}
+
+bool U::returnBilanBos(QAbstractButton& tugma, QKeyEvent& e) {
+  if (e.key() == Qt::Key_Space || !bosishTugmasi(e)) return false;
+  e.accept();
+  tugma.click();
+  return true;
+}
+
+FonliTugma::FonliTugma(const QString& sarlavha, QWidget* ota) : QPushButton(sarlavha, ota) {
+  setFocusPolicy(Qt::TabFocus);
+}
 
 void FonliTugma::sozla(const QColor& fon, const QColor& bosilganFon, const QColor& matnRangi, int balandlik,
                        const QFont& shrift, std::optional<QColor> chet, int yon) {
@@ -61,6 +90,7 @@ void FonliTugma::paintEvent(QPaintEvent* e) {
   p.setPen(matnRangi_ ? *matnRangi_ : palette().color(QPalette::ButtonText));
   p.setFont(font());
   p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+  if (hasFocus()) U::fokusHalqasi(p, rect(), U::radiusTugma);
 }
 
 void FonliTugma::mousePressEvent(QMouseEvent* e) {
@@ -77,6 +107,10 @@ void FonliTugma::mouseReleaseEvent(QMouseEvent* e) {
     bosilgan_ = false;
     update();
   }
+}
+
+void FonliTugma::keyPressEvent(QKeyEvent* e) {
+  if (!U::returnBilanBos(*this, *e)) QPushButton::keyPressEvent(e);
 }
 
 namespace {

@@ -6,8 +6,11 @@
 // Qt widgets: main thread only, owned by the parent given (or by the caller when there is none).
 #pragma once
 
+#include <QAbstractButton>
 #include <QColor>
 #include <QFont>
+#include <QKeyEvent>
+#include <QPainter>
 #include <QLabel>
 #include <QPushButton>
 #include <QRect>
@@ -65,12 +68,25 @@ QFont f(int olcham, QFont::Weight vazn = QFont::Normal);
 // top-left one: the windows' layout numbers are given that way.
 constexpr QRect quyidan(int balandlik, int x, int y, int w, int h) { return QRect(x, balandlik - y - h, w, h); }
 
+// The keyboard focus ring every control of ours draws: a 2 px blue line lying just inside r, with
+// corners of the given radius, and a thin white line inside it so that it shows on blue too.
+void fokusHalqasi(QPainter& p, const QRectF& r, qreal radius);
+
+// Space, Return or Enter pressed, not held: the keys that press a focused control.
+bool bosishTugmasi(const QKeyEvent& e);
+
+// Return or Enter on a focused button clicks it, as Space does (Qt's buttons take Return only as a
+// dialog's default); true when the key was taken.
+bool returnBilanBos(QAbstractButton& tugma, QKeyEvent& e);
+
 }  // namespace U
 
 // A push button that paints its own rounded background: `fon`, or `bosilganFon` from the press of
 // the left button until its release (inside or outside); a disabled one is painted faded. Clicks
 // behave as QPushButton's. Its size hint is the title's width plus 2 × yon by `balandlik`, and its
 // height is fixed to `balandlik`. Before sozla() it paints as a plain QPushButton.
+// Tab reaches it and a click does not (a click leaves no focus ring behind); focused, it shows the
+// focus ring, and Space or Return presses it, in a window as in a dialog.
 class FonliTugma final : public QPushButton {
  public:
   explicit FonliTugma(const QString& sarlavha = {}, QWidget* ota = nullptr);
@@ -91,6 +107,7 @@ class FonliTugma final : public QPushButton {
   void paintEvent(QPaintEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
 
  private:
   QColor fon_ = Qt::transparent;

@@ -20,7 +20,6 @@ TEST(ComputeThreads, NeverMoreThanWantedOrUsable) {
     EXPECT_LE(n, std::max(1, wanted));
     EXPECT_LE(n, usableProcessors());
   }
-  EXPECT_LE(freeProcessors(), usableProcessors());
 
   // Pinned to one processor, as a container or taskset would: one thread, whatever is wanted.
   cpu_set_t all, one;

@@ -96,7 +96,7 @@ TEST_F(WhisperTest, LoadsOnceAcrossTwoRecognitionsAndTrimsTheText) {
   EXPECT_EQ(transcribe(engine), std::pair(true, std::string("salom dunyo")));
   EXPECT_EQ(transcribe(engine), std::pair(true, std::string("salom dunyo")));
   EXPECT_EQ(bridge->loads, std::vector<std::string>{"/m/a.bin"});
-  // The engine's count, cut to the processors free at that moment.
+  // The engine's count, cut to the processors usable at that moment.
   EXPECT_GE(bridge->threads, 1);
   EXPECT_LE(bridge->threads, 3);
   EXPECT_EQ(occurrences(test::logMatni(), "model yuklandi: /m/a.bin, backend=CPU"), 1);

@@ -124,14 +124,16 @@ TEST(DonateWindow, BuildWithoutCardsShowsNone) {
   for (const QString& m : matnlar) EXPECT_FALSE(m.contains(QRegularExpression("[0-9]{4}"))) << m.toStdString();
 }
 
-TEST(DonateWindow, ReturnCloses) {
-  Sinov s;
-  s.d.show();
-  QWidget* w = s.d.window();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(w));
-  s.d.copyButtons()[0]->setFocus();
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-  EXPECT_FALSE(w->isVisible());
+TEST(DonateWindow, ReturnAndEscapeClose) {
+  for (Qt::Key k : {Qt::Key_Return, Qt::Key_Escape}) {
+    Sinov s;
+    s.d.show();
+    QWidget* w = s.d.window();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    s.d.copyButtons()[0]->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), k);
+    EXPECT_FALSE(w->isVisible()) << k;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,198 @@
+// The main window from the keyboard alone, under the test X server: per section the order Tab
+// walks, what Return and Space do on the control that has the focus, and Escape. The test
+// application logs every move of the focus ("fokus: <class> «<name>»"); screenshots of the focus
+// rings go to <build>/artefacts.
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <sstream>
+#include <thread>
+
+#include "app/diktovka_tarixi.h"
+#include "app/ilova_jarayoni.h"
+#include "platform/x11/x11_test_clients.h"
+#include "core/apostrof.h"
+#include "core/atomic_file.h"
+#include "core/yollar.h"
+#include "studio/hujjat_ombori.h"
+#include "translation/tarjima_model.h"
+
+namespace zarvo {
+namespace {
+
+void kut(double soniya) { std::this_thread::sleep_for(std::chrono::duration<double>(soniya)); }
+
+// The focus moves the application has logged so far, oldest first.
+std::vector<std::string> fokuslar() {
+  std::vector<std::string> r;
+  std::istringstream log(test::logMatni());
+  const std::string belgi = "fokus: ";
+  for (std::string qator; std::getline(log, qator);)
+    if (auto i = qator.find(belgi); i != std::string::npos) r.push_back(qator.substr(i + belgi.size()));
+  return r;
+}
+
+class KlaviaturaE2E : public ::testing::Test {
+ protected:
+  void ishgaTushir() {
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "DISPLAY is not set: run scripts/test";
+    ilova_ = std::make_unique<test::IlovaJarayoni>(ZARVO_SINOV_ILOVASI, std::vector<std::string>{"--autostart"});
+    ASSERT_TRUE(test::logdaKut(": 0 (0 = OK)")) << test::logMatni();
+    ASSERT_TRUE(test::oynaniKut("Zarvo"));
+    ASSERT_TRUE(test::waitFor(
+        [] {
+          auto o = test::oynaniTop("Zarvo");
+          return o && test::fokusdagiOyna() == o->id;
+        },
+        10));
+    kut(0.5);
+  }
+
+  // Presses the keys and gives where the focus went; empty when it did not move.
+  static std::string bos(const std::vector<unsigned long>& tugmalar) {
+    const std::size_t oldin = fokuslar().size();
+    test::tugmalarBos(tugmalar);
+    if (!test::waitFor([&] { return fokuslar().size() > oldin; }, 10)) return "";
+    return fokuslar().back();
+  }
+  static std::string tab() { return bos({XK_Tab}); }
+  static std::string orqaga() { return bos({XK_Shift_L, XK_Tab}); }
+
+  // Tabs forward until the focus reaches a control whose log line holds `nom`; every stop on the
+  // way, that one last. Gives up after `enKopi` stops.
+  static std::vector<std::string> tabBilan(const std::string& nom, int enKopi = 12) {
+    std::vector<std::string> yol;
+    while (int(yol.size()) < enKopi) {
+      yol.push_back(tab());
+      if (yol.back().find(nom) != std::string::npos || yol.back().empty()) break;
+    }
+    return yol;
+  }
+
+  // The window's picture once the last change has been painted.
+  static std::string rasm(const std::string& fayl) {
+    kut(0.4);
+    auto yol = test::ekranRasmi("Zarvo", fayl);
+    EXPECT_TRUE(yol) << fayl;
+    return yol ? readWholeFile(*yol).value_or("") : "";
+  }
+
+  test::IlovaMuhiti muhit_;
+  std::unique_ptr<test::IlovaJarayoni> ilova_;
+};
+
+// The bar above the sections, then the section: the three segments, the gear, the recording card,
+// a history row's button, and round again. Return and Space press what has the focus.
+TEST_F(KlaviaturaE2E, DictationSectionWalk) {
+  DiktovkaTarixi tarix(Yollar::diktovkaTarixi());
+  ASSERT_TRUE(tarix.qoshish(DiktovkaYozuvi("Ertaga soat oʻnda uchrashamiz", 3)));
+  ishgaTushir();
+  // Wherever the focus starts, one full round from the first segment.
+  ASSERT_FALSE(tabBilan("«Yozish»").empty());
+  const std::vector<std::string> aylana{tab(), tab(), tab(), tab(), tab(), tab()};
+  EXPECT_EQ(aylana, (std::vector<std::string>{"QAbstractButton «Audio»", "QAbstractButton «Tarjima»",
+                                              "QToolButton «Sozlamalar»", "QWidget «Bosing va gapiring»",
+                                              "QPushButton «Nusxa»", "QAbstractButton «Yozish»"}));
+  EXPECT_EQ(orqaga(), "QPushButton «Nusxa»");
+  rasm("klaviatura-nusxa.png");
+  EXPECT_EQ(orqaga(), "QWidget «Bosing va gapiring»");
+  rasm("klaviatura-karta.png");
+
+  // Return starts a dictation on the card and Space ends it.
+  test::tugmalarBos({XK_Return});
+  ASSERT_TRUE(test::logdaKut("record start: ok")) << test::logMatni();
+  kut(1.5);
+  test::tugmalarBos({XK_space});
+  ASSERT_TRUE(test::waitFor([&] { return tarix.oqi().size() == 2; }, 20)) << test::logMatni();
+
+  // Return on the gear opens the settings sheet; Escape closes it and the focus comes back.
+  EXPECT_EQ(orqaga(), "QToolButton «Sozlamalar»");
+  rasm("klaviatura-sozlamalar.png");
+  // The sheet takes the keyboard: its first control has the focus.
+  const std::string varaqda = bos({XK_Return});
+  ASSERT_TRUE(test::oynaniKut("Sozlamalar"));
+  rasm("klaviatura-varaq.png");
+  EXPECT_EQ(varaqda, "QPushButton «Oʻzgartirish»");
+  EXPECT_EQ(bos({XK_Escape}), "QToolButton «Sozlamalar»");
+  ASSERT_TRUE(test::oynaniKut("Sozlamalar", false));
+
+  // Return on a segment switches the section: the next stops are the studio's.
+  EXPECT_EQ(orqaga(), "QAbstractButton «Tarjima»");
+  EXPECT_EQ(orqaga(), "QAbstractButton «Audio»");
+  rasm("klaviatura-segment.png");
+  test::tugmalarBos({XK_Return});
+  kut(0.5);
+  EXPECT_EQ(tabBilan("Fayl tanlash").back(), "QPushButton «Fayl tanlash»");
+}
+
+// In the translation section Tab leaves both panes: typed text, then Tab, reaches the translate
+// button, which Return presses.
+TEST_F(KlaviaturaE2E, TranslationSectionWalk) {
+  const auto papka = Yollar::tarjimaModeli();
+  std::filesystem::create_directories(papka);
+  for (const char* fayl : TarjimaModel::kerakliFayllar) ASSERT_TRUE(writeFileAtomically(papka / fayl, "{}"));
+  ishgaTushir();
+  test::tugmalarBos({XK_Control_L, XK_3});
+  kut(0.8);
+  ASSERT_EQ(tabBilan("Sozlamalar").back(), "QToolButton «Sozlamalar»");
+  const std::vector<std::string> yol{tab(), tab(), tab(), tab()};
+  EXPECT_EQ(yol, (std::vector<std::string>{"QComboBox «Oʻzbek»", "QPushButton «⇄»", "QComboBox «Ruscha»",
+                                           "QTextEdit «manbaView»"}));
+  for (unsigned long k : {XK_s, XK_a, XK_l, XK_o, XK_m}) test::tugmalarBos({k});
+  kut(0.3);
+  rasm("klaviatura-tarjima-manba.png");
+  // The result pane; "Nusxa olish" has nothing to copy yet and is passed over.
+  EXPECT_EQ(tab(), "QTextEdit «natijaView»");
+  EXPECT_EQ(tab(), "QPushButton «Tarjima»");
+  rasm("klaviatura-tarjima-tugma.png");
+  test::tugmalarBos({XK_Return});
+  ASSERT_TRUE(test::logdaKut("tarjima: model yuklanmadi")) << test::logMatni();
+  EXPECT_EQ(orqaga(), "QTextEdit «natijaView»");
+  EXPECT_EQ(orqaga(), "QTextEdit «manbaView»");
+}
+
+// The studio: the file button (its dialog closes on Escape), a document row that Return opens; on
+// the document's page Tab types into the text and Ctrl+Tab, Ctrl+Shift+Tab leave it.
+TEST_F(KlaviaturaE2E, StudioSectionWalk) {
+  const auto hujjat = HujjatOmbori::saqla("/tmp/suhbat.mp3", 95, {{0, 5, "assalomu alaykum"}}, Apostrof::standart);
+  ASSERT_TRUE(hujjat.ok());
+  const std::string id = hujjat->id;
+  ishgaTushir();
+  test::tugmalarBos({XK_Control_L, XK_2});
+  kut(0.8);
+  ASSERT_EQ(tabBilan("Sozlamalar").back(), "QToolButton «Sozlamalar»");
+  EXPECT_EQ(tab(), "QPushButton «Fayl tanlash»");
+  rasm("klaviatura-fayl-tanlash.png");
+  // The file dialog takes the keyboard; Escape closes it and gives the keyboard back.
+  const std::size_t oynalar = test::oynaNomlari().size();
+  EXPECT_FALSE(bos({XK_Return}).empty());
+  ASSERT_TRUE(test::waitFor([&] { return test::oynaNomlari().size() > oynalar; }, 10));
+  EXPECT_EQ(bos({XK_Escape}), "QPushButton «Fayl tanlash»");
+  ASSERT_TRUE(test::waitFor([&] { return test::oynaNomlari().size() == oynalar; }, 10));
+
+  EXPECT_EQ(tab(), "zarvo::HoverQuti «suhbat.mp3»");
+  rasm("klaviatura-hujjat-qatori.png");
+  test::tugmalarBos({XK_Return});
+  kut(0.8);
+  ASSERT_EQ(tabBilan("matnView").back(), "QTextEdit «matnView»");
+  // Tab types into the document and the focus stays: the next move is Ctrl+Tab's.
+  const std::size_t oldin = fokuslar().size();
+  test::tugmalarBos({XK_Tab});
+  ASSERT_TRUE(test::waitFor(
+      [&] { return HujjatOmbori::matnOqi(id, MatnTuri::chiroyli).find('\t') != std::string::npos; }, 10));
+  EXPECT_EQ(bos({XK_Control_L, XK_Tab}), "QPushButton «Nusxa olish»");
+  EXPECT_EQ(fokuslar().size(), oldin + 1);
+  rasm("klaviatura-nusxa-olish.png");
+  EXPECT_EQ(orqaga(), "QTextEdit «matnView»");
+  // Back to the list by the link before the text.
+  EXPECT_EQ(bos({XK_Control_L, XK_Shift_L, XK_Tab}), "zarvo::BosiladiganYozuv «‹ Audio»");
+  rasm("klaviatura-orqaga.png");
+  test::tugmalarBos({XK_space});
+  kut(0.5);
+  EXPECT_EQ(tabBilan("Fayl tanlash").back(), "QPushButton «Fayl tanlash»");
+}
+
+}  // namespace
+}  // namespace zarvo
