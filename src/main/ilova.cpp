@@ -28,11 +28,11 @@
 #include "studio/transkripsiya_ishi.h"
 #include "translation/tarjima_bridge_koprigi.h"
 #include "translation/tarjima_model.h"
-#include "ui/diktovka_vc.h"
-#include "ui/studiya_vc.h"
-#include "ui/tarjima_ijrochi.h"
-#include "ui/tarjima_vc.h"
-#include "ui/yorug_korinish.h"
+#include "ui/diktovka/diktovka_vc.h"
+#include "ui/studiya/studiya_vc.h"
+#include "ui/tarjima/tarjima_ijrochi.h"
+#include "ui/tarjima/tarjima_vc.h"
+#include "ui/vidjetlar/yorug_korinish.h"
 
 namespace zarvo {
 namespace {

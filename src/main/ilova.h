@@ -28,9 +28,9 @@
 #include "studio/transkripsiya_ishi.h"
 #include "translation/tarjima_model_yuklash.h"
 #include "translation/tarjimon.h"
-#include "ui/asosiy_oyna.h"
-#include "ui/download_sheet.h"
-#include "ui/yangilash_haydovchi.h"
+#include "ui/oyna/asosiy_oyna.h"
+#include "ui/yuklash/download_sheet.h"
+#include "ui/oyna/yangilash_haydovchi.h"
 #include "update/yangilovchi.h"
 
 namespace zarvo {

@@ -9,8 +9,8 @@
 #include "app/login_item.h"
 #include "audio/audio_devices.h"
 #include "core/yollar.h"
-#include "ui/sozlamalar_sheet.h"
-#include "ui/sozlamalar_vc.h"
+#include "ui/sozlamalar/sozlamalar_sheet.h"
+#include "ui/sozlamalar/sozlamalar_vc.h"
 #include "update/yangilovchi.h"
 
 namespace zarvo {

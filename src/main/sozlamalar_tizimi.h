@@ -10,10 +10,10 @@
 
 #include "ai/llm_mijoz.h"
 #include "core/fon_ish.h"
-#include "ui/bolim_vc.h"
-#include "ui/sozlamalar_asosiy.h"
-#include "ui/sozlamalar_llm.h"
-#include "ui/sozlamalar_qoshimcha.h"
+#include "ui/oyna/bolim_vc.h"
+#include "ui/sozlamalar/sozlamalar_asosiy.h"
+#include "ui/sozlamalar/sozlamalar_llm.h"
+#include "ui/sozlamalar/sozlamalar_qoshimcha.h"
 
 namespace zarvo {
 

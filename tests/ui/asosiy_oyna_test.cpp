@@ -1,6 +1,6 @@
 // The main window with fake sections on the offscreen platform: lazy sections and switching,
 // hand-overs, the banner, the settings sheet, the hot key and the one-at-a-time model download.
-#include "ui/asosiy_oyna.h"
+#include "ui/oyna/asosiy_oyna.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -11,10 +11,10 @@
 #include <gtest/gtest.h>
 
 #include "core/defaults.h"
-#include "ui/download_sheet.h"
+#include "ui/yuklash/download_sheet.h"
 #include "support/sahta_yuklovchi.h"
-#include "ui/konteyner_vc.h"
-#include "ui/yangilanish_banneri.h"
+#include "ui/oyna/konteyner_vc.h"
+#include "ui/oyna/yangilanish_banneri.h"
 
 namespace zarvo {
 namespace {

@@ -1,5 +1,5 @@
 // The dictation section over a real history file, a fake permission layer and the fake timers.
-#include "ui/diktovka_vc.h"
+#include "ui/diktovka/diktovka_vc.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -11,14 +11,14 @@
 
 #include <thread>
 
-#include "ui/zarvo_uslub.h"
+#include "ui/vidjetlar/zarvo_uslub.h"
 #include "core/main_queue.h"
 #include "platform/qt/qt_main_queue.h"
 #include "support/sahta_rejalar.h"
 #include "support/temp_home.h"
-#include "ui/hover_quti.h"
-#include "ui/ruxsat_banneri.h"
-#include "ui/yozish_kartasi.h"
+#include "ui/vidjetlar/hover_quti.h"
+#include "ui/diktovka/ruxsat_banneri.h"
+#include "ui/diktovka/yozish_kartasi.h"
 
 namespace zarvo {
 namespace {

@@ -1,6 +1,6 @@
 // The donation window on the offscreen platform: its fixed layout, the copy buttons with the
 // clipboard and their revert timers (driven by the fake clock), and Return.
-#include "ui/donat_oyna.h"
+#include "ui/oyna/donat_oyna.h"
 
 #include <QApplication>
 #include <QClipboard>

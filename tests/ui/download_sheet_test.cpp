@@ -1,6 +1,6 @@
 // The download sheet under the offscreen platform, over the real speech-model and translation-model
 // downloads against the loopback HTTP server and a closed port on 127.0.0.1.
-#include "ui/download_sheet.h"
+#include "ui/yuklash/download_sheet.h"
 
 #include <QApplication>
 #include <QDialog>

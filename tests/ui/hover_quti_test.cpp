@@ -1,4 +1,4 @@
-#include "ui/hover_quti.h"
+#include "ui/vidjetlar/hover_quti.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>

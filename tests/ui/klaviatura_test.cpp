@@ -9,12 +9,12 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-#include "ui/zarvo_uslub.h"
+#include "ui/vidjetlar/zarvo_uslub.h"
 #include "support/sahta_rejalar.h"
-#include "ui/hover_quti.h"
-#include "ui/studiya_vidjetlar.h"
-#include "ui/tugmacha.h"
-#include "ui/yozish_kartasi.h"
+#include "ui/vidjetlar/hover_quti.h"
+#include "ui/studiya/studiya_vidjetlar.h"
+#include "ui/vidjetlar/tugmacha.h"
+#include "ui/diktovka/yozish_kartasi.h"
 
 namespace zarvo {
 namespace {

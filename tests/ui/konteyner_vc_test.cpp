@@ -1,12 +1,12 @@
 // The window container: one section below the banner, the previous one kept, no double showing.
-#include "ui/konteyner_vc.h"
+#include "ui/oyna/konteyner_vc.h"
 
 #include <QLayout>
 #include <QPointer>
 #include <gtest/gtest.h>
 
-#include "ui/tepaga_tekislovchi.h"
-#include "ui/yangilanish_banneri.h"
+#include "ui/vidjetlar/tepaga_tekislovchi.h"
+#include "ui/oyna/yangilanish_banneri.h"
 
 namespace zarvo {
 namespace {

@@ -19,9 +19,9 @@
 #include "core/notifications.h"
 #include "studio/hujjat_ombori.h"
 #include "studio/studiya_qoidalari.h"
-#include "ui/hover_quti.h"
-#include "ui/studiya_vc.h"
-#include "ui/studiya_vidjetlar.h"
+#include "ui/vidjetlar/hover_quti.h"
+#include "ui/studiya/studiya_vc.h"
+#include "ui/studiya/studiya_vidjetlar.h"
 
 namespace zarvo {
 namespace {

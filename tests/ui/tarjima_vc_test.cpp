@@ -1,4 +1,4 @@
-#include "ui/tarjima_vc.h"
+#include "ui/tarjima/tarjima_vc.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -10,10 +10,10 @@
 #include <QTextEdit>
 #include <gtest/gtest.h>
 
-#include "ui/zarvo_uslub.h"
-#include "ui/download_sheet.h"
+#include "ui/vidjetlar/zarvo_uslub.h"
+#include "ui/yuklash/download_sheet.h"
 #include "support/sahta_yuklovchi.h"
-#include "ui/asosiy_oyna.h"
+#include "ui/oyna/asosiy_oyna.h"
 #include "support/temp_home.h"
 
 namespace zarvo {

@@ -1,4 +1,4 @@
-#include "ui/yangilash_haydovchi.h"
+#include "ui/oyna/yangilash_haydovchi.h"
 
 #include <QApplication>
 #include <QProgressBar>
@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-#include "ui/zarvo_uslub.h"
+#include "ui/vidjetlar/zarvo_uslub.h"
 
 namespace zarvo {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/yozish_kartasi.h"
+#include "ui/diktovka/yozish_kartasi.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -7,7 +7,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "ui/zarvo_uslub.h"
+#include "ui/vidjetlar/zarvo_uslub.h"
 #include "support/sahta_rejalar.h"
 
 namespace zarvo {

@@ -1,4 +1,4 @@
-#include "ui/zarvo_uslub.h"
+#include "ui/vidjetlar/zarvo_uslub.h"
 
 #include <QImage>
 #include <QTest>

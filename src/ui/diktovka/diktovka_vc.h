@@ -1,0 +1,112 @@
+// DiktovkaVC: the dictation section of the main window. Top to bottom: the permission banner (only
+// while the microphone or typing is unavailable), the recording card, "Oxirgi yozuvlar" and the
+// list of past dictations, newest first, each with its time and a "Nusxa" button; a context menu
+// copies or deletes one entry or clears the whole history after a confirmation.
+//
+// It holds no dictation logic: a click on the card calls onDiktovka, and the recording state comes
+// in through holatniOzgartir. The list is read from the history store when the section is shown
+// and whenever "diktovkaTarixYangilandi" is posted (from any thread); deleting and clearing reload
+// it directly. While shown, the permissions are asked again every 2 s (never waiting on the main
+// thread). The banner's button opens the desktop's sound settings when the microphone is missing and
+// tovushSozlamalari is set; otherwise it asks once more and, when something is still missing, shows
+// what the user can do about it. Main thread only.
+#pragma once
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QScrollArea>
+#include <QSpacerItem>
+#include <QVBoxLayout>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/diktovka_tarixi.h"
+#include "app/ruxsatlar.h"
+#include "core/clock.h"
+#include "core/liveness.h"
+#include "core/notifications.h"
+#include "core/taymer.h"
+#include "ui/oyna/bolim_vc.h"
+
+class QMenu;
+
+namespace zarvo {
+
+class FonliTugma;
+class HoverQuti;
+class RuxsatBanneri;
+class YozishKartasi;
+
+class DiktovkaVC final : public DiktovkaBolimi {
+ public:
+  DiktovkaVC(DiktovkaTarixi& tarix, Ruxsatlar& ruxsatlar, Rejalashtiruvchi rejalar, const Clock& soat = Clock::system(),
+             QWidget* ota = nullptr);
+  ~DiktovkaVC() override;
+
+  void hotkeyMatniniOrnat(const std::string& matn) override;
+  void holatniOzgartir(bool yozilyapti) override;
+
+  // Opens the desktop's sound settings; false when it could not be started. Empty where this desktop
+  // has no such program.
+  std::function<bool()> tovushSozlamalari;
+
+  // What the section shows, for the main window's checks and the tests.
+  RuxsatBanneri* banner() const { return banner_; }
+  YozishKartasi* karta() const { return karta_; }
+  QLabel* bosYozuv() const { return bosYozuv_; }
+  QScrollArea* royxat() const { return royxat_; }
+  const std::vector<DiktovkaYozuvi>& yozuvlar() const { return yozuvlar_; }
+  // The row views in list order.
+  std::vector<HoverQuti*> qatorlar() const;
+  // The row under a point of royxat()'s viewport; -1 on empty space.
+  int qatorOstida(QPoint nuqta) const;
+
+  // The context menu for a row (-1: none), as a secondary click shows it; the caller owns it.
+  QMenu* menyu(int qator);
+  // The clearing confirmation while it is open.
+  QMessageBox* tasdiq() const { return tasdiq_; }
+  // The permission help while it is open.
+  QMessageBox* yordamOynasi() const { return yordam_; }
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
+
+ private:
+  void yangila();
+  void ruxsatniYangila();
+  void bannerniKorsat(const RuxsatHolati& h);
+  void ruxsatSora();
+  HoverQuti* qatorYasa(int qator, const DiktovkaYozuvi& y);
+  void nusxaBosildi(int qator, FonliTugma* tugma);
+  void menyuNusxa(int qator);
+  void menyuOchir(int qator);
+  void menyuTozala();
+
+  DiktovkaTarixi& tarix_;
+  Ruxsatlar& ruxsatlar_;
+  Rejalashtiruvchi rejalar_;
+  const Clock& soat_;
+  std::string hotkeyMatni_ = "Ctrl+Alt+D";
+
+  QVBoxLayout* asos_;
+  QSpacerItem* bannerTepa_;
+  RuxsatBanneri* banner_;
+  bool bannerKorinadi_ = false;
+  YozishKartasi* karta_;
+  QScrollArea* royxat_;
+  QWidget* qatorlarQuti_;
+  QVBoxLayout* qatorlarTartibi_;
+  QLabel* bosYozuv_;
+  std::vector<DiktovkaYozuvi> yozuvlar_;
+  std::unique_ptr<Taymer> ruxsatTimer_;
+  QPointer<QMessageBox> tasdiq_;
+  QPointer<QMessageBox> yordam_;
+  Liveness tirik_;
+  NotificationCenter::Observation tarixKuzatuvi_;
+};
+
+}  // namespace zarvo

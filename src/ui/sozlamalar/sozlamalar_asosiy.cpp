@@ -1,0 +1,439 @@
+#include "ui/sozlamalar/sozlamalar_asosiy.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/ruxsatlar.h"
+#include "ui/vidjetlar/zarvo_uslub.h"
+#include "core/bos_joylar.h"
+#include "core/main_queue.h"
+#include "core/prefs.h"
+#include "core/vaqt_format.h"
+#include "core/vumra_log.h"
+#include "platform/x11/x11_keysyms.h"
+#include "ui/vidjetlar/oddiy_matn.h"
+#include "ui/sozlamalar/sozlamalar_qurilish.h"
+#include "ui/vidjetlar/tugmacha.h"
+
+namespace zarvo {
+namespace {
+
+constexpr const char* kHotkeyIzoh = "Ctrl, Alt yoki Super (Shift qoʻshsa boʻladi) + tugma. Bekor qilish: Esc";
+constexpr const char* kModifikatorYetmaydi = "Ctrl, Alt yoki Super dan kamida bittasi kerak — yolgʻiz Shift yetmaydi.";
+constexpr unsigned long kEscapeKeysym = 0xff1b;
+
+// Keys that only modify others; their own presses are not a hot key.
+bool modifikatorTugmasi(const QKeyEvent* e) {
+  switch (e->key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_ScrollLock:
+      return true;
+    default:
+      break;
+  }
+  // XK_Shift_L … XK_Hyper_R, and the ISO level shifts.
+  const quint32 ks = e->nativeVirtualKey();
+  return (ks >= 0xffe1 && ks <= 0xffee) || (ks >= 0xfe01 && ks <= 0xfe13);
+}
+
+}  // namespace
+
+std::vector<std::string> AsosiySozlamalar::Qismlari::bosJoylar() const {
+  std::vector<std::string> bos;
+  auto tekshir = [&bos](bool bor, const char* nom) {
+    if (!bor) bos.emplace_back(nom);
+  };
+  tekshir(bool(fon), "fon");
+  tekshir(bool(qurilmalar), "qurilmalar");
+  tekshir(bool(standartQurilma), "standartQurilma");
+  tekshir(bool(avtoYoqilgan), "avtoYoqilgan");
+  tekshir(bool(avtoOrnat), "avtoOrnat");
+  tekshir(!avtoFayl.empty(), "avtoFayl");
+  tekshir(ruxsatlar != nullptr, "ruxsatlar");
+  tekshir(bool(yangilanishFaol), "yangilanishFaol");
+  tekshir(bool(oxirgiTekshiruv), "oxirgiTekshiruv");
+  tekshir(bool(hozirTekshir), "hozirTekshir");
+  tekshir(soat != nullptr, "soat");
+  return bos;
+}
+
+AsosiySozlamalar::AsosiySozlamalar(HotKeyConfig joriy, Qismlari q, QWidget* ota)
+    : SozlamalarSahifasi(ota), q_(std::move(q)), joriyHotkey_(std::move(joriy)) {
+  bosJoySiz("AsosiySozlamalar", q_.bosJoylar());
+  auto* stek = new QVBoxLayout(this);
+  stek->setContentsMargins(0, 0, 0, 0);
+  stek->setSpacing(22);
+
+  // The hot key.
+  {
+    auto* guruh = new QVBoxLayout;
+    guruh->setSpacing(6);
+    auto* qator = new QHBoxLayout;
+    qator->setSpacing(16);
+    auto* ustun = new QVBoxLayout;
+    ustun->setSpacing(2);
+    ustun->addWidget(U::yozuv("Diktovka tugmasi", 17, QFont::Normal, U::matn, this));
+    auto* izoh = U::yozuv("Istalgan ilovada shu tugmani bosing", 14, QFont::Normal, U::matn2, this);
+    // Wider fonts than the designed one would otherwise push the chip and the button out of the row.
+    izoh->setWordWrap(true);
+    ustun->addWidget(izoh);
+    qator->addLayout(ustun, 1);
+    auto* chip = new RangliQuti(U::yumshoqFon, 8, this);
+    chip->setMinimumWidth(76);
+    auto* chipIchi = new QHBoxLayout(chip);
+    chipIchi->setContentsMargins(14, 8, 14, 8);
+    hotkeyChip_ = U::yozuv({}, 18, QFont::DemiBold, U::matn, chip);
+    hotkeyChip_->setObjectName("hotkeyChip");
+    hotkeyChip_->setAlignment(Qt::AlignCenter);
+    chipIchi->addWidget(hotkeyChip_);
+    chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    qator->addWidget(chip, 0, Qt::AlignVCenter);
+    hotkeyTugma_ = U::ikkilamchiTugma("Oʻzgartirish", [this] { toggleRecord(); }, 40, 15, U::matn, this);
+    hotkeyTugma_->setObjectName("hotkeyTugma");
+    qator->addWidget(hotkeyTugma_, 0, Qt::AlignVCenter);
+    guruh->addLayout(qator);
+    hotkeyIzoh_ = U::yozuv({}, 13, QFont::Normal, U::matn2, this);
+    hotkeyIzoh_->setObjectName("hotkeyIzoh");
+    hotkeyIzoh_->setWordWrap(true);
+    hotkeyIzoh_->setMaximumWidth(512);
+    hotkeyIzoh_->hide();
+    guruh->addWidget(hotkeyIzoh_);
+    stek->addLayout(guruh);
+  }
+
+  // The microphone.
+  {
+    auto* guruh = new QVBoxLayout;
+    guruh->setSpacing(6);
+    auto* qator = new QHBoxLayout;
+    qator->setSpacing(16);
+    qator->addWidget(U::yozuv("Mikrofon", 17, QFont::Normal, U::matn, this), 1);
+    micPopup_ = new QComboBox(this);
+    micPopup_->setObjectName("micPopup");
+    micPopup_->setFixedWidth(280);
+    micPopup_->setFont(U::f(13));
+    connect(micPopup_, &QComboBox::activated, this, [this](int i) { micChanged(i); });
+    qator->addWidget(micPopup_, 0, Qt::AlignVCenter);
+    guruh->addLayout(qator);
+    micWarning_ = U::yozuv({}, 13, QFont::Normal, U::matn2, this);
+    micWarning_->setObjectName("micWarning");
+    micWarning_->setWordWrap(true);
+    micWarning_->hide();
+    guruh->addWidget(micWarning_);
+    stek->addLayout(guruh);
+  }
+
+  // Launch at login.
+  avtoSwitch_ = new Tugmacha(this);
+  avtoSwitch_->setObjectName("avtoSwitch");
+  connect(avtoSwitch_, &QAbstractButton::clicked, this, [this](bool on) { avtoOzgardi(on); });
+  stek->addLayout(teng(U::yozuv("Kompyuter yonganda ishga tushsin", 17, QFont::Normal, U::matn, this), avtoSwitch_));
+
+  // Updates.
+  {
+    auto* qator = new QHBoxLayout;
+    qator->setSpacing(16);
+    auto* ustun = new QVBoxLayout;
+    ustun->setSpacing(2);
+    ustun->addWidget(U::yozuv("Yangilanishlar", 17, QFont::Normal, U::matn, this));
+    yangilanishIzoh_ = U::yozuv({}, 13, QFont::Normal, U::matn2, this);
+    yangilanishIzoh_->setObjectName("yangilanishIzoh");
+    ustun->addWidget(yangilanishIzoh_);
+    qator->addLayout(ustun, 1);
+    auto* tekshir = U::ikkilamchiTugma("Hozir tekshirish", [this] { q_.hozirTekshir(); }, 32, 13, U::matn, this);
+    tekshir->setObjectName("yangilanishTugma");
+    qator->addWidget(tekshir, 0, Qt::AlignVCenter);
+    stek->addLayout(qator);
+  }
+
+  // The permissions.
+  {
+    auto* quti = new RangliQuti(U::panel, 10, this);
+    quti->setObjectName("ruxsatQuti");
+    auto* ichki = new QVBoxLayout(quti);
+    ichki->setContentsMargins(16, 14, 16, 14);
+    ichki->setSpacing(10);
+    auto* mik = new QHBoxLayout;
+    mik->setSpacing(10);
+    mikBelgi_ = U::yozuv("○", 17, QFont::Normal, U::matn4, quti);
+    mikBelgi_->setObjectName("mikBelgi");
+    mikYozuv_ = U::yozuv("Mikrofon ruxsati", 16, QFont::Normal, U::matn, quti);
+    mikYozuv_->setObjectName("mikYozuv");
+    mik->addWidget(mikBelgi_);
+    mik->addWidget(mikYozuv_, 1);
+    ichki->addLayout(mik);
+    auto* ax = new QHBoxLayout;
+    ax->setSpacing(10);
+    axBelgi_ = U::yozuv("○", 17, QFont::Normal, U::matn4, quti);
+    axBelgi_->setObjectName("axBelgi");
+    ax->addWidget(axBelgi_);
+    ax->addWidget(U::yozuv("Matn yozish ruxsati", 16, QFont::Normal, U::matn, quti), 1);
+    axTugma_ = U::ikkilamchiTugma("Berish", [this] { axniOch(); }, 36, 15, U::matn, quti);
+    axTugma_->setObjectName("axTugma");
+    ax->addWidget(axTugma_, 0, Qt::AlignVCenter);
+    ichki->addLayout(ax);
+    stek->addWidget(quti);
+  }
+
+  ruxsatTimer_ = new QTimer(this);
+  ruxsatTimer_->setInterval(1500);
+  connect(ruxsatTimer_, &QTimer::timeout, this, [this] { ruxsatniYangila(); });
+
+  hotkeyniYangila();
+}
+
+AsosiySozlamalar::~AsosiySozlamalar() { stopRecording(); }
+
+void AsosiySozlamalar::update(const HotKeyConfig& c) {
+  joriyHotkey_ = c;
+  hotkeyniYangila();
+}
+
+void AsosiySozlamalar::korsatiladi() {
+  stopRecording();
+  qurilmalarniSora();
+  avtoSwitch_->setChecked(q_.avtoYoqilgan());
+  hotkeyniYangila();
+  ruxsatniYangila();
+  yangilanishIzohiniYangila();
+  ruxsatTimer_->start();
+}
+
+void AsosiySozlamalar::yashirildi() {
+  stopRecording();
+  ruxsatTimer_->stop();
+}
+
+// ---- Hot key ----
+
+void AsosiySozlamalar::hotkeyniYangila() {
+  hotkeyChip_->setText(recording_ ? "Bosing…" : QString::fromStdString(joriyHotkey_.displayString()));
+  hotkeyTugma_->matnniAlmashtir(recording_ ? "Bekor" : "Oʻzgartirish");
+  hotkeyIzoh_->setText(kHotkeyIzoh);
+  rangBer(hotkeyIzoh_, U::matn2);
+  hotkeyIzoh_->setVisible(recording_);
+}
+
+void AsosiySozlamalar::toggleRecord() {
+  if (recording_) {
+    stopRecording();
+  } else {
+    recording_ = true;
+    startRecording();
+  }
+  hotkeyniYangila();
+}
+
+void AsosiySozlamalar::startRecording() {
+  if (monitor_) return;
+  qApp->installEventFilter(this);
+  monitor_ = true;
+}
+
+void AsosiySozlamalar::stopRecording() {
+  recording_ = false;
+  if (monitor_) {
+    qApp->removeEventFilter(this);
+    monitor_ = false;
+  }
+}
+
+bool AsosiySozlamalar::eventFilter(QObject* obj, QEvent* e) {
+  if (!monitor_) return SozlamalarSahifasi::eventFilter(obj, e);
+  switch (e->type()) {
+    case QEvent::ShortcutOverride:
+      // Claimed, so no menu shortcut fires while a key is being captured.
+      e->accept();
+      return true;
+    case QEvent::KeyPress:
+      return tugmaBosildi(static_cast<QKeyEvent*>(e));
+    default:
+      return SozlamalarSahifasi::eventFilter(obj, e);
+  }
+}
+
+bool AsosiySozlamalar::tugmaBosildi(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape || e->nativeVirtualKey() == kEscapeKeysym) {
+    stopRecording();
+    hotkeyniYangila();
+    return true;
+  }
+  if (modifikatorTugmasi(e)) return true;
+  const unsigned keycode = e->nativeScanCode();
+  // Only X key codes can be grabbed; another platform plugin gives none.
+  if (keycode < 8 || keycode > 255) return true;
+  const unsigned long keysym = x11KeysymOfKeycode(keycode);
+  HotKeyConfig config{keycode, carbonModifiers(e->nativeModifiers()),
+                      keyLabelForKeysym(keysym ? keysym : e->nativeVirtualKey(), keycode)};
+  if (!config.modifikatorYetarli()) {
+    hotkeyIzoh_->setText(kModifikatorYetmaydi);
+    rangBer(hotkeyIzoh_, U::qizil);
+    hotkeyIzoh_->show();
+    return true;
+  }
+  stopRecording();
+  const bool saqlandi = onSave && onSave(config);
+  const std::string korinish = config.displayString();
+  if (saqlandi) {
+    joriyHotkey_ = config;
+    hotkeyniYangila();
+    VumraLog::write("sozlamalar: tugma " + korinish);
+  } else {
+    hotkeyniYangila();
+    hotkeyIzoh_->setText(QString::fromStdString(
+        korinish + " roʻyxatdan oʻtmadi — boshqa ilova band qilgan boʻlishi mumkin. Eski tugma ishlayapti."));
+    rangBer(hotkeyIzoh_, U::qizil);
+    hotkeyIzoh_->show();
+    VumraLog::write("sozlamalar: tugma " + korinish + " roʻyxatdan oʻtmadi");
+  }
+  return true;
+}
+
+// ---- Microphone ----
+
+void AsosiySozlamalar::qurilmalarniSora() {
+  // Until the sound server answers, only the default can be shown; nothing can be chosen.
+  micPopup_->clear();
+  micPopup_->addItem("(tizim standarti)");
+  micPopup_->setEnabled(false);
+  qurilmalarKeldi_ = false;
+  const std::uint64_t avlod = ++qurilmaAvlod_;
+  QPointer<AsosiySozlamalar> zaif(this);
+  auto qurilmalar = q_.qurilmalar;
+  auto standart = q_.standartQurilma;
+  q_.fon([zaif, avlod, qurilmalar, standart] {
+    auto list = qurilmalar();
+    std::optional<MicDevice> st = standart();
+    postToMain([zaif, avlod, list = std::move(list), st = std::move(st)]() mutable {
+      if (!zaif || zaif->qurilmaAvlod_ != avlod) return;
+      AsosiySozlamalar& s = *zaif;
+      s.micList_ = std::move(list);
+      s.standart_ = std::move(st);
+      s.qurilmalarKeldi_ = true;
+      s.micPopup_->clear();
+      s.micPopup_->addItem("(tizim standarti)");
+      for (const auto& d : s.micList_) s.micPopup_->addItem(QString::fromStdString(d.listLabel()));
+      int tanlov = 0;
+      if (auto uid = Prefs::micUID()) {
+        for (std::size_t i = 0; i < s.micList_.size(); ++i)
+          if (s.micList_[i].uid == *uid) tanlov = int(i) + 1;
+        if (tanlov == 0) VumraLog::write("sozlamalar: saqlangan mikrofon topilmadi, standartga qaytildi");
+      }
+      s.micPopup_->setCurrentIndex(tanlov);
+      s.micPopup_->setEnabled(true);
+      s.micOgohlantirishi();
+      if (s.onBalandlik) s.onBalandlik();
+    });
+  });
+}
+
+void AsosiySozlamalar::micChanged(int index) {
+  if (index <= 0 || std::size_t(index) > micList_.size()) Prefs::setMicUID(std::nullopt);
+  else Prefs::setMicUID(micList_[std::size_t(index) - 1].uid);
+  micOgohlantirishi();
+}
+
+void AsosiySozlamalar::micOgohlantirishi() {
+  std::string matn;
+  QColor rang = U::matn2;
+  const int i = micPopup_->currentIndex();
+  if (i <= 0 || std::size_t(i) > micList_.size()) {
+    if (standart_) {
+      matn = "Tizim standarti: " + standart_->name;
+      const std::string_view w = warning(standart_->kind);
+      if (!w.empty()) {
+        matn += "\n" + std::string(w);
+        rang = U::qizil;
+      }
+    } else if (qurilmalarKeldi_) {
+      matn = "Mikrofon topilmadi. Qurilma ulanganini tekshiring.";
+      rang = U::qizil;
+    }
+  } else {
+    matn = warning(micList_[std::size_t(i) - 1].kind);
+    if (!matn.empty()) rang = U::qizil;
+  }
+  micWarning_->setText(QString::fromStdString(matn));
+  rangBer(micWarning_, rang);
+  micWarning_->setVisible(!matn.empty());
+}
+
+// ---- Launch at login ----
+
+void AsosiySozlamalar::avtoOzgardi(bool yoqilsin) {
+  const bool hozir = q_.avtoYoqilgan();
+  if (yoqilsin == hozir) return;
+  if (q_.avtoOrnat(yoqilsin)) return;
+  avtoSwitch_->setChecked(q_.avtoYoqilgan());
+  auto* xabar = new QMessageBox(QMessageBox::Warning, "Zarvo", "Avtomatik ishga tushirish sozlanmadi", QMessageBox::Ok,
+                                this);
+  xabar->setObjectName("avtoXabar");
+  xabar->setInformativeText(QString::fromStdString("Autostart fayli yozilmadi: " + q_.avtoFayl.string() +
+                                                   ". Shu papkaga yozish huquqi borligini tekshiring."));
+  oddiyMatnli(*xabar);
+  xabar->setAttribute(Qt::WA_DeleteOnClose);
+  xabar->open();
+}
+
+// ---- Updates ----
+
+void AsosiySozlamalar::yangilanishIzohiniYangila() {
+  std::string matn;
+  if (!q_.yangilanishFaol()) {
+    matn = "Bu nusxada avto-yangilanish oʻchiq";
+  } else {
+    matn = "Avtomatik oʻrnatiladi · ";
+    const std::optional<double> oxirgi = q_.oxirgiTekshiruv();
+    matn += oxirgi ? "oxirgi tekshiruv: " + VaqtFormat::nisbiy(*oxirgi, q_.soat->wall()) : "hali tekshirilmagan";
+  }
+  yangilanishIzoh_->setText(QString::fromStdString(matn));
+}
+
+// ---- Permissions ----
+
+void AsosiySozlamalar::ruxsatniYangila() {
+  // The last answer at once; the sound server's fresh one when it comes.
+  if (auto h = q_.ruxsatlar->holat()) ruxsatniKorsat(*h);
+  QPointer<AsosiySozlamalar> zaif(this);
+  q_.ruxsatlar->yangila([zaif](const RuxsatHolati& h) {
+    if (zaif) zaif->ruxsatniKorsat(h);
+  });
+}
+
+void AsosiySozlamalar::ruxsatniKorsat(const RuxsatHolati& h) {
+  mikBelgi_->setText(h.mikrofon ? "✓" : "○");
+  rangBer(mikBelgi_, h.mikrofon ? U::yashil : U::matn4);
+  mikYozuv_->setText(h.mikrofon ? "Mikrofon ruxsati berilgan" : "Mikrofon ruxsati");
+  axBelgi_->setText(h.yozish ? "✓" : "○");
+  rangBer(axBelgi_, h.yozish ? U::yashil : U::matn4);
+  axTugma_->setVisible(!h.yozish);
+}
+
+void AsosiySozlamalar::axniOch() {
+  // The desktop has nothing to grant here: the user is told what typing needs.
+  auto* xabar = new QMessageBox(QMessageBox::Information, "Zarvo", "Matn yozish ruxsati", QMessageBox::Ok, this);
+  xabar->setObjectName("axXabar");
+  xabar->setInformativeText(QString::fromStdString(yordam(RuxsatHolati{true, false})));
+  xabar->setAttribute(Qt::WA_DeleteOnClose);
+  xabar->open();
+  ruxsatniYangila();
+}
+
+}  // namespace zarvo

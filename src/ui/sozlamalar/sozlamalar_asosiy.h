@@ -1,0 +1,124 @@
+// AsosiySozlamalar: the general part of the settings page, under its title: the dictation hot key,
+// the microphone, launch at login, the update state and the two permissions. Every control applies
+// its change at once.
+//
+// korsatiladi() re-reads the microphones, the login entry, the permissions and the update line and
+// starts a 1.5 s permission poll; yashirildi() ends a hot-key capture and stops the poll. A hot key
+// is captured through an application event filter that exists only while capturing and swallows
+// every key press meanwhile.
+//
+// The sound server's device list may block for seconds: it is asked through Qismlari::fon and comes
+// back through the main queue; an answer to an earlier showing is dropped. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/hot_key_config.h"
+#include "audio/mic_device.h"
+#include "core/clock.h"
+#include "core/fon_ish.h"
+#include "ui/sozlamalar/sozlamalar_sahifasi.h"
+
+class QComboBox;
+class QKeyEvent;
+class QLabel;
+class QTimer;
+
+namespace zarvo {
+
+class FonliTugma;
+class Ruxsatlar;
+struct RuxsatHolati;
+class Tugmacha;
+
+class AsosiySozlamalar final : public SozlamalarSahifasi {
+ public:
+  // What the part works with; src/main/ fills it with the real parts, tests with fakes. Every seam
+  // is required (bosJoylar()).
+  struct Qismlari {
+    // Runs the device list off the main thread.
+    FonIsh fon;
+    // The sound server's input devices and its default input (may block for seconds).
+    std::function<std::vector<MicDevice>()> qurilmalar;
+    std::function<std::optional<MicDevice>()> standartQurilma;
+    // Launch at login: the state of the autostart entry, a change of it (false when refused) and its
+    // file, named when a change is refused.
+    std::function<bool()> avtoYoqilgan;
+    std::function<bool(bool)> avtoOrnat;
+    std::filesystem::path avtoFayl;
+    // What the desktop lets Zarvo do (microphone, typing).
+    Ruxsatlar* ruxsatlar = nullptr;
+    // The update controller: whether it runs, its last successful check (wall seconds), a check now.
+    std::function<bool()> yangilanishFaol;
+    std::function<std::optional<double>()> oxirgiTekshiruv;
+    std::function<void()> hozirTekshir;
+    const Clock* soat = nullptr;
+
+    // The names of the seams left empty.
+    std::vector<std::string> bosJoylar() const;
+  };
+
+  // Throws std::invalid_argument naming the empty seams of q.
+  AsosiySozlamalar(HotKeyConfig joriy, Qismlari q, QWidget* ota = nullptr);
+  ~AsosiySozlamalar() override;
+
+  void korsatiladi() override;
+  void yashirildi() override;
+
+  // The hot key shown; the main window calls it when the hot key is installed at launch.
+  void update(const HotKeyConfig& c);
+
+  // Asked to register a newly captured hot key; true when it is registered.
+  std::function<bool(const HotKeyConfig&)> onSave;
+
+  // What the part shows, for checks.
+  const HotKeyConfig& joriyHotkey() const { return joriyHotkey_; }
+  bool recording() const { return recording_; }
+
+ protected:
+  bool eventFilter(QObject* obj, QEvent* e) override;
+
+ private:
+  void toggleRecord();
+  void startRecording();
+  void stopRecording();
+  void hotkeyniYangila();
+  bool tugmaBosildi(QKeyEvent* e);
+  void qurilmalarniSora();
+  void micChanged(int index);
+  void micOgohlantirishi();
+  void avtoOzgardi(bool yoqilsin);
+  void yangilanishIzohiniYangila();
+  void ruxsatniYangila();
+  void ruxsatniKorsat(const RuxsatHolati& h);
+  void axniOch();
+
+  Qismlari q_;
+
+  bool monitor_ = false;
+  bool recording_ = false;
+  HotKeyConfig joriyHotkey_;
+  QLabel* hotkeyChip_ = nullptr;
+  FonliTugma* hotkeyTugma_ = nullptr;
+  QLabel* hotkeyIzoh_ = nullptr;
+  QComboBox* micPopup_ = nullptr;
+  QLabel* micWarning_ = nullptr;
+  Tugmacha* avtoSwitch_ = nullptr;
+  QLabel* yangilanishIzoh_ = nullptr;
+  QLabel* mikBelgi_ = nullptr;
+  QLabel* mikYozuv_ = nullptr;
+  QLabel* axBelgi_ = nullptr;
+  FonliTugma* axTugma_ = nullptr;
+  QTimer* ruxsatTimer_ = nullptr;
+  std::vector<MicDevice> micList_;
+  std::optional<MicDevice> standart_;
+  std::uint64_t qurilmaAvlod_ = 0;
+  bool qurilmalarKeldi_ = false;
+};
+
+}  // namespace zarvo

@@ -1,0 +1,412 @@
+#include "ui/sozlamalar/sozlamalar_llm.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "ai/llm_sozlama.h"
+#include "ai/ochiq_manzil.h"
+#include "ui/vidjetlar/zarvo_uslub.h"
+#include "core/bos_joylar.h"
+#include "core/main_queue.h"
+#include "core/notifications.h"
+#include "core/vumra_log.h"
+#include "net/http_client.h"
+#include "ui/vidjetlar/oddiy_matn.h"
+
+namespace zarvo {
+namespace {
+
+// Leading and trailing spaces and tabs go; line breaks and everything else stay.
+std::string kes(const QString& s) {
+  const std::string t = s.toStdString();
+  const auto bosh = t.find_first_not_of(" \t");
+  if (bosh == std::string::npos) return {};
+  return t.substr(bosh, t.find_last_not_of(" \t") - bosh + 1);
+}
+
+bool boshqaruvBelgisiBor(const std::string& s) {
+  return std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+}
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+std::string tarmoqXabari() { return LLMXato::of(LLMXato::Tur::tarmoq).xabar(); }
+
+}  // namespace
+
+std::vector<std::string> LlmSozlamalari::Qismlari::bosJoylar() const {
+  std::vector<std::string> bos;
+  if (!fon) bos.emplace_back("fon");
+  if (!mijoz) bos.emplace_back("mijoz");
+  if (!kalitOqi) bos.emplace_back("kalitOqi");
+  if (!kalitSaqla) bos.emplace_back("kalitSaqla");
+  return bos;
+}
+
+LlmSozlamalari::LlmSozlamalari(Qismlari qismlar, QWidget* ota) : SozlamalarSahifasi(ota), q_(std::move(qismlar)) {
+  bosJoySiz("LlmSozlamalari", q_.bosJoylar());
+  setObjectName("llmBlok");
+  auto* l = new QVBoxLayout(this);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->setSpacing(10);
+
+  l->addWidget(U::yozuv("Sunʼiy intellekt (ixtiyoriy)", 16, QFont::Normal, U::matn, this));
+  auto* izoh = U::yozuv(
+      "Kalit qoʻshsangiz, matnni tozalash va xulosa qilish qoʻshiladi. Ilova busiz ham toʻliq ishlaydi.", 14,
+      QFont::Normal, U::matn2, this);
+  izoh->setWordWrap(true);
+  l->addWidget(izoh);
+
+  auto* provayderQator = new QHBoxLayout;
+  provayderQator->setSpacing(10);
+  provayderPopup_ = new QComboBox(this);
+  provayderPopup_->setObjectName("provayderPopup");
+  provayderPopup_->setFixedWidth(180);
+  provayderPopup_->setFont(U::f(13));
+  provayderPopup_->addItem("— tanlanmagan —");
+  for (const auto& p : provayderlar()) provayderPopup_->addItem(q(p.nom));
+  connect(provayderPopup_, &QComboBox::activated, this, [this](int i) { provayderOzgardi(i); });
+  provayderQator->addWidget(provayderPopup_);
+  kalitMaydon_ = new QLineEdit(this);
+  kalitMaydon_->setObjectName("kalitMaydon");
+  kalitMaydon_->setEchoMode(QLineEdit::Password);
+  kalitMaydon_->setPlaceholderText("API kalit");
+  kalitMaydon_->setFont(U::f(13));
+  connect(kalitMaydon_, &QLineEdit::editingFinished, this, [this] { tahrirTugadi(); });
+  provayderQator->addWidget(kalitMaydon_, 1);
+  l->addLayout(provayderQator);
+
+  xosQator_ = new QWidget(this);
+  xosQator_->setObjectName("xosQator");
+  auto* xos = new QHBoxLayout(xosQator_);
+  xos->setContentsMargins(0, 0, 0, 0);
+  xos->setSpacing(10);
+  baseURLMaydon_ = new QLineEdit(xosQator_);
+  baseURLMaydon_->setObjectName("baseURLMaydon");
+  baseURLMaydon_->setPlaceholderText("Base URL");
+  baseURLMaydon_->setFont(U::f(13));
+  connect(baseURLMaydon_, &QLineEdit::editingFinished, this, [this] { tahrirTugadi(); });
+  connect(baseURLMaydon_, &QLineEdit::textChanged, this,
+          [this](const QString& t) { ochiqOgohlantirish_->setVisible(ochiqYuboriladimi(kes(t))); });
+  xos->addWidget(baseURLMaydon_, 1);
+  ochiqOgohlantirish_ = U::yozuv("⚠️ http: kalit shifrlanmasdan yuboriladi", 13, QFont::Normal, U::qizil, xosQator_);
+  ochiqOgohlantirish_->setObjectName("ochiqOgohlantirish");
+  ochiqOgohlantirish_->hide();
+  xos->addWidget(ochiqOgohlantirish_);
+  xosQator_->hide();
+  l->addWidget(xosQator_);
+
+  auto* modelQator = new QHBoxLayout;
+  modelQator->setSpacing(10);
+  modelQator->addWidget(U::yozuv("Model", 16, QFont::Normal, U::matn, this));
+  modelCombo_ = new QComboBox(this);
+  modelCombo_->setObjectName("modelCombo");
+  modelCombo_->setEditable(true);
+  modelCombo_->setInsertPolicy(QComboBox::NoInsert);
+  modelCombo_->setMaxVisibleItems(12);
+  modelCombo_->setFont(U::f(13));
+  modelCombo_->lineEdit()->setPlaceholderText("model nomi");
+  connect(modelCombo_->lineEdit(), &QLineEdit::editingFinished, this, [this] { llmniSaqla(); });
+  connect(modelCombo_, &QComboBox::activated, this, [this](int) {
+    // The text follows the choice only after this signal.
+    QTimer::singleShot(0, this, [this] { modelTanlandi(); });
+  });
+  modelQator->addWidget(modelCombo_, 1);
+  modelQator->addWidget(U::ikkilamchiTugma("Yangilash", [this] { modellarniOl(true); }, 38, 14, U::matn, this));
+  l->addLayout(modelQator);
+
+  eskirganQator_ = new QWidget(this);
+  eskirganQator_->setObjectName("eskirganQator");
+  auto* eskirgan = new QHBoxLayout(eskirganQator_);
+  eskirgan->setContentsMargins(0, 0, 0, 0);
+  eskirgan->setSpacing(8);
+  eskirgan->addWidget(U::yozuv("⚠️", 14, QFont::Normal, U::matn, eskirganQator_));
+  eskirganYozuv_ = U::yozuv({}, 13, QFont::Normal, U::bannerMatn, eskirganQator_);
+  eskirganYozuv_->setObjectName("eskirganYozuv");
+  eskirganYozuv_->setWordWrap(true);
+  eskirganYozuv_->setMaximumWidth(320);
+  eskirgan->addWidget(eskirganYozuv_);
+  eskirganTugma_ = U::ikkilamchiTugma("Oʻtish", [this] { taklifgaOt(); }, 32, 13, U::matn, eskirganQator_);
+  eskirganTugma_->setObjectName("eskirganTugma");
+  eskirgan->addWidget(eskirganTugma_);
+  eskirgan->addStretch(1);
+  eskirganQator_->hide();
+  l->addWidget(eskirganQator_);
+
+  modelHolati_ = U::yozuv({}, 13, QFont::Normal, U::matn2, this);
+  modelHolati_->setObjectName("modelHolati");
+  l->addWidget(modelHolati_);
+
+  auto* tekshirQator = new QHBoxLayout;
+  tekshirQator->setSpacing(12);
+  tekshirTugma_ = U::ikkilamchiTugma("Ulanishni tekshirish", [this] { ulanishniTekshir(); }, 38, 14, U::matn, this);
+  tekshirTugma_->setObjectName("tekshirTugma");
+  tekshirQator->addWidget(tekshirTugma_);
+  tekshirNatija_ = U::yozuv({}, 14, QFont::Normal, U::matn2, this);
+  tekshirNatija_->setObjectName("tekshirNatija");
+  tekshirNatija_->setWordWrap(true);
+  tekshirQator->addWidget(tekshirNatija_, 1);
+  l->addLayout(tekshirQator);
+}
+
+LlmSozlamalari::~LlmSozlamalari() { modelniBekorQil(); }
+
+void LlmSozlamalari::korsatiladi() { llmniYukla(); }
+
+void LlmSozlamalari::yashirildi() {
+  llmniSaqla();
+  modelniBekorQil();
+}
+
+std::optional<Provayder> LlmSozlamalari::tanlanganProvayder() const {
+  const int i = provayderPopup_->currentIndex();
+  if (i < 1 || std::size_t(i) > provayderlar().size()) return std::nullopt;
+  return provayderlar()[std::size_t(i) - 1];
+}
+
+void LlmSozlamalari::llmniYukla() {
+  const auto p = LLMSozlama::tanlangan();
+  const auto& jadval = provayderlar();
+  const auto it = p ? std::find_if(jadval.begin(), jadval.end(), [&](const Provayder& x) { return x.id == p->id; })
+                    : jadval.end();
+  if (it != jadval.end()) {
+    provayderPopup_->setCurrentIndex(int(it - jadval.begin()) + 1);
+    saqlanganKalit_ = q_.kalitOqi(it->id);
+    kalitMaydon_->setText(q(*saqlanganKalit_));
+  } else {
+    provayderPopup_->setCurrentIndex(0);
+    saqlanganKalit_.reset();
+  }
+  baseURLMaydon_->setText(q(LLMSozlama::baseURL()));
+  modelCombo_->setEditText(q(LLMSozlama::model()));
+  xosQatorniYangila();
+  modellarniKorsat(LLMSozlama::keshdagiModellar(LLMSozlama::tanlanganID()));
+  modellarniOl(false);
+}
+
+bool LlmSozlamalari::manzilRuxsatEtilganmi(const std::string& base) const {
+  return !ochiqYuboriladimi(base) || base == LLMSozlama::baseURL() ||
+         std::find(ochiqRozilik_.begin(), ochiqRozilik_.end(), base) != ochiqRozilik_.end();
+}
+
+void LlmSozlamalari::ochiqManzilniSora(const std::string& base) {
+  if (ochiqSoralmoqda_ || !isVisible()) return;
+  ochiqSoralmoqda_ = true;
+  auto* savol = new QMessageBox(QMessageBox::Warning, "Zarvo", "Kalit shifrlanmasdan yuboriladi", QMessageBox::NoButton,
+                                this);
+  savol->setObjectName("ochiqSavol");
+  savol->setInformativeText(
+      q("«" + base + "» manzili https emas: API kalit tarmoq orqali ochiq holda ketadi va uni yoʻldagi har kim "
+                     "koʻrishi mumkin. Baribir saqlansinmi?"));
+  oddiyMatnli(*savol);
+  auto* ha = savol->addButton("Saqlash", QMessageBox::AcceptRole);
+  savol->addButton("Bekor qilish", QMessageBox::RejectRole);
+  savol->setAttribute(Qt::WA_DeleteOnClose);
+  connect(savol, &QMessageBox::buttonClicked, this, [this, ha, base](QAbstractButton* b) {
+    ochiqSoralmoqda_ = false;
+    if (b != ha) {
+      baseURLMaydon_->setText(q(LLMSozlama::baseURL()));
+      return;
+    }
+    ochiqRozilik_.push_back(base);
+    llmniSaqla();
+    modellarniOl(false);
+  });
+  connect(savol, &QDialog::rejected, this, [this] { ochiqSoralmoqda_ = false; });
+  savol->open();
+}
+
+void LlmSozlamalari::llmniSaqla() {
+  const std::string base = kes(baseURLMaydon_->text());
+  // An address that would carry the key in the clear is kept only once the user agreed to it.
+  if (manzilRuxsatEtilganmi(base)) LLMSozlama::setBaseURL(base);
+  else ochiqManzilniSora(base);
+  LLMSozlama::setModel(kes(modelCombo_->currentText()));
+  if (const auto p = LLMSozlama::tanlangan()) {
+    const std::string kalit = kes(kalitMaydon_->text());
+    if (boshqaruvBelgisiBor(kalit)) {
+      tekshirNatija_->setText(q("⚠️ " + LLMXato::of(LLMXato::Tur::kalitYaroqsiz).xabar()));
+    } else if (!saqlanganKalit_ || kalit != *saqlanganKalit_) {
+      // Only a key the user changed is written: a key that could not be read shows an empty field,
+      // and writing that back would delete the stored one.
+      const std::int32_t holat = q_.kalitSaqla(p->id, kalit);
+      if (holat == 0) saqlanganKalit_ = kalit;
+      else
+        tekshirNatija_->setText(
+            q("⚠️ Kalit kalitlar omboriga saqlanmadi (kod " + std::to_string(holat) + "). Qayta kiritib koʻring."));
+    }
+  }
+  NotificationCenter::shared().post(llmSozlamaSaqlandi);
+}
+
+void LlmSozlamalari::provayderOzgardi(int index) {
+  modelniBekorQil();
+  if (index <= 0) {
+    LLMSozlama::setTanlanganID("");
+    baseURLMaydon_->clear();
+    modelCombo_->clear();
+    modelCombo_->setEditText({});
+    kalitMaydon_->clear();
+    saqlanganKalit_.reset();
+    modelHolati_->clear();
+    eskirganQator_->hide();
+    xosQatorniYangila();
+    NotificationCenter::shared().post(llmSozlamaSaqlandi);
+    return;
+  }
+  const Provayder p = provayderlar()[std::size_t(index) - 1];
+  LLMSozlama::provayderniTanla(p.id);
+  baseURLMaydon_->setText(q(p.baseURL));
+  modelCombo_->setEditText(q(p.standartModel));
+  saqlanganKalit_ = q_.kalitOqi(p.id);
+  kalitMaydon_->setText(q(*saqlanganKalit_));
+  tekshirNatija_->clear();
+  xosQatorniYangila();
+  llmniSaqla();
+  modellarniKorsat(LLMSozlama::keshdagiModellar(p.id));
+  modellarniOl(false);
+}
+
+void LlmSozlamalari::xosQatorniYangila() {
+  const auto p = tanlanganProvayder();
+  xosQator_->setVisible(p && p->id == "custom");
+}
+
+void LlmSozlamalari::modellarniKorsat(const std::vector<std::string>& list) {
+  const QString matn = modelCombo_->currentText();
+  modelCombo_->clear();
+  if (list.empty()) {
+    modelCombo_->setEditText(matn);
+    eskirganQator_->hide();
+    return;
+  }
+  for (const auto& m : list) modelCombo_->addItem(q(m));
+  modelCombo_->setEditText(matn);
+  const std::string t = matn.toStdString();
+  if (!t.empty() && std::find(list.begin(), list.end(), t) == list.end()) {
+    taklifQilingan_ = list.front();
+    eskirganYozuv_->setText(q("«" + t + "» provayder roʻyxatida yoʻq. Mavjud: «" + list.front() + "»"));
+    eskirganTugma_->matnniAlmashtir(q("«" + list.front() + "»ga oʻtish"));
+    eskirganQator_->show();
+  } else {
+    eskirganQator_->hide();
+  }
+}
+
+void LlmSozlamalari::modelniBekorQil() {
+  ++modelAvlod_;
+  if (modelTask_) modelTask_->cancel();
+  modelTask_.reset();
+}
+
+void LlmSozlamalari::modellarniOl(bool qolda) {
+  modelniBekorQil();
+  const auto p = tanlanganProvayder();
+  if (!p) return;
+  const std::string kalit = kes(kalitMaydon_->text());
+  const std::string base = kes(baseURLMaydon_->text());
+  if (kalit.empty() || base.empty()) {
+    if (qolda) modelHolati_->setText("Avval API kalitni kiriting");
+    return;
+  }
+  if (boshqaruvBelgisiBor(kalit)) {
+    modelHolati_->setText(q("⚠️ " + LLMXato::of(LLMXato::Tur::kalitYaroqsiz).xabar()));
+    return;
+  }
+  // The key goes out only to an address the user agreed to.
+  if (!manzilRuxsatEtilganmi(base)) {
+    if (qolda) ochiqManzilniSora(base);
+    return;
+  }
+  modelHolati_->setText("Modellar olinmoqda…");
+  auto bekor = std::make_shared<HttpCancel>();
+  modelTask_ = bekor;
+  const std::uint64_t avlod = modelAvlod_;
+  QPointer<LlmSozlamalari> zaif(this);
+  q_.fon([zaif, avlod, bekor, mijoz = q_.mijoz, p = *p, base, kalit] {
+    std::optional<std::vector<std::string>> list;
+    std::string xato;
+    try {
+      list = mijoz->modellar(p, base, kalit, bekor.get());
+    } catch (const LLMXato& e) {
+      xato = e.xabar();
+    } catch (...) {
+      xato = tarmoqXabari();
+    }
+    postToMain([zaif, avlod, bekor, p, list = std::move(list), xato = std::move(xato)] {
+      if (!zaif || zaif->modelAvlod_ != avlod || bekor->cancelled()) return;
+      LlmSozlamalari& s = *zaif;
+      s.modelTask_.reset();
+      if (!list) {
+        s.modelHolati_->setText(q("⚠️ " + xato));
+      } else if (list->empty()) {
+        s.modelHolati_->setText("Bu provayder model roʻyxatini bermaydi — nomni qoʻlda yozing");
+      } else {
+        LLMSozlama::modellarniSaqla(p.id, *list);
+        s.modellarniKorsat(*list);
+        s.modelHolati_->setText(q(std::to_string(list->size()) + " ta model"));
+      }
+    });
+  });
+}
+
+void LlmSozlamalari::tahrirTugadi() {
+  llmniSaqla();
+  modellarniOl(false);
+}
+
+void LlmSozlamalari::modelTanlandi() {
+  llmniSaqla();
+  eskirganQator_->hide();
+}
+
+void LlmSozlamalari::taklifgaOt() {
+  if (taklifQilingan_.empty()) return;
+  modelCombo_->setEditText(q(taklifQilingan_));
+  eskirganQator_->hide();
+  llmniSaqla();
+  VumraLog::write("sozlamalar: model " + taklifQilingan_ + " ga oʻtildi");
+}
+
+void LlmSozlamalari::ulanishniTekshir() {
+  llmniSaqla();
+  const auto p = LLMSozlama::tanlangan();
+  if (!p) {
+    tekshirNatija_->setText("Avval provayderni tanlang");
+    return;
+  }
+  tekshirTugma_->setEnabled(false);
+  tekshirNatija_->setText("Tekshirilmoqda…");
+  const std::string base = LLMSozlama::baseURL();
+  const std::string model = LLMSozlama::model();
+  QPointer<LlmSozlamalari> zaif(this);
+  // Runs to its end even when the sheet closes; the block keeps the result for its next showing.
+  q_.fon([zaif, mijoz = q_.mijoz, kalitOqi = q_.kalitOqi, p = *p, base, model] {
+    std::string javob;
+    std::string natija;
+    try {
+      const std::string kalit = kalitOqi(p.id);
+      mijoz->oqim(p, base, model, kalit, "Faqat «ha» deb javob ber.", "Salom",
+                             [&javob](const std::string& bolak) { javob += bolak; });
+      natija = javob.empty() ? "⚠️ Javob boʻsh keldi" : "✓ Ulanish ishlayapti";
+    } catch (const LLMXato& e) {
+      natija = "⚠️ " + e.xabar();
+    } catch (...) {
+      natija = "⚠️ " + tarmoqXabari();
+    }
+    postToMain([zaif, natija = std::move(natija)] {
+      if (!zaif) return;
+      zaif->tekshirNatija_->setText(q(natija));
+      zaif->tekshirTugma_->setEnabled(true);
+    });
+  });
+}
+
+}  // namespace zarvo

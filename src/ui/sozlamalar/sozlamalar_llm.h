@@ -1,0 +1,103 @@
+// LlmSozlamalari: the AI provider block of the settings page, inside the advanced block: provider,
+// key, base address, model with its list, the offer of a replacement model and the connection test.
+// Its values go to LLMSozlama and the key store when a field's editing ends, on every choice, and when
+// the sheet hides (yashirildi()); every save posts llmSozlamaSaqlandi. An address that would carry
+// the key in plain http to another host is kept, and asked with, only once the user agreed to it.
+//
+// The model list and the connection test run through Qismlari::fon with Qismlari::mijoz and come
+// back through the main queue. A model-list answer that is no longer wanted (asked again, another
+// provider, the sheet hid) is dropped; the connection test runs to its end even when the sheet hides
+// and its result stays for the next showing. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ai/llm_mijoz.h"
+#include "ai/provayder.h"
+#include "core/fon_ish.h"
+#include "ui/sozlamalar/sozlamalar_sahifasi.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+
+namespace zarvo {
+
+class FonliTugma;
+class HttpCancel;
+
+class LlmSozlamalari final : public SozlamalarSahifasi {
+ public:
+  // What the block works with; src/main/ fills it with the real parts, tests with fakes and a client
+  // of a loopback provider. Every seam is required (bosJoylar()).
+  struct Qismlari {
+    // Runs the provider's requests off the main thread.
+    FonIsh fon;
+    // The provider client; shared with the requests in flight, which may outlive the block.
+    std::shared_ptr<const LLMMijoz> mijoz;
+    // The keys in the desktop's key store: read (empty when none or unreadable), and store (0 on
+    // success, else the store's code; an empty key deletes). Called on the main thread and, for the
+    // connection test, on a worker.
+    std::function<std::string(const std::string& provayder)> kalitOqi;
+    std::function<std::int32_t(const std::string& provayder, const std::string& kalit)> kalitSaqla;
+
+    // The names of the seams left empty.
+    std::vector<std::string> bosJoylar() const;
+  };
+
+  // Throws std::invalid_argument naming the empty seams of q.
+  explicit LlmSozlamalari(Qismlari q, QWidget* ota = nullptr);
+  ~LlmSozlamalari() override;
+
+  // Fills the block from the stores and asks for the provider's model list.
+  void korsatiladi() override;
+  // Saves the block and drops a model-list request in flight.
+  void yashirildi() override;
+
+ private:
+  void llmniYukla();
+  void llmniSaqla();
+  void provayderOzgardi(int index);
+  void taklifgaOt();
+  void ulanishniTekshir();
+  void xosQatorniYangila();
+  void modellarniKorsat(const std::vector<std::string>& list);
+  void modellarniOl(bool qolda);
+  void modelniBekorQil();
+  void tahrirTugadi();
+  void modelTanlandi();
+  std::optional<Provayder> tanlanganProvayder() const;
+  bool manzilRuxsatEtilganmi(const std::string& base) const;
+  void ochiqManzilniSora(const std::string& base);
+
+  Qismlari q_;
+
+  QComboBox* provayderPopup_ = nullptr;
+  QLineEdit* kalitMaydon_ = nullptr;
+  QLineEdit* baseURLMaydon_ = nullptr;
+  QLabel* ochiqOgohlantirish_ = nullptr;
+  QComboBox* modelCombo_ = nullptr;
+  QLabel* modelHolati_ = nullptr;
+  QWidget* eskirganQator_ = nullptr;
+  QLabel* eskirganYozuv_ = nullptr;
+  FonliTugma* eskirganTugma_ = nullptr;
+  // The model offered as replacement.
+  std::string taklifQilingan_;
+  std::shared_ptr<HttpCancel> modelTask_;
+  std::uint64_t modelAvlod_ = 0;
+  QWidget* xosQator_ = nullptr;
+  FonliTugma* tekshirTugma_ = nullptr;
+  QLabel* tekshirNatija_ = nullptr;
+  // Plain-http addresses the user agreed to send the key to, this session.
+  std::vector<std::string> ochiqRozilik_;
+  bool ochiqSoralmoqda_ = false;
+  // The key as the key store last gave or took it; none when no provider is chosen.
+  std::optional<std::string> saqlanganKalit_;
+};
+
+}  // namespace zarvo

@@ -1,0 +1,270 @@
+// The studio's document page: title and back link, the text, the notice line and the bottom bar.
+#include <QApplication>
+#include <QClipboard>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QMimeData>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QKeyEvent>
+#include <QTextEdit>
+#include <QTextFrame>
+#include <QVBoxLayout>
+
+#include "ui/vidjetlar/zarvo_uslub.h"
+#include "core/atomic_file.h"
+#include "studio/hujjat_ombori.h"
+#include "studio/studiya_qoidalari.h"
+#include "ui/studiya/studiya_ichki.h"
+#include "ui/studiya/studiya_vc.h"
+#include "ui/studiya/studiya_vidjetlar.h"
+
+namespace zarvo {
+
+namespace {
+
+constexpr int kShrift = 17;
+
+QTextCharFormat matnFormati() {
+  QTextCharFormat f;
+  f.setFont(U::f(kShrift));
+  f.setForeground(U::matn);
+  return f;
+}
+
+// The page's look for the whole document: margins 28 × 24 that scroll with the text, line height
+// 1.35 in every paragraph, the page font and colour also for what is typed next.
+void sahifaKorinishi(QTextEdit* v) {
+  QTextDocument* d = v->document();
+  QTextFrameFormat ramka = d->rootFrame()->frameFormat();
+  ramka.setLeftMargin(28);
+  ramka.setRightMargin(28);
+  ramka.setTopMargin(24);
+  ramka.setBottomMargin(24);
+  d->rootFrame()->setFrameFormat(ramka);
+  QTextBlockFormat blok;
+  blok.setLineHeight(135, QTextBlockFormat::ProportionalHeight);
+  QTextCursor c(d);
+  c.select(QTextCursor::Document);
+  c.mergeBlockFormat(blok);
+  c.mergeCharFormat(matnFormati());
+  v->setCurrentCharFormat(matnFormati());
+}
+
+// The page's text view leaves dragged files to the section, which takes them as media; dropped as
+// text they would land in the document as a path. Tab types a tab in the document; Ctrl+Tab and
+// Ctrl+Shift+Tab move the focus on and back.
+class SahifaMatni final : public QTextEdit {
+ public:
+  using QTextEdit::QTextEdit;
+
+ protected:
+  bool canInsertFromMimeData(const QMimeData* data) const override {
+    return !DropView::birinchiURL(data) && QTextEdit::canInsertFromMimeData(data);
+  }
+  void keyPressEvent(QKeyEvent* e) override {
+    const bool tab = e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab;
+    if (!tab || !(e->modifiers() & Qt::ControlModifier)) {
+      QTextEdit::keyPressEvent(e);
+      return;
+    }
+    e->accept();
+    // QTextEdit's own keeps the focus in an editable view that types tabs.
+    QWidget::focusNextPrevChild(e->key() == Qt::Key_Tab && !(e->modifiers() & Qt::ShiftModifier));
+  }
+};
+
+}  // namespace
+
+void StudiyaVC::qurMatn(QWidget* sahifa) {
+  auto* orqaga = new BosiladiganYozuv("‹ Audio", U::kok, 16, QFont::Medium, sahifa);
+  orqaga->setObjectName("orqaga");
+  QPointer<StudiyaVC> men(this);
+  orqaga->onBos = [men] {
+    if (men) men->royxatgaQayt();
+  };
+  faylNomi_ = new OrtasiQisqaYozuv(QString(), 16, QFont::DemiBold, U::matn, sahifa);
+  faylNomi_->setObjectName("faylNomi");
+
+  ogohlantirish_ = U::yozuv(QString(), 13, QFont::Normal, U::bannerMatn, sahifa);
+  ogohlantirish_->setObjectName("ogohlantirish");
+  ogohlantirish_->setWordWrap(true);
+  ogohlantirish_->setContentsMargins(20, 8, 20, 8);
+  fonBer(ogohlantirish_, U::bannerFon);
+  ogohlantirish_->hide();
+
+  matnView_ = new SahifaMatni(sahifa);
+  matnView_->setObjectName("matnView");
+  matnView_->setAcceptRichText(false);
+  matnView_->setUndoRedoEnabled(true);
+  matnView_->setFrameShape(QFrame::NoFrame);
+  matnView_->setFont(U::f(kShrift));
+  matnView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  QPalette pal = matnView_->palette();
+  pal.setColor(QPalette::Base, U::oq);
+  pal.setColor(QPalette::Text, U::matn);
+  matnView_->setPalette(pal);
+  matnView_->document()->setDocumentMargin(0);
+  sahifaKorinishi(matnView_);
+  matnView_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(matnView_, &QWidget::customContextMenuRequested, this, [this](const QPoint& nuqta) {
+    kontekstMenyusi()->popup(matnView_->viewport()->mapToGlobal(nuqta));
+  });
+  connect(matnView_, &QTextEdit::textChanged, this, [this] { matnOzgardi(); });
+
+  auto* bar = new QWidget(sahifa);
+  bar->setObjectName("pastkiPanel");
+  fonBer(bar, U::maydonFon);
+  bar->setFixedHeight(76);
+  auto* nusxa = U::asosiyTugma(
+      "Nusxa olish",
+      [men] {
+        if (men) men->nusxaOl();
+      },
+      44, 16, bar);
+  nusxa->setObjectName("nusxaTugma");
+  auto* saqlash = U::ikkilamchiTugma(
+      "Saqlash…",
+      [men] {
+        if (men) men->eksport();
+      },
+      44, 16, U::matn, bar);
+  saqlash->setObjectName("saqlashTugma");
+  tarjimaTugma_ = U::ikkilamchiTugma(
+      "Tarjima qilish  ⌄",
+      [men] {
+        if (men) men->menyuniOch(men->tarjimaMenyusi(), men->tarjimaTugma_);
+      },
+      44, 16, U::matn, bar);
+  tarjimaTugma_->setObjectName("tarjimaTugma");
+  yaxshilashTugma_ = U::ikkilamchiTugma(
+      "Matnni yaxshilash  ⌄",
+      [men] {
+        if (men) men->menyuniOch(men->amalMenyusi(), men->yaxshilashTugma_);
+      },
+      44, 16, U::matn, bar);
+  yaxshilashTugma_->setObjectName("yaxshilashTugma");
+
+  auto* tugmalar = new QHBoxLayout;
+  tugmalar->setContentsMargins(20, 0, 20, 0);
+  tugmalar->setSpacing(10);
+  tugmalar->addWidget(nusxa, 0, Qt::AlignVCenter);
+  tugmalar->addWidget(saqlash, 0, Qt::AlignVCenter);
+  tugmalar->addWidget(tarjimaTugma_, 0, Qt::AlignVCenter);
+  tugmalar->addStretch(1);
+  tugmalar->addSpacing(2);
+  tugmalar->addWidget(yaxshilashTugma_, 0, Qt::AlignVCenter);
+  auto* barQatlam = new QVBoxLayout(bar);
+  barQatlam->setContentsMargins(0, 0, 0, 0);
+  barQatlam->setSpacing(0);
+  barQatlam->addWidget(chiziq(bar));
+  barQatlam->addLayout(tugmalar, 1);
+
+  auto* tepa = new QHBoxLayout;
+  tepa->setContentsMargins(20, 14, 20, 14);
+  tepa->setSpacing(12);
+  tepa->addItem(orqaga->joyi(Qt::AlignVCenter));
+  tepa->addWidget(faylNomi_, 1, Qt::AlignVCenter);
+
+  auto* q = new QVBoxLayout(sahifa);
+  q->setContentsMargins(0, 0, 0, 0);
+  q->setSpacing(0);
+  q->addLayout(tepa);
+  q->addWidget(chiziq(sahifa));
+  q->addWidget(ogohlantirish_);
+  q->addWidget(matnView_, 1);
+  q->addWidget(bar);
+}
+
+void StudiyaVC::yukla(const QString& matn) {
+  yuklanmoqda_ = true;
+  matnView_->setPlainText(matn);
+  sahifaKorinishi(matnView_);
+  matnView_->document()->clearUndoRedoStacks();
+  yuklanmoqda_ = false;
+}
+
+void StudiyaVC::ogohlantirishniKorsat(const QString& matn) {
+  ogohlantirish_->setText(matn);
+  ogohlantirish_->setVisible(!matn.isEmpty());
+}
+
+void StudiyaVC::matnniOqi(MatnTuri tur) {
+  if (!joriy_) return;
+  korinayotgan_ = std::string(matnTuriQiymati(tur));
+  auto matn = HujjatOmbori::matnOqiAniq(joriy_->id, tur);
+  // A file that cannot be read is not an empty text: showing it editable would let the first
+  // keystroke replace the whole transcript.
+  oqishXatosi_ = !matn;
+  yukla(matn ? QString::fromStdString(*matn) : QString());
+  matnView_->setReadOnly(oqishXatosi_);
+  ogohlantirishniKorsat(oqishXatosi_ ? QStringLiteral("Bu matn faylini oʻqib boʻlmadi. Fayl buzilmasligi uchun "
+                                                     "tahrir oʻchirilgan.")
+                                     : QString());
+}
+
+void StudiyaVC::chiroyliniKorsat() {
+  if (!joriy_) return;
+  ++oqimToken_;
+  matnniOqi(MatnTuri::chiroyli);
+}
+
+void StudiyaVC::xomniKorsat() {
+  if (!joriy_) return;
+  ++oqimToken_;
+  matnniOqi(MatnTuri::xom);
+}
+
+void StudiyaVC::natijaniKorsat(const std::string& amal, const std::string& matn) {
+  korinayotgan_ = amal;
+  oqishXatosi_ = false;
+  yukla(QString::fromStdString(matn));
+  matnView_->setReadOnly(false);
+  ogohlantirishniKorsat(QString());
+}
+
+void StudiyaVC::natijagaQosh(const std::string& parcha) {
+  yuklanmoqda_ = true;
+  QTextCursor c(matnView_->document());
+  c.movePosition(QTextCursor::End);
+  c.insertText(QString::fromStdString(parcha), matnFormati());
+  yuklanmoqda_ = false;
+  matnView_->verticalScrollBar()->setValue(matnView_->verticalScrollBar()->maximum());
+}
+
+void StudiyaVC::matnOzgardi() {
+  if (yuklanmoqda_ || !joriy_ || oqishXatosi_) return;
+  const auto tur = matnTuriDan(korinayotgan_);
+  if (!tur) return;
+  auto saqlandi = HujjatOmbori::matnSaqla(joriy_->id, *tur, matnView_->toPlainText().toStdString());
+  if (saqlandi) return;
+  // Once per document: a notice on every keystroke would bury the text.
+  if (!saqlashXatosiAytilgan_.insert(joriy_->id).second) return;
+  ogohlantirishniKorsat(QString::fromStdString("Oʻzgarishlar saqlanmadi: " + saqlandi.error().text));
+}
+
+void StudiyaVC::eksport() {
+  if (!joriy_) return;
+  auto fayl = muhit_.saqlashSorash(this, QString::fromStdString(StudiyaQoidalari::eksportNomi(joriy_->manbaNomi)));
+  if (!fayl) return;
+  std::string xato;
+  if (!writeUserFileAtomically(*fayl, matnView_->toPlainText().toStdString(), 0644, &xato))
+    ogohlantir("Xato", QString::fromStdString("Faylni saqlab boʻlmadi: " + xato));
+}
+
+void StudiyaVC::nusxaOl() { QApplication::clipboard()->setText(matnView_->toPlainText()); }
+
+QMenu* StudiyaVC::kontekstMenyusi() {
+  auto* m = new QMenu(this);
+  m->setAttribute(Qt::WA_DeleteOnClose);
+  m->addAction("Tayyor matn", this, [this] { chiroyliniKorsat(); });
+  m->addAction("Asl (tahrirsiz) matn", this, [this] { xomniKorsat(); });
+  m->addSeparator();
+  m->addAction("Nusxa olish", this, [this] { nusxaOl(); });
+  return m;
+}
+
+}  // namespace zarvo

@@ -1,0 +1,327 @@
+#include "ui/studiya/studiya_vc.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QShowEvent>
+#include <QTextEdit>
+#include <QVBoxLayout>
+#include <ctime>
+
+#include "ui/vidjetlar/zarvo_uslub.h"
+#include "core/bos_joylar.h"
+#include "core/vaqt_format.h"
+#include "studio/hujjat_ombori.h"
+#include "studio/studiya_qoidalari.h"
+#include "ui/vidjetlar/hover_quti.h"
+#include "ui/studiya/studiya_ichki.h"
+#include "ui/studiya/studiya_vidjetlar.h"
+
+namespace zarvo {
+
+OrtasiQisqaYozuv::OrtasiQisqaYozuv(const QString& matn, int olcham, QFont::Weight vazn, const QColor& rang,
+                                   QWidget* ota)
+    : QLabel(matn, ota) {
+  setTextFormat(Qt::PlainText);
+  setFont(U::f(olcham, vazn));
+  QPalette pal = palette();
+  pal.setColor(QPalette::WindowText, rang);
+  setPalette(pal);
+  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+}
+
+QSize OrtasiQisqaYozuv::minimumSizeHint() const { return {0, QLabel::sizeHint().height()}; }
+
+void OrtasiQisqaYozuv::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setFont(font());
+  p.setPen(palette().color(QPalette::WindowText));
+  const QString qisqa = fontMetrics().elidedText(text(), Qt::ElideMiddle, contentsRect().width());
+  p.drawText(contentsRect(), int(alignment()) | Qt::TextSingleLine, qisqa);
+}
+
+QWidget* chiziq(QWidget* ota) {
+  auto* c = new QWidget(ota);
+  c->setAutoFillBackground(true);
+  QPalette pal = c->palette();
+  pal.setColor(QPalette::Window, U::ajratgich);
+  c->setPalette(pal);
+  c->setFixedHeight(1);
+  return c;
+}
+
+void fonBer(QWidget* w, const QColor& rang) {
+  w->setAutoFillBackground(true);
+  QPalette pal = w->palette();
+  pal.setColor(QPalette::Window, rang);
+  w->setPalette(pal);
+}
+
+namespace {
+
+StudiyaMuhit toliq(StudiyaMuhit m) {
+  bosJoySiz("StudiyaMuhit", m.bosJoylar());
+  return m;
+}
+
+}  // namespace
+
+StudiyaVC::StudiyaVC(StudiyaMuhit muhit, QWidget* ota) : StudiyaBolimi(ota), muhit_(toliq(std::move(muhit))) {
+  auto* tashqi = new QVBoxLayout(this);
+  tashqi->setContentsMargins(0, 0, 0, 0);
+  drop_ = new DropView(this);
+  drop_->setObjectName("drop");
+  fonBer(drop_, U::oq);
+  tashqi->addWidget(drop_);
+  QPointer<StudiyaVC> men(this);
+  drop_->onDrop = [men](const std::filesystem::path& fayl) {
+    if (men) men->faylniQabulQil(fayl);
+  };
+
+  royxatKorinish_ = new QWidget(drop_);
+  royxatKorinish_->setObjectName("royxatKorinish");
+  qurRoyxat(royxatKorinish_);
+  matnKorinish_ = new QWidget(drop_);
+  matnKorinish_->setObjectName("matnKorinish");
+  qurMatn(matnKorinish_);
+  progressKonteyner_ = qurProgress();
+
+  auto* ildiz = new QVBoxLayout(drop_);
+  ildiz->setContentsMargins(0, 0, 0, 0);
+  ildiz->setSpacing(0);
+  ildiz->addWidget(royxatKorinish_, 1);
+  ildiz->addWidget(matnKorinish_, 1);
+  ildiz->addWidget(progressKonteyner_);
+
+  amallarniUlash();
+  progressniKorsat(false);
+  matnKorinish_->hide();
+}
+
+StudiyaVC::~StudiyaVC() {
+  // The section goes only when the application quits: a file job still running stops at its next
+  // step instead of holding the engine through the quit.
+  if (ish_) ish_();
+}
+
+void StudiyaVC::qurRoyxat(QWidget* sahifa) {
+  auto* zona = new TashlashZonasi(sahifa);
+  zona->setObjectName("zona");
+  zona->setFixedHeight(236);
+  QPointer<StudiyaVC> men(this);
+  zona->onBos = [men] {
+    if (men) men->faylTanla();
+  };
+  auto* sarlavha = U::bolimSarlavhasi("Oxirgi fayllar", sahifa);
+  sarlavha->setObjectName("royxatSarlavhasi");
+
+  auto* ichki = new QWidget;
+  ichki->setObjectName("qatorlar");
+  qatorlar_ = new QVBoxLayout(ichki);
+  qatorlar_->setContentsMargins(0, 0, 0, 0);
+  qatorlar_->setSpacing(8);
+  bosJoy_ = new QWidget(ichki);
+  auto* bosQatlam = new QVBoxLayout(bosJoy_);
+  bosQatlam->setContentsMargins(0, 32, 0, 0);
+  bosYozuv_ = U::yozuv("Hali birorta fayl oʻgirilmagan", 15, QFont::Normal, U::matn3, bosJoy_);
+  bosYozuv_->setObjectName("bosYozuv");
+  bosYozuv_->setAlignment(Qt::AlignCenter);
+  bosQatlam->addWidget(bosYozuv_, 0, Qt::AlignHCenter);
+  qatorlar_->addWidget(bosJoy_);
+  qatorlar_->addStretch(1);
+
+  auto* aylantirma = new QScrollArea(sahifa);
+  aylantirma->setObjectName("royxatAylantirma");
+  // Tab goes to the rows, which scroll into view, not to the list, which shows no focus.
+  aylantirma->setFocusPolicy(Qt::NoFocus);
+  aylantirma->setFrameShape(QFrame::NoFrame);
+  aylantirma->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  aylantirma->setWidgetResizable(true);
+  aylantirma->setWidget(ichki);
+  aylantirma->setAutoFillBackground(false);
+  aylantirma->viewport()->setAutoFillBackground(false);
+  ichki->setAutoFillBackground(false);
+
+  auto* q = new QVBoxLayout(sahifa);
+  q->setContentsMargins(28, 28, 28, 24);
+  q->setSpacing(0);
+  q->addWidget(zona);
+  q->addSpacing(22);
+  q->addWidget(sarlavha);
+  q->addSpacing(10);
+  q->addWidget(aylantirma, 1);
+}
+
+QWidget* StudiyaVC::qurProgress() {
+  auto* k = new QWidget(drop_);
+  k->setObjectName("progressKonteyner");
+  fonBer(k, U::panel);
+  k->setFixedHeight(48);
+  progressBar_ = new QProgressBar(k);
+  progressBar_->setObjectName("progressBar");
+  progressBar_->setRange(0, 1000);
+  progressBar_->setValue(0);
+  progressBar_->setTextVisible(false);
+  progressBar_->setFixedWidth(260);
+  progressBar_->setFixedHeight(6);
+  holatYozuvi_ = U::yozuv(QString(), 13, QFont::Normal, U::matn2, k);
+  holatYozuvi_->setObjectName("holatYozuvi");
+  QPointer<StudiyaVC> men(this);
+  bekorTugma_ = U::ikkilamchiTugma(
+      "Bekor qilish",
+      [men] {
+        if (men) men->bekorBosildi();
+      },
+      30, 13, U::matn, k);
+  bekorTugma_->setObjectName("bekorTugma");
+  auto* q = new QHBoxLayout(k);
+  q->setContentsMargins(20, 0, 20, 0);
+  q->setSpacing(0);
+  q->addWidget(progressBar_, 0, Qt::AlignVCenter);
+  q->addSpacing(14);
+  q->addWidget(holatYozuvi_, 1, Qt::AlignVCenter);
+  q->addWidget(bekorTugma_, 0, Qt::AlignVCenter);
+  return k;
+}
+
+QWidget* StudiyaVC::qator(const Hujjat& h) {
+  auto* q = new HoverQuti;
+  q->setFon(U::panel);
+  q->setRadius(10);
+  q->setHoverFon(U::qatorHover);
+  q->setFixedHeight(60);
+  QPointer<StudiyaVC> men(this);
+  q->setOnBos([men, h] {
+    if (men) men->hujjatniOch(h);
+  });
+  auto* sarlavha = new OrtasiQisqaYozuv(QString::fromStdString(h.manbaNomi), 16, QFont::Normal, U::matn, q);
+  const std::string tafsil =
+      VaqtFormat::davomiylik(h.davomiylik) + " · " + VaqtFormat::kun(h.yaratilgan, double(std::time(nullptr)));
+  auto* tafsilot = U::yozuv(QString::fromStdString(tafsil), 14, QFont::Normal, U::matn2, q);
+  auto* chevron = U::yozuv("›", 20, QFont::Normal, U::matn4, q);
+
+  auto* matnlar = new QVBoxLayout;
+  matnlar->setContentsMargins(0, 12, 0, 0);
+  matnlar->setSpacing(2);
+  matnlar->addWidget(sarlavha);
+  matnlar->addWidget(tafsilot);
+  matnlar->addStretch(1);
+  auto* qatlam = new QHBoxLayout(q);
+  qatlam->setContentsMargins(16, 0, 16, 0);
+  qatlam->setSpacing(14);
+  qatlam->addLayout(matnlar, 1);
+  qatlam->addWidget(chevron, 0, Qt::AlignVCenter);
+  return q;
+}
+
+void StudiyaVC::kutubxonaniYangila() {
+  // Rows are rebuilt, never reused: a refreshed row starts again from its resting colour.
+  while (qatorlar_->count() > 2) {
+    QLayoutItem* e = qatorlar_->takeAt(1);
+    delete e->widget();
+    delete e;
+  }
+  const auto hujjatlar = HujjatOmbori::royxat();
+  for (std::size_t i = 0; i < hujjatlar.size(); ++i) qatorlar_->insertWidget(int(i) + 1, qator(hujjatlar[i]));
+  bosJoy_->setVisible(hujjatlar.empty());
+}
+
+void StudiyaVC::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  if (e->spontaneous()) return;
+  kutubxonaniYangila();
+  tugmalarniYangila();
+}
+
+void StudiyaVC::ogohlantir(const QString& sarlavha, const QString& matn) {
+  muhit_.ogohlantir(this, sarlavha, matn);
+}
+
+void StudiyaVC::faylTanla() {
+  if (auto fayl = muhit_.faylSorash(this)) faylniQabulQil(*fayl);
+}
+
+void StudiyaVC::faylniQabulQil(const std::filesystem::path& url) {
+  if (auto rad = StudiyaQoidalari::radSababi(muhit_.modelTayyor(), muhit_.ishlayapti(), muhit_.diktovkaFaol(),
+                                              bandmi_)) {
+    ogohlantir(QString::fromStdString(rad->sarlavha), QString::fromStdString(rad->matn));
+    return;
+  }
+  progressniKorsat(true);
+  progressBar_->setRange(0, 1000);
+  progressBar_->setValue(0);
+  holatYozuvi_->setText("Tayyorlanmoqda…");
+
+  QPointer<StudiyaVC> men(this);
+  auto tugadi = std::make_shared<bool>(false);
+  IshQollari q;
+  q.progress = [men](double fraction, const std::string& bosqich) {
+    if (!men) return;
+    if (men->progressBar_->maximum() > 0) men->progressBar_->setValue(int(std::clamp(fraction, 0.0, 1.0) * 1000));
+    men->holatYozuvi_->setText(QString::fromStdString(StudiyaQoidalari::progressMatni(fraction, bosqich)));
+  };
+  q.tayyor = [men, tugadi](const Hujjat& h) {
+    *tugadi = true;
+    if (!men) return;
+    men->ishYakuni();
+    men->kutubxonaniYangila();
+    men->hujjatniOch(h);
+    if (men && men->transkriptTayyor) men->transkriptTayyor(h);
+  };
+  q.xato = [men, tugadi](const Error<IshXatosi>& x) {
+    *tugadi = true;
+    if (!men) return;
+    men->ishYakuni();
+    men->ogohlantir("Xato", QString::fromStdString(x.text));
+  };
+  auto bekor = muhit_.ishBoshla(url, std::move(q));
+  if (!*tugadi) ish_ = std::move(bekor);
+}
+
+// The job has ended; the strip stays while an AI action still runs, now showing that action.
+void StudiyaVC::ishYakuni() {
+  ish_ = nullptr;
+  if (!bandmi_) {
+    progressniKorsat(false);
+    return;
+  }
+  progressBar_->setRange(0, 0);
+  holatYozuvi_->setText(QString::fromStdString(amalNomi_ + "…"));
+}
+
+void StudiyaVC::progressniKorsat(bool korsat) {
+  progressKonteyner_->setVisible(korsat);
+  progressKonteyner_->setFixedHeight(korsat ? 48 : 0);
+}
+
+void StudiyaVC::bekorBosildi() {
+  if (ish_)
+    ish_();
+  else if (amalTask_)
+    amalTask_->cancel();
+  holatYozuvi_->setText("Bekor qilinmoqda…");
+}
+
+void StudiyaVC::hujjatniOch(const Hujjat& h) {
+  ++oqimToken_;
+  joriy_ = h;
+  korinayotgan_ = "matn";
+  faylNomi_->setText(QString::fromStdString(h.manbaNomi));
+  matnniOqi(MatnTuri::chiroyli);
+  royxatKorinish_->hide();
+  matnKorinish_->show();
+  tugmalarniYangila();
+}
+
+void StudiyaVC::royxatgaQayt() {
+  matnKorinish_->hide();
+  royxatKorinish_->show();
+  kutubxonaniYangila();
+}
+
+bool StudiyaVC::matnSahifasidami() const { return matnKorinish_->isVisibleTo(const_cast<StudiyaVC*>(this)); }
+
+}  // namespace zarvo

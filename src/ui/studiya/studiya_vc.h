@@ -1,0 +1,189 @@
+// StudiyaVC: the studio section ("Audio") of the main window. A list page (drop zone and the stored
+// documents, newest first) and a document page (one document's text, editable, with copy, export,
+// AI actions and the hand-over to translation) above one progress strip.
+//
+// A media file arrives through faylniQabulQil (a drop on the section, the open dialog, a file given
+// to the application). It is refused with an alert while the speech model is missing, a file job
+// runs, a dictation is busy or an AI action runs (checked in that order); otherwise one file job
+// turns it into a document, which then opens, and the AI clean-up "tozalash" starts on it when AI
+// is configured. The strip serves the job and an AI action alike and stays while either runs.
+//
+// Edits of the cleaned or raw text are written at once to the document's file; a text that cannot
+// be read is shown read-only with a notice and never written over. An action's result streams onto
+// the page only while the page still shows what the action started on, and is stored with the
+// document it started on in any case.
+//
+// Everything outside the widgets comes through StudiyaMuhit, which the entry fills (the dialogs
+// from studiyaDialoglari()), so tests give fakes and never block on a dialog. Main thread only; the
+// job's and the runner's callbacks arrive on the main queue.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "ai/amal.h"
+#include "ai/amal_ishi.h"
+#include "core/notifications.h"
+#include "studio/hujjat.h"
+#include "studio/transkripsiya_ishi.h"
+#include "translation/til.h"
+#include "ui/oyna/bolim_vc.h"
+
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QTextEdit;
+class QVBoxLayout;
+
+namespace zarvo {
+
+class DropView;
+class FonliTugma;
+
+// The three callbacks of a file job, called on the main queue; exactly one of tayyor and xato ends it.
+struct IshQollari {
+  std::function<void(double fraction, const std::string& bosqich)> progress;
+  std::function<void(const Hujjat&)> tayyor;
+  std::function<void(const Error<IshXatosi>&)> xato;
+};
+
+struct StudiyaMuhit {
+  std::function<bool()> modelTayyor;
+  // A file job runs anywhere in the process.
+  std::function<bool()> ishlayapti;
+  std::function<bool()> diktovkaFaol;
+  std::function<bool()> aiSozlangan;
+  // Starts a file job over the file; gives the function that asks it to stop.
+  std::function<std::function<void()>(const std::filesystem::path&, IshQollari)> ishBoshla;
+  // AmalIshi::bajar of the section's runner.
+  std::function<std::shared_ptr<AmalVazifasi>(const Amal&, const std::string&, AmalIshi::MatnFn, AmalIshi::MatnFn,
+                                              AmalIshi::XatoFn)>
+      amalBajar;
+  // A modal alert with one button "Yaxshi".
+  std::function<void(QWidget* ota, const QString& sarlavha, const QString& matn)> ogohlantir;
+  // The open dialog for one media file; none when cancelled.
+  std::function<std::optional<std::filesystem::path>(QWidget* ota)> faylSorash;
+  // The save dialog proposing a name; none when cancelled.
+  std::function<std::optional<std::filesystem::path>(QWidget* ota, const QString& taklif)> saqlashSorash;
+  // The free-instruction dialog: the field's text when "Bajarish" was chosen.
+  std::function<std::optional<QString>(QWidget* ota)> sorovSorash;
+  // The translation section's stored target language code ("tr.maqsad").
+  std::function<std::optional<std::string>()> tarjimaMaqsadi;
+
+  // The names of the seams left empty; none in a usable set.
+  std::vector<std::string> bosJoylar() const;
+};
+
+// The application's dialogs: QMessageBox, QFileDialog's open and save dialogs and a small dialog
+// for the free instruction, in ogohlantir, faylSorash, saqlashSorash and sorovSorash; the other
+// seams are left as they were.
+void studiyaDialoglari(StudiyaMuhit& muhit);
+
+// The target languages the translate menu offers, by the stored target: that one first when it is
+// a known code other than Uzbek and not already listed, then Russian, English, Turkish.
+std::vector<Til> tarjimaTillari(const std::optional<std::string>& saqlangan);
+
+class StudiyaVC : public StudiyaBolimi {
+ public:
+  // Throws std::invalid_argument naming the empty seams of muhit.
+  explicit StudiyaVC(StudiyaMuhit muhit, QWidget* ota = nullptr);
+  ~StudiyaVC() override;
+
+  // The open dialog, then faylniQabulQil with the chosen file.
+  void faylTanla() override;
+  // Takes one media file (see above).
+  void faylniQabulQil(const std::filesystem::path& url) override;
+
+  // Called after a document made by a job has been opened.
+  std::function<void(const Hujjat&)> transkriptTayyor;
+
+  void hujjatniOch(const Hujjat& h);
+  void progressniKorsat(bool korsat);
+
+  // The document page's text: cleaned or raw text of the open document, or an action's result.
+  void matnniOqi(MatnTuri tur);
+  void natijaniKorsat(const std::string& amal, const std::string& matn);
+  void chiroyliniKorsat();
+  void xomniKorsat();
+  void eksport();
+  void nusxaOl();
+  // Back to the list, which is refreshed; the open document stays.
+  void royxatgaQayt();
+
+  // The menus of the page; each builds a fresh menu owned by the section (deleted when closed).
+  QMenu* amalMenyusi();
+  QMenu* tarjimaMenyusi();
+  QMenu* kontekstMenyusi();
+  void erkinBosildi();
+  void bekorBosildi();
+
+  // State, for the main window and for checks.
+  const std::optional<Hujjat>& joriy() const { return joriy_; }
+  const std::string& korinayotgan() const { return korinayotgan_; }
+  int oqimToken() const { return oqimToken_; }
+  bool bandmi() const { return bandmi_; }
+  bool ishBormi() const { return static_cast<bool>(ish_); }
+  bool matnSahifasidami() const;
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+
+ private:
+  void qurRoyxat(QWidget* sahifa);
+  void qurMatn(QWidget* sahifa);
+  QWidget* qurProgress();
+  QWidget* qator(const Hujjat& h);
+  void kutubxonaniYangila();
+  void ogohlantir(const QString& sarlavha, const QString& matn);
+  void yukla(const QString& matn);
+  void ogohlantirishniKorsat(const QString& matn);
+  void matnOzgardi();
+
+  void amallarniUlash();
+  void tugmalarniYangila();
+  void amalniBajar(const Amal& amal);
+  void natijagaQosh(const std::string& parcha);
+  void ishTugadi();
+  void ishYakuni();
+  void tarjimagaUzat(std::optional<Til> til);
+  void menyuniOch(QMenu* menyu, QWidget* tugma);
+
+  StudiyaMuhit muhit_;
+  DropView* drop_ = nullptr;
+  QWidget* royxatKorinish_ = nullptr;
+  QLabel* bosYozuv_ = nullptr;
+  QWidget* bosJoy_ = nullptr;
+  QVBoxLayout* qatorlar_ = nullptr;
+  QWidget* matnKorinish_ = nullptr;
+  QLabel* faylNomi_ = nullptr;
+  QLabel* ogohlantirish_ = nullptr;
+  QTextEdit* matnView_ = nullptr;
+  FonliTugma* yaxshilashTugma_ = nullptr;
+  FonliTugma* tarjimaTugma_ = nullptr;
+  QWidget* progressKonteyner_ = nullptr;
+  QProgressBar* progressBar_ = nullptr;
+  QLabel* holatYozuvi_ = nullptr;
+  FonliTugma* bekorTugma_ = nullptr;
+
+  std::optional<Hujjat> joriy_;
+  // Asks the running file job to stop; set only while it runs.
+  std::function<void()> ish_;
+  std::string korinayotgan_ = "matn";
+  int oqimToken_ = 0;
+  bool bandmi_ = false;
+  std::shared_ptr<AmalVazifasi> amalTask_;
+  std::string amalNomi_;
+  // The page's text is being set by the program, not typed.
+  bool yuklanmoqda_ = false;
+  // The shown text could not be read: read-only, never saved.
+  bool oqishXatosi_ = false;
+  // Documents whose failed autosave was already reported.
+  std::set<std::string> saqlashXatosiAytilgan_;
+  NotificationCenter::Observation llmKuzatuvi_;
+};
+
+}  // namespace zarvo

@@ -1,0 +1,202 @@
+#include "ui/studiya/studiya_vidjetlar.h"
+
+#include <QAccessible>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QLayoutItem>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "ui/vidjetlar/tugma_erisimi.h"
+
+namespace zarvo {
+
+DropView::DropView(QWidget* ota) : QWidget(ota) { setAcceptDrops(true); }
+
+std::optional<std::filesystem::path> DropView::birinchiURL(const QMimeData* data) {
+  if (!data || !data->hasUrls()) return std::nullopt;
+  for (const QUrl& url : data->urls())
+    if (url.isLocalFile()) return std::filesystem::path(url.toLocalFile().toStdString());
+  return std::nullopt;
+}
+
+void DropView::faol(bool qiymat) {
+  faolmi_ = qiymat;
+  update();
+}
+
+void DropView::dragEnterEvent(QDragEnterEvent* e) {
+  if (!birinchiURL(e->mimeData())) {
+    e->ignore();
+    return;
+  }
+  faol(true);
+  e->setDropAction(Qt::CopyAction);
+  e->accept();
+}
+
+void DropView::dragMoveEvent(QDragMoveEvent* e) {
+  if (!faolmi_) {
+    e->ignore();
+    return;
+  }
+  e->setDropAction(Qt::CopyAction);
+  e->accept();
+}
+
+void DropView::dragLeaveEvent(QDragLeaveEvent*) { faol(false); }
+
+void DropView::dropEvent(QDropEvent* e) {
+  faol(false);
+  auto fayl = birinchiURL(e->mimeData());
+  if (!fayl) {
+    e->ignore();
+    return;
+  }
+  e->setDropAction(Qt::CopyAction);
+  e->accept();
+  if (onDrop) onDrop(*fayl);
+}
+
+void DropView::paintEvent(QPaintEvent*) {
+  if (!faolmi_) return;
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  QColor tus = U::kok;
+  tus.setAlphaF(0.08f);
+  p.fillRect(rect(), tus);
+  // A 3 px stroke centred on the rectangle inset by 8.
+  p.setPen(QPen(U::kok, 3));
+  p.setBrush(Qt::NoBrush);
+  p.drawRoundedRect(QRectF(rect()).adjusted(8, 8, -8, -8), 12, 12);
+}
+
+TashlashZonasi::TashlashZonasi(QWidget* ota) : PunktirQuti(U::maydonFon, 14, U::punktir, ota) {
+  auto* ustun = new QVBoxLayout(this);
+  ustun->setContentsMargins(0, 0, 0, 0);
+  ustun->setSpacing(16);
+  ustun->addStretch(1);
+  ustun->addWidget(new HujjatIkonkasi(this), 0, Qt::AlignHCenter);
+  ustun->addWidget(U::yozuv("Ovozli faylni shu yerga tashlang", 20, QFont::DemiBold, U::matn, this), 0,
+                   Qt::AlignHCenter);
+  ustun->addWidget(U::asosiyTugma("Fayl tanlash", [this] { bosildi(); }, 46, 16, this), 0, Qt::AlignHCenter);
+  ustun->addStretch(1);
+}
+
+void TashlashZonasi::bosildi() {
+  if (onBos) onBos();
+}
+
+void TashlashZonasi::mousePressEvent(QMouseEvent* e) {
+  e->accept();
+  bosildi();
+}
+
+HujjatIkonkasi::HujjatIkonkasi(QWidget* ota) : QWidget(ota) { setFixedSize(46, 58); }
+
+void HujjatIkonkasi::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(U::matn4, 2));
+  p.setBrush(Qt::NoBrush);
+  p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 7, 7);
+  p.setPen(Qt::NoPen);
+  p.setBrush(U::rang(0xC4C4CA));
+  qreal y = 18;
+  for (qreal ulush : {1.0, 1.0, 0.6}) {
+    p.drawRoundedRect(QRectF(10, y, width() * ulush * 26 / 46, 2), 1, 1);
+    y += 2 + 7;
+  }
+}
+
+namespace {
+
+QAccessibleInterface* yozuvFabrikasi(const QString& sinf, QObject* o) {
+  if (sinf == QLatin1String(BosiladiganYozuv::staticMetaObject.className()) && o && o->isWidgetType()) {
+    // A button named by its text, whose press calls onBos.
+    auto* y = static_cast<BosiladiganYozuv*>(o);
+    return new TugmaErisimi(y, {{}, [y] { return y->text(); }, [y] { y->bos(); }});
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+BosiladiganYozuv::BosiladiganYozuv(const QString& matn, const QColor& rang, int olcham, QFont::Weight vazn,
+                                   QWidget* ota)
+    : QLabel(matn, ota) {
+  static const bool fabrika = (QAccessible::installFactory(yozuvFabrikasi), true);
+  (void)fabrika;
+  setTextFormat(Qt::PlainText);
+  setFont(U::f(olcham, vazn));
+  QPalette pal = palette();
+  pal.setColor(QPalette::WindowText, rang);
+  setPalette(pal);
+  setTextInteractionFlags(Qt::NoTextInteraction);
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::TabFocus);
+  setContentsMargins(halqaJoyi, 0, halqaJoyi, 0);
+}
+
+void BosiladiganYozuv::bos() {
+  if (onBos) onBos();
+}
+
+namespace {
+
+// Sizes the link by its text alone and widens it by the ring's room once placed.
+class HalqaliJoy final : public QWidgetItem {
+ public:
+  using QWidgetItem::QWidgetItem;
+
+  QSize sizeHint() const override { return torroq(QWidgetItem::sizeHint()); }
+  QSize minimumSize() const override { return torroq(QWidgetItem::minimumSize()); }
+  QSize maximumSize() const override { return torroq(QWidgetItem::maximumSize()); }
+  void setGeometry(const QRect& r) override {
+    QWidgetItem::setGeometry(r);
+    const int h = BosiladiganYozuv::halqaJoyi;
+    widget()->setGeometry(widget()->geometry().adjusted(-h, 0, h, 0));
+  }
+
+ private:
+  static QSize torroq(QSize s) {
+    if (s.width() < QWIDGETSIZE_MAX) s.setWidth(std::max(0, s.width() - 2 * BosiladiganYozuv::halqaJoyi));
+    return s;
+  }
+};
+
+}  // namespace
+
+QLayoutItem* BosiladiganYozuv::joyi(Qt::Alignment tekis) {
+  auto* joy = new HalqaliJoy(this);
+  joy->setAlignment(tekis);
+  return joy;
+}
+
+void BosiladiganYozuv::mousePressEvent(QMouseEvent* e) {
+  e->accept();
+  bos();
+}
+
+void BosiladiganYozuv::keyPressEvent(QKeyEvent* e) {
+  if (U::bosishTugmasi(*e)) {
+    e->accept();
+    bos();
+    return;
+  }
+  QLabel::keyPressEvent(e);
+}
+
+void BosiladiganYozuv::paintEvent(QPaintEvent* e) {
+  QLabel::paintEvent(e);
+  if (!hasFocus()) return;
+  QPainter p(this);
+  U::fokusHalqasi(p, rect(), 4);
+}
+
+}  // namespace zarvo

@@ -1,0 +1,325 @@
+#include "ui/yuklash/download_sheet.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+
+#include "ui/vidjetlar/zarvo_uslub.h"
+
+namespace zarvo {
+namespace {
+
+constexpr int kBarMax = 1000;
+
+const QString kUlanmoqda = QStringLiteral("Ulanmoqda…");
+const QString kKutilmoqda = QStringLiteral("Internet kutilmoqda — ulanish tiklangach, yuklab olish oʻzi davom etadi.");
+const QString kBekor = QStringLiteral("Bekor qilish");
+const QString kQaytaUrinish = QStringLiteral("Qayta urinish");
+const QString kYopish = QStringLiteral("Yopish");
+
+// These windows use the desktop's standard fonts and colours, not the application's own style.
+const QColor kQizil(0xD7, 0x26, 0x1E);
+
+QColor ikkilamchiRang(const QWidget* w) {
+  QColor c = w->palette().color(QPalette::WindowText);
+  c.setAlphaF(0.55f);
+  return c;
+}
+
+QFont shrift(int piksel, QFont::Weight qalinlik = QFont::Normal) {
+  QFont f = QApplication::font();
+  f.setPixelSize(piksel);
+  f.setWeight(qalinlik);
+  return f;
+}
+
+QLabel* yozuv(const QString& matn, int piksel, QWidget* ota) {
+  auto* l = new QLabel(matn, ota);
+  l->setFont(shrift(piksel));
+  l->setTextFormat(Qt::PlainText);
+  return l;
+}
+
+}  // namespace
+
+// Ends only through its buttons: close requests and Escape are ignored.
+class DownloadSheet::Oyna final : public QDialog {
+ public:
+  Oyna(QWidget* ota, bool varaq)
+      : QDialog(ota, (varaq ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {}
+  void reject() override {}
+
+ protected:
+  void closeEvent(QCloseEvent* e) override { e->ignore(); }
+};
+
+DownloadSheet::Korinish DownloadSheet::nutqModeli(std::int64_t hajm) {
+  Korinish k;
+  k.oynaNomi = QStringLiteral("Zarvo");
+  k.H = 250;
+  k.ikonka = QRect(202, 172, 56, 56);
+  k.sarlavha = QStringLiteral("Til modeli yuklab olinmoqda");
+  k.sarlavhaJoyi = QRect(20, 142, 420, 22);
+  // The size in the same decimal megabytes as the progress line counts.
+  k.izoh = QStringLiteral("Bu faqat bir marta bajariladi. Model ~") + fmt(hajm) +
+           QStringLiteral(" — internet tezligiga qarab 5–20 daqiqa olishi mumkin. Ulanish uzilsa, oʻsha joydan davom etadi.");
+  k.izohJoyi = QRect(30, 100, 400, 34);
+  k.barJoyi = QRect(30, 84, 400, 12);
+  k.holatJoyi = QRect(30, 62, 400, 16);
+  k.tugmaJoyi = QRect(300, 20, 130, 30);
+  k.xatoIzohi = QStringLiteral("Yuklangan qism saqlanib qoldi — qayta urinilganda oʻsha joydan davom etadi.");
+  k.tekshirish = QStringLiteral("Tekshirilmoqda…");
+  k.tezlik = true;
+  k.toxtatish = Tasdiq{QStringLiteral("Yuklab olish toʻxtatilsinmi?"),
+                       QStringLiteral("Modelsiz diktovka ishlamaydi. Yuklangan qism saqlanadi — keyinroq Zarvo menyusidagi "
+                                      "«Diktovka» bandi yoki diktovka tugmasi bilan davom ettirishingiz mumkin."),
+                       QStringLiteral("Davom ettirish"), QStringLiteral("Toʻxtatish")};
+  return k;
+}
+
+DownloadSheet::Korinish DownloadSheet::tarjimaModeli() {
+  Korinish k;
+  k.oynaNomi = QStringLiteral("Tarjima modeli");
+  k.H = 210;
+  k.varaq = true;
+  k.sarlavha = QStringLiteral("Tarjima modeli yuklab olinmoqda");
+  k.sarlavhaJoyi = QRect(20, 150, 420, 22);
+  k.izoh = QStringLiteral("Bu faqat bir marta bajariladi. Model ~3,4 GB. Ulanish uzilsa, oʻsha joydan davom etadi.");
+  k.izohJoyi = QRect(30, 106, 400, 34);
+  k.barJoyi = QRect(30, 80, 400, 12);
+  k.holatJoyi = QRect(30, 58, 400, 16);
+  k.tugmaJoyi = QRect(300, 18, 130, 30);
+  k.yopishJoyi = QRect(190, 18, 100, 30);
+  k.tekshirish = QStringLiteral("Ochilmoqda…");
+  return k;
+}
+
+DownloadSheet::DownloadSheet(Korinish korinish, Urinish urinish)
+    : k_(std::move(korinish)), urinish_(std::move(urinish)) {}
+
+// The attempt goes first: dropping it silences it before the window it reports to.
+DownloadSheet::~DownloadSheet() { downloader_.reset(); }
+
+QDialog* DownloadSheet::window() const { return window_.get(); }
+
+bool DownloadSheet::isDownloading() const {
+  return holat_ == Holat::connecting || holat_ == Holat::waiting || holat_ == Holat::downloading ||
+         holat_ == Holat::finishing;
+}
+
+QString DownloadSheet::fmt(std::int64_t bytes) {
+  const QLocale locale;
+  if (bytes <= 0) return QStringLiteral("0 MB");
+  const double b = static_cast<double>(bytes);
+  if (b >= 1e9) return locale.toString(b / 1e9, 'f', 2) + QStringLiteral(" GB");
+  return locale.toString(b / 1e6, 'f', b < 1e6 ? 2 : 1) + QStringLiteral(" MB");
+}
+
+void DownloadSheet::build(QWidget* ustida) {
+  window_ = std::make_unique<Oyna>(ustida, k_.varaq);
+  QDialog* w = window_.get();
+  w->setWindowTitle(k_.oynaNomi);
+  if (k_.varaq) w->setWindowModality(ustida ? Qt::WindowModal : Qt::ApplicationModal);
+  w->setFixedSize(k_.W, k_.H);
+  auto joy = [this](const QRect& r) { return U::quyidan(k_.H, r.x(), r.y(), r.width(), r.height()); };
+
+  if (k_.ikonka) {
+    auto* icon = new QLabel(w);
+    icon->setGeometry(joy(*k_.ikonka));
+    icon->setAlignment(Qt::AlignCenter);
+    const QIcon appIcon = QApplication::windowIcon();
+    if (!appIcon.isNull()) {
+      const QSize largest = appIcon.actualSize(QSize(512, 512));
+      icon->setPixmap(appIcon.pixmap(largest).scaled(k_.ikonka->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    }
+  }
+
+  auto* sarlavha = yozuv(k_.sarlavha, 16, w);
+  sarlavha->setObjectName(QStringLiteral("sarlavha"));
+  sarlavha->setFont(shrift(16, QFont::DemiBold));
+  sarlavha->setGeometry(joy(k_.sarlavhaJoyi));
+  sarlavha->setAlignment(Qt::AlignCenter);
+
+  noteLabel_ = yozuv(k_.izoh, 11, w);
+  noteLabel_->setObjectName(QStringLiteral("noteLabel"));
+  noteLabel_->setGeometry(joy(k_.izohJoyi));
+  noteLabel_->setWordWrap(true);
+  noteLabel_->setAlignment(Qt::AlignCenter);
+  QPalette p = noteLabel_->palette();
+  p.setColor(QPalette::WindowText, ikkilamchiRang(noteLabel_));
+  noteLabel_->setPalette(p);
+
+  bar_ = new QProgressBar(w);
+  bar_->setObjectName(QStringLiteral("bar"));
+  bar_->setGeometry(joy(k_.barJoyi));
+  bar_->setTextVisible(false);
+  bar_->setRange(0, 0);
+
+  statusLabel_ = yozuv(kUlanmoqda, 11, w);
+  statusLabel_->setObjectName(QStringLiteral("statusLabel"));
+  statusLabel_->setGeometry(joy(k_.holatJoyi));
+
+  actionButton_ = new QPushButton(kBekor, w);
+  actionButton_->setObjectName(QStringLiteral("actionButton"));
+  actionButton_->setGeometry(joy(k_.tugmaJoyi));
+  actionButton_->setAutoDefault(false);
+  QObject::connect(actionButton_, &QPushButton::clicked, w, [this] { tugmaBosildi(); });
+
+  if (k_.yopishJoyi) {
+    closeButton_ = new QPushButton(kYopish, w);
+    closeButton_->setObjectName(QStringLiteral("closeButton"));
+    closeButton_->setGeometry(joy(*k_.yopishJoyi));
+    closeButton_->setAutoDefault(false);
+    closeButton_->hide();
+    QObject::connect(closeButton_, &QPushButton::clicked, w, [this] { yopBosildi(); });
+  }
+}
+
+void DownloadSheet::show(QWidget* ustida) {
+  if (!window_) build(ustida);
+  QDialog* w = window_.get();
+  if (!k_.varaq) {
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+      QRect place(QPoint(), w->frameGeometry().size());
+      place.moveCenter(screen->availableGeometry().center());
+      w->move(place.topLeft());
+    }
+  }
+  w->show();
+  w->raise();
+  w->activateWindow();
+  if (holat_ == Holat::idle) beginDownload();
+}
+
+void DownloadSheet::setStatus(const QString& text, bool red) {
+  statusLabel_->setText(text);
+  QPalette p = statusLabel_->palette();
+  p.setColor(QPalette::WindowText, red ? kQizil : ikkilamchiRang(window_.get()));
+  statusLabel_->setPalette(p);
+}
+
+// A standing bar keeps its last value.
+void DownloadSheet::setBarMoving(bool moving) {
+  if (moving) {
+    bar_->setRange(0, 0);
+    return;
+  }
+  bar_->setRange(0, kBarMax);
+  bar_->setValue(barValue_);
+}
+
+void DownloadSheet::beginDownload() {
+  downloader_.reset();
+  downloader_ = urinish_();
+  actionButton_->setEnabled(true);
+  if (closeButton_) closeButton_->hide();
+  if (auto sabab = downloader_->ornatibBolmaydi()) {
+    downloader_.reset();
+    holat_ = Holat::unavailable;
+    bar_->hide();
+    setStatus(QString::fromStdString(sabab->holat), true);
+    if (!sabab->izoh.empty()) noteLabel_->setText(QString::fromStdString(sabab->izoh));
+    actionButton_->setText(kYopish);
+    return;
+  }
+  holat_ = Holat::connecting;
+  bar_->show();
+  actionButton_->setText(kBekor);
+  setStatus(kUlanmoqda, false);
+  barValue_ = 0;
+  setBarMoving(true);
+
+  // Dropping the downloader silences it; the guard keeps a late report from reaching a window that
+  // is being torn down all the same.
+  QPointer<QDialog> guard(window_.get());
+  Downloader::Events e;
+  e.waiting = [this, guard] {
+    if (!guard) return;
+    holat_ = Holat::waiting;
+    setBarMoving(false);
+    setStatus(kKutilmoqda, false);
+  };
+  e.progress = [this, guard](std::int64_t received, std::int64_t total, double speed) {
+    if (guard) progress(received, total, speed);
+  };
+  e.finishing = [this, guard](bool stoppable) {
+    if (!guard) return;
+    holat_ = Holat::finishing;
+    setBarMoving(true);
+    setStatus(k_.tekshirish, false);
+    actionButton_->setEnabled(stoppable);
+  };
+  e.finished = [this, guard](const std::optional<std::string>& xato) {
+    if (guard) finished(xato);
+  };
+  downloader_->start(std::move(e));
+}
+
+void DownloadSheet::progress(std::int64_t received, std::int64_t total, double speed) {
+  holat_ = Holat::downloading;
+  barValue_ = total < 1 ? 0 : static_cast<int>(static_cast<double>(received) / static_cast<double>(total) * kBarMax);
+  setBarMoving(false);
+  QString line = fmt(received) + QStringLiteral(" / ") + fmt(total);
+  if (k_.tezlik) line += QStringLiteral("  \u00B7  ") + fmt(static_cast<std::int64_t>(speed)) + QStringLiteral("/s");
+  setStatus(line, false);
+}
+
+void DownloadSheet::finished(const std::optional<std::string>& xato) {
+  if (!xato) {
+    barValue_ = kBarMax;
+    setBarMoving(false);
+    setStatus(QStringLiteral("Tayyor!"), false);
+    end(true);
+    return;
+  }
+  holat_ = Holat::failed;
+  setBarMoving(false);
+  setStatus(QString::fromStdString(*xato), true);
+  if (!k_.xatoIzohi.isEmpty()) noteLabel_->setText(k_.xatoIzohi);
+  actionButton_->setText(kQaytaUrinish);
+  actionButton_->setEnabled(true);
+  if (closeButton_) closeButton_->show();
+}
+
+void DownloadSheet::tugmaBosildi() {
+  if (holat_ == Holat::unavailable) {
+    end(false);
+    return;
+  }
+  if (holat_ == Holat::failed) {
+    beginDownload();
+    return;
+  }
+  if (k_.toxtatish) {
+    QMessageBox box(QMessageBox::Warning, k_.oynaNomi, k_.toxtatish->savol, QMessageBox::NoButton, window_.get());
+    box.setInformativeText(k_.toxtatish->izoh);
+    QPushButton* davom = box.addButton(k_.toxtatish->davom, QMessageBox::AcceptRole);
+    QPushButton* toxtat = box.addButton(k_.toxtatish->toxtat, QMessageBox::DestructiveRole);
+    box.setDefaultButton(davom);
+    box.setEscapeButton(davom);
+    box.exec();
+    if (box.clickedButton() != toxtat) return;
+  }
+  if (downloader_ && !downloader_->cancel()) return;
+  end(false);
+}
+
+void DownloadSheet::yopBosildi() { end(false); }
+
+void DownloadSheet::end(bool ok) {
+  downloader_.reset();
+  // An unavailable model stays so: the next show() says it again without an attempt.
+  if (holat_ != Holat::unavailable) holat_ = Holat::idle;
+  window_->hide();
+  if (onEnd) onEnd(ok);
+}
+
+}  // namespace zarvo
