@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -104,8 +105,9 @@ class SheetTest : public ::testing::Test {
     }, 20);
   }
 
-  // Presses the sheet's button and answers the confirmation that follows with `answer`.
-  void pressAndAnswer(DownloadSheet& w, const QString& answer) {
+  // Presses the sheet's button (or Escape, with escape set) and answers the confirmation that follows
+  // with `answer`.
+  void pressAndAnswer(DownloadSheet& w, const QString& answer, bool escape = false) {
     QTimer poll;
     poll.setInterval(10);
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -121,7 +123,8 @@ class SheetTest : public ::testing::Test {
         if (b->text() == answer) b->click();
     });
     poll.start();
-    child<QPushButton>(w, "actionButton")->click();
+    if (escape) QTest::keyClick(w.window(), Qt::Key_Escape);
+    else child<QPushButton>(w, "actionButton")->click();
   }
 
   static void picture(const DownloadSheet& w, const char* name) {
@@ -197,7 +200,10 @@ TEST_F(SpeechSheet, ConnectingWindowIsFixedUnclosableAndShowStartsNoSecondAttemp
   EXPECT_EQ(child<QProgressBar>(w, "bar")->geometry(), QRect(30, 154, 400, 12));
 
   w.window()->close();
-  w.window()->reject();
+  EXPECT_TRUE(w.window()->isVisible());
+  // Escape is "Bekor qilish", confirmation and all.
+  pressAndAnswer(w, "Davom ettirish", true);
+  EXPECT_EQ(alertText, "Yuklab olish toʻxtatilsinmi?");
   EXPECT_TRUE(w.window()->isVisible());
   w.show();
   loop.runFor(0.3);
@@ -274,6 +280,7 @@ TEST_F(SpeechSheet, FailureStaysOnScreenUntilRetried) {
     EXPECT_FALSE(s.downloading);
 
     w.show();
+    QTest::keyClick(w.window(), Qt::Key_Escape);  // Escape never retries
     loop.runFor(0.3);
     EXPECT_EQ(own.requests().size(), 1u) << text;
     EXPECT_EQ(shown(w).status.toStdString(), text);
@@ -507,14 +514,16 @@ TEST_F(TranslationSheet, ErrorOffersRetryAndCloseAndARetryCanInstall) {
   EXPECT_TRUE(TarjimaModel::tayyormi(qollab.path() / "tarjima-model-33b"));
 }
 
-TEST_F(TranslationSheet, OnlyTheButtonsEndTheSheet) {
+// The window manager cannot close it; Escape is "Yopish" where that is offered, never "Qayta urinish".
+TEST_F(TranslationSheet, OnlyTheButtonsAndEscapeEndTheSheet) {
   server.setHandler([](const HttpTestRequest&) { return HttpTestResponse::text(404, ""); });
   begin();
   ASSERT_TRUE(wait([&] { return find<QPushButton>("closeButton")->isVisible(); }));
+  const std::size_t sorovlar = server.requests().size();
   sheet->window()->close();
-  sheet->window()->reject();
   EXPECT_TRUE(sheet->window()->isVisible());
-  find<QPushButton>("closeButton")->click();
+  QTest::keyClick(sheet->window(), Qt::Key_Escape);
+  EXPECT_EQ(server.requests().size(), sorovlar);
   EXPECT_EQ(ends, std::vector<bool>{false});
   EXPECT_FALSE(sheet->window()->isVisible());
 }

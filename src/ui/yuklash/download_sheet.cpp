@@ -50,12 +50,16 @@ QLabel* yozuv(const QString& matn, int piksel, QWidget* ota) {
 
 }  // namespace
 
-// Ends only through its buttons: close requests and Escape are ignored.
+// Ends only through its buttons: close requests are ignored, Escape goes to the sheet.
 class DownloadSheet::Oyna final : public QDialog {
  public:
   Oyna(QWidget* ota, bool varaq)
       : QDialog(ota, (varaq ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {}
-  void reject() override {}
+  void reject() override {
+    if (onEscape) onEscape();
+  }
+
+  std::function<void()> onEscape;
 
  protected:
   void closeEvent(QCloseEvent* e) override { e->ignore(); }
@@ -125,6 +129,7 @@ QString DownloadSheet::fmt(std::int64_t bytes) {
 
 void DownloadSheet::build(QWidget* ustida) {
   window_ = std::make_unique<Oyna>(ustida, k_.varaq);
+  window_->onEscape = [this] { escapeBosildi(); };
   QDialog* w = window_.get();
   w->setWindowTitle(k_.oynaNomi);
   if (k_.varaq) w->setWindowModality(ustida ? Qt::WindowModal : Qt::ApplicationModal);
@@ -313,6 +318,14 @@ void DownloadSheet::tugmaBosildi() {
 }
 
 void DownloadSheet::yopBosildi() { end(false); }
+
+void DownloadSheet::escapeBosildi() {
+  if (closeButton_ && closeButton_->isVisible() && closeButton_->isEnabled()) {
+    closeButton_->click();
+  } else if (actionButton_->isEnabled() && actionButton_->text() != kQaytaUrinish) {
+    actionButton_->click();
+  }
+}
 
 void DownloadSheet::end(bool ok) {
   downloader_.reset();

@@ -16,7 +16,8 @@
 //   unavailable  the downloader's reason why this build cannot install the model, no bar, no
 //                attempt, "Yopish".
 // "Bekor qilish" asks the look's confirmation first, when it has one; stopping keeps the partial
-// file. The window manager's close and Escape do nothing. onEnd(true) once the model is in place,
+// file. The window manager's close does nothing; Escape presses the button that stops or closes
+// ("Yopish" where it is offered, else "Bekor qilish"), never a retry. onEnd(true) once the model is in place,
 // onEnd(false) when the user stopped or closed; the window hides first and stays built, so a later
 // show() resumes. Destroying the sheet cancels a running attempt.
 //
@@ -89,6 +90,7 @@ class DownloadSheet final {
   // The main button and the close button, as clicks reach them.
   void tugmaBosildi();
   void yopBosildi();
+  void escapeBosildi();
 
   QDialog* window() const;  // null before the first show
   bool isDownloading() const;
