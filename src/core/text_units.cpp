@@ -5,6 +5,7 @@
 #include <unicode/uchar.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
+#include <unicode/utf8.h>
 
 namespace zarvo {
 namespace {
@@ -78,6 +79,17 @@ std::vector<std::string> graphemes(std::string_view utf8) {
     out.push_back(std::move(piece));
   }
   return out;
+}
+
+bool validUtf8(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+  const auto n = static_cast<int32_t>(bytes.size());
+  for (int32_t i = 0; i < n;) {
+    UChar32 c;
+    U8_NEXT(p, i, n, c);
+    if (c < 0) return false;
+  }
+  return true;
 }
 
 }  // namespace zarvo

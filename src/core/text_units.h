@@ -23,6 +23,9 @@ std::string trimHorizontal(std::string_view utf8);
 // Invalid UTF-8 bytes become U+FFFD.
 std::string trimWhiteSpace(std::string_view utf8);
 
+// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
+bool validUtf8(std::string_view bytes);
+
 // The text with every run of spaces (U+0020) made one space; every other byte stays. Linear time.
 std::string collapseSpaces(std::string_view utf8);
 

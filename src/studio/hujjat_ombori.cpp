@@ -66,21 +66,10 @@ std::optional<std::string> vaqtinchaNishon(const std::string& nom) {
   return nom.substr(1, nom.size() - 8);
 }
 
-bool utf8mi(std::string_view s) {
-  const auto* p = reinterpret_cast<const uint8_t*>(s.data());
-  const int32_t n = static_cast<int32_t>(s.size());
-  for (int32_t i = 0; i < n;) {
-    UChar32 c;
-    U8_NEXT(p, i, n, c);
-    if (c < 0) return false;
-  }
-  return true;
-}
-
 Natija<std::string> utf8Oqi(const Path& fayl) {
   auto matn = readWholeFile(fayl);
   if (!matn) return faylXatosi(fayl.string() + ": oʻqib boʻlmadi");
-  if (!utf8mi(*matn)) return faylXatosi(fayl.string() + ": UTF-8 emas");
+  if (!validUtf8(*matn)) return faylXatosi(fayl.string() + ": UTF-8 emas");
   return std::move(*matn);
 }
 
@@ -96,7 +85,7 @@ void papkaniSinxla(const Path& papka) {
 Path ildiz() { return Yollar::hujjatlar(); }
 
 bool isValidComponentName(std::string_view name) {
-  if (name.empty() || name.size() > 255 || !utf8mi(name)) return false;
+  if (name.empty() || name.size() > 255 || !validUtf8(name)) return false;
   for (const std::string& belgi : graphemes(name)) {
     const auto* p = reinterpret_cast<const uint8_t*>(belgi.data());
     const int32_t n = static_cast<int32_t>(belgi.size());

@@ -1,31 +1,15 @@
 // A document's texts (matn.txt, xom.txt and a result's .md) as found on disk: whatever bytes they
 // hold, a reader gives them back exactly when they are UTF-8 and nothing otherwise, the listing
 // still holds the document, and a text saved is read back as saved.
-#include <unicode/utf8.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "core/text_units.h"
 #include "fuzz_check.h"
 #include "fuzz_home.h"
 #include "studio/hujjat_ombori.h"
-
-namespace {
-
-bool utf8(const std::string& s) {
-  const auto* p = reinterpret_cast<const uint8_t*>(s.data());
-  const int32_t n = static_cast<int32_t>(s.size());
-  for (int32_t i = 0; i < n;) {
-    UChar32 c;
-    U8_NEXT(p, i, n, c);
-    if (c < 0) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace zarvo;
@@ -42,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const fs::path& fayl : {papka / "matn.txt", papka / "xom.txt", papka / "natijalar/xulosa.md"}) {
     std::ofstream(fayl, std::ios::binary | std::ios::trunc) << baytlar;
   }
-  const bool toza = utf8(baytlar);
+  const bool toza = validUtf8(baytlar);
   for (MatnTuri tur : {MatnTuri::chiroyli, MatnTuri::xom}) {
     const auto oqilgan = HujjatOmbori::matnOqiAniq(id, tur);
     FUZZ_CHECK(toza ? oqilgan.ok() && *oqilgan == baytlar : !oqilgan.ok());
