@@ -63,20 +63,34 @@ inline std::string loadAverage() {
 }
 
 // Processes that only spin, as other programs loading the machine would; stopped when this object
-// goes, and killed with the bench if it dies first.
+// goes, and killed with the bench if it dies first. `Where` says whose they look like: a program
+// the user started elsewhere (a build in a terminal) runs in a session of its own, and with the
+// kernel's autogroups the scheduler shares the processors between sessions before threads; loops
+// in the bench's own session compete thread by thread, the worst case.
 class BusyLoops {
  public:
-  explicit BusyLoops(int count) {
+  enum class Where { otherSession, thisSession };
+  static const char* name(Where where) {
+    return where == Where::otherSession ? "in another session" : "in this session";
+  }
+
+  BusyLoops(int count, Where where) {
     std::fflush(stdout);
-    for (int i = 0; i < count; ++i) {
-      const pid_t child = fork();
-      if (child == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() == 1) _exit(0);
-        for (;;) __asm__ volatile("");
-      }
-      if (child > 0) children_.push_back(child);
+    if (where == Where::thisSession) {
+      for (int i = 0; i < count; ++i) spawn(children_);
+      return;
     }
+    // A leader in its own session holds the loops, so that they share one autogroup.
+    const pid_t leader = fork();
+    if (leader == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (getppid() == 1) _exit(0);
+      setsid();
+      std::vector<pid_t> loops;
+      for (int i = 0; i < count; ++i) spawn(loops);
+      for (;;) pause();
+    }
+    if (leader > 0) children_.push_back(leader);
   }
   ~BusyLoops() {
     for (pid_t child : children_) kill(child, SIGKILL);
@@ -86,6 +100,15 @@ class BusyLoops {
   BusyLoops& operator=(const BusyLoops&) = delete;
 
  private:
+  static void spawn(std::vector<pid_t>& into) {
+    const pid_t child = fork();
+    if (child == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (getppid() == 1) _exit(0);
+      for (;;) __asm__ volatile("");
+    }
+    if (child > 0) into.push_back(child);
+  }
   std::vector<pid_t> children_;
 };
 

@@ -2,7 +2,8 @@
 // call with the same parameters and thread count, then the voice-detection path: Silero's speech
 // ranges found directly, and vumra_transcribe_segments, which recognises each range. Each figure is
 // the min and median of the runs after a warm-up, measured idle and again with 2 x processors
-// busy-loop processes that the bench starts and stops itself, with the load average beside it.
+// busy-loop processes that the bench starts and stops itself (in another session, then in its own),
+// with the load average beside it.
 // The bridge should cost nothing measurable on top of the library (ratio <= 1.02); busy <= 3 x idle.
 // Threads: the application's rule.
 //
@@ -96,25 +97,36 @@ int main(int argc, char** argv) {
   };
   const Figures idle = measure();
   const int loops = 2 * bench::processors();
-  Figures busy;
-  {
-    bench::BusyLoops load(loops);
-    busy = measure();
+  using Where = bench::BusyLoops::Where;
+  const Where places[] = {Where::otherSession, Where::thisSession};
+  Figures busy[2];
+  for (int p = 0; p < 2; ++p) {
+    bench::BusyLoops load(loops, places[p]);
+    busy[p] = measure();
   }
   whisper_vad_free(vad);
   whisper_free(direct);
   vumra_unload();
 
-  auto row = [&](const char* what, const bench::Figure& i, const bench::Figure& b) {
-    std::printf("%-34s idle %.4f / %.4f s, busy (%d busy loops) %.4f / %.4f s = %.1f x idle\n", what, i.min,
-                i.median, loops, b.min, b.median, b.median / i.median);
+  std::printf("min / median; idle at %s; busy: %d busy loops %s at %s, %s at %s\n", idle.load.c_str(), loops,
+              bench::BusyLoops::name(places[0]), busy[0].load.c_str(), bench::BusyLoops::name(places[1]),
+              busy[1].load.c_str());
+  auto row = [&](const char* what, const bench::Figure Figures::*figure) {
+    const bench::Figure& i = idle.*figure;
+    std::printf("%-34s idle %.4f / %.4f s", what, i.min, i.median);
+    for (int p = 0; p < 2; ++p) {
+      const bench::Figure& b = busy[p].*figure;
+      std::printf(", busy %s %.4f / %.4f s = %.1f x idle", bench::BusyLoops::name(places[p]), b.min, b.median,
+                  b.median / i.median);
+    }
+    std::printf("\n");
   };
-  std::printf("min / median; idle at %s, busy at %s\n", idle.load.c_str(), busy.load.c_str());
-  row("vumra_transcribe", idle.bridge, busy.bridge);
-  row("whisper_full", idle.library, busy.library);
-  row("voice detection (Silero ranges)", idle.ranges, busy.ranges);
-  row("vumra_transcribe_segments (VAD)", idle.segments, busy.segments);
-  std::printf("bridge / library ratio (medians): idle %.4f, busy %.4f (goal <= 1.02)\n",
-              idle.bridge.median / idle.library.median, busy.bridge.median / busy.library.median);
+  row("vumra_transcribe", &Figures::bridge);
+  row("whisper_full", &Figures::library);
+  row("voice detection (Silero ranges)", &Figures::ranges);
+  row("vumra_transcribe_segments (VAD)", &Figures::segments);
+  std::printf("bridge / library ratio (medians): idle %.4f, busy %.4f / %.4f (goal <= 1.02)\n",
+              idle.bridge.median / idle.library.median, busy[0].bridge.median / busy[0].library.median,
+              busy[1].bridge.median / busy[1].library.median);
   return 0;
 }

@@ -3,7 +3,8 @@
 // projection), and how they hold on a busy machine. For random NLLB-shaped int8 models of the real
 // 600M shape and, when memory allows, the 3.3B shape it prints: the load time from a warm page
 // cache and the peak RSS while loading; then, idle and with 2 x processors busy-loop processes
-// that it starts and stops itself, ms per decoder step at beam 1 and 4 and the encoder's ms for
+// that it starts and stops itself (once in another session, as a build started from a terminal
+// would run, once in its own session), ms per decoder step at beam 1 and 4 and the encoder's ms for
 // 30 source tokens. Every figure is the min and median of 3 repeats after a warm-up, with the read
 // bandwidth measured just before it and the load average beside it.
 // Goals: step <= 1.5 x bound at beam 1, <= 2.5 x at beam 4; busy <= 3 x idle; load <= 3 s (3.3B);
@@ -229,26 +230,36 @@ int run(const fs::path& dir, int threads) {
 
   const Steps idle = measure_steps(*model, most);
   const int loops = 2 * zarvo::usableProcessors();
-  Steps busy;
-  {
-    bench::BusyLoops load(loops);
-    busy = measure_steps(*model, most);
+  using Where = bench::BusyLoops::Where;
+  const Where places[] = {Where::otherSession, Where::thisSession};
+  Steps busy[2];
+  for (int p = 0; p < 2; ++p) {
+    bench::BusyLoops load(loops, places[p]);
+    busy[p] = measure_steps(*model, most);
   }
   auto bound_ms = [&](double gbs) { return step_bytes / (gbs * 1e9) * 1e3; };
-  auto row = [&](const char* what, const bench::Figure& i, const bench::Figure& b, double gbs, double goal,
-                 const std::string& idle_load, const std::string& busy_load) {
+  auto row = [&](const char* what, const bench::Figure Steps::*figure, double gbs, double goal,
+                 const std::string Steps::*load) {
+    const bench::Figure& i = idle.*figure;
     std::printf("  %s: idle %.2f / %.2f ms (min / median)", what, i.min, i.median);
     if (gbs > 0) {
       std::printf(" = %.2f x the bound %.2f ms at %.1f GB/s (goal <= %.1f)",
                   i.median / bound_ms(gbs), bound_ms(gbs), gbs, goal);
     }
-    std::printf(", %s\n    busy (%d busy loops): %.2f / %.2f ms = %.1f x idle (goal <= 3), %s\n",
-                idle_load.c_str(), loops, b.min, b.median, b.median / i.median, busy_load.c_str());
+    std::printf(", %s\n", (idle.*load).c_str());
+    for (int p = 0; p < 2; ++p) {
+      const bench::Figure& b = busy[p].*figure;
+      std::printf("    busy, %d busy loops %s: %.2f / %.2f ms = %.1f x idle (goal <= 3), %s\n", loops,
+                  bench::BusyLoops::name(places[p]), b.min, b.median, b.median / i.median,
+                  (busy[p].*load).c_str());
+    }
   };
-  row("beam 1 step", idle.beam1, busy.beam1, idle.bandwidth1, 1.5, idle.load1, busy.load1);
-  row("beam 4 step", idle.beam4, busy.beam4, idle.bandwidth4, 2.5, idle.load4, busy.load4);
-  row("encoder, 30 tokens", idle.encoder, busy.encoder, 0, 0, idle.loadEncoder, busy.loadEncoder);
-  std::printf("  read bandwidth with %d threads while busy: %.1f GB/s\n", most, busy.bandwidth1);
+  row("beam 1 step", &Steps::beam1, idle.bandwidth1, 1.5, &Steps::load1);
+  row("beam 4 step", &Steps::beam4, idle.bandwidth4, 2.5, &Steps::load4);
+  row("encoder, 30 tokens", &Steps::encoder, 0, 0, &Steps::loadEncoder);
+  std::printf("  read bandwidth with %d threads while busy: %.1f GB/s (loops %s), %.1f GB/s (%s)\n", most,
+              busy[0].bandwidth1, bench::BusyLoops::name(places[0]), busy[1].bandwidth1,
+              bench::BusyLoops::name(places[1]));
   return 0;
 }
 
