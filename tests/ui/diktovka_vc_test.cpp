@@ -272,6 +272,7 @@ TEST_F(Diktovka, TheBannerSaysTheCauseAndOffersWhatHelps) {
       {{false, false}, true, "Mikrofon topilmadi va matnni kursor joyiga yozib boʻlmaydi (XTEST yoʻq).",
        "Tovush sozlamalari"},
   };
+  int rasm = 0;
   for (const Hol& k : hollar) {
     SCOPED_TRACE(k.matn);
     vc.reset();
@@ -282,6 +283,8 @@ TEST_F(Diktovka, TheBannerSaysTheCauseAndOffersWhatHelps) {
     ASSERT_TRUE(vc->banner()->isVisible());
     EXPECT_EQ(vc->banner()->matn()->text(), k.matn);
     EXPECT_EQ(vc->banner()->tugma()->text(), k.tugma);
+    vc->resize(900, 300);
+    EXPECT_TRUE(vc->grab().save(QString(ZARVO_ARTEFAKTLAR) + QString("/ruxsat_banneri_%1_offscreen.png").arg(++rasm)));
     const int oldin = ruxsatlar.soralgan;
     vc->banner()->tugma()->click();
     const bool sozlamalar = std::string(k.tugma) == "Tovush sozlamalari";
