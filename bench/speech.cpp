@@ -4,7 +4,9 @@
 // the min and median of the runs after a warm-up, measured idle and again with 2 x processors
 // busy-loop processes that the bench starts and stops itself (in another session, then in its own),
 // with the load average beside it.
-// The bridge should cost nothing measurable on top of the library (ratio <= 1.02); busy <= 3 x idle.
+// The bridge finds the speech ranges before it decodes, so it is compared with the library's
+// decoding plus the ranges found directly: it should cost nothing measurable on top of them
+// (ratio <= 1.02); busy <= 3 x idle.
 // Threads: the application's rule.
 //
 // Usage: speech [model.bin] [audio.wav (16 kHz mono 16-bit)] [runs]
@@ -125,8 +127,8 @@ int main(int argc, char** argv) {
   row("whisper_full", &Figures::library);
   row("voice detection (Silero ranges)", &Figures::ranges);
   row("vumra_transcribe_segments (VAD)", &Figures::segments);
-  std::printf("bridge / library ratio (medians): idle %.4f, busy %.4f / %.4f (goal <= 1.02)\n",
-              idle.bridge.median / idle.library.median, busy[0].bridge.median / busy[0].library.median,
-              busy[1].bridge.median / busy[1].library.median);
+  auto ratio = [](const Figures& f) { return f.bridge.median / (f.library.median + f.ranges.median); };
+  std::printf("bridge / (library + ranges) ratio (medians): idle %.4f, busy %.4f / %.4f (goal <= 1.02)\n",
+              ratio(idle), ratio(busy[0]), ratio(busy[1]));
   return 0;
 }
