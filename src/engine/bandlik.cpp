@@ -18,21 +18,4 @@ void DiktovkaBand::transkripsiyaTugadi() {
   belgila();
 }
 
-bool StudiyaBand::ishlayapti() const {
-  std::lock_guard lock(lock_);
-  return ishlayapti_;
-}
-
-bool StudiyaBand::egalla() {
-  std::lock_guard lock(lock_);
-  if (ishlayapti_) return false;
-  ishlayapti_ = true;
-  return true;
-}
-
-void StudiyaBand::bosat() {
-  std::lock_guard lock(lock_);
-  ishlayapti_ = false;
-}
-
 }  // namespace zarvo

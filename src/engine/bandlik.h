@@ -20,7 +20,6 @@
 #pragma once
 
 #include <atomic>
-#include <mutex>
 #include <optional>
 
 #include "core/clock.h"
@@ -54,14 +53,13 @@ class DiktovkaBand {
 
 class StudiyaBand {
  public:
-  bool ishlayapti() const;
+  bool ishlayapti() const { return ishlayapti_.load(); }
   // Takes the engine for a job; false, changing nothing, while another job holds it.
-  bool egalla();
-  void bosat();
+  bool egalla() { return !ishlayapti_.exchange(true); }
+  void bosat() { ishlayapti_.store(false); }
 
  private:
-  mutable std::mutex lock_;
-  bool ishlayapti_ = false;
+  std::atomic<bool> ishlayapti_{false};
 };
 
 class TarjimaBand {

@@ -226,7 +226,7 @@ Hypothesis Model::translate(const std::vector<std::string>& source,
     result.stopped = true;
     return result;
   }
-  if (impl_->threadsPerJob) impl_->useThreads(jobThreads(defaultThreads()));
+  if (impl_->threadsPerJob) impl_->useThreads(defaultThreads());
   const int beams = std::max(1, options.beam_size);
   auto sentence = m.transformer->encode(ids, beams);
   SentenceDecoder decoder(*sentence);

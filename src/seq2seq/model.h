@@ -52,8 +52,8 @@ class Model {
   // disagree with the model's own configuration, numbers it could not compute with (see
   // transformer_spec.h; layer_norm_epsilon must be a finite positive float), end or decoder start
   // tokens missing from the target vocabulary. Never allocates what a header merely claims.
-  // `threads` <= 0: each translation runs defaultThreads() threads, cut to the processors usable
-  // when it starts (unless OMP_NUM_THREADS fixes the count).
+  // `threads` <= 0: each translation runs defaultThreads() threads, read when it starts, so that
+  // the count follows the processors usable then.
   // The process loads ggml's back-end plug-ins first (ggml_backend_load_all); without them the
   // load fails with "no CPU compute backend".
   static std::unique_ptr<Model> load(const std::string& dir, Compute compute, int threads,

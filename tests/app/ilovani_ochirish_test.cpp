@@ -8,13 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
 #include "ai/kalitlar.h"
 #include "support/private_keyring.h"
+#include "support/qobiq.h"
 #include "support/temp_home.h"
 
 namespace zarvo {
@@ -22,16 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// What sh prints and its exit status.
-std::pair<std::string, int> qobiq(const std::string& buyruq) {
-  std::string chiqish;
-  FILE* p = ::popen(buyruq.c_str(), "r");
-  if (!p) return {"", -1};
-  std::array<char, 4096> buf;
-  while (std::size_t n = std::fread(buf.data(), 1, buf.size(), p)) chiqish.append(buf.data(), n);
-  const int holat = ::pclose(p);
-  return {chiqish, WIFEXITED(holat) ? WEXITSTATUS(holat) : -1};
-}
+using test::qobiq;
 
 void yoz(const fs::path& f, const std::string& matn = "x") {
   fs::create_directories(f.parent_path());

@@ -2,15 +2,14 @@
 // updates itself, and the installed copy started from its link under the test X server and quit.
 // Other prefixes get a launcher entry for themselves and no links in the home.
 #include <csignal>
-#include <cstdio>
 #include <gtest/gtest.h>
 
-#include <array>
 #include <filesystem>
 
 #include "app/ilova_jarayoni.h"
 #include "core/atomic_file.h"
 #include "platform/x11/x11_test_clients.h"
+#include "support/qobiq.h"
 
 namespace zarvo {
 namespace {
@@ -21,15 +20,8 @@ const std::string kEntry = std::string(ZARVO_BUNDLE_ID) + ".desktop";
 
 // Installs the build into prefix; the command's output and exit status.
 std::pair<std::string, int> ornat(const fs::path& prefix) {
-  const std::string buyruq =
-      "'" ZARVO_CMAKE "' --install '" ZARVO_BUILD_DIR "' --prefix '" + prefix.string() + "' 2>&1";
-  std::string chiqish;
-  FILE* p = ::popen(buyruq.c_str(), "r");
-  if (!p) return {"", -1};
-  std::array<char, 4096> buf;
-  while (std::size_t n = std::fread(buf.data(), 1, buf.size(), p)) chiqish.append(buf.data(), n);
-  const int holat = ::pclose(p);
-  return {chiqish, WIFEXITED(holat) ? WEXITSTATUS(holat) : -1};
+  return test::qobiq("'" ZARVO_CMAKE "' --install '" ZARVO_BUILD_DIR "' --prefix '" + prefix.string() +
+                     "' 2>&1");
 }
 
 fs::path link(const fs::path& p) {
