@@ -105,9 +105,11 @@ class SheetTest : public ::testing::Test {
     }, 20);
   }
 
-  // Presses the sheet's button (or Escape, with escape set) and answers the confirmation that follows
-  // with `answer`.
-  void pressAndAnswer(DownloadSheet& w, const QString& answer, bool escape = false) {
+  // How the user asks the sheet to stop: its button, Escape, or the window manager's close.
+  enum class Via { button, escape, close };
+
+  // Asks the sheet to stop and answers the confirmation that follows with `answer`.
+  void pressAndAnswer(DownloadSheet& w, const QString& answer, Via via = Via::button) {
     QTimer poll;
     poll.setInterval(10);
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -123,8 +125,20 @@ class SheetTest : public ::testing::Test {
         if (b->text() == answer) b->click();
     });
     poll.start();
-    if (escape) QTest::keyClick(w.window(), Qt::Key_Escape);
-    else child<QPushButton>(w, "actionButton")->click();
+    alertText.clear();
+    switch (via) {
+      case Via::button: child<QPushButton>(w, "actionButton")->click(); break;
+      case Via::escape: QTest::keyClick(w.window(), Qt::Key_Escape); break;
+      case Via::close: w.window()->close(); break;
+    }
+  }
+
+  // The sheet is the active window and its main button has the keyboard.
+  static void expectKeyboardOnTheButton(const DownloadSheet& w) {
+    // The offscreen platform does not activate a window shown again; a desktop does.
+    QApplication::setActiveWindow(w.window());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.window()));
+    EXPECT_EQ(QApplication::focusWidget(), child<QPushButton>(w, "actionButton"));
   }
 
   static void picture(const DownloadSheet& w, const char* name) {
@@ -179,7 +193,7 @@ TEST(DownloadSheetFmt, DecimalMegabytesAndGigabytes) {
   for (const auto& [bytes, text] : cases) EXPECT_EQ(DownloadSheet::fmt(bytes), text) << bytes;
 }
 
-TEST_F(SpeechSheet, ConnectingWindowIsFixedUnclosableAndShowStartsNoSecondAttempt) {
+TEST_F(SpeechSheet, ConnectingWindowIsFixedAsksBeforeLeavingAndShowStartsNoSecondAttempt) {
   server.setHandler([](const HttpTestRequest&) { return stall(); });
   auto wp = sheet(manba());
   DownloadSheet& w = *wp;
@@ -194,17 +208,19 @@ TEST_F(SpeechSheet, ConnectingWindowIsFixedUnclosableAndShowStartsNoSecondAttemp
   EXPECT_TRUE(s.downloading);
   EXPECT_EQ(w.window()->size(), QSize(460, 250));
   EXPECT_EQ(w.window()->windowTitle(), "Zarvo");
-  EXPECT_FALSE(w.window()->windowFlags() & Qt::WindowCloseButtonHint);
+  EXPECT_TRUE(w.window()->windowFlags() & Qt::WindowCloseButtonHint);
+  expectKeyboardOnTheButton(w);
   EXPECT_EQ(child<QPushButton>(w, "actionButton")->geometry(), QRect(300, 200, 130, 30));
   EXPECT_EQ(child<QLabel>(w, "sarlavha")->geometry(), QRect(20, 86, 420, 22));
   EXPECT_EQ(child<QProgressBar>(w, "bar")->geometry(), QRect(30, 154, 400, 12));
 
-  w.window()->close();
-  EXPECT_TRUE(w.window()->isVisible());
-  // Escape is "Bekor qilish", confirmation and all.
-  pressAndAnswer(w, "Davom ettirish", true);
-  EXPECT_EQ(alertText, "Yuklab olish toʻxtatilsinmi?");
-  EXPECT_TRUE(w.window()->isVisible());
+  // Escape and the window manager's close are "Bekor qilish", confirmation and all.
+  for (Via via : {Via::escape, Via::close}) {
+    pressAndAnswer(w, "Davom ettirish", via);
+    EXPECT_EQ(alertText, "Yuklab olish toʻxtatilsinmi?");
+    EXPECT_TRUE(w.window()->isVisible());
+  }
+  EXPECT_TRUE(ends.empty());
   w.show();
   loop.runFor(0.3);
   EXPECT_EQ(server.requests().size(), 1u);
@@ -279,14 +295,10 @@ TEST_F(SpeechSheet, FailureStaysOnScreenUntilRetried) {
     EXPECT_FALSE(s.indeterminate);
     EXPECT_FALSE(s.downloading);
 
-    w.show();
-    QTest::keyClick(w.window(), Qt::Key_Escape);  // Escape never retries
-    loop.runFor(0.3);
-    EXPECT_EQ(own.requests().size(), 1u) << text;
-    EXPECT_EQ(shown(w).status.toStdString(), text);
-
+    // Return on the button, which has kept the keyboard, retries.
+    expectKeyboardOnTheButton(w);
     own.setHandler([](const HttpTestRequest&) { return stall(); });
-    child<QPushButton>(w, "actionButton")->click();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     ASSERT_TRUE(own.waitForRequests(2)) << text;
     s = shown(w);
     EXPECT_EQ(s.status, "Ulanmoqda…");
@@ -298,6 +310,25 @@ TEST_F(SpeechSheet, FailureStaysOnScreenUntilRetried) {
     wp.reset();
     fs::remove(part());
   }
+}
+
+// Escape and the window manager's close leave a failed window at once, without a retry; the next
+// showing starts a fresh attempt.
+TEST_F(SpeechSheet, EscapeAndCloseLeaveAFailedWindow) {
+  server.setHandler([](const HttpTestRequest&) { return HttpTestResponse::text(404, "yoʻq"); });
+  auto wp = sheet(manba());
+  DownloadSheet& w = *wp;
+  for (Via via : {Via::escape, Via::close}) {
+    const std::size_t oldin = server.requests().size();
+    w.show();
+    ASSERT_TRUE(loop.runUntil([&] { return w.failed(); }));
+    if (via == Via::escape) QTest::keyClick(w.window(), Qt::Key_Escape);
+    else w.window()->close();
+    EXPECT_FALSE(w.window()->isVisible());
+    loop.runFor(0.2);
+    EXPECT_EQ(server.requests().size(), oldin + 1);
+  }
+  EXPECT_EQ(ends, (std::vector<bool>{false, false}));
 }
 
 TEST_F(SpeechSheet, SuccessHidesTheWindowAndEndsOnceWithTrue) {
@@ -371,7 +402,9 @@ TEST_F(SpeechSheet, ABuildWithoutADigestSaysSoAndAsksNothingOfTheNetwork) {
     EXPECT_TRUE(child<QProgressBar>(w, "bar")->isHidden());
     EXPECT_FALSE(s.downloading);
     if (round == 0) picture(w, "nutq_modeli_sha256siz_offscreen.png");
-    child<QPushButton>(w, "actionButton")->click();
+    expectKeyboardOnTheButton(w);
+    if (round == 0) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    else w.window()->close();
     EXPECT_FALSE(w.window()->isVisible());
   }
   EXPECT_EQ(ends, (std::vector<bool>{false, false}));
@@ -514,18 +547,31 @@ TEST_F(TranslationSheet, ErrorOffersRetryAndCloseAndARetryCanInstall) {
   EXPECT_TRUE(TarjimaModel::tayyormi(qollab.path() / "tarjima-model-33b"));
 }
 
-// The window manager cannot close it; Escape is "Yopish" where that is offered, never "Qayta urinish".
-TEST_F(TranslationSheet, OnlyTheButtonsAndEscapeEndTheSheet) {
+// After a failure the keyboard is on "Qayta urinish"; Escape and the window manager's close leave,
+// never through a retry; Tab reaches "Yopish", which Return presses.
+TEST_F(TranslationSheet, AFailedSheetIsLeftByEscapeCloseOrReturnOnYopish) {
   server.setHandler([](const HttpTestRequest&) { return HttpTestResponse::text(404, ""); });
-  begin();
-  ASSERT_TRUE(wait([&] { return find<QPushButton>("closeButton")->isVisible(); }));
-  const std::size_t sorovlar = server.requests().size();
-  sheet->window()->close();
-  EXPECT_TRUE(sheet->window()->isVisible());
-  QTest::keyClick(sheet->window(), Qt::Key_Escape);
-  EXPECT_EQ(server.requests().size(), sorovlar);
-  EXPECT_EQ(ends, std::vector<bool>{false});
-  EXPECT_FALSE(sheet->window()->isVisible());
+  for (Via via : {Via::escape, Via::close, Via::button}) {
+    if (!sheet) begin();
+    else sheet->show(&parent);
+    ASSERT_TRUE(wait([&] { return find<QPushButton>("closeButton")->isVisible(); }));
+    expectKeyboardOnTheButton(*sheet);
+    EXPECT_EQ(QApplication::focusWidget()->property("text").toString(), "Qayta urinish");
+    const std::size_t sorovlar = server.requests().size();
+    if (via == Via::escape) {
+      QTest::keyClick(sheet->window(), Qt::Key_Escape);
+    } else if (via == Via::close) {
+      sheet->window()->close();
+    } else {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      ASSERT_EQ(QApplication::focusWidget(), find<QPushButton>("closeButton"));
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    }
+    EXPECT_FALSE(sheet->window()->isVisible());
+    loop.runFor(0.1);
+    EXPECT_EQ(server.requests().size(), sorovlar);
+  }
+  EXPECT_EQ(ends, (std::vector<bool>{false, false, false}));
 }
 
 // Offline: the sheet says it waits for the network while the attempt retries; when the attempt's

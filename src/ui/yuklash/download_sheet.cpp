@@ -50,11 +50,12 @@ QLabel* yozuv(const QString& matn, int piksel, QWidget* ota) {
 
 }  // namespace
 
-// Ends only through its buttons: close requests are ignored, Escape goes to the sheet.
+// Escape and the window manager's close go to the sheet, which decides whether and how to leave.
 class DownloadSheet::Oyna final : public QDialog {
  public:
   Oyna(QWidget* ota, bool varaq)
-      : QDialog(ota, (varaq ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {}
+      : QDialog(ota, (varaq ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowCloseButtonHint) {}
   void reject() override {
     if (onEscape) onEscape();
   }
@@ -62,7 +63,11 @@ class DownloadSheet::Oyna final : public QDialog {
   std::function<void()> onEscape;
 
  protected:
-  void closeEvent(QCloseEvent* e) override { e->ignore(); }
+  void closeEvent(QCloseEvent* e) override {
+    // The sheet hides the window itself once it has left.
+    e->ignore();
+    if (onEscape) onEscape();
+  }
 };
 
 DownloadSheet::Korinish DownloadSheet::nutqModeli(std::int64_t hajm) {
@@ -175,16 +180,16 @@ void DownloadSheet::build(QWidget* ustida) {
   actionButton_ = new QPushButton(kBekor, w);
   actionButton_->setObjectName(QStringLiteral("actionButton"));
   actionButton_->setGeometry(joy(k_.tugmaJoyi));
-  actionButton_->setAutoDefault(false);
   QObject::connect(actionButton_, &QPushButton::clicked, w, [this] { tugmaBosildi(); });
 
   if (k_.yopishJoyi) {
     closeButton_ = new QPushButton(kYopish, w);
     closeButton_->setObjectName(QStringLiteral("closeButton"));
     closeButton_->setGeometry(joy(*k_.yopishJoyi));
-    closeButton_->setAutoDefault(false);
     closeButton_->hide();
     QObject::connect(closeButton_, &QPushButton::clicked, w, [this] { yopBosildi(); });
+    // Tab goes left to right, as the two stand.
+    QWidget::setTabOrder(closeButton_, actionButton_);
   }
 }
 
@@ -201,6 +206,8 @@ void DownloadSheet::show(QWidget* ustida) {
   w->show();
   w->raise();
   w->activateWindow();
+  // The keyboard starts on the main button, whatever the state.
+  actionButton_->setFocus();
   if (holat_ == Holat::idle) beginDownload();
 }
 
@@ -291,6 +298,8 @@ void DownloadSheet::finished(const std::optional<std::string>& xato) {
   if (!k_.xatoIzohi.isEmpty()) noteLabel_->setText(k_.xatoIzohi);
   actionButton_->setText(kQaytaUrinish);
   actionButton_->setEnabled(true);
+  // A check that could not be stopped had taken the button's focus away.
+  actionButton_->setFocus();
   if (closeButton_) closeButton_->show();
 }
 
@@ -320,11 +329,13 @@ void DownloadSheet::tugmaBosildi() {
 void DownloadSheet::yopBosildi() { end(false); }
 
 void DownloadSheet::escapeBosildi() {
-  if (closeButton_ && closeButton_->isVisible() && closeButton_->isEnabled()) {
-    closeButton_->click();
-  } else if (actionButton_->isEnabled() && actionButton_->text() != kQaytaUrinish) {
-    actionButton_->click();
+  if (holat_ == Holat::failed || holat_ == Holat::unavailable) {
+    end(false);
+    return;
   }
+  // A running attempt stops as through "Bekor qilish", confirmation included; a check or unpacking
+  // that cannot stop is waited for.
+  if (actionButton_->isEnabled()) actionButton_->click();
 }
 
 void DownloadSheet::end(bool ok) {
@@ -332,6 +343,9 @@ void DownloadSheet::end(bool ok) {
   // An unavailable model stays so: the next show() says it again without an attempt.
   if (holat_ != Holat::unavailable) holat_ = Holat::idle;
   window_->hide();
+  // As a sheet ends, the window it covered takes the keyboard again (not every window manager hands
+  // it back by itself).
+  if (QWidget* ustida = window_->parentWidget()) ustida->window()->activateWindow();
   if (onEnd) onEnd(ok);
 }
 

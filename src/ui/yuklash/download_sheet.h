@@ -16,10 +16,12 @@
 //   unavailable  the downloader's reason why this build cannot install the model, no bar, no
 //                attempt, "Yopish".
 // "Bekor qilish" asks the look's confirmation first, when it has one; stopping keeps the partial
-// file. The window manager's close does nothing; Escape presses the button that stops or closes
-// ("Yopish" where it is offered, else "Bekor qilish"), never a retry. onEnd(true) once the model is in place,
-// onEnd(false) when the user stopped or closed; the window hides first and stays built, so a later
-// show() resumes. Destroying the sheet cancels a running attempt.
+// file. The main button has the keyboard from the start and Return presses the focused button.
+// Escape and the window manager's close leave: while an attempt runs as "Bekor qilish" does
+// (confirmation included; not while a check or unpacking that cannot stop runs), else at once, never
+// through a retry. onEnd(true) once the model is in place, onEnd(false) when the user stopped or
+// left; the window hides first and stays built, so a later show() resumes. Destroying the sheet
+// cancels a running attempt.
 //
 // Main thread only (Qt); the downloader's events arrive on the main queue.
 #pragma once
