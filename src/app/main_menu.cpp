@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QShortcut>
 #include <QTextEdit>
 
 #include "build_info.h"
@@ -77,55 +78,66 @@ void Menyu::qur(QMenuBar& bar, const MenyuAmallari& amallar) {
     return barP ? barP->window() : nullptr;
   };
 
-  QMenu* ilova = bar.addMenu("Zarvo");
-  band(ilova, "Zarvo haqida", {}, [oyna] {
-    QMessageBox::about(oyna(), "Zarvo haqida",
+  QMenu* ilova = bar.addMenu("&Zarvo");
+  band(ilova, "Zarvo &haqida", {}, [oyna] {
+    QPointer<QWidget> ustida = oyna();
+    QMessageBox::about(ustida, "Zarvo haqida",
                        QString("Zarvo %1 (%2)\nOʻzbek tilida diktovka").arg(build::kVersion, build::kBuildNumber));
+    // As the box ends, the window it covered takes the keyboard again (not every window manager
+    // hands it back by itself).
+    if (ustida) ustida->activateWindow();
   });
   ilova->addSeparator();
-  band(ilova, "Sozlamalar…", QKeySequence(Qt::CTRL | Qt::Key_Comma), amallar.sozlamalar);
+  band(ilova, "&Sozlamalar…", QKeySequence(Qt::CTRL | Qt::Key_Comma), amallar.sozlamalar);
   ilova->addSeparator();
-  band(ilova, "Zarvodan chiqish", QKeySequence(Qt::CTRL | Qt::Key_Q), ilovadanChiq);
+  band(ilova, "Zarvodan &chiqish", QKeySequence(Qt::CTRL | Qt::Key_Q), ilovadanChiq);
 
-  QMenu* fayl = bar.addMenu("Fayl");
-  band(fayl, "Ochish…", QKeySequence(Qt::CTRL | Qt::Key_O), amallar.faylOch);
+  QMenu* fayl = bar.addMenu("&Fayl");
+  band(fayl, "&Ochish…", QKeySequence(Qt::CTRL | Qt::Key_O), amallar.faylOch);
   fayl->addSeparator();
-  band(fayl, "Oynani yopish", QKeySequence(Qt::CTRL | Qt::Key_W), [oyna] {
+  band(fayl, "Oynani &yopish", QKeySequence(Qt::CTRL | Qt::Key_W), [oyna] {
     if (QWidget* w = oyna()) w->close();
   });
 
-  QMenu* tahrir = bar.addMenu("Tahrir");
-  band(tahrir, "Orqaga qaytarish", QKeySequence(Qt::CTRL | Qt::Key_Z), [] { tahrirla(Tahrir::undo); });
-  band(tahrir, "Qaytarish", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [] { tahrirla(Tahrir::redo); });
+  QMenu* tahrir = bar.addMenu("&Tahrir");
+  band(tahrir, "&Orqaga qaytarish", QKeySequence(Qt::CTRL | Qt::Key_Z), [] { tahrirla(Tahrir::undo); });
+  band(tahrir, "&Qaytarish", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [] { tahrirla(Tahrir::redo); });
   tahrir->addSeparator();
-  band(tahrir, "Kesish", QKeySequence(Qt::CTRL | Qt::Key_X), [] { tahrirla(Tahrir::cut); });
-  band(tahrir, "Nusxa olish", QKeySequence(Qt::CTRL | Qt::Key_C), [] { tahrirla(Tahrir::copy); });
-  band(tahrir, "Qoʻyish", QKeySequence(Qt::CTRL | Qt::Key_V), [] { tahrirla(Tahrir::paste); });
-  band(tahrir, "Uslubsiz qoʻyish", QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_V),
+  band(tahrir, "&Kesish", QKeySequence(Qt::CTRL | Qt::Key_X), [] { tahrirla(Tahrir::cut); });
+  band(tahrir, "&Nusxa olish", QKeySequence(Qt::CTRL | Qt::Key_C), [] { tahrirla(Tahrir::copy); });
+  band(tahrir, "Qoʻ&yish", QKeySequence(Qt::CTRL | Qt::Key_V), [] { tahrirla(Tahrir::paste); });
+  band(tahrir, "&Uslubsiz qoʻyish", QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_V),
        [] { tahrirla(Tahrir::pastePlain); });
-  band(tahrir, "Oʻchirish", {}, [] { tahrirla(Tahrir::del); });
+  band(tahrir, "Oʻ&chirish", {}, [] { tahrirla(Tahrir::del); });
   tahrir->addSeparator();
-  band(tahrir, "Hammasini tanlash", QKeySequence(Qt::CTRL | Qt::Key_A), [] { tahrirla(Tahrir::selectAll); });
+  band(tahrir, "&Hammasini tanlash", QKeySequence(Qt::CTRL | Qt::Key_A), [] { tahrirla(Tahrir::selectAll); });
 
-  QMenu* korinish = bar.addMenu("Koʻrinish");
+  QMenu* korinish = bar.addMenu("&Koʻrinish");
   for (size_t i = 0; i < amallar.bolimlar.size(); ++i) {
     const int tag = amallar.bolimlar[i].tag;
-    QAction* a = band(korinish, amallar.bolimlar[i].nom, QKeySequence(QString("Ctrl+%1").arg(i + 1)),
+    QAction* a = band(korinish, "&" + amallar.bolimlar[i].nom, QKeySequence(QString("Ctrl+%1").arg(i + 1)),
                       [f = amallar.bolim, tag] {
                         if (f) f(tag);
                       });
     a->setData(tag);
   }
 
-  QMenu* oynaMenyu = bar.addMenu("Oyna");
-  band(oynaMenyu, "Kichraytirish", QKeySequence(Qt::CTRL | Qt::Key_M), [oyna] {
+  QMenu* oynaMenyu = bar.addMenu("&Oyna");
+  band(oynaMenyu, "&Kichraytirish", QKeySequence(Qt::CTRL | Qt::Key_M), [oyna] {
     if (QWidget* w = oyna()) w->showMinimized();
   });
-  band(oynaMenyu, "Kattalashtirish", {}, [oyna] {
+  band(oynaMenyu, "K&attalashtirish", {}, [oyna] {
     QWidget* w = oyna();
     if (!w) return;
     if (w->isMaximized()) w->showNormal();
     else w->showMaximized();
+  });
+
+  // F10 opens the first menu, as on other desktops; the arrows and the mnemonics go on from there.
+  auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), &bar);
+  f10->setContext(Qt::WindowShortcut);
+  QObject::connect(f10, &QShortcut::activated, &bar, [barP] {
+    if (barP && !barP->actions().isEmpty()) barP->setActiveAction(barP->actions().first());
   });
 }
 

@@ -4,7 +4,8 @@
 // Five items reach the main-window controller through MenyuAmallari (settings, open a file, and one
 // item per section, which passes its tag). The editing items act on the focused text field of the
 // application (line edits and text editors) and do nothing elsewhere; the window items act on the
-// active window. Titles are fixed. Main thread only; build once per menu bar.
+// active window. Titles are fixed; each menu and item has a mnemonic (Alt+letter on the bar, the
+// letter in an open menu), and F10 opens the first menu. Main thread only; build once per menu bar.
 #pragma once
 
 #include <QString>

@@ -24,10 +24,11 @@ MenyuAmallari amallar(Chaqiruvlar& c) {
           [&c](int tag) { c.bolimlar.push_back(tag); }};
 }
 
+// An item by its shown text (without the mnemonic's marker).
 QAction* topil(QMenuBar& bar, const QString& nom) {
   for (QAction* m : bar.actions())
     for (QAction* a : m->menu()->actions())
-      if (a->text() == nom) return a;
+      if (QString(a->text()).remove('&') == nom) return a;
   return nullptr;
 }
 
@@ -45,13 +46,14 @@ TEST(Menyu, BandlarVaTugmalar) {
                                                                          : "[" + a->shortcut().toString().toStdString() + "]"));
     bor.push_back(qator);
   }
+  // "&" marks each mnemonic: one letter per menu and per item, none twice in a menu.
   const std::vector<std::string> kerak = {
-      "Zarvo: Zarvo haqida — Sozlamalar…[Ctrl+,] — Zarvodan chiqish[Ctrl+Q]",
-      "Fayl: Ochish…[Ctrl+O] — Oynani yopish[Ctrl+W]",
-      "Tahrir: Orqaga qaytarish[Ctrl+Z] Qaytarish[Ctrl+Shift+Z] — Kesish[Ctrl+X] Nusxa olish[Ctrl+C] "
-      "Qoʻyish[Ctrl+V] Uslubsiz qoʻyish[Ctrl+Alt+Shift+V] Oʻchirish — Hammasini tanlash[Ctrl+A]",
-      "Koʻrinish: Yozish[Ctrl+1] Audio[Ctrl+2] Tarjima[Ctrl+3]",
-      "Oyna: Kichraytirish[Ctrl+M] Kattalashtirish",
+      "&Zarvo: Zarvo &haqida — &Sozlamalar…[Ctrl+,] — Zarvodan &chiqish[Ctrl+Q]",
+      "&Fayl: &Ochish…[Ctrl+O] — Oynani &yopish[Ctrl+W]",
+      "&Tahrir: &Orqaga qaytarish[Ctrl+Z] &Qaytarish[Ctrl+Shift+Z] — &Kesish[Ctrl+X] &Nusxa olish[Ctrl+C] "
+      "Qoʻ&yish[Ctrl+V] &Uslubsiz qoʻyish[Ctrl+Alt+Shift+V] Oʻ&chirish — &Hammasini tanlash[Ctrl+A]",
+      "&Koʻrinish: &Yozish[Ctrl+1] &Audio[Ctrl+2] &Tarjima[Ctrl+3]",
+      "&Oyna: &Kichraytirish[Ctrl+M] K&attalashtirish",
   };
   EXPECT_EQ(bor, kerak);
   EXPECT_EQ(topil(bar, "Tarjima")->data().toInt(), 2);
@@ -70,6 +72,38 @@ TEST(Menyu, TugmalarBoshqaruvchigaYetadi) {
   EXPECT_EQ(c.bolimlar, (std::vector<int>{1, 2, 0}));
   EXPECT_EQ(c.sozlamalar, 1);
   EXPECT_EQ(c.faylOch, 1);
+}
+
+// F10 opens the first menu and Escape closes it; Alt and a menu's letter open that menu, and an
+// item's letter chooses it.
+TEST(Menyu, KlaviaturadanOchiladi) {
+  Chaqiruvlar c;
+  QMainWindow oyna;
+  Menyu::qur(*oyna.menuBar(), amallar(c));
+  oyna.setCentralWidget(new QLineEdit(&oyna));
+  oyna.show();
+  oyna.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&oyna));
+  QMenuBar* bar = oyna.menuBar();
+  auto ochiqMenyu = [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); };
+
+  QTest::keyClick(&oyna, Qt::Key_F10);
+  ASSERT_TRUE(ochiqMenyu());
+  EXPECT_EQ(ochiqMenyu(), bar->actions().first()->menu());
+  QTest::keyClick(ochiqMenyu(), Qt::Key_Escape);
+  EXPECT_FALSE(ochiqMenyu());
+
+  QTest::keyClick(&oyna, Qt::Key_K, Qt::AltModifier);
+  ASSERT_TRUE(ochiqMenyu());
+  EXPECT_EQ(ochiqMenyu()->title(), "&Koʻrinish");
+  QTest::keyClick(ochiqMenyu(), Qt::Key_A);
+  EXPECT_EQ(c.bolimlar, std::vector<int>{1});
+  EXPECT_FALSE(ochiqMenyu());
+
+  QTest::keyClick(&oyna, Qt::Key_Z, Qt::AltModifier);
+  ASSERT_TRUE(ochiqMenyu());
+  QTest::keyClick(ochiqMenyu(), Qt::Key_S);
+  EXPECT_EQ(c.sozlamalar, 1);
 }
 
 TEST(Menyu, TahrirFokusdagiMaydonda) {
