@@ -36,6 +36,7 @@
 #include "support/log_oku.h"
 #include "support/temp_home.h"
 #include "support/ip_fon.h"
+#include "tab_order.h"
 #include "ui/sozlamalar/sozlamalar_asosiy.h"
 #include "ui/sozlamalar/sozlamalar_llm.h"
 #include "ui/sozlamalar/sozlamalar_qoshimcha.h"
@@ -518,6 +519,28 @@ TEST_F(SozlamalarTest, DisclosureAndPreferences) {
   EXPECT_EQ(mode->currentIndex(), 1);
   EXPECT_TRUE(apostrof->isChecked());
   EXPECT_TRUE(diag->isChecked());
+}
+
+// With every part of the page shown, Tab walks it top down, a row left to right, through the
+// advanced block and its AI part to the sheet's buttons.
+TEST_F(SozlamalarTest, TabFollowsThePage) {
+  och();
+  QTest::mouseClick(w<BosiladiganYozuv>("qoshimchaLink"), Qt::LeftButton);
+  provayder("custom");
+  ASSERT_TRUE(korinadi("xosQator"));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
+  const auto yol = test::tabWalk(QApplication::focusWidget());
+  EXPECT_EQ(test::readingOrderBreak(yol), "") << test::stopNames(yol);
+  const std::string nomlar = test::stopNames(yol);
+  std::size_t oldingi = 0;
+  for (const char* nom : {"«modePopup»", "«provayderPopup»", "«baseURLMaydon»", "«Ulanishni tekshirish»",
+                          "«Log faylini ochish…»", "«Tayyor»"}) {
+    const std::size_t i = nomlar.find(nom);
+    EXPECT_NE(i, std::string::npos) << nom << " is not a stop: " << nomlar;
+    if (i == std::string::npos) continue;
+    EXPECT_GE(i, oldingi) << nom;
+    oldingi = i;
+  }
 }
 
 TEST_F(SozlamalarTest, LogLicencesAndUninstall) {

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "app/ilovani_ochirish.h"
 #include "ui/vidjetlar/zarvo_uslub.h"
@@ -52,9 +53,10 @@ std::vector<std::string> QoshimchaSozlamalar::Qismlari::bosJoylar() const {
 QoshimchaSozlamalar::QoshimchaSozlamalar(Qismlari q, SozlamalarSahifasi* ai, QWidget* ota)
     : SozlamalarSahifasi(ota), q_(std::move(q)), ai_(ai) {
   std::vector<std::string> bos = q_.bosJoylar();
-  // Owned from here on, also when this constructor throws.
-  if (ai_) ai_->setParent(this);
-  else bos.emplace_back("ai");
+  // Owned from here on, also when this constructor throws; parented only at its place in the block,
+  // since a widget's Tab stop follows the moment it joins the window.
+  std::unique_ptr<SozlamalarSahifasi> aiEgasi(ai_);
+  if (!ai_) bos.emplace_back("ai");
   bosJoySiz("QoshimchaSozlamalar", bos);
   auto* l = new QVBoxLayout(this);
   l->setContentsMargins(0, 0, 0, 0);
@@ -104,6 +106,8 @@ QoshimchaSozlamalar::QoshimchaSozlamalar(Qismlari q, SozlamalarSahifasi* ai, QWi
   statistika->addWidget(izoh);
   l->addLayout(statistika);
 
+  ai_->setParent(this);
+  aiEgasi.release();
   l->addWidget(ai_);
 
   auto* tugmalar = new QHBoxLayout;
