@@ -1,7 +1,9 @@
 // The main window from the keyboard alone, under the test X server: per section the order Tab
-// walks, what Return and Space do on the control that has the focus, and Escape. The test
-// application logs every move of the focus ("fokus: <class> «<name>»"); screenshots of the focus
-// rings go to <build>/artefacts.
+// walks, what Return and Space do on the control that has the focus, Escape, the menu bar from F10,
+// and where the focus lands when the control that had it goes away (a document opened, a text
+// handed to translation, an AI action, the AI connection check). The test application logs every
+// move of the focus ("fokus: <class> «<name>»"); screenshots of the focus rings go to
+// <build>/artefacts.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
@@ -10,13 +12,18 @@
 #include <sstream>
 #include <thread>
 
+#include "ai/kalitlar.h"
+#include "ai/llm_sozlama.h"
 #include "app/diktovka_tarixi.h"
 #include "app/ilova_jarayoni.h"
 #include "platform/x11/x11_test_clients.h"
 #include "core/apostrof.h"
 #include "core/atomic_file.h"
+#include "core/defaults.h"
 #include "core/yollar.h"
 #include "studio/hujjat_ombori.h"
+#include "support/http_test_server.h"
+#include "support/private_keyring.h"
 #include "translation/tarjima_model.h"
 
 namespace zarvo {
@@ -58,6 +65,19 @@ class KlaviaturaE2E : public ::testing::Test {
     return fokuslar().back();
   }
   static std::string tab() { return bos({XK_Tab}); }
+  // Waits until the focus has come to rest on `nom`: the last move logged; false on time-out.
+  static bool fokusKut(const std::string& nom) {
+    return test::waitFor(
+        [&] {
+          const auto f = fokuslar();
+          return !f.empty() && f.back() == nom;
+        },
+        10);
+  }
+  static std::string oxirgiFokus() {
+    const auto f = fokuslar();
+    return f.empty() ? "" : f.back();
+  }
   static std::string orqaga() { return bos({XK_Shift_L, XK_Tab}); }
 
   // Tabs forward until the focus reaches a control whose log line holds `nom`; every stop on the
@@ -174,9 +194,8 @@ TEST_F(KlaviaturaE2E, StudioSectionWalk) {
 
   EXPECT_EQ(tab(), "zarvo::HoverQuti «suhbat.mp3»");
   rasm("klaviatura-hujjat-qatori.png");
-  test::tugmalarBos({XK_Return});
-  kut(0.8);
-  ASSERT_EQ(tabBilan("matnView").back(), "QTextEdit «matnView»");
+  // Return opens the document with the keyboard in its text: no stop on the way.
+  ASSERT_EQ(bos({XK_Return}), "QTextEdit «matnView»");
   // Tab types into the document and the focus stays: the next move is Ctrl+Tab's.
   const std::size_t oldin = fokuslar().size();
   test::tugmalarBos({XK_Tab});
@@ -189,9 +208,132 @@ TEST_F(KlaviaturaE2E, StudioSectionWalk) {
   // Back to the list by the link before the text.
   EXPECT_EQ(bos({XK_Control_L, XK_Shift_L, XK_Tab}), "zarvo::BosiladiganYozuv «‹ Audio»");
   rasm("klaviatura-orqaga.png");
-  test::tugmalarBos({XK_space});
-  kut(0.5);
-  EXPECT_EQ(tabBilan("Fayl tanlash").back(), "QPushButton «Fayl tanlash»");
+  // Back on the list, the keyboard is on the document's row.
+  EXPECT_EQ(bos({XK_space}), "zarvo::HoverQuti «suhbat.mp3»");
+  EXPECT_EQ(orqaga(), "QPushButton «Fayl tanlash»");
+
+  // "Tarjima qilish" hands the text to the translation section with the keyboard in the target pane.
+  ASSERT_EQ(tab(), "zarvo::HoverQuti «suhbat.mp3»");
+  ASSERT_EQ(bos({XK_Return}), "QTextEdit «matnView»");
+  ASSERT_EQ(bos({XK_Control_L, XK_Tab}), "QPushButton «Nusxa olish»");
+  ASSERT_EQ(tabBilan("Tarjima qilish").back(), "QPushButton «Tarjima qilish  ⌄»");
+  test::tugmalarBos({XK_Return});
+  ASSERT_TRUE(test::popupniKut("Zarvo"));
+  test::tugmalarBos({XK_Down});
+  test::tugmalarBos({XK_Return});
+  EXPECT_TRUE(fokusKut("QTextEdit «natijaView»")) << oxirgiFokus();
+  rasm("klaviatura-tarjimaga-uzatildi.png");
+}
+
+// Alt and a menu's letter open that menu, and an item's letter chooses it; F10 opens the first
+// menu, where "h" is "Zarvo haqida", whose window Escape closes, giving the keyboard back.
+TEST_F(KlaviaturaE2E, MenuBarFromTheKeyboard) {
+  const auto papka = Yollar::tarjimaModeli();
+  std::filesystem::create_directories(papka);
+  for (const char* fayl : TarjimaModel::kerakliFayllar) ASSERT_TRUE(writeFileAtomically(papka / fayl, "{}"));
+  ishgaTushir();
+  // "Koʻrinish", then "Tarjima": the keyboard stays on the content, so Tab goes to the section's
+  // first control.
+  test::tugmalarBos({XK_Alt_L, XK_k});
+  ASSERT_TRUE(test::popupniKut("Zarvo"));
+  test::tugmalarBos({XK_t});
+  // The closed menu gives the keyboard back to the content (a plain widget, no name).
+  ASSERT_TRUE(fokusKut("QWidget «»")) << oxirgiFokus();
+  EXPECT_EQ(tab(), "QComboBox «Oʻzbek»");
+
+  test::tugmalarBos({XK_F10});
+  ASSERT_TRUE(test::popupniKut("Zarvo"));
+  rasm("klaviatura-menyu.png");
+  test::tugmalarBos({XK_h});
+  ASSERT_TRUE(test::oynaniKut("Zarvo haqida"));
+  EXPECT_TRUE(test::ekranRasmi("Zarvo haqida", "klaviatura-zarvo-haqida.png"));
+  test::tugmalarBos({XK_Escape});
+  ASSERT_TRUE(test::oynaniKut("Zarvo haqida", false));
+  EXPECT_TRUE(fokusKut("QComboBox «Oʻzbek»")) << oxirgiFokus();
+  EXPECT_EQ(tab(), "QPushButton «⇄»");
+}
+
+// The translation model's download sheet from the section's banner: its main button has the
+// keyboard; Escape and the window manager's close leave it.
+TEST_F(KlaviaturaE2E, ModelDownloadSheetFromTheKeyboard) {
+  ishgaTushir();
+  test::tugmalarBos({XK_Control_L, XK_3});
+  ASSERT_EQ(tabBilan("Yuklab olish").back(), "QPushButton «Yuklab olish»");
+  for (bool escape : {true, false}) {
+    test::tugmalarBos({XK_Return});
+    ASSERT_TRUE(test::oynaniKut("Tarjima modeli"));
+    // "Bekor qilish" while it connects or waits for the network, "Yopish" where this build cannot
+    // download.
+    ASSERT_TRUE(test::waitFor(
+        [] { return oxirgiFokus() == "QPushButton «Bekor qilish»" || oxirgiFokus() == "QPushButton «Yopish»"; }, 10))
+        << oxirgiFokus();
+    kut(0.4);
+    if (escape) EXPECT_TRUE(test::ekranRasmi("Tarjima modeli", "klaviatura-tarjima-modeli.png"));
+    if (escape) test::tugmalarBos({XK_Escape});
+    else ASSERT_TRUE(test::oynaniYop("Tarjima modeli"));
+    ASSERT_TRUE(test::oynaniKut("Tarjima modeli", false));
+    EXPECT_TRUE(fokusKut("QPushButton «Yuklab olish»")) << oxirgiFokus();
+  }
+}
+
+// With an AI provider on 127.0.0.1 and its key in a private keyring: an AI action chosen from the
+// keyboard leaves the keyboard in the text the result streams into, and the connection check in
+// the settings leaves it on the check's result.
+TEST_F(KlaviaturaE2E, AiActionAndConnectionCheckKeepTheKeyboardOnTheResult) {
+  test::PrivateKeyring kalitlar;
+  ASSERT_EQ(Kalitlar::saqla("custom", "sk-sinov"), 0);
+  test::HttpTestServer provayder([](const test::HttpTestRequest& r) {
+    if (r.target.ends_with("/chat/completions"))
+      return test::HttpTestResponse::events("data: {\"choices\":[{\"delta\":{\"content\":\"Assalomu alaykum.\"}}]}\n\n"
+                                            "data: [DONE]\n\n");
+    return test::HttpTestResponse::text(200, R"({"data":[{"id":"m"}]})", "application/json");
+  });
+  {
+    Defaults s(Yollar::sozlamalar());
+    s.setText(LLMSozlama::kProvayder, "custom");
+    s.setText(LLMSozlama::kBaseURL, provayder.url("/v1"));
+    s.setText(LLMSozlama::kModel, "m");
+  }
+  // The provider is on the loopback interface, not behind the environment's stand-in proxy.
+  test::ScopedEnv proksisiz("no_proxy", "127.0.0.1");
+  const auto hujjat = HujjatOmbori::saqla("/tmp/suhbat.mp3", 95, {{0, 5, "assalomu alaykum"}}, Apostrof::standart);
+  ASSERT_TRUE(hujjat.ok());
+  const std::string id = hujjat->id;
+  ishgaTushir();
+
+  test::tugmalarBos({XK_Control_L, XK_2});
+  ASSERT_EQ(tabBilan("suhbat.mp3").back(), "zarvo::HoverQuti «suhbat.mp3»");
+  ASSERT_EQ(bos({XK_Return}), "QTextEdit «matnView»");
+  ASSERT_EQ(bos({XK_Control_L, XK_Tab}), "QPushButton «Nusxa olish»");
+  ASSERT_EQ(tabBilan("Matnni yaxshilash").back(), "QPushButton «Matnni yaxshilash  ⌄»");
+  test::tugmalarBos({XK_Return});
+  ASSERT_TRUE(test::popupniKut("Zarvo"));
+  test::tugmalarBos({XK_Down});
+  test::tugmalarBos({XK_Return});
+  ASSERT_TRUE(test::waitFor([&] { return HujjatOmbori::natijaOqi(id, "tozalash").ok(); }, 20)) << test::logMatni();
+  EXPECT_TRUE(fokusKut("QTextEdit «matnView»")) << oxirgiFokus();
+  rasm("klaviatura-ai-natija.png");
+
+  // The settings sheet from the gear, the advanced block opened from its link, then Tab down to the
+  // check: the insert mode, the two switches, the AI block.
+  ASSERT_EQ(bos({XK_Control_L, XK_Tab}), "QPushButton «Nusxa olish»");
+  ASSERT_EQ(tabBilan("Sozlamalar").back(), "QToolButton «Sozlamalar»");
+  ASSERT_EQ(bos({XK_Return}), "QPushButton «Oʻzgartirish»");
+  ASSERT_TRUE(test::oynaniKut("Sozlamalar"));
+  ASSERT_TRUE(tabBilan("Qoʻshimcha sozlamalar").back().starts_with("zarvo::BosiladiganYozuv «Qoʻshimcha sozlamalar"));
+  test::tugmalarBos({XK_Return});
+  const std::vector<std::string> yol = tabBilan("Ulanishni tekshirish", 20);
+  ASSERT_EQ(yol.back(), "QPushButton «Ulanishni tekshirish»");
+  ASSERT_GE(yol.size(), 4u);
+  EXPECT_TRUE(yol[0].starts_with("QComboBox «")) << yol[0];
+  EXPECT_EQ(yol[3], "QComboBox «Boshqa (custom)»");
+  test::tugmalarBos({XK_Return});
+  EXPECT_TRUE(fokusKut("QLabel «Tekshirilmoqda…»")) << oxirgiFokus();
+  ASSERT_TRUE(test::logdaKut("sozlamalar: ulanish tekshiruvi — ✓ Ulanish ishlayapti")) << test::logMatni();
+  kut(0.4);
+  EXPECT_TRUE(test::ekranRasmi("Sozlamalar", "klaviatura-ulanish-tekshirildi.png"));
+  // Tab goes on from the result to the buttons below it.
+  EXPECT_EQ(tab(), "QPushButton «Log faylini ochish…»");
 }
 
 }  // namespace

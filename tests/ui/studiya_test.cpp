@@ -448,6 +448,40 @@ TEST_F(Studiya, AmalBekorVaBoshMatn) {
   EXPECT_EQ(matn()->toPlainText(), "");
 }
 
+// The keyboard follows the work when the control that has it is disabled or hidden: an AI action's
+// button hands it to the text, the strip's "Bekor qilish" to the text or, on the list, to the file
+// button; the back link to the row of the document left, a row to the opened document's text.
+TEST_F(Studiya, KlaviaturaIshDavomEtganJoygaOtadi) {
+  ai = true;
+  const Hujjat h = hujjat("/tmp/a.mp3", "matn");
+  vc->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(vc.get()));
+  auto fokus = [] { return QApplication::focusWidget(); };
+  vc->hujjatniOch(h);
+
+  tugma("yaxshilashTugma")->setFocus();
+  vc->amalMenyusi()->actions().first()->trigger();
+  EXPECT_EQ(fokus(), matn());
+  tugma("bekorTugma")->setFocus();
+  amallarRoyxati[0].tayyor("natija");
+  EXPECT_EQ(fokus(), matn());
+
+  QTest::keyClick(vc->findChild<BosiladiganYozuv*>("orqaga"), Qt::Key_Return);
+  ASSERT_FALSE(vc->matnSahifasidami());
+  ASSERT_TRUE(fokus());
+  EXPECT_EQ(fokus()->objectName().toStdString(), "hujjat:" + h.id);
+  QTest::keyClick(fokus(), Qt::Key_Return);
+  EXPECT_TRUE(vc->matnSahifasidami());
+  EXPECT_EQ(fokus(), matn());
+
+  vc->royxatgaQayt();
+  vc->faylniQabulQil("/tmp/b.mp3");
+  tugma("bekorTugma")->setFocus();
+  ishBor = false;
+  ishlar.back().q.xato({IshXatosi::bekorQilindi, "Bekor qilindi."});
+  EXPECT_EQ(fokus(), vc->findChild<QWidget*>("zona")->focusProxy());
+}
+
 TEST_F(Studiya, IshVaAmalBittaStripda) {
   ai = true;
   const Hujjat a = hujjat("/tmp/a.mp3", "a matni");

@@ -288,11 +288,14 @@ TEST(TarjimaVC, UzatishTarjimaniBoshlaydimi) {
     bool tayyor;
     bool boshlanadi;
     Til kutilganMaqsad;
+    // Where the keyboard goes: the result pane, else the target language box.
+    bool natijaga;
   };
   const Hol hollar[] = {
-      {"maqsad bilan, model tayyor", de, true, true, de},
-      {"maqsadsiz", std::nullopt, true, false, ja},
-      {"model yoʻq", de, false, false, de},
+      {"maqsad bilan, model tayyor", de, true, true, de, true},
+      {"maqsadsiz", std::nullopt, true, false, ja, false},
+      {"model yoʻq", de, false, false, de, true},
+      {"maqsadsiz, model yoʻq", std::nullopt, false, false, ja, true},
   };
   for (const Hol& h : hollar) {
     SCOPED_TRACE(h.nom);
@@ -314,6 +317,7 @@ TEST(TarjimaVC, UzatishTarjimaniBoshlaydimi) {
       EXPECT_EQ(m.tarjimon->ishlar[0].maqsad, *h.maqsad);
     }
     EXPECT_EQ(m.modelSoraldi, 0);
+    EXPECT_EQ(vc->focusWidget(), h.natijaga ? static_cast<QWidget*>(vc->natijaView()) : vc->maqsadTil());
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QVBoxLayout>
 
+#include "ui/vidjetlar/focus_handover.h"
 #include "ui/vidjetlar/zarvo_uslub.h"
 #include "core/defaults.h"
 #include "ui/oyna/yangilanish_banneri.h"
@@ -18,9 +19,7 @@ KonteynerVC::KonteynerVC(QWidget* ota) : QWidget(ota) {
   ustun_->setSpacing(0);
   banner_ = new YangilanishBanneri(this);
   banner_->hide();
-  banner_->onYopildi = [b = QPointer<YangilanishBanneri>(banner_)] {
-    if (b) b->hide();
-  };
+  banner_->onYopildi = [this] { bannerniYashir(); };
   ustun_->addWidget(banner_);
 }
 
@@ -30,17 +29,21 @@ void KonteynerVC::yangilanishKorsat(const BannerXabar& xabar) {
   banner_->show();
 }
 
-void KonteynerVC::bannerniYashir() { banner_->hide(); }
+void KonteynerVC::bannerniYashir() {
+  handOver(banner_, this);
+  banner_->hide();
+}
 
 void KonteynerVC::korsat(QWidget* bolim) {
   if (!bolim || bolim == joriy_) return;
-  if (joriy_) {
-    ustun_->removeWidget(joriy_);
-    joriy_->hide();
-  }
   if (bolim->parentWidget() != this) bolim->setParent(this);
+  if (joriy_) ustun_->removeWidget(joriy_);
   ustun_->addWidget(bolim, 1);
   bolim->show();
+  if (joriy_) {
+    handOver(joriy_, this);
+    joriy_->hide();
+  }
   joriy_ = bolim;
 }
 

@@ -4,7 +4,9 @@
 // yangilanishKorsat() shows a message unless its key is the one the user closed last (kept under
 // "yangilanishYopildi"; then whatever showed stays). The user's close hides the banner.
 // korsat() makes a section the one child below the banner: the previous one is hidden and taken
-// out of the layout, not destroyed; showing the section already shown changes nothing.
+// out of the layout, not destroyed; showing the section already shown changes nothing. The keyboard
+// in a part that hides (the banner, the previous section) comes to the container itself, which
+// draws no ring: the next Tab goes to the first control below.
 // Main thread only.
 #pragma once
 

@@ -18,6 +18,7 @@
 #include "core/notifications.h"
 #include "core/vumra_log.h"
 #include "net/http_client.h"
+#include "ui/vidjetlar/focus_handover.h"
 #include "ui/vidjetlar/oddiy_matn.h"
 
 namespace zarvo {
@@ -382,8 +383,10 @@ void LlmSozlamalari::ulanishniTekshir() {
     tekshirNatija_->setText("Avval provayderni tanlang");
     return;
   }
-  tekshirTugma_->setEnabled(false);
   tekshirNatija_->setText("Tekshirilmoqda…");
+  // The keyboard waits on the result, not on the next control of the page.
+  handOver(tekshirTugma_, tekshirNatija_);
+  tekshirTugma_->setEnabled(false);
   const std::string base = LLMSozlama::baseURL();
   const std::string model = LLMSozlama::model();
   QPointer<LlmSozlamalari> zaif(this);
@@ -402,9 +405,12 @@ void LlmSozlamalari::ulanishniTekshir() {
       natija = "⚠️ " + tarmoqXabari();
     }
     postToMain([zaif, natija = std::move(natija)] {
+      VumraLog::write("sozlamalar: ulanish tekshiruvi — " + natija);
       if (!zaif) return;
       zaif->tekshirNatija_->setText(q(natija));
       zaif->tekshirTugma_->setEnabled(true);
+      // The result may take more lines than the wait did.
+      if (hasFocusWithin(zaif->tekshirNatija_)) scrollIntoView(zaif->tekshirNatija_);
     });
   });
 }

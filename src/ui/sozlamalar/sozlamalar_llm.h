@@ -7,7 +7,8 @@
 // The model list and the connection test run through Qismlari::fon with Qismlari::mijoz and come
 // back through the main queue. A model-list answer that is no longer wanted (asked again, another
 // provider, the sheet hid) is dropped; the connection test runs to its end even when the sheet hides
-// and its result stays for the next showing. Main thread only.
+// and its result stays for the next showing. Started from the keyboard, the test leaves the keyboard
+// on its result line, kept in view when the result arrives. Main thread only.
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include <QTextEdit>
 #include <algorithm>
 
+#include "ui/vidjetlar/focus_handover.h"
 #include "ui/vidjetlar/zarvo_uslub.h"
 #include "studio/hujjat_ombori.h"
 #include "studio/studiya_qoidalari.h"
@@ -83,6 +84,9 @@ void StudiyaVC::amalniBajar(const Amal& amal) {
   bandmi_ = true;
   const int token = ++oqimToken_;
   amalNomi_ = amal.nom;
+  // The result streams into the text: the keyboard on the buttons disabled now goes there.
+  handOver(yaxshilashTugma_, matnView_);
+  handOver(tarjimaTugma_, matnView_);
   tugmalarniYangila();
   progressniKorsat(true);
   // A running file job keeps the bar and the status; its progress goes on writing them.
@@ -121,7 +125,7 @@ void StudiyaVC::ishTugadi() {
   amalTask_.reset();
   if (!ish_) {
     progressBar_->setRange(0, 1000);
-    progressniKorsat(false);
+    progressniYashir();
   }
   tugmalarniYangila();
 }

@@ -16,6 +16,7 @@
 #include "core/vaqt_format.h"
 #include "studio/hujjat_ombori.h"
 #include "studio/studiya_qoidalari.h"
+#include "ui/vidjetlar/focus_handover.h"
 #include "ui/vidjetlar/hover_quti.h"
 #include "ui/studiya/studiya_ichki.h"
 #include "ui/studiya/studiya_vidjetlar.h"
@@ -109,6 +110,7 @@ StudiyaVC::~StudiyaVC() {
 
 void StudiyaVC::qurRoyxat(QWidget* sahifa) {
   auto* zona = new TashlashZonasi(sahifa);
+  zona_ = zona;
   zona->setObjectName("zona");
   zona->setFixedHeight(236);
   QPointer<StudiyaVC> men(this);
@@ -189,6 +191,8 @@ QWidget* StudiyaVC::qurProgress() {
 
 QWidget* StudiyaVC::qator(const Hujjat& h) {
   auto* q = new HoverQuti;
+  // Found again by its document when the page goes back to the list.
+  q->setObjectName(QString::fromStdString("hujjat:" + h.id));
   q->setFon(U::panel);
   q->setRadius(10);
   q->setHoverFon(U::qatorHover);
@@ -285,11 +289,18 @@ void StudiyaVC::faylniQabulQil(const std::filesystem::path& url) {
 void StudiyaVC::ishYakuni() {
   ish_ = nullptr;
   if (!bandmi_) {
-    progressniKorsat(false);
+    progressniYashir();
     return;
   }
   progressBar_->setRange(0, 0);
   holatYozuvi_->setText(QString::fromStdString(amalNomi_ + "…"));
+}
+
+// The keyboard on the strip's "Bekor qilish" goes back to the page's work: the text, or the list's
+// file button.
+void StudiyaVC::progressniYashir() {
+  handOver(progressKonteyner_, matnSahifasidami() ? static_cast<QWidget*>(matnView_) : zona_);
+  progressniKorsat(false);
 }
 
 void StudiyaVC::progressniKorsat(bool korsat) {
@@ -311,15 +322,24 @@ void StudiyaVC::hujjatniOch(const Hujjat& h) {
   korinayotgan_ = "matn";
   faylNomi_->setText(QString::fromStdString(h.manbaNomi));
   matnniOqi(MatnTuri::chiroyli);
-  royxatKorinish_->hide();
+  // The page is shown before the list hides, so that the keyboard on the list has a place to go.
   matnKorinish_->show();
+  handOver(royxatKorinish_, matnView_);
+  royxatKorinish_->hide();
   tugmalarniYangila();
 }
 
 void StudiyaVC::royxatgaQayt() {
-  matnKorinish_->hide();
   royxatKorinish_->show();
   kutubxonaniYangila();
+  // Back to the row of the document just left, else to the file button.
+  QWidget* qator = joriy_ ? royxatKorinish_->findChild<QWidget*>(QString::fromStdString("hujjat:" + joriy_->id))
+                          : nullptr;
+  // A row the layout has just taken shows only at the next turn of the loop, and Qt keeps the
+  // keyboard from a hidden widget.
+  if (qator) qator->show();
+  handOver(matnKorinish_, qator ? qator : zona_);
+  matnKorinish_->hide();
 }
 
 bool StudiyaVC::matnSahifasidami() const { return matnKorinish_->isVisibleTo(const_cast<StudiyaVC*>(this)); }

@@ -13,6 +13,11 @@
 // the page only while the page still shows what the action started on, and is stored with the
 // document it started on in any case.
 //
+// The keyboard follows the work: on the list, opening a document moves it to the document's text;
+// an AI action moves it from the buttons it disables to the text; when the strip hides, it goes from
+// "Bekor qilish" to the text (on the list, to the file button); back on the list, it lands on the
+// row of the document just left.
+//
 // Everything outside the widgets comes through StudiyaMuhit, which the entry fills (the dialogs
 // from studiyaDialoglari()), so tests give fakes and never block on a dialog. Main thread only; the
 // job's and the runner's callbacks arrive on the main queue.
@@ -149,12 +154,14 @@ class StudiyaVC : public StudiyaBolimi {
   void natijagaQosh(const std::string& parcha);
   void ishTugadi();
   void ishYakuni();
+  void progressniYashir();
   void tarjimagaUzat(std::optional<Til> til);
   void menyuniOch(QMenu* menyu, QWidget* tugma);
 
   StudiyaMuhit muhit_;
   DropView* drop_ = nullptr;
   QWidget* royxatKorinish_ = nullptr;
+  QWidget* zona_ = nullptr;
   QLabel* bosYozuv_ = nullptr;
   QWidget* bosJoy_ = nullptr;
   QVBoxLayout* qatorlar_ = nullptr;

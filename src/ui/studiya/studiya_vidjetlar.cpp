@@ -84,8 +84,11 @@ TashlashZonasi::TashlashZonasi(QWidget* ota) : PunktirQuti(U::maydonFon, 14, U::
   ustun->addWidget(new HujjatIkonkasi(this), 0, Qt::AlignHCenter);
   ustun->addWidget(U::yozuv("Ovozli faylni shu yerga tashlang", 20, QFont::DemiBold, U::matn, this), 0,
                    Qt::AlignHCenter);
-  ustun->addWidget(U::asosiyTugma("Fayl tanlash", [this] { bosildi(); }, 46, 16, this), 0, Qt::AlignHCenter);
+  auto* tugma = U::asosiyTugma("Fayl tanlash", [this] { bosildi(); }, 46, 16, this);
+  ustun->addWidget(tugma, 0, Qt::AlignHCenter);
   ustun->addStretch(1);
+  // The keyboard given to the zone goes to its button.
+  setFocusProxy(tugma);
 }
 
 void TashlashZonasi::bosildi() {

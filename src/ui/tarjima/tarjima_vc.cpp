@@ -336,6 +336,9 @@ void TarjimaVC::matnniQabulQil(const std::string& matn, std::optional<Til> maqsa
   if (maqsad) tanla(maqsadTil_, *maqsad);
   tilOzgardi();
   kiritishHolatiniYangila();
+  // The person goes on where the translation comes, or, with no target given, at its language.
+  QWidget* fokus = !maqsad && maqsadTil_->isEnabled() ? static_cast<QWidget*>(maqsadTil_) : natijaView_;
+  fokus->setFocus(Qt::OtherFocusReason);
   if (!ishlayotgan && maqsad && q_.modelTayyor()) tarjimaBosildi();
 }
 

@@ -60,7 +60,8 @@ class TarjimaVC final : public TarjimaBolimi {
   void modelHolatiniYangila() override;
   // Takes over a text: source language Uzbek, target maqsad when given. Translates at once when
   // maqsad is given, the model is ready and nothing was running; a running translation is only
-  // stopped and left behind.
+  // stopped and left behind. The keyboard goes to the result pane, or, with no maqsad, to the target
+  // language box while it is enabled.
   void matnniQabulQil(const std::string& matn, std::optional<Til> maqsad) override;
 
   // The buttons' actions.
