@@ -1,5 +1,6 @@
 #include "seq2seq/q8_kernels.h"
 
+#include <cpuid.h>
 #include <immintrin.h>
 
 #include <algorithm>
@@ -71,6 +72,12 @@ ZARVO_Q8_TARGET inline __m256i dotLanes(__m256i absW, __m256i signedX) {
 }  // namespace avx512vnni
 #undef ZARVO_Q8_TARGET
 
+// clang 14's __builtin_cpu_supports does not know "f16c"; CPUID leaf 1 names it in ECX.
+bool hasF16c() {
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  return __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (ecx & bit_F16C) != 0;
+}
+
 }  // namespace
 
 bool q8KernelRuns(Q8Kernel kernel) {
@@ -78,8 +85,7 @@ bool q8KernelRuns(Q8Kernel kernel) {
     case Q8Kernel::portable:
       return true;
     case Q8Kernel::avx2:
-      return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") &&
-             __builtin_cpu_supports("f16c");
+      return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && hasF16c();
     case Q8Kernel::avx512vnni:
       return q8KernelRuns(Q8Kernel::avx2) && __builtin_cpu_supports("avx512f") &&
              __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vnni");
