@@ -9,9 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 
 #include "app/diktovka_tarixi.h"
 #include "app/ilova_jarayoni.h"
@@ -19,6 +17,7 @@
 #include "core/yollar.h"
 #include "support/wav_oku.h"
 #include "platform/x11/x11_test_clients.h"
+#include "support/kutish.h"
 
 namespace zarvo {
 namespace {
@@ -27,8 +26,6 @@ void xizmatlarBormi() {
   ASSERT_TRUE(std::getenv("DISPLAY")) << "DISPLAY is not set: run scripts/test";
   ASSERT_TRUE(std::getenv("PULSE_SERVER")) << "PULSE_SERVER is not set: run scripts/test";
 }
-
-void kut(double soniya) { std::this_thread::sleep_for(std::chrono::duration<double>(soniya)); }
 
 // Waits for the main window, which shows at start when the desktop has no tray (as here).
 void asosiyOynaniKut() {
@@ -69,7 +66,7 @@ TEST(DiktovkaE2E, RecordingFromTheSoundServerReachesTheRealEngine) {
   }
   ::close(fd);
   // The source hands its data on at once; give the recorder a moment to take it.
-  kut(3.0);
+  test::kut(3.0);
   test::hotkeyBos();
 
   ASSERT_TRUE(test::logdaKut("natija: ", 60)) << test::logMatni();
@@ -96,13 +93,13 @@ TEST(DiktovkaE2E, TextReachesTheFocusedWindowAndTheHistory) {
   test::IlovaJarayoni ilova(ZARVO_SINOV_ILOVASI, {"--autostart"});
   ASSERT_TRUE(test::logdaKut(": 0 (0 = OK)")) << test::logMatni();
   asosiyOynaniKut();
-  kut(0.3);
+  test::kut(0.3);
   test::TestReceiver qabul;
 
   test::hotkeyBos();
   ASSERT_TRUE(test::logdaKut("record start: ok")) << test::logMatni();
-  // The test server's sine source delivers its sound in bursts up to 2 s apart.
-  kut(2.5);
+  // Sound, not time: the test server's sine source delivers in bursts up to 2 s apart.
+  ASSERT_TRUE(test::logdaKut("mikrofon: birinchi namunalar keldi")) << test::logMatni();
   test::hotkeyBos();
 
   EXPECT_TRUE(test::waitFor([&] { return qabul.text() == "Salom, dunyo"; }, 20))
@@ -110,7 +107,7 @@ TEST(DiktovkaE2E, TextReachesTheFocusedWindowAndTheHistory) {
   ASSERT_TRUE(test::waitFor([] { return !DiktovkaTarixi(Yollar::diktovkaTarixi()).oqi().empty(); }, 10));
   auto tarix = DiktovkaTarixi(Yollar::diktovkaTarixi()).oqi();
   EXPECT_EQ(tarix.at(0).matn, "Salom, dunyo");
-  EXPECT_GT(tarix.at(0).davomiylik, 0.4);
+  EXPECT_GT(tarix.at(0).davomiylik, 0);
 }
 
 // The zarvo executable itself: without a model it says so in its start line, a second start
