@@ -41,8 +41,8 @@ struct Hypothesis {
   bool stopped = false;             // Options::stop ended it: no tokens, score 0
 };
 
-// Worker threads for the compute: 4, fewer when the process may use fewer processors, or the
-// value of OMP_NUM_THREADS when it holds a positive number.
+// Worker threads for the compute: 4, fewer when the process may use fewer processors or
+// ZARVO_THREADS asks for fewer (core/compute_threads.h).
 int defaultThreads();
 
 class Model {
@@ -53,7 +53,7 @@ class Model {
   // transformer_spec.h; layer_norm_epsilon must be a finite positive float), end or decoder start
   // tokens missing from the target vocabulary. Never allocates what a header merely claims.
   // `threads` <= 0: each translation runs defaultThreads() threads, read when it starts, so that
-  // the count follows the processors usable then.
+  // the count follows the processors usable then; > 0: that many, cut by jobThreads() at the load.
   // The process loads ggml's back-end plug-ins first (ggml_backend_load_all); without them the
   // load fails with "no CPU compute backend".
   static std::unique_ptr<Model> load(const std::string& dir, Compute compute, int threads,

@@ -33,7 +33,7 @@ extern "C" int vumra_tarjima_yukla(const char* dir) {
     const std::string papka(dir);
     auto sp = std::make_unique<sentencepiece::SentencePieceProcessor>();
     if (!sp->Load(papka + "/sentencepiece.bpe.model").ok()) return 1;
-    // Thread count 0: the engine's own rule (4, fewer processors, or OMP_NUM_THREADS).
+    // Thread count 0: the engine's own rule (4, fewer processors, or ZARVO_THREADS).
     auto tr = zarvo::seq2seq::Model::load(papka, zarvo::seq2seq::Compute::int8, 0, nullptr);
     if (!tr) {
       g_sp.reset();
