@@ -36,6 +36,9 @@ TEST(DiktovkaBolimiE2E, ListsTheHistoryRecordsAndShowsTheNewDictation) {
   ASSERT_TRUE(test::logdaKut("record start: ok")) << test::logMatni();
   // Sound, not time: the test server's sine source delivers in bursts up to 2 s apart.
   ASSERT_TRUE(test::logdaKut("mikrofon: birinchi namunalar keldi")) << test::logMatni();
+  // The application takes presses less than 0.4 s apart for one (a key's auto-repeat): a lower
+  // bound, not a guess at its speed.
+  test::kut(0.5);
   EXPECT_TRUE(test::ekranRasmi("Zarvo", "diktovka-yozilyapti.png"));
   test::hotkeyBos();
   ASSERT_TRUE(test::waitFor([&] { return tarix.oqi().size() == 3; }, 20)) << test::logMatni();

@@ -101,6 +101,9 @@ TEST_F(KlaviaturaE2E, DictationSectionWalk) {
   test::tugmalarBos({XK_Return});
   ASSERT_TRUE(test::logdaKut("record start: ok")) << test::logMatni();
   ASSERT_TRUE(test::logdaKut("mikrofon: birinchi namunalar keldi")) << test::logMatni();
+  // The application takes presses less than 0.4 s apart for one (a key's auto-repeat): a lower
+  // bound, not a guess at its speed.
+  test::kut(0.5);
   test::tugmalarBos({XK_space});
   ASSERT_TRUE(test::waitFor([&] { return tarix.oqi().size() == 2; }, 20)) << test::logMatni();
 
