@@ -7,10 +7,8 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <sstream>
-#include <thread>
 
 #include "ai/kalitlar.h"
 #include "ai/llm_sozlama.h"
@@ -25,11 +23,10 @@
 #include "support/http_test_server.h"
 #include "support/private_keyring.h"
 #include "translation/tarjima_model.h"
+#include "support/kutish.h"
 
 namespace zarvo {
 namespace {
-
-void kut(double soniya) { std::this_thread::sleep_for(std::chrono::duration<double>(soniya)); }
 
 // The focus moves the application has logged so far, oldest first.
 std::vector<std::string> fokuslar() {
@@ -54,7 +51,7 @@ class KlaviaturaE2E : public ::testing::Test {
           return o && test::fokusdagiOyna() == o->id;
         },
         10));
-    kut(0.5);
+    test::kut(0.5);
   }
 
   // Presses the keys and gives where the focus went; empty when it did not move.
@@ -93,7 +90,7 @@ class KlaviaturaE2E : public ::testing::Test {
 
   // The window's picture once the last change has been painted.
   static std::string rasm(const std::string& fayl) {
-    kut(0.4);
+    test::kut(0.4);
     auto yol = test::ekranRasmi("Zarvo", fayl);
     EXPECT_TRUE(yol) << fayl;
     return yol ? readWholeFile(*yol).value_or("") : "";
@@ -123,7 +120,10 @@ TEST_F(KlaviaturaE2E, DictationSectionWalk) {
   // Return starts a dictation on the card and Space ends it.
   test::tugmalarBos({XK_Return});
   ASSERT_TRUE(test::logdaKut("record start: ok")) << test::logMatni();
-  kut(1.5);
+  ASSERT_TRUE(test::logdaKut("mikrofon: birinchi namunalar keldi")) << test::logMatni();
+  // The application takes presses less than 0.4 s apart for one (a key's auto-repeat): a lower
+  // bound, not a guess at its speed.
+  test::kut(0.5);
   test::tugmalarBos({XK_space});
   ASSERT_TRUE(test::waitFor([&] { return tarix.oqi().size() == 2; }, 20)) << test::logMatni();
 
@@ -143,7 +143,7 @@ TEST_F(KlaviaturaE2E, DictationSectionWalk) {
   EXPECT_EQ(orqaga(), "QAbstractButton «Audio»");
   rasm("klaviatura-segment.png");
   test::tugmalarBos({XK_Return});
-  kut(0.5);
+  test::kut(0.5);
   EXPECT_EQ(tabBilan("Fayl tanlash").back(), "QPushButton «Fayl tanlash»");
 }
 
@@ -155,13 +155,13 @@ TEST_F(KlaviaturaE2E, TranslationSectionWalk) {
   for (const char* fayl : TarjimaModel::kerakliFayllar) ASSERT_TRUE(writeFileAtomically(papka / fayl, "{}"));
   ishgaTushir();
   test::tugmalarBos({XK_Control_L, XK_3});
-  kut(0.8);
+  test::kut(0.8);
   ASSERT_EQ(tabBilan("Sozlamalar").back(), "QToolButton «Sozlamalar»");
   const std::vector<std::string> yol{tab(), tab(), tab(), tab()};
   EXPECT_EQ(yol, (std::vector<std::string>{"QComboBox «Oʻzbek»", "QPushButton «⇄»", "QComboBox «Ruscha»",
                                            "QTextEdit «manbaView»"}));
   for (unsigned long k : {XK_s, XK_a, XK_l, XK_o, XK_m}) test::tugmalarBos({k});
-  kut(0.3);
+  test::kut(0.3);
   rasm("klaviatura-tarjima-manba.png");
   // The result pane; "Nusxa olish" has nothing to copy yet and is passed over.
   EXPECT_EQ(tab(), "QTextEdit «natijaView»");
@@ -181,7 +181,7 @@ TEST_F(KlaviaturaE2E, StudioSectionWalk) {
   const std::string id = hujjat->id;
   ishgaTushir();
   test::tugmalarBos({XK_Control_L, XK_2});
-  kut(0.8);
+  test::kut(0.8);
   ASSERT_EQ(tabBilan("Sozlamalar").back(), "QToolButton «Sozlamalar»");
   EXPECT_EQ(tab(), "QPushButton «Fayl tanlash»");
   rasm("klaviatura-fayl-tanlash.png");
@@ -267,7 +267,7 @@ TEST_F(KlaviaturaE2E, ModelDownloadSheetFromTheKeyboard) {
     ASSERT_TRUE(test::waitFor(
         [] { return oxirgiFokus() == "QPushButton «Bekor qilish»" || oxirgiFokus() == "QPushButton «Yopish»"; }, 10))
         << oxirgiFokus();
-    kut(0.4);
+    test::kut(0.4);
     if (escape) EXPECT_TRUE(test::ekranRasmi("Tarjima modeli", "klaviatura-tarjima-modeli.png"));
     if (escape) test::tugmalarBos({XK_Escape});
     else ASSERT_TRUE(test::oynaniYop("Tarjima modeli"));
@@ -330,7 +330,7 @@ TEST_F(KlaviaturaE2E, AiActionAndConnectionCheckKeepTheKeyboardOnTheResult) {
   test::tugmalarBos({XK_Return});
   EXPECT_TRUE(fokusKut("QLabel «Tekshirilmoqda…»")) << oxirgiFokus();
   ASSERT_TRUE(test::logdaKut("sozlamalar: ulanish tekshiruvi — ✓ Ulanish ishlayapti")) << test::logMatni();
-  kut(0.4);
+  test::kut(0.4);
   EXPECT_TRUE(test::ekranRasmi("Sozlamalar", "klaviatura-ulanish-tekshirildi.png"));
   // Tab goes on from the result to the buttons below it.
   EXPECT_EQ(tab(), "QPushButton «Log faylini ochish…»");
