@@ -19,6 +19,7 @@
 #include "core/notifications.h"
 #include "studio/hujjat_ombori.h"
 #include "studio/studiya_qoidalari.h"
+#include "tab_order.h"
 #include "ui/vidjetlar/hover_quti.h"
 #include "ui/studiya/studiya_vc.h"
 #include "ui/studiya/studiya_vidjetlar.h"
@@ -480,6 +481,29 @@ TEST_F(Studiya, KlaviaturaIshDavomEtganJoygaOtadi) {
   ishBor = false;
   ishlar.back().q.xato({IshXatosi::bekorQilindi, "Bekor qilindi."});
   EXPECT_EQ(fokus(), vc->findChild<QWidget*>("zona")->focusProxy());
+}
+
+// Tab walks both pages in reading order: the file button and the rows; the back link, the text,
+// the bottom bar left to right and the strip below it.
+TEST_F(Studiya, TabSahifaTartibida) {
+  ai = true;
+  const Hujjat a = hujjat("/tmp/a.mp3", "a");
+  hujjat("/tmp/b.mp3", "b");
+  vc->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(vc.get()));
+  vc->royxatgaQayt();
+  // The rows the list has just made show at the next turn of the loop.
+  QApplication::processEvents();
+  auto yol = test::tabWalk(vc->findChild<QWidget*>("zona")->focusProxy());
+  EXPECT_EQ(yol.size(), 3u) << test::stopNames(yol);
+  EXPECT_EQ(test::readingOrderBreak(yol), "") << test::stopNames(yol);
+
+  vc->hujjatniOch(a);
+  vc->faylniQabulQil("/tmp/c.mp3");
+  yol = test::tabWalk(vc->findChild<QWidget*>("orqaga"));
+  EXPECT_EQ(test::stopNames(yol),
+            "«‹ Audio» «matnView» «Nusxa olish» «Saqlash…» «Tarjima qilish  ⌄» «Matnni yaxshilash  ⌄» «Bekor qilish»");
+  EXPECT_EQ(test::readingOrderBreak(yol), "") << test::stopNames(yol);
 }
 
 TEST_F(Studiya, IshVaAmalBittaStripda) {

@@ -15,6 +15,7 @@
 #include "support/sahta_yuklovchi.h"
 #include "ui/oyna/asosiy_oyna.h"
 #include "support/temp_home.h"
+#include "tab_order.h"
 
 namespace zarvo {
 namespace {
@@ -173,6 +174,28 @@ TEST(TarjimaVC, BoshMatnVaTugmalar) {
   vc->manbaView()->setPlainText(" Salom\n");
   EXPECT_FALSE(vc->joyYozuvi()->isVisibleTo(vc.get()));
   EXPECT_TRUE(vc->tarjimaTugma()->isEnabled());
+}
+
+// Tab walks the section in reading order, with the model and without it (the banner on top).
+TEST(TarjimaVC, TabBolimTartibida) {
+  for (bool tayyor : {true, false}) {
+    SCOPED_TRACE(tayyor ? "model bor" : "model yoʻq");
+    Muhit m;
+    m.tayyor = tayyor;
+    auto vc = m.yasa();
+    vc->show();
+    vc->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(vc.get()));
+    vc->modelHolatiniYangila();
+    vc->manbaView()->setPlainText("Salom");
+    // The first stop: the language box, or the banner's button above it.
+    QWidget* birinchi = vc->manbaTil();
+    if (!tayyor)
+      for (auto* b : vc->banner()->findChildren<QAbstractButton*>()) birinchi = b;
+    const auto yol = test::tabWalk(birinchi);
+    EXPECT_GE(yol.size(), 4u) << test::stopNames(yol);
+    EXPECT_EQ(test::readingOrderBreak(yol), "") << test::stopNames(yol);
+  }
 }
 
 TEST(TarjimaVC, TarjimaJarayoniVaNatija) {
