@@ -15,7 +15,7 @@
 #include "support/ip_fon.h"
 #include "translation/tarjima_model.h"
 #include "support/tar_yasovchi.h"
-#include "nllb_writer.h"
+#include "support/tarjima_modeli.h"
 
 namespace zarvo {
 namespace {
@@ -26,27 +26,9 @@ using test::HttpTestResponse;
 using test::HttpTestServer;
 using test::TarAzo;
 
-// The members of a model the translation engine loads, tiny, written here, in the top folder `ustki`.
-std::vector<TarAzo> modelAzolari(const std::string& ustki) {
-  test::TempDir d;
-  nllb_writer::Shape shape;
-  shape.encoder_layers = shape.decoder_layers = 1;
-  shape.d_model = 8;
-  shape.heads = 2;
-  shape.ffn = 8;
-  shape.max_positions = 16;
-  std::string xato;
-  EXPECT_TRUE(nllb_writer::write(d.path().string(), shape, {"<s>", "<pad>", "</s>", "<unk>"}, &xato)) << xato;
-  std::vector<TarAzo> azolar;
-  for (const char* nom : {"model.bin", "shared_vocabulary.json", "config.json"})
-    azolar.push_back({ustki + "/" + nom, readWholeFile(d.path() / nom).value_or("")});
-  azolar.push_back({ustki + "/sentencepiece.bpe.model", "sp"});
-  return azolar;
-}
-
 std::string yaxshiArxiv() {
   std::vector<TarAzo> azolar = {{"nllb-200/", "", '5', "", 0755}};
-  for (TarAzo& a : modelAzolari("nllb-200")) azolar.push_back(std::move(a));
+  for (TarAzo& a : test::tarjimaModeliAzolari("nllb-200")) azolar.push_back(std::move(a));
   // Big enough for the transfers to come in pieces.
   azolar.push_back({"nllb-200/README.md", test::pseudoRandomBytes(300'000)});
   return test::tarGz(azolar);
@@ -122,7 +104,7 @@ class TarjimaModelYuklashTest : public ::testing::Test {
 
   void ornatildi() {
     EXPECT_TRUE(TarjimaModel::tayyormi(model()));
-    EXPECT_EQ(readWholeFile(model() / "config.json"), modelAzolari("m")[2].malumot);
+    EXPECT_EQ(readWholeFile(model() / "config.json"), test::tarjimaModeliAzolari("m")[2].malumot);
     EXPECT_EQ(ichida(qollab), std::vector<std::string>{"tarjima-model-33b"}) << "nothing is left over";
   }
 
@@ -319,7 +301,7 @@ TEST_F(TarjimaModelYuklashTest, CancelIsRefusedOnceUnpackingBegan) {
 
 // Archives that must not become the installed model; nothing may land outside the support folder.
 TEST_F(TarjimaModelYuklashTest, BadArchivesAreRejectedAndRemoved) {
-  const std::vector<TarAzo> toliq = modelAzolari("m");  // model.bin, shared_vocabulary.json, config.json, sentencepiece
+  const std::vector<TarAzo> toliq = test::tarjimaModeliAzolari("m");  // model.bin, shared_vocabulary.json, config.json, sentencepiece
   auto bilan = [&](std::vector<TarAzo> qoshimcha) {
     std::vector<TarAzo> a = toliq;
     a.insert(a.end(), qoshimcha.begin(), qoshimcha.end());
