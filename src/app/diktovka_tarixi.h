@@ -49,11 +49,6 @@ class DiktovkaTarixi {
   DiktovkaTarixi(const DiktovkaTarixi&) = delete;
   DiktovkaTarixi& operator=(const DiktovkaTarixi&) = delete;
 
-  // The application's store, owned by the entry (src/main/), which registers it here for its life
-  // (null when it goes); birgalik() while none is registered ends the process.
-  static DiktovkaTarixi& birgalik();
-  static void ornat(DiktovkaTarixi* tarix);
-
   const std::filesystem::path& fayl() const { return fayl_; }
 
   // The whole history, newest first; empty when the file is missing or unreadable. Never writes.

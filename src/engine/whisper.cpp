@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <limits>
 
-#include "core/birgalik.h"
 #include "core/compute_threads.h"
 #include "core/main_queue.h"
 #include "core/text_units.h"
@@ -42,10 +41,6 @@ bool sigadimi(const std::vector<float>& samples) {
 }
 
 }  // namespace
-
-Whisper& Whisper::shared() { return Birgalik<Whisper>::ol("Whisper::shared()"); }
-
-void Whisper::ornat(Whisper* engine) { Birgalik<Whisper>::ornat(engine); }
 
 Whisper::Whisper(std::shared_ptr<NutqKoprigi> bridge, Nomzodlar nomzodlar, int threads)
     : bridge_(std::move(bridge)), nomzodlar_(std::move(nomzodlar)), threads_(threads) {}

@@ -77,12 +77,6 @@ Ilova::Ilova(int& argc, char** argv, KirishQismlari k, BuyruqQatori qator, Yagon
   quitOnTerminationSignals();
   ctrlQBilanChiq(ilovadanChiq);
 
-  Whisper::ornat(&whisper_);
-  Tarjimon::ornat(&tarjimon_);
-  Yangilovchi::ornat(&yangilovchi_);
-  DiktovkaTarixi::ornat(&tarix_);
-  AsosiyOyna::ornat(&oyna_);
-
   tarjimon_.ulanish.statistika = [this](std::int64_t belgi, double ishlov_s, const std::string& natija) {
     statistika_.amalYubor("tarjima", std::nullopt, belgi, ishlov_s, std::string(Statistika::sttBackend), natija);
   };
@@ -98,11 +92,6 @@ Ilova::~Ilova() {
   // Members go in reverse; a translation still running stops before its next sentence, so that the
   // translator's queue is not held up by a whole text.
   tarjimon_.bekorQil();
-  AsosiyOyna::ornat(nullptr);
-  DiktovkaTarixi::ornat(nullptr);
-  Yangilovchi::ornat(nullptr);
-  Tarjimon::ornat(nullptr);
-  Whisper::ornat(nullptr);
 }
 
 void Ilova::bolimlarniUla() {

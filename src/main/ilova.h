@@ -1,9 +1,8 @@
 // Ilova: the running application, the one owner of every service of the process. Its members are
 // built in the order they depend on each other (the Qt application first, the dictation delegate
 // last), each handed its collaborators in its constructor, and destroyed in reverse once ishla()
-// has returned: nothing of ours outlives it. The accessors the rest of the code knows
-// (Whisper::shared, Tarjimon::shared, Yangilovchi::birgalik, AsosiyOyna::birgalik,
-// DiktovkaTarixi::birgalik) return its members for its life.
+// has returned: nothing of ours outlives it. No other code reaches its members but through what it
+// was handed.
 //
 // Build it after the second-copy rule, once per process, on the main thread; argc and argv must
 // outlive it.

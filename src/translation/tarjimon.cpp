@@ -1,6 +1,5 @@
 #include "translation/tarjimon.h"
 
-#include "core/birgalik.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -40,10 +39,6 @@ std::vector<std::string> Tarjimon::Qismlar::bosJoylar() const {
   if (soat == nullptr) bos.emplace_back("soat");
   return bos;
 }
-
-Tarjimon& Tarjimon::shared() { return Birgalik<Tarjimon>::ol("Tarjimon::shared()"); }
-
-void Tarjimon::ornat(Tarjimon* tarjimon) { Birgalik<Tarjimon>::ornat(tarjimon); }
 
 Tarjimon::Tarjimon(Qismlar qismlar) : q_(std::move(qismlar)) {}
 

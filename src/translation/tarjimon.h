@@ -75,12 +75,6 @@ class Tarjimon {
     std::function<void(std::int64_t belgi, double ishlov_s, const std::string& natija)> statistika;
   };
 
-  // The process's translator, owned by the entry (src/main/), which registers it here for its life
-  // (null when it goes), on the main thread. shared() while none is registered is a wiring fault
-  // and ends the process.
-  static Tarjimon& shared();
-  static void ornat(Tarjimon* tarjimon);
-
   explicit Tarjimon(Qismlar qismlar);
   ~Tarjimon();
   Tarjimon(const Tarjimon&) = delete;

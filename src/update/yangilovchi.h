@@ -89,12 +89,6 @@ class Yangilovchi final : public UpdaterDelegate {
   Yangilovchi(const Yangilovchi&) = delete;
   Yangilovchi& operator=(const Yangilovchi&) = delete;
 
-  // The application's controller, owned by the entry (src/main/), which registers it here for its
-  // life (null when it goes). birgalik() while none is registered is a wiring fault and ends the
-  // process.
-  static Yangilovchi& birgalik();
-  static void ornat(Yangilovchi* yangilovchi);
-
   Ulanish ulanish;
 
   // Starts the controller; call once.

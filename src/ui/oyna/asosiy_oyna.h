@@ -54,11 +54,6 @@ class AsosiyOyna {
   AsosiyOyna(const AsosiyOyna&) = delete;
   AsosiyOyna& operator=(const AsosiyOyna&) = delete;
 
-  // The process's controller, owned by the entry (src/main/), which registers it here for its life
-  // (null when it goes); birgalik() while none is registered ends the process.
-  static AsosiyOyna& birgalik();
-  static void ornat(AsosiyOyna* oyna);
-
   // On the next turn of the event loop, looks whether a titled window of ours is still shown; when
   // none is, the application lives on in the tray alone (logged). Called when the main window or the
   // donation window closes.
