@@ -14,6 +14,8 @@
 #include "ai/amal_ishi.h"
 #include "app/app_delegate.h"
 #include "app/diktovka_tarixi.h"
+#include "app/inserter.h"
+#include "app/overlay.h"
 #include "app/ruxsatlar.h"
 #include "app/single_instance.h"
 #include "app/statistika.h"
@@ -41,8 +43,9 @@ class Ilova {
   Ilova(const Ilova&) = delete;
   Ilova& operator=(const Ilova&) = delete;
 
-  // Runs the event loop until the user, a signal or an update install quits, and gives the exit
-  // status. A part the wiring left empty stops it before the loop with status 1, naming the part.
+  // Runs the start-up sequence and the event loop until the user, a signal or an update install
+  // quits, and gives the exit status. A part the wiring left empty stops it before the loop with
+  // status 1, naming the part.
   int ishla();
 
  private:
@@ -74,6 +77,8 @@ class Ilova {
   Statistika statistika_;
   DiktovkaTarixi tarix_;
   Tarjimon tarjimon_;
+  Inserter inserter_;
+  Overlay overlay_;  // the dictation's floating panel; the updater speaks through it too
   QtLongJobPool uzunIshlar_;
   WorkerGroup ishchilar_;  // the studio's file jobs and AI actions; ishla() stops and joins them
   const TranskripsiyaIshi::Muhit ishMuhiti_;
