@@ -94,7 +94,7 @@ Ilova::Ilova(int& argc, char** argv, KirishQismlari k, BuyruqQatori qator, Yagon
                 ishchilar_),
       ruxsatlar_(qtFon(), AudioDevices::mikrofonBor, [this] { return inserter_.ishonchli(); }),
       yangilashOynasi_([this] { return bandlik_.diktovka.faol(); }, brauzerdaOch),
-      yangilovchi_(yangilovchiSozlamasi(k_.yangilanish)) {
+      yangilovchi_(yangilovchiSozlamasi(k_.yangilanish, yuklashlar_.fon())) {
   // Work posted before this point waits in the main queue and runs once the loop does.
   installQtMainQueue();
   QApplication::setApplicationName("Zarvo");

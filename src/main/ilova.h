@@ -66,8 +66,9 @@ class Ilova {
 
   QApplication app_;
   QtMatnlari qtMatnlari_;  // Qt's own texts in Uzbek, for every window
-  // Model downloads run for minutes or hours: a pool of their own keeps Qt's shared one free. It
-  // outlives every download (the sheets below cancel theirs when they go) and joins their workers.
+  // Model and update downloads run for minutes or hours: a pool of their own keeps Qt's shared one
+  // free. It outlives every download (the sheets and the updater below cancel theirs when they go)
+  // and joins their workers.
   QtLongJobPool yuklashlar_;
   const ModelDownloader::Manba nutqModeli_;
   const TarjimaModelYuklash::Sozlama tarjimaModeli_;
