@@ -18,6 +18,8 @@
 namespace zarvo {
 namespace {
 
+constexpr const char* kDidOnboard = "didOnboard";
+
 DiktovkaQismlari& toliq(DiktovkaQismlari& q) {
   bosJoySiz("DiktovkaQismlari", q.bosJoylar());
   return q;
