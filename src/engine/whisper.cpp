@@ -16,7 +16,6 @@ namespace {
 
 constexpr const char* kFaylTopilmadi = "Model fayli topilmadi";
 constexpr const char* kMatnXato = "Matnga o\u02BBgirib bo\u02BBlmadi";
-constexpr const char* kBekor = "Bekor qilindi.";
 constexpr const char* kTranskripsiyaXato = "Transkripsiya xatosi";
 
 // Handed to the bridge as the user pointer of both callbacks; lives until the bridge call returns.
@@ -111,7 +110,7 @@ void Whisper::transcribeSegments(std::vector<float> samples, std::function<void(
     Box box{std::make_shared<const std::function<void(int)>>(progress), &bekor};
     int rc = bridge_->segmentlar(samples.data(), static_cast<int32_t>(samples.size()), jobThreads(threads_), progressHook,
                                  &box, cancelHook, &box);
-    if (rc == 2) return fail(TanishXatosi::bekorQilindi, kBekor);
+    if (rc == 2) return fail(TanishXatosi::bekorQilindi, bekorQilindiMatni);
     if (rc != 0) {
       VumraLog::write("XATO: vumra_transcribe_segments: " + bridge_->oxirgiXato());
       return fail(TanishXatosi::tanish, kTranskripsiyaXato);

@@ -165,7 +165,7 @@ void Ilova::bolimlarniUla() {
     return amalIshi_.bajar(amal, matn, std::move(delta), std::move(tayyor), std::move(xato));
   };
   studiyaDialoglari(studiya);
-  studiya.tarjimaMaqsadi = [] { return Defaults::standard().text("tr.maqsad"); };
+  studiya.tarjimaMaqsadi = [] { return Defaults::standard().text(TarjimaVC::maqsadKalit); };
   for (const auto& n : studiya.bosJoylar()) bosJoylar_.push_back("StudiyaMuhit." + n);
   for (const auto& n : ishMuhiti_.bosJoylar()) bosJoylar_.push_back("TranskripsiyaIshi::Muhit." + n);
   b.studiya = [studiya = std::move(studiya)](QWidget* ota) -> StudiyaBolimi* { return new StudiyaVC(studiya, ota); };

@@ -33,7 +33,7 @@
 #include <string>
 #include <vector>
 
-#include "core/banner_xabar.h"
+#include "update/banner_xabar.h"
 #include "core/clock.h"
 #include "core/defaults.h"
 #include "core/liveness.h"

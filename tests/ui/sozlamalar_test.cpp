@@ -41,7 +41,7 @@
 #include "ui/sozlamalar/sozlamalar_qoshimcha.h"
 #include "ui/sozlamalar/sozlamalar_sheet.h"
 #include "ui/sozlamalar/sozlamalar_vc.h"
-#include "ui/studiya/studiya_vidjetlar.h"
+#include "ui/vidjetlar/bosiladigan_yozuv.h"
 #include "ui/vidjetlar/tugmacha.h"
 
 namespace zarvo {

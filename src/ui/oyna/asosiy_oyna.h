@@ -20,7 +20,7 @@
 #include <string>
 
 #include "app/hot_key_config.h"
-#include "core/banner_xabar.h"
+#include "update/banner_xabar.h"
 #include "core/taymer.h"
 #include "net/downloader.h"
 #include "translation/til.h"
