@@ -21,6 +21,7 @@
 #include "core/vumra_log.h"
 #include "core/yollar.h"
 #include "engine/vumra.h"
+#include "main/ilova_belgisi.h"
 #include "main/model_manbalari.h"
 #include "main/sozlamalar_tizimi.h"
 #include "main/yangilash_sozlamasi.h"
@@ -92,12 +93,13 @@ Ilova::Ilova(int& argc, char** argv, KirishQismlari k, BuyruqQatori qator, Yagon
                 UlanishManbai{&LLMSozlama::tanlangan, &LLMSozlama::sozlanganmi, &LLMSozlama::baseURL,
                               &LLMSozlama::model, &LLMSozlama::joriyKalit},
                 ishchilar_),
-      ruxsatlar_(qtFon(), AudioDevices::mikrofonBor, [this] { return inserter_.ishonchli(); }),
+      ruxsatlar_(qtFon(), AudioDevices::micState, [this] { return inserter_.ishonchli(); }),
       yangilashOynasi_([this] { return bandlik_.diktovka.faol(); }, brauzerdaOch),
       yangilovchi_(yangilovchiSozlamasi(k_.yangilanish, yuklashlar_.fon())) {
   // Work posted before this point waits in the main queue and runs once the loop does.
   installQtMainQueue();
   QApplication::setApplicationName("Zarvo");
+  QApplication::setWindowIcon(ilovaBelgisi());
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::installTranslator(&qtMatnlari_);
   yorugKorinishniOrnat();

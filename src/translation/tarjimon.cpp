@@ -46,13 +46,14 @@ Tarjimon::~Tarjimon() = default;
 
 bool Tarjimon::yuklanganmi() const { return q_.koprik && q_.koprik->yuklanganmi(); }
 
-bool Tarjimon::yukla() {
+bool Tarjimon::yukla(const std::function<bool()>& stop) {
   const std::filesystem::path papka = q_.papka();
   if (!TarjimaModel::tayyormi(papka)) {
     VumraLog::write("tarjima: model papkasi toʻliq emas");
     return false;
   }
-  if (q_.koprik && q_.koprik->yukla(papka.string())) return true;
+  if (q_.koprik && q_.koprik->yukla(papka.string(), stop)) return true;
+  if (stop()) return false;
   VumraLog::write("tarjima: model yuklanmadi (xotira yoki buzuq papka)");
   return false;
 }
@@ -118,8 +119,9 @@ void Tarjimon::tarjimaQil(const std::string& matn, const Til& manba, const Til& 
       bosatishniRejalashtir();
       postToMain([tugadi, natija = std::move(natija)] { tugadi(natija); });
     };
-    auto bekorSoralgan = [this, ish] { return bekorChegarasi_.load() >= ish; };
-    if (!yuklanganmi() && !yukla()) {
+    const std::function<bool()> stop = [this, ish] { return bekorChegarasi_.load() >= ish; };
+    if (!yuklanganmi() && !yukla(stop)) {
+      if (stop()) return yakunla(TarjimaXatosi::bekorQilindi);
       statistika(belgi, boshlangan, "xato:model");
       return yakunla(TarjimaXatosi::modelYuklanmadi);
     }
@@ -127,11 +129,10 @@ void Tarjimon::tarjimaQil(const std::string& matn, const Til& manba, const Til& 
     std::vector<std::string> tarjimalar;
     tarjimalar.reserve(n);
     std::size_t qilinmagan = 0;
-    const std::function<bool()> stop = bekorSoralgan;
     for (const std::string& jumla : jumlalar) {
-      if (bekorSoralgan()) return yakunla(TarjimaXatosi::bekorQilindi);
+      if (stop()) return yakunla(TarjimaXatosi::bekorQilindi);
       std::optional<std::string> t = q_.koprik->tarjima(jumla, manba, maqsad, stop);
-      if (bekorSoralgan()) return yakunla(TarjimaXatosi::bekorQilindi);
+      if (stop()) return yakunla(TarjimaXatosi::bekorQilindi);
       if (t) {
         tarjimalar.push_back(std::move(*t));
         postToMain([jarayon, k = tarjimalar.size(), n] {

@@ -92,12 +92,13 @@ class Tarjimon {
   void tarjimaQil(const std::string& matn, const Til& manba, const Til& maqsad,
                   std::function<void(std::size_t k, std::size_t n)> jarayon,
                   std::function<void(TarjimaNatija)> tugadi);
-  // Every job handed over so far stops (the running one within one decoding step of its sentence)
-  // and ends with bekorQilindi; later calls are not touched.
+  // Every job handed over so far stops (the running one within one piece of the model's load or
+  // one operation of its sentence's translation) and ends with bekorQilindi; later calls are not
+  // touched.
   void bekorQil() { bekorChegarasi_ = oxirgiIsh_; }
 
  private:
-  bool yukla();
+  bool yukla(const std::function<bool()>& stop);
   void bosat();
   void bosatishniRejalashtir();
   void statistika(std::int64_t belgi, double boshlangan, const char* natija) const;

@@ -38,7 +38,7 @@ struct Javoblar {
 TEST(Ruxsatlar, AWorkingDesktopGrantsBoth) {
   ASSERT_FALSE(test::pulseSoketi().empty());
   test::TestMainLoop loop;
-  TizimRuxsatlari r(ipFon(), AudioDevices::mikrofonBor, [] { return X11Typist::open() != nullptr; });
+  TizimRuxsatlari r(ipFon(), AudioDevices::micState, [] { return X11Typist::open() != nullptr; });
   EXPECT_FALSE(r.holat().has_value());
   Javoblar j;
   r.yangila(j.yigich());
@@ -51,11 +51,11 @@ TEST(Ruxsatlar, NoSoundServerOrNoXServerIsReported) {
   test::TestMainLoop loop;
   test::TempDir bosh;
   test::ScopedEnv server("PULSE_SERVER", "unix:" + (bosh.path() / "yoq").string());
-  TizimRuxsatlari r(ipFon(), AudioDevices::mikrofonBor, [] { return false; });
+  TizimRuxsatlari r(ipFon(), AudioDevices::micState, [] { return false; });
   Javoblar j;
   r.yangila(j.yigich());
   ASSERT_TRUE(loop.runUntil([&] { return !j.olingan.empty(); }));
-  EXPECT_EQ(j.olingan[0], (RuxsatHolati{false, false}));
+  EXPECT_EQ(j.olingan[0], (RuxsatHolati{false, false, false}));
 }
 
 TEST(Ruxsatlar, AHungSoundServerNeverHoldsTheMainThreadAndOneQuestionServesAllCallers) {
@@ -64,7 +64,7 @@ TEST(Ruxsatlar, AHungSoundServerNeverHoldsTheMainThreadAndOneQuestionServesAllCa
   test::ScopedEnv server("PULSE_SERVER", soket.manzil());
   test::ScopedEnv sozlama("PULSE_CLIENTCONFIG", soket.mijozSozlamasi());
   auto bitgan = std::make_shared<std::atomic<int>>(0);
-  auto r = std::make_unique<TizimRuxsatlari>(ipFon(bitgan), AudioDevices::mikrofonBor, [] { return true; });
+  auto r = std::make_unique<TizimRuxsatlari>(ipFon(bitgan), AudioDevices::micState, [] { return true; });
   Javoblar j;
   r->yangila(j.yigich());
   r->yangila(j.yigich());
