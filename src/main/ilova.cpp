@@ -139,7 +139,8 @@ void Ilova::bolimlarniUla() {
     return vc;
   };
   b.tarjima = [this](QWidget* ota) -> TarjimaBolimi* {
-    return new TarjimaVC({std::make_shared<TarjimonIjrochi>(tarjimon_)}, ota);
+    return new TarjimaVC({std::make_shared<TarjimonIjrochi>(tarjimon_), TarjimaModel::tayyor, &Defaults::standard()},
+                         ota);
   };
   oyna_.qismlar.tarjimaModeliYuklash = [this] { return std::make_unique<TarjimaModelYuklash>(tarjimaModeli_); };
   for (const auto& n : nutqModeli_.bosJoylar()) bosJoylar_.push_back("ModelDownloader::Manba." + n);
@@ -210,7 +211,7 @@ void Ilova::bosJoylarniYoz(const char* qism, const std::vector<std::string>& bos
 }
 
 Tarjimon::Qismlar Ilova::tarjimonQismlari() {
-  Tarjimon::Qismlar q{bridgeKoprigi(), &bandlik_.tarjima, TarjimaModel::papka, taymer_};
+  Tarjimon::Qismlar q{bridgeKoprigi(), &bandlik_.tarjima, TarjimaModel::papka, taymer_, &Clock::system()};
   bosJoylarniYoz("Tarjimon::Qismlar", q.bosJoylar());
   return q;
 }
@@ -284,7 +285,7 @@ int Ilova::ishla() {
       [this] {
         VumraLog::write(delegate_->ishgaTushishQatori());
         nutqKutubxonasiniSozla();
-        qtFon()([papka = Yollar::saqlanmagan()] { SaqlanmaganOvoz::tozala(papka); });
+        qtFon()([papka = Yollar::saqlanmagan()] { SaqlanmaganOvoz::tozala(papka, Clock::system().wall()); });
         delegate_->trayniOch();
         delegate_->hotkeyniOch();
         if (!LoginItem::yigishdanmi()) LoginItem::joriy().eskiRoyxatdanKochir();

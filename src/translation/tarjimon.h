@@ -64,7 +64,7 @@ class Tarjimon {
     TarjimaBand* band = nullptr;                              // the translation's holder of the busy state; required
     std::function<std::filesystem::path()> papka;             // the installed model's folder
     Rejalashtiruvchi rejalashtir;                             // main-loop timers
-    const Clock* soat = &Clock::system();
+    const Clock* soat = nullptr;
     double bosatishOraligi = 180;                             // idle seconds before the model is unloaded
 
     // The names of the required members left empty (all but koprik); none in a usable set.

@@ -62,6 +62,7 @@ class TarjimaModelYuklashTest : public ::testing::Test {
     s.papka = model();
     s.eskiPapka = qollab / "tarjima-model";
     s.fon = workers.fon();
+    s.soat = &Clock::system();
     s.taxminiyBayt = 777;
     s.kerakliJoy = 5'000'000;
     s.joyBormi = [this](const fs::path& joy, std::int64_t kerak) {
