@@ -13,7 +13,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "core/banner_xabar.h"
+#include "update/banner_xabar.h"
 
 class QVBoxLayout;
 
