@@ -12,6 +12,9 @@
 //    peak resident memory beside what the job holds by design (the whole file below the chunking
 //    limit, one 1,830-s chunk above it) plus 50 MB; then on the fixture FLAC whose header claims
 //    10 s but which holds 2 h (goal: one chunk, as for the 120-minute file).
+// 3. The same job on every media file of the fixtures and on tiny files at absurd rates (an 8 KB FLAC
+//    at 1 Hz with 65,535-sample frames, a 20 KB 8-bit WAV at 1 Hz): its outcome, peak resident
+//    memory (goal <= 200 MB) and seconds (goal: a few).
 //
 // Usage: media [folder for the generated files (default: a temporary one)] [runs (default 5)]
 #include <sys/resource.h>
@@ -91,6 +94,7 @@ int job(const fs::path& file) {
 
 // Peak resident memory in MB of a child running job(file).
 double peakMb(const char* self, const fs::path& file) {
+  std::fflush(stdout);
   const pid_t pid = fork();
   if (pid == 0) {
     execl(self, self, "--job", file.c_str(), static_cast<char*>(nullptr));
@@ -165,5 +169,18 @@ int main(int argc, char** argv) {
   const double pLies = peakMb(argv[0], lies);
   std::printf("job peak RSS, FLAC claiming 10 s holding 2 h: %.0f MB (goal %.0f MB), %s\n", pLies, goal120,
               bench::loadAverage().c_str());
+
+  const std::vector<fs::path> small = {
+      fs::path(ZARVO_FIXTURES) / "jfk.wav",
+      lies,
+      make(dir, "1hz.flac", "-f lavfi -i anullsrc=r=1:cl=mono -t 655350 -frame_size 65535"),
+      make(dir, "1hz.wav", "-f lavfi -i anullsrc=r=1:cl=mono -t 20000 -c:a pcm_u8"),
+  };
+  for (const fs::path& f : small) {
+    std::printf("%s (%ju bytes):\n", f.filename().c_str(), static_cast<std::uintmax_t>(fs::file_size(f)));
+    double peak = 0;
+    const double s = seconds([&] { peak = peakMb(argv[0], f); });
+    std::printf("  job peak RSS %.0f MB (goal <= 200 MB), %.1f s, %s\n", peak, s, bench::loadAverage().c_str());
+  }
   return 0;
 }

@@ -99,8 +99,15 @@ bool writeUserFileAtomically(const std::filesystem::path& target, std::string_vi
     fayl = nishon.is_absolute() ? nishon : fayl.parent_path() / nishon;
   }
   struct stat st{};
-  const mode_t mode = ::stat(fayl.c_str(), &st) == 0 ? (st.st_mode & 07777) : newFileMode;
-  return writeFileAtomically(fayl, data, mode, error);
+  const bool bor = ::stat(fayl.c_str(), &st) == 0;
+  // A rename would put a regular file in the place of a named pipe, a device or a folder.
+  if (bor && !S_ISREG(st.st_mode)) {
+    if (error)
+      *error = "«" + target.filename().string() +
+               "» oddiy fayl emas (quvur, qurilma yoki papka), uning oʻrniga yozilmaydi. Boshqa nom tanlang.";
+    return false;
+  }
+  return writeFileAtomically(fayl, data, bor ? (st.st_mode & 07777) : newFileMode, error);
 }
 
 NewFileResult writeNewFileAtomically(const std::filesystem::path& target, std::string_view data, mode_t mode,

@@ -21,8 +21,9 @@ bool writeFileAtomically(const std::filesystem::path& target, std::string_view d
 
 // For a file the user named (an export): symbolic links on the way to it are followed, so a link
 // the user chose stays a link and its target is replaced; an existing file keeps its mode, a new
-// one gets `newFileMode`. Otherwise as writeFileAtomically() (the temporary is made beside the
-// link's target).
+// one gets `newFileMode`. An existing target that is not a regular file (a named pipe, a device, a
+// folder) is refused, untouched, with an Uzbek sentence for the user in `error`. Otherwise as
+// writeFileAtomically() (the temporary is made beside the link's target).
 bool writeUserFileAtomically(const std::filesystem::path& target, std::string_view data,
                              mode_t newFileMode = 0644, std::string* error = nullptr);
 

@@ -92,4 +92,11 @@ bool validUtf8(std::string_view bytes) {
   return true;
 }
 
+std::string wellFormedUtf8(std::string_view bytes) {
+  if (validUtf8(bytes)) return std::string(bytes);
+  std::string out;
+  icu::UnicodeString::fromUTF8(icu::StringPiece(bytes.data(), static_cast<int32_t>(bytes.size()))).toUTF8String(out);
+  return out;
+}
+
 }  // namespace zarvo

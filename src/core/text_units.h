@@ -26,6 +26,10 @@ std::string trimWhiteSpace(std::string_view utf8);
 // Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
 bool validUtf8(std::string_view bytes);
 
+// The bytes with each ill-formed sequence made one U+FFFD, as the functions above read them;
+// well-formed UTF-8 comes back unchanged.
+std::string wellFormedUtf8(std::string_view bytes);
+
 // The text with every run of spaces (U+0020) made one space; every other byte stays. Linear time.
 std::string collapseSpaces(std::string_view utf8);
 

@@ -4,7 +4,11 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <stdexcept>
+#include <string>
 #include <vector>
+
+#include "core/vumra_log.h"
 
 namespace zarvo {
 
@@ -34,7 +38,14 @@ bool WorkerGroup::run(std::function<void()> work, std::function<void()> stopHook
     state_->running.emplace(id, std::move(stopHook));
   }
   fon_([state = state_, id, work = std::move(work)]() mutable {
-    work();
+    // Escaping this thread, an exception would end the process and leave join() waiting.
+    try {
+      work();
+    } catch (const std::exception& e) {
+      VumraLog::write(std::string("ish istisno bilan toʻxtadi: ") + e.what());
+    } catch (...) {
+      VumraLog::write("ish nomaʼlum istisno bilan toʻxtadi");
+    }
     // What the work captured goes before join() can return: it may refer to what the joiner frees next.
     work = nullptr;
     std::lock_guard lock(state->mu);

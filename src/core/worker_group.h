@@ -5,8 +5,9 @@
 // stop() refuses any later run() and asks every accepted work that has not returned yet to stop;
 // join() blocks until every accepted work has returned. The destructor does both. Work must not
 // wait for the main queue when it has been asked to stop, since the main thread may be the one
-// in join(). All methods are thread-safe. A stop hook runs on the thread that calls stop(), possibly just
-// after its work returned, and may run more than once.
+// in join(). Work that throws ends there: the exception is logged and the process goes on (a job
+// that must end with its error catches for itself). All methods are thread-safe. A stop hook runs
+// on the thread that calls stop(), possibly just after its work returned, and may run more than once.
 #pragma once
 
 #include <functional>

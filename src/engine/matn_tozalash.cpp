@@ -68,7 +68,7 @@ std::string matnniTayyorla(std::string_view text, Apostrof apostrof) {
 
 std::string takrorniQisqartir(std::string_view text) {
   const auto words = blankSeparatedWords(text);
-  if (words.empty()) return std::string(text);
+  if (words.empty()) return wellFormedUtf8(text);
   std::vector<const std::string*> kept;
   bool changed = false;
   std::size_t p = 0;
@@ -90,7 +90,7 @@ std::string takrorniQisqartir(std::string_view text) {
       ++p;
     }
   }
-  if (!changed) return std::string(text);
+  if (!changed) return wellFormedUtf8(text);
   std::string out;
   for (auto* w : kept) {
     if (!out.empty()) out += ' ';

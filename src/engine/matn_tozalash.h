@@ -1,6 +1,9 @@
 // The clean-up of recognised text: repeated phrases squeezed, apostrophes unified, sentence
 // capitals. Pure functions over UTF-8 text, safe on any thread; none of them fails. "Character"
-// below means a user-perceived character (an extended grapheme cluster).
+// below means a user-perceived character (an extended grapheme cluster). Bytes that are not
+// well-formed UTF-8 (the engine may split a character between tokens) are read as
+// wellFormedUtf8 (core/text_units.h) reads them, each ill-formed sequence one U+FFFD, and every
+// result is well-formed UTF-8.
 #pragma once
 
 #include <string>
@@ -23,7 +26,9 @@ std::string matnniTayyorla(std::string_view text, Apostrof apostrof);
 
 // Runs of kTakrorMin or more copies of a phrase of 1..kTakrorIboraMax words (split at U+0020 only,
 // compared scalar by scalar) become one copy, shortest phrase first. When anything was squeezed the
-// words come back joined by single blanks; otherwise the text comes back exactly as given.
+// words come back joined by single blanks; otherwise the text comes back as wellFormedUtf8 gives
+// it. The result is never longer than wellFormedUtf8(text) (a U+FFFD takes 3 bytes where one bad
+// byte stood, so it may be longer than text itself).
 std::string takrorniQisqartir(std::string_view text);
 
 // Every apostrophe look-alike becomes the style's apostrophe: for `standart` ʻ when the previous

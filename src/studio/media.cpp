@@ -16,6 +16,7 @@ extern "C" {
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "audio/namuna.h"
@@ -85,6 +86,10 @@ bool qollabQuvvatlanadi(const std::string& e) {
   return std::any_of(royxat.begin(), royxat.end(), [&](const char* r) { return e == r; });
 }
 
+// The rates a decoder may give. Below them a few bytes stand for hours, and each input sample
+// becomes thousands of output samples (1 Hz: 16,000); above them no audio is recorded.
+bool tezlikMaqbul(int tezlik) { return tezlik >= 1000 && tezlik <= 10'000'000; }
+
 // Opens the file and finds its first audio stream; other streams are discarded by the demuxer.
 std::variant<Ochiq, MediaXato> och(const fs::path& fayl, const std::function<bool()>& bekor) {
   ffmpegLoginiUla();
@@ -115,6 +120,9 @@ std::variant<Ochiq, MediaXato> och(const fs::path& fayl, const std::function<boo
     else s->discard = AVDISCARD_ALL;
   }
   if (!o.oqim) return royxatdagiKengaytma(ext) ? MediaXato::ochilmadi(ext) : MediaXato::audioYoliYoq();
+  // A rate the container names is checked here already, so that such a file is not measured either.
+  const int tezlik = o.oqim->codecpar->sample_rate;
+  if (tezlik != 0 && !tezlikMaqbul(tezlik)) return MediaXato::oqishXatosi();
   return o;
 }
 
@@ -160,9 +168,21 @@ std::variant<double, MediaXato> paketlardanOlch(Ochiq& o, const std::function<bo
   return (eng - bosh) * tb;
 }
 
+// A sample that is not finite or lies beyond 60 dB above full scale comes from a decoder that read
+// the file wrongly (FFmpeg 5.1 reads 24 valid bits in a 32-bit WAV container as floats), not from
+// a recording.
+bool namunaMaqbul(float x) { return std::isfinite(x) && std::fabs(x) <= 1000.0f; }
+
+// Output samples one converter call gives at most, so that memory does not follow a frame's length
+// times the rate ratio.
+constexpr int64_t parchaChegarasi = 1 << 16;
+
 // Turns decoded frames into 16 kHz mono float, rebuilding the converter when the input changes.
 class Ozgartirgich {
  public:
+  // Takes one converted piece; answers whether more is wanted.
+  using Qabul = std::function<bool(std::span<const float>)>;
+
   Ozgartirgich() = default;
   Ozgartirgich(const Ozgartirgich&) = delete;
   Ozgartirgich& operator=(const Ozgartirgich&) = delete;
@@ -171,28 +191,47 @@ class Ozgartirgich {
     av_channel_layout_uninit(&layout_);
   }
 
-  // Appends the converted samples of kadr (null: what the converter still holds) to chiqish.
-  bool qosh(const AVFrame* kadr, std::vector<float>& chiqish) {
+  // Hands the converted samples of kadr (null: what the converter still holds) to ol in pieces of
+  // at most about parchaChegarasi samples, until ol wants no more. False when conversion failed.
+  bool qosh(const AVFrame* kadr, const Qabul& ol) {
     if (kadr && !mos(kadr)) {
-      if (swr_ && !qosh(nullptr, chiqish)) return false;
+      if (swr_ && !qosh(nullptr, ol)) return false;
       if (!qur(kadr)) return false;
     }
     if (!swr_) return true;
-    const int kirish = kadr ? kadr->nb_samples : 0;
-    const int sigim = swr_get_out_samples(swr_.get(), kirish) + 32;
-    const std::size_t avval = chiqish.size();
-    chiqish.resize(avval + sigim);
-    auto* out = reinterpret_cast<uint8_t*>(chiqish.data() + avval);
-    const int n = swr_convert(swr_.get(), &out, sigim,
-                              kadr ? const_cast<const uint8_t**>(kadr->extended_data) : nullptr, kirish);
-    chiqish.resize(avval + std::max(n, 0));
-    if (n < 0) return false;
-    // Draining may take more than one call.
-    if (!kadr && n > 0) return qosh(nullptr, chiqish);
+    if (!kadr) {
+      // Draining may take more than one call.
+      for (;;) {
+        const int n = aylantir(nullptr, 0);
+        if (n < 0) return false;
+        if (n == 0 || !ol(std::span<const float>(chiqish_.data(), static_cast<std::size_t>(n)))) return true;
+      }
+    }
+    const bool planar = av_sample_fmt_is_planar(static_cast<AVSampleFormat>(format_)) != 0;
+    const int kanallar = std::max(kadr->ch_layout.nb_channels, 1);
+    const int qadam = av_get_bytes_per_sample(static_cast<AVSampleFormat>(format_)) * (planar ? 1 : kanallar);
+    const int parcha = static_cast<int>(std::max<int64_t>(1, parchaChegarasi * tezlik_ / namunaTezligi));
+    std::vector<const uint8_t*> tekisliklar(planar ? kanallar : 1);
+    for (int boshi = 0; boshi < kadr->nb_samples; boshi += parcha) {
+      for (std::size_t i = 0; i < tekisliklar.size(); ++i)
+        tekisliklar[i] = kadr->extended_data[i] + static_cast<std::ptrdiff_t>(boshi) * qadam;
+      const int n = aylantir(tekisliklar.data(), std::min(parcha, kadr->nb_samples - boshi));
+      if (n < 0) return false;
+      if (n > 0 && !ol(std::span<const float>(chiqish_.data(), static_cast<std::size_t>(n)))) return true;
+    }
     return true;
   }
 
  private:
+  // Converts kirish input samples (none with null: drains) into chiqish_; the count, or < 0.
+  int aylantir(const uint8_t** tekisliklar, int kirish) {
+    const int sigim = swr_get_out_samples(swr_.get(), kirish) + 32;
+    if (sigim <= 0) return -1;
+    chiqish_.resize(static_cast<std::size_t>(sigim));
+    auto* out = reinterpret_cast<uint8_t*>(chiqish_.data());
+    return swr_convert(swr_.get(), &out, sigim, tekisliklar, kirish);
+  }
+
   bool mos(const AVFrame* k) const {
     return swr_ && k->format == format_ && k->sample_rate == tezlik_ &&
            av_channel_layout_compare(&k->ch_layout, &kadrLayout_) == 0;
@@ -202,6 +241,7 @@ class Ozgartirgich {
     swr_.reset();
     av_channel_layout_uninit(&kadrLayout_);
     av_channel_layout_uninit(&layout_);
+    if (!tezlikMaqbul(k->sample_rate)) return false;
     if (av_channel_layout_copy(&kadrLayout_, &k->ch_layout) < 0) return false;
     // A stream that does not say where its channels go is taken in the usual order for its count.
     if (k->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || k->ch_layout.nb_channels <= 0)
@@ -226,6 +266,7 @@ class Ozgartirgich {
   AVChannelLayout layout_{};      // as the converter takes it
   int format_ = -1;
   int tezlik_ = 0;
+  std::vector<float> chiqish_;  // the last piece
 };
 
 }  // namespace
@@ -293,25 +334,29 @@ std::variant<std::vector<float>, MediaXato> namunalarniOqi(const fs::path& fayl,
   Kadr kadr(av_frame_alloc());
   if (!pkt || !kadr) return MediaXato::oqishXatosi();
   Ozgartirgich ozgartirgich;
-  std::vector<float> bolak;
   long yoqolgan = 0;
   double oxirgi = 0;
   bool tugadi = false;
   bool vaqtsiz = false;  // a frame after the seek had no time stamp
+  bool buzuq = false;    // a sample that no recording holds came out
 
-  // Keeps the part of bolak that falls inside the span.
-  auto saqla = [&] {
+  // Keeps the part of a converted piece that falls inside the span; answers whether to go on.
+  auto saqla = [&](std::span<const float> bolak) {
+    if (!std::all_of(bolak.begin(), bolak.end(), namunaMaqbul)) {
+      buzuq = true;
+      return false;
+    }
     const int64_t a = joy, b = joy + static_cast<int64_t>(bolak.size());
     joy = b;
     const int64_t i0 = std::max(a, kerakBosh), i1 = std::min(b, kerakOxir);
     if (i1 > i0) natija.insert(natija.end(), bolak.begin() + (i0 - a), bolak.begin() + (i1 - a));
-    bolak.clear();
     if (b >= kerakOxir) tugadi = true;
     const double ulush = std::min(static_cast<double>(natija.size()) / namunaTezligi / olchov, 1.0);
     if (ulush - oxirgi > 0.02 && ulush < 1.0) {
       oxirgi = ulush;
       if (progress) progress(ulush);
     }
+    return !tugadi;
   };
   auto kadrlarniOl = [&]() -> bool {
     for (;;) {
@@ -332,10 +377,9 @@ std::variant<std::vector<float>, MediaXato> namunalarniOqi(const fs::path& fayl,
         joy = std::llround(std::clamp((pts * tb - start) * namunaTezligi, -1e15, 1e15));
         joyMalum = true;
       }
-      const bool ok = ozgartirgich.qosh(kadr.get(), bolak);
+      const bool ok = ozgartirgich.qosh(kadr.get(), saqla);
       av_frame_unref(kadr.get());
-      if (!ok) return false;
-      saqla();
+      if (!ok || buzuq) return false;
       if (tugadi) return true;
     }
   };
@@ -367,8 +411,8 @@ std::variant<std::vector<float>, MediaXato> namunalarniOqi(const fs::path& fayl,
     avcodec_send_packet(dek.get(), nullptr);
     if (!kadrlarniOl()) return MediaXato::oqishXatosi();
     if (!tugadi) {
-      if (!ozgartirgich.qosh(nullptr, bolak)) return MediaXato::oqishXatosi();
-      if (joyMalum) saqla();
+      const bool ok = ozgartirgich.qosh(nullptr, [&](std::span<const float> bolak) { return joyMalum && saqla(bolak); });
+      if (!ok || buzuq) return MediaXato::oqishXatosi();
     }
   }
   if (natija.empty()) return MediaXato::bosh();

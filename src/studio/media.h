@@ -2,6 +2,8 @@
 // over a time span as 16 kHz mono 32-bit float samples. Every container and codec the installed
 // FFmpeg reads is accepted; of a file with several audio streams the first in file order is used.
 //
+// Decoded audio is converted in pieces of at most about 65,536 samples, so memory follows the span
+// read, never a frame's length times the rate ratio.
 // Both calls block the calling thread (the studio job's worker, never the main thread); progress and
 // bekor are called on it. bekor is asked before every packet read and while a file is opened, so a
 // cancel stops at once. Only regular files are opened. FFmpeg's own log goes to VumraLog (warnings
@@ -16,6 +18,9 @@
 //   duration not a positive finite number -> bosh
 //   the decoder cannot be started, or the
 //   container cannot be read further      -> oqishXatosi
+//   a sample rate below 1 kHz or above
+//   10 MHz, or a decoded sample that is
+//   not finite or beyond ±1000             -> oqishXatosi (a damaged file, not a recording)
 //   bekor() answered true                 -> bekorQilindi
 //   the span held no sample               -> bosh
 #pragma once

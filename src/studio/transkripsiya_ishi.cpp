@@ -101,22 +101,31 @@ std::function<bool()> TranskripsiyaIshi::bekorSoroqi() const {
 
 void TranskripsiyaIshi::ishla() {
   oxirgiProgress_ = 0;
-  auto malumot = mediaMalumot(url, bekorSoroqi());
-  if (auto* x = std::get_if<MediaXato>(&malumot)) {
-    const auto e = mediaXatosi(*x);
-    return xato(e.kind, e.text);
+  Result<Hujjat, IshXatosi> hujjat = Error<IshXatosi>{IshXatosi::media, {}};
+  // An exception here (memory running out on a hostile file) would end the whole process from
+  // this worker thread: it ends the job with the damaged-file error instead.
+  try {
+    hujjat = hujjatYasa();
+  } catch (const std::exception& e) {
+    VumraLog::write("studiya: ish istisno bilan toʻxtadi (" + std::string(e.what()) + "): " + url.filename().string());
+    hujjat = mediaXatosi(MediaXato::oqishXatosi());
   }
-  const double d = std::get<MediaMalumot>(malumot).davomiylik;
-  VumraLog::write("studiya: " + url.filename().string() + ", " + std::to_string(static_cast<long long>(d)) + "s");
-  const double boshlanish = muhit_.soat->monotonic();
-  auto segmentlar = bolaklab(d);
-  if (!segmentlar) return xato(segmentlar.error().kind, segmentlar.error().text);
-  auto hujjat = tugatish(std::move(segmentlar).value(), d, boshlanish);
   if (!hujjat) return xato(hujjat.error().kind, hujjat.error().text);
   tugat();
   postToMain([self = shared_from_this(), h = std::move(hujjat).value()] {
     if (self->onTayyor) self->onTayyor(h);
   });
+}
+
+Result<Hujjat, IshXatosi> TranskripsiyaIshi::hujjatYasa() {
+  auto malumot = mediaMalumot(url, bekorSoroqi());
+  if (auto* x = std::get_if<MediaXato>(&malumot)) return mediaXatosi(*x);
+  const double d = std::get<MediaMalumot>(malumot).davomiylik;
+  VumraLog::write("studiya: " + url.filename().string() + ", " + std::to_string(static_cast<long long>(d)) + "s");
+  const double boshlanish = muhit_.soat->monotonic();
+  auto segmentlar = bolaklab(d);
+  if (!segmentlar) return segmentlar.error();
+  return tugatish(std::move(segmentlar).value(), d, boshlanish);
 }
 
 TranskripsiyaIshi::Bolaklar TranskripsiyaIshi::bolaklab(double d) {

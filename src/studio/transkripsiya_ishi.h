@@ -15,6 +15,8 @@
 // recognition does. bekorQil() and the group's stop() stop before the next chunk, packet or
 // decoding step, and at once while the job waits for the engine.
 //
+// An exception thrown while the job works (memory running out) ends it through onXato (media, the
+// damaged-file message), never the process.
 // onXato's kinds and texts: band "Boshqa fayl ustida ish ketmoqda. Tugashini kuting." (refused,
 // nothing else happens), media (a MediaXato message), bekorQilindi (bekorQilindiMatni), tanish (the
 // engine's failure text), nutqYoq "Faylda nutq aniqlanmadi.", saqlanmadi "Diskka saqlab boʻlmadi.
@@ -101,6 +103,7 @@ class TranskripsiyaIshi final : public std::enable_shared_from_this<Transkripsiy
   struct Kutish;
   std::function<bool()> bekorSoroqi() const;
   void ishla();
+  Result<Hujjat, IshXatosi> hujjatYasa();
   using Bolaklar = Result<std::vector<Segment>, IshXatosi>;
   Bolaklar bolaklab(double d);
   Bolaklar whisperGaBer(std::vector<float> samples, double boshi, double oxiri, double umumiy, double siljish);

@@ -60,6 +60,27 @@ TEST(AtomicFile, UserFileKeepsItsModeAndLinks) {
   }
 }
 
+// A named pipe, or a folder, at the chosen name (or behind a link there) stays what it is.
+TEST(AtomicFile, UserFileThatIsNoRegularFileIsRefused) {
+  namespace fs = std::filesystem;
+  test::TempDir dir;
+  ASSERT_EQ(::mkfifo((dir.path() / "quvur").c_str(), 0600), 0);
+  fs::create_directory(dir.path() / "papka");
+  fs::create_symlink("quvur", dir.path() / "havola");
+  for (const char* nom : {"quvur", "papka", "havola"}) {
+    SCOPED_TRACE(nom);
+    std::string xato;
+    EXPECT_FALSE(writeUserFileAtomically(dir.path() / nom, "yangi", 0644, &xato));
+    EXPECT_EQ(xato, std::string("«") + nom +
+                        "» oddiy fayl emas (quvur, qurilma yoki papka), uning oʻrniga yozilmaydi. Boshqa nom tanlang.");
+  }
+  EXPECT_TRUE(fs::is_fifo(dir.path() / "quvur"));
+  EXPECT_TRUE(fs::is_directory(dir.path() / "papka"));
+  int fayllar = 0;
+  for ([[maybe_unused]] auto& e : fs::directory_iterator(dir.path())) ++fayllar;
+  EXPECT_EQ(fayllar, 3);
+}
+
 TEST(AtomicFile, FailureKeepsTheOldFile) {
   test::TempDir dir;
   auto f = dir.path() / "missing-folder" / "a.json";

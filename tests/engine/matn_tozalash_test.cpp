@@ -38,6 +38,9 @@ TEST(TakrorniQisqartir, Table) {
       {"bir bir bir bir\tikki", "bir bir bir bir\tikki"},
       {"a b c d e f a b c d e f a b c d e f a b c d e f", "a b c d e f"},
       {"a b c d e f g a b c d e f g a b c d e f g a b c d e f g", "a b c d e f g a b c d e f g a b c d e f g a b c d e f g"},
+      // Ill-formed bytes are read, and come back, as U+FFFD, squeezed or not.
+      {"ha ha ha ha \xff\xfe", "ha \uFFFD\uFFFD"},
+      {"\xe2\x80 a a a", "\uFFFD a a a"},
   };
   for (const auto& c : cases) EXPECT_EQ(takrorniQisqartir(c.in), c.out) << "[" << c.in << "]";
 }

@@ -15,8 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(jumlalar.size() == zarvo::MatnBoluvchi::jumlalarSoni(satrlar));
   for (const std::string& j : jumlalar) FUZZ_CHECK(!j.empty());
 
-  // The text itself stands in for the model's answers: any bytes may come back.
-  std::vector<std::string> tarjimalar(jumlalar.size(), std::string(matn));
+  // Pieces of the text stand in for the model's answers: any bytes may come back. Short ones, so
+  // that joining stays linear in the text (the whole text per sentence made a run quadratic).
+  std::vector<std::string> tarjimalar;
+  for (std::size_t i = 0; i < jumlalar.size(); ++i)
+    tarjimalar.emplace_back(matn.substr(i * 7 % matn.size(), 1 + i % 64));
   zarvo::MatnBoluvchi::yig(satrlar, tarjimalar);
   const std::string toza = zarvo::MatnBoluvchi::tozala(matn);
   FUZZ_CHECK(toza.find("  ") == std::string::npos);

@@ -1,10 +1,13 @@
-// The clean-up of recognised text: any bytes go through every step without a crash; squeezing
-// repeats never lengthens the text, and the document texts build from any segments.
+// The clean-up of recognised text: any bytes go through every step without a crash, and every
+// result is well-formed UTF-8; squeezing repeats never lengthens the text as read (ill-formed
+// bytes as U+FFFD) and reads bytes and their well-formed form alike; the document texts build
+// from any segments.
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/text_units.h"
 #include "engine/hujjat_matni.h"
 #include "engine/matn_tozalash.h"
 #include "fuzz_check.h"
@@ -12,12 +15,15 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace zarvo;
   const std::string_view matn(reinterpret_cast<const char*>(data), size);
-  FUZZ_CHECK(takrorniQisqartir(matn).size() <= matn.size());
+  const std::string oqilgan = wellFormedUtf8(matn);
+  const std::string qisqa = takrorniQisqartir(matn);
+  FUZZ_CHECK(qisqa.size() <= oqilgan.size() && validUtf8(qisqa));
+  FUZZ_CHECK(takrorniQisqartir(oqilgan) == qisqa);
   for (Apostrof a : {Apostrof::standart, Apostrof::oddiy}) {
-    (void)matnniTayyorla(matn, a);
-    (void)apostrofniBirxillashtir(matn, a);
+    FUZZ_CHECK(validUtf8(matnniTayyorla(matn, a)));
+    FUZZ_CHECK(validUtf8(apostrofniBirxillashtir(matn, a)));
   }
-  (void)jumlaBoshiniKattalashtir(matn);
+  FUZZ_CHECK(validUtf8(jumlaBoshiniKattalashtir(matn)));
 
   // Each line a segment, as the engine gives them.
   std::vector<Segment> segmentlar;

@@ -105,6 +105,8 @@ TEST_F(MediaTest, ReadsEveryCommonFormatAs16kMono) {
       // Upper-case extensions and names without one are read by their content.
       {ffmpegBilan(p("KATTA.WAV"), shovqin + "22050 -ac 1 -t 1"), 1},
       {ffmpegBilan(p("kengaytmasiz"), shovqin + "8000 -ac 1 -t 1.5 -f wav"), 1.5},
+      // Frames of 65,535 samples at the lowest rate taken: each is converted in several pieces.
+      {ffmpegBilan(p("sekin.flac"), "-f lavfi -i anoisesrc=d=10:a=0.4:seed=3:r=1000 -ac 2 -frame_size 65535"), 10},
   };
   for (const Hol& h : hollar) {
     SCOPED_TRACE(h.fayl.filename().string());
@@ -162,6 +164,50 @@ TEST_F(MediaTest, FilesWithoutUsableAudioGiveTheirError) {
   ASSERT_EQ(::mkfifo(p("quvur.xyz").c_str(), 0600), 0);
   EXPECT_EQ(xatoTuri(mediaMalumot(p("quvur.xyz"))), T::ochilmadi);
   EXPECT_EQ(xatoTuri(mediaMalumot(dir.path())), T::audioYoliYoq);
+}
+
+// A WAV_FORMAT_EXTENSIBLE header: 32-bit containers holding 24 valid bits of integer PCM at 16 kHz,
+// mono, over the given samples (each left-justified in its container).
+std::string wav24in32(const std::vector<std::int32_t>& namunalar) {
+  auto le = [](std::uint32_t v, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += static_cast<char>((v >> (8 * i)) & 0xff);
+    return s;
+  };
+  std::string data;
+  for (std::int32_t x : namunalar) data += le(static_cast<std::uint32_t>(x) << 8, 4);
+  const std::string pcm("\x01\x00\x00\x00\x00\x00\x10\x00\x80\x00\x00\xaa\x00\x38\x9b\x71", 16);
+  const std::string fmt = le(0xfffe, 2) + le(1, 2) + le(16000, 4) + le(64000, 4) + le(4, 2) + le(32, 2) +
+                          le(22, 2) + le(24, 2) + le(4, 4) + pcm;
+  const std::string govda = "WAVEfmt " + le(static_cast<std::uint32_t>(fmt.size()), 4) + fmt + "data" +
+                            le(static_cast<std::uint32_t>(data.size()), 4) + data;
+  return "RIFF" + le(static_cast<std::uint32_t>(govda.size()), 4) + govda;
+}
+
+// Decodings that are no recording are refused as damaged, at once: rates at which a few kilobytes
+// stand for days (each sample becoming 16,000), and samples that are not numbers (FFmpeg reads
+// 24-bit integers in 32-bit containers as floats).
+TEST_F(MediaTest, DecodingsThatAreNoRecordingAreDamaged) {
+  std::vector<std::int32_t> ton;
+  for (int i = 0; i < 16000; ++i) ton.push_back(static_cast<std::int32_t>(3e6 * std::sin(i * 0.17)));
+  struct Hol {
+    fs::path fayl;
+    bool olchanadi;  // the duration is still given
+  };
+  const std::vector<Hol> hollar = {
+      {ffmpegBilan(p("1hz.flac"), "-f lavfi -i anullsrc=r=1:cl=mono -t 655350 -frame_size 65535"), false},
+      {ffmpegBilan(p("1hz.wav"), "-f lavfi -i anullsrc=r=1:cl=mono -t 20000 -c:a pcm_u8"), false},
+      {test::baytlar(p("24-in-32.wav"), wav24in32(ton)), true},
+  };
+  for (const Hol& h : hollar) {
+    SCOPED_TRACE(h.fayl.filename().string());
+    const auto m = mediaMalumot(h.fayl);
+    if (h.olchanadi) EXPECT_TRUE(std::holds_alternative<MediaMalumot>(m));
+    else EXPECT_EQ(xatoTuri(m), MediaXato::Tur::oqishXatosi);
+    auto n = oqi(h.fayl);
+    ASSERT_TRUE(std::holds_alternative<MediaXato>(n));
+    EXPECT_EQ(std::get<MediaXato>(n), MediaXato::oqishXatosi());
+  }
 }
 
 TEST_F(MediaTest, ATruncatedFileKeepsWhatItHeld) {

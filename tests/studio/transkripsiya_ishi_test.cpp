@@ -5,6 +5,7 @@
 #include <cmath>
 #include <atomic>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 #include <thread>
 #include <nlohmann/json.hpp>
@@ -14,6 +15,7 @@
 #include "core/notifications.h"
 #include "studio/hujjat_ombori.h"
 #include "studio/media_fayllari.h"
+#include "studio/media_xato.h"
 #include "support/ip_fon.h"
 #include "support/temp_home.h"
 #include "support/test_main_loop.h"
@@ -286,6 +288,9 @@ TEST_F(TranskripsiyaIshiTest, EndingsOtherThanADocument) {
          postToMain([s] { s.tugadi(Error<TanishXatosi>{TanishXatosi::model, "Model fayli topilmadi"}); });
        },
        false, "Model fayli topilmadi", IshXatosi::tanish, std::nullopt},
+      // Thrown on the job's worker thread, it would end the process.
+      {"memory runs out", [](Sorov&) { throw std::bad_alloc(); }, false, MediaXato::oqishXatosi().xabar(),
+       IshXatosi::media, std::nullopt},
   };
   const auto oddiyJavob = dvigatel.javob;
   for (const Hol& h : hollar) {
