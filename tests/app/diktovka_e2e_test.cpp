@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -128,14 +129,15 @@ TEST(DiktovkaE2E, RecordingFromTheSoundServerReachesTheRealEngine) {
   ASSERT_TRUE(test::logdaKut(": 0 (0 = OK)")) << test::logMatni();
 
   test::hotkeyBos();
+  const auto bosildi = std::chrono::steady_clock::now();
   ASSERT_TRUE(test::logdaKut("record start: ok")) << test::logMatni();
   Tinglovchi tinglovchi(manba.nom());
   ASSERT_TRUE(test::waitFor([&] { return yozuvlarSoni(manba.nom()) == 2; }, 20));
   auto ovoz = test::wavOku(ZARVO_FIXTURES "/jfk.wav");
   ASSERT_FALSE(ovoz.empty());
-  // A second of silence after the speech: more than the part of it the application may still be
-  // owed when the test's own recording has everything.
-  ovoz.resize(ovoz.size() + 16000, 0.0f);
+  // Silence after the speech: more than the part of it a busy application may still be owed when
+  // the test's own recording has everything.
+  ovoz.resize(ovoz.size() + 5 * 16000, 0.0f);
   int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   const char* p = reinterpret_cast<const char*>(ovoz.data());
@@ -148,6 +150,8 @@ TEST(DiktovkaE2E, RecordingFromTheSoundServerReachesTheRealEngine) {
   ::close(fd);
   ASSERT_TRUE(test::waitFor([&] { return tinglovchi.baytlar() >= ovoz.size() * sizeof(float); }, 30))
       << tinglovchi.baytlar();
+  // The application takes presses less than 0.4 s apart for one; the sound can arrive sooner.
+  std::this_thread::sleep_until(bosildi + std::chrono::milliseconds(500));
   test::hotkeyBos();
 
   ASSERT_TRUE(test::logdaKut("natija: ", 60)) << test::logMatni();
