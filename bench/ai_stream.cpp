@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -158,6 +159,18 @@ int main(int argc, char** argv) {
     // The queue may hold millions of pieces: leave without draining it.
     std::_Exit(1);
   }
+  // For scale, in the same run: the same text set at once into a second page of the same kind.
+  const QString text = page.findChild<QTextEdit*>("matnView")->toPlainText();
+  QTextEdit reference;
+  reference.resize(760, 620);
+  reference.show();
+  const double before = statusMB("VmRSS:");
+  resetPeak();
+  reference.setPlainText(text);
+  reference.verticalScrollBar()->setValue(reference.verticalScrollBar()->maximum());
+  QApplication::processEvents();
+  std::printf("the same %.1f MiB set at once into a plain text view: peak %.0f MB over what was held before\n",
+              text.size() / 1048576.0, statusMB("VmHWM:") - before);
   workers.stop();
   workers.join();
   return 0;
