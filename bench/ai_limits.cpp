@@ -63,7 +63,7 @@ void olch(const char* nom, HttpTestResponse javob,
 }  // namespace
 
 int main() {
-  std::printf("load average %s; each server offers %zu MB\n", bench::loadAverage().c_str(), kHajm >> 20);
+  std::printf("%s; each server offers %zu MB\n", bench::loadAverage().c_str(), kHajm >> 20);
   auto royxat = [](const zarvo::LLMMijoz& m, const zarvo::Provayder& p) { m.modellar(p, p.baseURL, "k"); };
   auto chat = [](const zarvo::LLMMijoz& m, const zarvo::Provayder& p) {
     std::string javob;
@@ -75,6 +75,6 @@ int main() {
   while (bolak.size() < (64 << 10))
     bolak += "data: {\"choices\":[{\"delta\":{\"content\":\"" + std::string(200, 'a') + "\"}}]}\n\n";
   olch("chat, endless valid pieces", cheksiz(bolak), chat);
-  std::printf("load average %s\n", bench::loadAverage().c_str());
+  std::printf("%s\n", bench::loadAverage().c_str());
   return 0;
 }

@@ -41,7 +41,7 @@ int main() {
       {"empty lines", [](std::size_t n) { return toldir("", "a\n", n); }},
   };
   const std::size_t hajmlar[] = {256u << 10, 512u << 10, 1u << 20};
-  std::printf("load average %s\n", bench::loadAverage().c_str());
+  std::printf("%s\n", bench::loadAverage().c_str());
   std::printf("%-28s %10s %10s %10s %8s\n", "shape", "256 KiB", "512 KiB", "1 MiB", "ratio");
   for (const Shakl& sh : shakllar) {
     std::vector<double> vaqtlar;
@@ -53,6 +53,6 @@ int main() {
     }
     std::printf("%-28s %9.3fs %9.3fs %9.3fs %8.2f\n", sh.nom, vaqtlar[0], vaqtlar[1], vaqtlar[2], vaqtlar[2] / vaqtlar[0]);
   }
-  std::printf("load average %s\n", bench::loadAverage().c_str());
+  std::printf("%s\n", bench::loadAverage().c_str());
   return 0;
 }

@@ -1,14 +1,18 @@
 // Bench, run by hand: how close the translation engine's decoder steps come to this machine's
 // memory bandwidth, which bounds them (every step streams all decoder weights and the output
-// projection), and how they hold on a busy machine. For random NLLB-shaped int8 models of the real
-// 600M shape and, when memory allows, the 3.3B shape it prints: the load time from a warm page
-// cache and the peak RSS while loading; then, idle and with 2 x processors busy-loop processes
-// that it starts and stops itself (once in another session, as a build started from a terminal
-// would run, once in its own session), ms per decoder step at beam 1 and 4 and the encoder's ms for
-// 30 source tokens. Every figure is the min and median of 3 repeats after a warm-up, with the read
-// bandwidth measured just before it and the load average beside it.
+// projection), and how they hold on a busy machine. First the batched Q8_0 kernel's single-thread
+// weight speed per column count; then, for random NLLB-shaped int8 models of the real 600M shape
+// and, when memory allows, the 3.3B shape: the load time from a warm page cache with its user and
+// system processor time (the system share is mostly page faults) and the peak RSS; then, idle and
+// with 2 x processors busy-loop processes that it starts and stops itself (once in another
+// session, as a build started from a terminal would run, once in its own session), ms per decoder
+// step at beam 1 and 4 against the bound at the read bandwidth of the engine's threads and of
+// every processor, the encoder's ms for 30 source tokens, and how soon a cancel inside a long
+// source's encoder returns. Every figure is the min and median of 3 repeats after a warm-up, with
+// the read bandwidth (the median of several rounds) measured just before it and the load average
+// beside it.
 // Goals: step <= 1.5 x bound at beam 1, <= 2.5 x at beam 4; busy <= 3 x idle; load <= 3 s (3.3B);
-// peak RSS <= weights + 10%.
+// peak RSS <= weights + 10%; a cancel returns within one encoder layer.
 //
 // Each model is written by one child process and measured by others, so that the peak RSS is the
 // engine's own and every load starts afresh.
@@ -23,6 +27,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -34,14 +39,16 @@
 #include "nllb_writer.h"
 #include "olchov.h"
 #include "seq2seq/model.h"
+#include "seq2seq/q8_kernels.h"
 
 namespace {
 
 const char kUsage[] =
-    "usage: translation [--help] [--threads N] [WORK-FOLDER] [600m] [3.3b]\n"
-    "  Both shapes when none is named; WORK-FOLDER (default: a temporary folder) holds the\n"
-    "  models while they are measured. Threads: the engine's rule (4, or fewer usable\n"
-    "  processors), or N for every translation.\n";
+    "usage: translation [--help] [--threads N] [--idle] [WORK-FOLDER] [kernel] [600m] [3.3b]\n"
+    "  Everything when no part is named: the kernel's speeds, then each shape; WORK-FOLDER\n"
+    "  (default: a temporary folder) holds the models while they are measured. Threads: the\n"
+    "  engine's rule (4, or fewer usable processors), or N for every translation. --idle leaves\n"
+    "  out the busy-loop runs, which load a shared machine.\n";
 
 constexpr int kRepeats = 3;
 
@@ -55,7 +62,8 @@ struct Bench {
 };
 
 // A STREAM-like read: every thread sums its own slice of a buffer far larger than the caches.
-// The best of a few rounds.
+// The median of several rounds: on a shared host the best round catches other tenants' quiet
+// moments, so that figures from different runs would not compare.
 double read_bandwidth_gbs(int threads) {
   using v2 = long long __attribute__((vector_size(16)));
   const std::size_t bytes = std::size_t{1} << 29;
@@ -65,8 +73,8 @@ double read_bandwidth_gbs(int threads) {
     buffer.resize(n);
     for (std::size_t i = 0; i < n; ++i) buffer[i] = v2{static_cast<long long>(i), 1};
   }
-  double best = 0;
-  for (int round = 0; round < 4; ++round) {
+  std::vector<double> rounds;
+  for (int round = 0; round < 7; ++round) {
     std::vector<long long> sums(threads);
     std::vector<std::thread> pool;
     const double elapsed = bench::seconds([&] {
@@ -91,9 +99,55 @@ double read_bandwidth_gbs(int threads) {
     long long total = 0;
     for (long long s : sums) total += s;
     if (total == 42) std::puts("");  // keeps the sums alive
-    best = std::max(best, bytes / elapsed / 1e9);
+    rounds.push_back(bytes / elapsed / 1e9);
   }
-  return best;
+  return bench::median(rounds);
+}
+
+// The processor time of this thread running f: on a shared machine the wall time of one thread
+// counts the time others held its processor.
+template <typename F>
+double thread_seconds(F&& f) {
+  timespec start{}, end{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+  f();
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+  return static_cast<double>(end.tv_sec - start.tv_sec) + (end.tv_nsec - start.tv_nsec) / 1e9;
+}
+
+// Single-thread weight speed of the batched Q8_0 kernel per column count (a beam's width): rows of
+// 4096 inputs, as the feed-forward layer's second matrix, 128 MiB of them, far beyond the caches.
+// Timed by the thread's processor time.
+void kernel_speeds() {
+  const size_t blocks = 4096 / 32;
+  const size_t rows = (size_t{128} << 20) / (blocks * sizeof(seq2seq::Q8Block));
+  std::vector<seq2seq::Q8Block> weights(rows * blocks);
+  unsigned seed = 1;
+  for (auto& b : weights) {
+    b.d = 0x2c00;  // 1/16 in half precision
+    for (int8_t& q : b.qs) q = static_cast<int8_t>((seed = seed * 1103515245u + 12345u) >> 24);
+  }
+  const double bytes = static_cast<double>(weights.size() * sizeof(seq2seq::Q8Block));
+  std::vector<seq2seq::Q8Kernel> kernels = {seq2seq::bestQ8Kernel()};
+  if (kernels[0] == seq2seq::Q8Kernel::avx512vnni) kernels.push_back(seq2seq::Q8Kernel::avx2);
+  for (seq2seq::Q8Kernel kernel : kernels) {
+    std::printf("  Q8_0 kernel %s, one thread, weight GB/s (median / best) by columns:",
+                kernel == seq2seq::Q8Kernel::avx512vnni ? "AVX-512 VNNI"
+                : kernel == seq2seq::Q8Kernel::avx2     ? "AVX2"
+                                                        : "portable");
+    for (size_t columns : {1, 2, 3, 4, 8}) {
+      std::vector<float> x(columns * blocks * 32);
+      for (size_t i = 0; i < x.size(); ++i) x[i] = static_cast<float>(i % 97) - 48;
+      seq2seq::Q8Columns quantised;
+      seq2seq::quantizeColumns(x.data(), blocks * 32, columns, blocks, quantised);
+      std::vector<float> y(columns * rows);
+      const bench::Figure f = bench::repeated(kRepeats, [&] {
+        return thread_seconds([&] { seq2seq::q8RowsTimesColumns(kernel, weights, quantised, y.data(), rows); });
+      });
+      std::printf(" %zu: %.1f / %.1f", columns, bytes / f.median / 1e9, bytes / f.min / 1e9);
+    }
+    std::printf("; %s\n", bench::loadAverage().c_str());
+  }
 }
 
 // Runs f in a child process and waits for it; false when it failed.
@@ -167,27 +221,67 @@ int write_model(const Bench& bench, const fs::path& dir) {
   return 0;
 }
 
-// Loads the model once in this process: its time goes to *seconds, its peak RSS to *peak.
-int load_once(const Bench& bench, const fs::path& dir, int threads, double* seconds, double* peak) {
+// What one load in a fresh process cost.
+struct LoadCost {
+  double seconds = 0, user = 0, system = 0, peak = 0, minorFaults = 0;
+};
+
+double seconds_of(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; }
+
+// Loads the model once in this process; its cost goes to *cost.
+int load_once(const Bench& bench, const fs::path& dir, int threads, LoadCost* cost) {
   std::string error;
   std::unique_ptr<seq2seq::Model> model;
-  *seconds = bench::seconds(
+  rusage before{};
+  getrusage(RUSAGE_SELF, &before);
+  cost->seconds = bench::seconds(
       [&] { model = seq2seq::Model::load(dir.string(), seq2seq::Compute::int8, threads, &error); });
   if (!model) {
     std::fprintf(stderr, "%s: %s\n", bench.name, error.c_str());
     return 1;
   }
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  *peak = usage.ru_maxrss * 1024.0;
+  rusage after{};
+  getrusage(RUSAGE_SELF, &after);
+  cost->user = seconds_of(after.ru_utime) - seconds_of(before.ru_utime);
+  cost->system = seconds_of(after.ru_stime) - seconds_of(before.ru_stime);
+  cost->minorFaults = static_cast<double>(after.ru_minflt - before.ru_minflt);
+  cost->peak = after.ru_maxrss * 1024.0;
   return 0;
 }
 
 struct Steps {
   bench::Figure beam1, beam4, encoder;
-  double bandwidth1 = 0, bandwidth4 = 0;
+  double bandwidth1 = 0, bandwidth4 = 0;        // with the engine's threads
+  double bandwidthAll1 = 0, bandwidthAll4 = 0;  // with every usable processor
   std::string load1, load4, loadEncoder;
 };
+
+// A long source cancelled part-way through its encoder: how long the translation runs on after the
+// cancel, beside the encoder's time per layer.
+void measure_cancel(const seq2seq::Model& model, int encoderLayers) {
+  std::vector<std::string> source = {"eng_Latn"};
+  for (int i = 0; i < 998; ++i) source.push_back("madeupword" + std::to_string(100 + i % 900));
+  source.push_back("</s>");
+  const bench::Figure encoder =
+      bench::repeated(kRepeats, [&] { return translate_seconds(model, source, 4, 1) * 1e3; });
+  using Clock = std::chrono::steady_clock;
+  std::vector<double> after;
+  for (int i = 0; i < kRepeats; ++i) {
+    seq2seq::Options options;
+    options.beam_size = 4;
+    options.max_decoding_length = 20;
+    const Clock::time_point cancel =
+        Clock::now() + std::chrono::microseconds(static_cast<long>(encoder.median * 250));
+    options.stop = [&] { return Clock::now() >= cancel; };
+    model.translate(source, {"fra_Latn"}, options);
+    after.push_back(std::chrono::duration<double, std::milli>(Clock::now() - cancel).count());
+  }
+  const bench::Figure f = bench::figure(after);
+  std::printf("  cancel a quarter into a %zu-token source's encoder (%.0f ms; %.1f ms per layer): "
+              "returns %.2f / %.2f ms after the cancel (min / median; goal <= one layer), %s\n",
+              source.size(), encoder.median, encoder.median / encoderLayers, f.min, f.median,
+              bench::loadAverage().c_str());
+}
 
 Steps measure_steps(const seq2seq::Model& model, int bandwidth_threads) {
   std::vector<std::string> source = {"eng_Latn"};
@@ -202,10 +296,13 @@ Steps measure_steps(const seq2seq::Model& model, int bandwidth_threads) {
     });
   };
   Steps s;
+  const int all = zarvo::usableProcessors();
   s.bandwidth1 = read_bandwidth_gbs(bandwidth_threads);
+  s.bandwidthAll1 = read_bandwidth_gbs(all);
   s.beam1 = per_step(1);
   s.load1 = bench::loadAverage();
   s.bandwidth4 = read_bandwidth_gbs(bandwidth_threads);
+  s.bandwidthAll4 = read_bandwidth_gbs(all);
   s.beam4 = per_step(4);
   s.load4 = bench::loadAverage();
   // The encoder with the cross-attention keys and values: a one-step translation less one step.
@@ -215,7 +312,7 @@ Steps measure_steps(const seq2seq::Model& model, int bandwidth_threads) {
   return s;
 }
 
-int run(const fs::path& dir, int threads) {
+int run(const Bench& bench, const fs::path& dir, int threads, bool busyToo) {
   std::string error;
   auto model = seq2seq::Model::load(dir.string(), seq2seq::Compute::int8, threads, &error);
   if (!model) {
@@ -233,30 +330,34 @@ int run(const fs::path& dir, int threads) {
   using Where = bench::BusyLoops::Where;
   const Where places[] = {Where::otherSession, Where::thisSession};
   Steps busy[2];
-  for (int p = 0; p < 2; ++p) {
+  for (int p = 0; p < 2 && busyToo; ++p) {
     bench::BusyLoops load(loops, places[p]);
     busy[p] = measure_steps(*model, most);
   }
   auto bound_ms = [&](double gbs) { return step_bytes / (gbs * 1e9) * 1e3; };
-  auto row = [&](const char* what, const bench::Figure Steps::*figure, double gbs, double goal,
-                 const std::string Steps::*load) {
+  auto row = [&](const char* what, const bench::Figure Steps::*figure, double gbs, double gbsAll,
+                 double goal, const std::string Steps::*load) {
     const bench::Figure& i = idle.*figure;
     std::printf("  %s: idle %.2f / %.2f ms (min / median)", what, i.min, i.median);
     if (gbs > 0) {
-      std::printf(" = %.2f x the bound %.2f ms at %.1f GB/s (goal <= %.1f)",
-                  i.median / bound_ms(gbs), bound_ms(gbs), gbs, goal);
+      std::printf(" = %.2f x the bound %.2f ms at %.1f GB/s with %d threads (goal <= %.1f); "
+                  "%.2f x the bound %.2f ms at %.1f GB/s with %d",
+                  i.median / bound_ms(gbs), bound_ms(gbs), gbs, most, goal, i.median / bound_ms(gbsAll),
+                  bound_ms(gbsAll), gbsAll, zarvo::usableProcessors());
     }
     std::printf(", %s\n", (idle.*load).c_str());
-    for (int p = 0; p < 2; ++p) {
+    for (int p = 0; p < 2 && busyToo; ++p) {
       const bench::Figure& b = busy[p].*figure;
       std::printf("    busy, %d busy loops %s: %.2f / %.2f ms = %.1f x idle (goal <= 3), %s\n", loops,
                   bench::BusyLoops::name(places[p]), b.min, b.median, b.median / i.median,
                   (busy[p].*load).c_str());
     }
   };
-  row("beam 1 step", &Steps::beam1, idle.bandwidth1, 1.5, &Steps::load1);
-  row("beam 4 step", &Steps::beam4, idle.bandwidth4, 2.5, &Steps::load4);
-  row("encoder, 30 tokens", &Steps::encoder, 0, 0, &Steps::loadEncoder);
+  row("beam 1 step", &Steps::beam1, idle.bandwidth1, idle.bandwidthAll1, 1.5, &Steps::load1);
+  row("beam 4 step", &Steps::beam4, idle.bandwidth4, idle.bandwidthAll4, 2.5, &Steps::load4);
+  row("encoder, 30 tokens", &Steps::encoder, 0, 0, 0, &Steps::loadEncoder);
+  measure_cancel(*model, bench.shape.encoder_layers);
+  if (!busyToo) return 0;
   std::printf("  read bandwidth with %d threads while busy: %.1f GB/s (loops %s), %.1f GB/s (%s)\n", most,
               busy[0].bandwidth1, bench::BusyLoops::name(places[0]), busy[1].bandwidth1,
               bench::BusyLoops::name(places[1]));
@@ -274,23 +375,32 @@ bool measure_loads(const Bench& bench, const fs::path& dir, int threads) {
   // The children report through a shared page.
   void* page = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   if (page == MAP_FAILED) return false;
-  auto* shared = static_cast<double*>(page);
-  std::vector<double> seconds, peaks;
+  auto* shared = static_cast<LoadCost*>(page);
+  std::vector<LoadCost> costs;
   bool ok = true;
   for (int i = 0; i < kRepeats && ok; ++i) {
-    ok = in_child([&] { return load_once(bench, dir, threads, &shared[0], &shared[1]); });
-    seconds.push_back(shared[0]);
-    peaks.push_back(shared[1]);
+    ok = in_child([&] { return load_once(bench, dir, threads, shared); });
+    costs.push_back(*shared);
   }
   munmap(page, 4096);
   if (!ok) return false;
-  const bench::Figure s = bench::figure(seconds);
+  auto each = [&](double LoadCost::*field) {
+    std::vector<double> v;
+    for (const LoadCost& c : costs) v.push_back(c.*field);
+    return v;
+  };
+  const bench::Figure s = bench::figure(each(&LoadCost::seconds));
+  const double user = bench::median(each(&LoadCost::user)), system = bench::median(each(&LoadCost::system));
   const double weights = weights_in_memory(bench.shape, bench.shape.vocabulary);
   const double file = static_cast<double>(fs::file_size(dir / "model.bin"));
+  const std::vector<double> peaks = each(&LoadCost::peak);
   const double peak = *std::max_element(peaks.begin(), peaks.end());
-  std::printf("  load from a warm page cache: %.2f / %.2f s (min / median; %.0f MB/s of model.bin), "
-              "peak RSS %.2f GB = %.2f x weights (goal <= 1.10), %s\n",
-              s.min, s.median, file / s.median / 1e6, peak / 1e9, peak / weights, bench::loadAverage().c_str());
+  std::printf("  load from a warm page cache: %.2f / %.2f s (min / median; %.0f MB/s of model.bin; goal "
+              "<= 3 s for 3.3B), processor time user %.2f s + system %.2f s = %.0f%% system (page "
+              "faults: %.0f minor), peak RSS %.2f GB = %.2f x weights (goal <= 1.10), %s\n",
+              s.min, s.median, file / s.median / 1e6, user, system, 100 * system / (user + system),
+              bench::median(each(&LoadCost::minorFaults)), peak / 1e9, peak / weights,
+              bench::loadAverage().c_str());
   return true;
 }
 
@@ -317,11 +427,14 @@ int main(int argc, char** argv) {
   fs::path work;
   std::vector<std::string> wanted;
   int threads = 0;
+  bool busyToo = true;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--threads" && i + 1 < argc && std::atoi(argv[i + 1]) > 0) {
       threads = std::atoi(argv[++i]);
-    } else if (a == "600m" || a == "3.3b") {
+    } else if (a == "--idle") {
+      busyToo = false;
+    } else if (a == "kernel" || a == "600m" || a == "3.3b") {
       wanted.push_back(a);
     } else if (a.empty() || a[0] == '-' || !work.empty()) {
       std::fputs(kUsage, a == "--help" || a == "-h" ? stdout : stderr);
@@ -337,9 +450,13 @@ int main(int argc, char** argv) {
   std::printf("%s at the start; %d processors; GOMP_SPINCOUNT %s\n", bench::loadAverage().c_str(),
               zarvo::usableProcessors(), spin ? spin : "unset");
 
+  auto named = [&](const char* part) {
+    return wanted.empty() || std::find(wanted.begin(), wanted.end(), part) != wanted.end();
+  };
+  if (named("kernel")) kernel_speeds();
   int status = 0;
   for (const Bench& bench : all) {
-    if (!wanted.empty() && std::find(wanted.begin(), wanted.end(), bench.name) == wanted.end()) continue;
+    if (!named(bench.name)) continue;
     const double need = 1.5 * weights_in_memory(bench.shape, bench.shape.vocabulary);
     if (available_memory_bytes() < need) {
       std::printf("\n%s: skipped, %.1f GB of memory available, %.1f GB wanted\n", bench.name,
@@ -348,7 +465,7 @@ int main(int argc, char** argv) {
     }
     const fs::path dir = work / bench.name;
     if (!in_child([&] { return write_model(bench, dir); }) || !measure_loads(bench, dir, threads) ||
-        !in_child([&] { return run(dir, threads); })) {
+        !in_child([&] { return run(bench, dir, threads, busyToo); })) {
       status = 1;
     }
     fs::remove_all(dir);

@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "app/inserter.h"
-#include "audio/audio_devices.h"
 #include "core/main_queue.h"
 
 namespace zarvo {
@@ -27,7 +26,7 @@ std::string yordam(const RuxsatHolati& h) {
 // Shared with the background question, which may outlive the object.
 struct TizimRuxsatlari::Ichki {
   FonIsh fon;
-  std::function<bool()> mikrofon;
+  std::function<AudioDevices::MicState()> mikrofon;
   std::function<bool()> yozish;
   std::optional<RuxsatHolati> holat;
   bool soralmoqda = false;
@@ -35,10 +34,11 @@ struct TizimRuxsatlari::Ichki {
   std::vector<std::function<void(const RuxsatHolati&)>> kutganlar;
 };
 
-TizimRuxsatlari::TizimRuxsatlari(FonIsh fon, std::function<bool()> mikrofon, std::function<bool()> yozish)
+TizimRuxsatlari::TizimRuxsatlari(FonIsh fon, std::function<AudioDevices::MicState()> mikrofon,
+                                 std::function<bool()> yozish)
     : ichki_(std::make_shared<Ichki>()) {
   ichki_->fon = std::move(fon);
-  ichki_->mikrofon = mikrofon ? std::move(mikrofon) : [] { return AudioDevices::mikrofonBor(); };
+  ichki_->mikrofon = mikrofon ? std::move(mikrofon) : [] { return AudioDevices::micState(); };
   ichki_->yozish = yozish ? std::move(yozish) : [] { return Inserter::ishonchli(); };
 }
 
@@ -52,11 +52,12 @@ void TizimRuxsatlari::yangila(std::function<void(const RuxsatHolati&)> tayyor) {
   ichki_->soralmoqda = true;
   // The worker gets its own copy of the question; the rest of ichki is touched on the main thread only.
   ichki_->fon([ichki = ichki_, savol = ichki_->mikrofon] {
-    bool mikrofon = savol();
+    const AudioDevices::MicState mikrofon = savol();
     postToMain([ichki, mikrofon] {
       ichki->soralmoqda = false;
       if (!ichki->tirik) return;
-      RuxsatHolati h{mikrofon, ichki->yozish()};
+      using M = AudioDevices::MicState;
+      RuxsatHolati h{mikrofon == M::present, ichki->yozish(), mikrofon != M::noServer};
       ichki->holat = h;
       auto kutganlar = std::exchange(ichki->kutganlar, {});
       for (auto& k : kutganlar) k(h);

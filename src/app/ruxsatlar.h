@@ -1,7 +1,7 @@
 // Ruxsatlar: whether the desktop lets Zarvo dictate, as the windows show it. An X11 desktop has no
 // per-application microphone permission and no accessibility trust, so the two questions are:
 //  - microphone: the sound server answers and has a source that is not the monitor of an output
-//    (AudioDevices::mikrofonBor);
+//    (AudioDevices::micState);
 //  - typing: synthetic key input is possible, an X server with XTEST (Inserter::ishonchli).
 // Nothing can be granted from inside the application; where the user would be sent to the system's
 // settings, the windows show yordam() instead.
@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/audio_devices.h"
 #include "core/fon_ish.h"
 
 namespace zarvo {
@@ -25,6 +26,7 @@ namespace zarvo {
 struct RuxsatHolati {
   bool mikrofon = false;
   bool yozish = false;
+  bool soundServer = true;  // the sound server answered; when not, mikrofon is false too
 
   bool hammasi() const { return mikrofon && yozish; }
   bool operator==(const RuxsatHolati&) const = default;
@@ -51,9 +53,10 @@ class Ruxsatlar {
 // arrive after this object is gone are dropped.
 class TizimRuxsatlari final : public Ruxsatlar {
  public:
-  // mikrofon: the question for the sound server, run through fon (AudioDevices::mikrofonBor unless a
+  // mikrofon: the question for the sound server, run through fon (AudioDevices::micState unless a
   // test gives another); yozish: read on the main thread (Inserter::ishonchli unless given).
-  explicit TizimRuxsatlari(FonIsh fon, std::function<bool()> mikrofon = {}, std::function<bool()> yozish = {});
+  explicit TizimRuxsatlari(FonIsh fon, std::function<AudioDevices::MicState()> mikrofon = {},
+                           std::function<bool()> yozish = {});
   ~TizimRuxsatlari() override;
 
   std::optional<RuxsatHolati> holat() const override;

@@ -5,33 +5,10 @@
 #include <QCursor>
 #include <QIcon>
 #include <QMenu>
-#include <QPainter>
-#include <QPixmap>
 #include <QSystemTrayIcon>
 #include "platform/qt/qt_ilova.h"
 
 namespace zarvo {
-namespace {
-
-// A microphone drawn in the text colour, for desktops whose icon theme has none.
-QIcon mikrofonBelgisi() {
-  QIcon tema = QIcon::fromTheme("audio-input-microphone");
-  if (!tema.isNull()) return tema;
-  QPixmap p(64, 64);
-  p.fill(Qt::transparent);
-  QPainter g(&p);
-  g.setRenderHint(QPainter::Antialiasing);
-  g.setPen(QPen(QColor(230, 230, 230), 5, Qt::SolidLine, Qt::RoundCap));
-  g.setBrush(QColor(230, 230, 230));
-  g.drawRoundedRect(QRectF(22, 6, 20, 34), 10, 10);
-  g.setBrush(Qt::NoBrush);
-  g.drawArc(QRectF(14, 18, 36, 32), 180 * 16, 180 * 16);
-  g.drawLine(32, 50, 32, 58);
-  g.drawLine(22, 58, 42, 58);
-  return QIcon(p);
-}
-
-}  // namespace
 
 struct StatusMenyu::Ichki {
   Amallar amallar;
@@ -52,7 +29,7 @@ StatusMenyu::StatusMenyu(Amallar amallar) : i_(std::make_unique<Ichki>()) {
   QAction* chiqish = p->menyu.addAction("Chiqish", ilovadanChiq);
   chiqish->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
   QObject::connect(&p->menyu, &QMenu::aboutToShow, [this] { qaytaYangila(); });
-  p->belgi.setIcon(mikrofonBelgisi());
+  p->belgi.setIcon(QApplication::windowIcon());
   p->belgi.setToolTip("Zarvo");
   p->belgi.setContextMenu(&p->menyu);
   QObject::connect(&p->belgi, &QSystemTrayIcon::activated, [p](QSystemTrayIcon::ActivationReason r) {

@@ -1,6 +1,7 @@
 // StatusMenyu: the tray icon with the status menu: "Diktovka  (<shortcut>)", the kept-audio retry
 // item (hidden while there is nothing to retry), "Oynani ochish", a separator and "Chiqish"
-// (Ctrl+Q). A click on the icon opens the same menu.
+// (Ctrl+Q). A click on the icon opens the same menu. The icon is the application's window icon,
+// which the application sets before it makes the tray.
 //
 // The retry item asks qaytaHolati() for its visibility and title each time the menu is about to
 // open and whenever qaytaYangila() is called (some tray hosts open the menu without telling the

@@ -105,9 +105,11 @@ std::vector<MicDevice> AudioDevices::inputDevices() {
   return royxat ? std::move(royxat->qurilmalar) : std::vector<MicDevice>{};
 }
 
-bool AudioDevices::mikrofonBor() {
+AudioDevices::MicState AudioDevices::micState() {
   auto royxat = manbalar();
-  return royxat && std::find(royxat->monitorlar.begin(), royxat->monitorlar.end(), false) != royxat->monitorlar.end();
+  if (!royxat) return MicState::noServer;
+  const bool bor = std::find(royxat->monitorlar.begin(), royxat->monitorlar.end(), false) != royxat->monitorlar.end();
+  return bor ? MicState::present : MicState::noDevice;
 }
 
 std::optional<std::uint32_t> AudioDevices::deviceID(const std::string& uid) {

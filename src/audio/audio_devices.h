@@ -40,9 +40,11 @@ std::optional<std::uint32_t> deviceID(const std::string& uid);
 // The entry of inputDevices() that is the default input; none when there is none.
 std::optional<MicDevice> defaultInput();
 
-// Whether the server answers and has a source that is not the monitor of an output: something
-// dictation can record a voice from.
-bool mikrofonBor();
+// Whether something dictation can record a voice from is there: noServer when the sound server
+// cannot be reached or does not answer; else present when it has a source that is not the monitor
+// of an output, noDevice when it has none.
+enum class MicState { noServer, noDevice, present };
+MicState micState();
 
 }  // namespace AudioDevices
 

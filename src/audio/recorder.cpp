@@ -52,8 +52,7 @@ std::string Recorder::OchishXatosi::xabar() const {
     case Tur::konvertorYoq:
       return "Mikrofon formati mos emas";
     case Tur::ishgaTushmadi:
-      return "Mikrofon ochilmadi" + (format_.empty() ? std::string() : ": " + format_) + " (kod " + std::to_string(kod_) +
-             ")";
+      return "Mikrofon ochilmadi (kod " + std::to_string(kod_) + ")";
     case Tur::formatYoq:
       break;
   }

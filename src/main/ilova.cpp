@@ -17,6 +17,7 @@
 #include "core/prefs.h"
 #include "core/vumra_log.h"
 #include "core/yollar.h"
+#include "main/ilova_belgisi.h"
 #include "main/model_manbalari.h"
 #include "main/sozlamalar_tizimi.h"
 #include "main/yangilash_sozlamasi.h"
@@ -71,6 +72,7 @@ Ilova::Ilova(int& argc, char** argv, KirishQismlari k, BuyruqQatori qator, Yagon
   // Work posted before this point waits in the main queue and runs once the loop does.
   installQtMainQueue();
   QApplication::setApplicationName("Zarvo");
+  QApplication::setWindowIcon(ilovaBelgisi());
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::installTranslator(&qtMatnlari_);
   yorugKorinishniOrnat();

@@ -104,9 +104,9 @@ ModelDownloader::~ModelDownloader() = default;
 
 std::optional<Downloader::Matn> ModelDownloader::ornatibBolmaydi() const {
   if (!manba_.model.sha256.empty()) return std::nullopt;
-  return Matn{"Bu yigʻmada modelni oʻrnatib boʻlmaydi: sha256 sozlanmagan.",
-              "Yuklangan faylni tekshirib boʻlmaydi. " + manba_.model.fayl + " faylini " +
-                  manba_.modelFayl.parent_path().string() + " papkasiga oʻzingiz qoʻying."};
+  return Matn{"Zarvoning bu nusxasi modelni internetdan yuklab ololmaydi.",
+              manba_.model.fayl + " faylini (" + std::to_string(manba_.model.hajm) + " bayt) " +
+                  manba_.modelFayl.parent_path().string() + " papkasiga qoʻlda koʻchiring."};
 }
 
 void ModelDownloader::start(Events events) {

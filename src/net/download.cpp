@@ -70,6 +70,7 @@ std::optional<std::int64_t> contentRangeStart(std::string_view v) {
 
 std::string tarmoqXatosiMatni(HttpError xato) {
   switch (xato) {
+    case HttpError::resolve: return "Server topilmadi. Internetni tekshirib, qayta urinib koʻring.";
     case HttpError::connect: return "Serverga ulanib boʻlmadi. Internetni tekshirib, qayta urinib koʻring.";
     case HttpError::timeout: return "Server uzoq vaqt javob bermadi. Internetni tekshirib, qayta urinib koʻring.";
     case HttpError::tls: return "Server bilan xavfsiz ulanish oʻrnatilmadi. Qayta urinib koʻring.";
@@ -257,6 +258,7 @@ std::optional<DownloadResult> ResumableDownload::State::transfer(std::int64_t of
   const double deadline = job.clock->monotonic() + job.totalSeconds;
   bool restarted = false;
   bool waitingLogged = false;
+  int unresolved = 0;
 
   for (;;) {
     HttpRequest req;
@@ -341,8 +343,10 @@ std::optional<DownloadResult> ResumableDownload::State::transfer(std::int64_t of
       offset = 0;
       continue;
     }
-    // The host may be unreachable only for now (no network yet): ask again until the limit.
-    if (res.error == HttpError::connect) {
+    // The host may be unreachable only for now (no network yet): ask again until the limit. A name
+    // that keeps not resolving is more likely one that does not exist: it has a shorter limit.
+    const bool unresolvedAgain = res.error == HttpError::resolve && ++unresolved < job.resolveAttempts;
+    if (res.error == HttpError::connect || unresolvedAgain) {
       if (!waitingLogged) {
         log("ulanib boʻlmadi (" + res.errorText + ") — har " + std::to_string(static_cast<int>(job.retrySeconds)) +
             " soniyada qayta uriniladi");

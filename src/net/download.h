@@ -32,8 +32,9 @@
 //    206 ends with httpStatus. As soon as more than
 //    expectedBytes have arrived the transfer stops, the partial file is deleted: tooLong.
 //    A host that cannot be resolved or reached is tried again every retrySeconds (onWaiting tells
-//    the first time); idleSeconds bounds connecting and any silence of the server; totalSeconds
-//    bounds the whole attempt, retries included.
+//    the first time); a name that does not resolve is asked for at most resolveAttempts times,
+//    then the attempt ends as network (resolve); idleSeconds bounds connecting and any silence of
+//    the server; totalSeconds bounds the whole attempt, retries included.
 // 5. A transfer that ended short of expectedBytes gives shortFile; otherwise complete(part, size)
 //    decides (without complete: done, and the file stays where it is).
 // Write failures give writeFailed; transport failures give network. The partial file keeps what
@@ -97,6 +98,7 @@ struct DownloadJob {
   double idleSeconds = 60;
   double totalSeconds = 14'400;
   double retrySeconds = 10;
+  int resolveAttempts = 6;
   double progressSeconds = 0.4;
   std::string logPrefix = "yuklash: ";
   const Clock* clock = &Clock::system();

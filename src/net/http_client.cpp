@@ -34,7 +34,7 @@ HttpError classify(CURLcode code) {
     case CURLE_OK: return HttpError::none;
     case CURLE_OPERATION_TIMEDOUT: return HttpError::timeout;
     case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_PROXY: return HttpError::resolve;
     case CURLE_COULDNT_CONNECT: return HttpError::connect;
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_PEER_FAILED_VERIFICATION:

@@ -44,7 +44,8 @@ enum class HttpError {
   none,
   cancelled,  // HttpCancel, or a callback said stop
   timeout,    // timeoutSeconds or stallSeconds passed
-  connect,    // host not found or connection refused
+  resolve,    // the host's name was not found
+  connect,    // the connection was refused or the host cannot be reached
   tls,        // the peer's certificate or the handshake failed
   invalid,    // the address cannot be used
   tooLarge,   // the body passed maxBodyBytes

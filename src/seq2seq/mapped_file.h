@@ -21,6 +21,9 @@ class MappedFile {
   // Drops the pages holding [p, p + n) from memory once their contents have been copied
   // elsewhere, so that loading a large model does not hold the file and its copy at once.
   void release(const uint8_t* p, size_t n) const;
+  // Maps the pages holding [p, p + n) in one call, ahead of reading them, where the kernel can:
+  // one page fault per page costs far more, above all on virtual machines.
+  void populate(const uint8_t* p, size_t n) const;
 
  private:
   MappedFile(const uint8_t* data, size_t size) : data_(data), size_(size) {}

@@ -49,6 +49,28 @@ class SentenceDecoder : public StepDecoder {
   Sentence& s_;
 };
 
+bool askStop(void* stop) { return (*static_cast<const std::function<bool()>*>(stop))(); }
+
+// The stop asked by the backend between the operations of a computation, for as long as it lives,
+// so that a long encoder stops within one operation rather than at its end.
+class StopInsideComputation {
+ public:
+  StopInsideComputation(ggml_backend_set_abort_callback_t set, ggml_backend_t backend,
+                        const std::function<bool()>& stop)
+      : set_(stop ? set : nullptr), backend_(backend) {
+    if (set_ != nullptr) set_(backend_, askStop, const_cast<std::function<bool()>*>(&stop));
+  }
+  ~StopInsideComputation() {
+    if (set_ != nullptr) set_(backend_, nullptr, nullptr);
+  }
+  StopInsideComputation(const StopInsideComputation&) = delete;
+  StopInsideComputation& operator=(const StopInsideComputation&) = delete;
+
+ private:
+  ggml_backend_set_abort_callback_t set_;
+  ggml_backend_t backend_;
+};
+
 // Counts the source's content: a leading "<s>" and a trailing "</s>" (or "</s>" followed by one
 // language token) are not content.
 bool hasContent(const std::vector<std::string>& source, const ModelConfig& config) {
@@ -80,6 +102,7 @@ struct Model::Impl {
   std::unique_ptr<Weights> weights;
   std::unique_ptr<Transformer> transformer;
   ggml_backend_set_n_threads_t setThreads = nullptr;
+  ggml_backend_set_abort_callback_t setAbort = nullptr;
   bool threadsPerJob = false;  // size the threads at each translation
   int threads = 0;             // the backend's count now
   std::mutex lock;
@@ -101,7 +124,7 @@ Model::~Model() {
 size_t Model::decoderStepBytes() const { return impl_->weights->decoderStepBytes; }
 
 std::unique_ptr<Model> Model::load(const std::string& dir, Compute compute, int threads,
-                                   std::string* error) {
+                                   std::string* error, const std::function<bool()>& stop) {
   std::string ignored;
   if (error == nullptr) error = &ignored;
   try {
@@ -168,10 +191,13 @@ std::unique_ptr<Model> Model::load(const std::string& dir, Compute compute, int 
                                 ggml_backend_reg_get_proc_address(reg, "ggml_backend_set_n_threads"))
                           : nullptr;
     impl->setThreads = setThreads;
+    impl->setAbort = reg ? reinterpret_cast<ggml_backend_set_abort_callback_t>(ggml_backend_reg_get_proc_address(
+                               reg, "ggml_backend_set_abort_callback"))
+                         : nullptr;
     impl->threadsPerJob = threads <= 0 && fixedThreads() == 0;
     impl->useThreads(threads > 0 ? threads : defaultThreads());
 
-    impl->weights = Weights::load(*spec, *file, compute, impl->backend.get(), error);
+    impl->weights = Weights::load(*spec, *file, compute, impl->backend.get(), stop, error);
     if (!impl->weights) return nullptr;
     impl->transformer = std::make_unique<Transformer>(*impl->weights, impl->backend.get(),
                                                       impl->config.layerNormEpsilon);
@@ -228,10 +254,15 @@ Hypothesis Model::translate(const std::vector<std::string>& source,
   }
   if (impl_->threadsPerJob) impl_->useThreads(defaultThreads());
   const int beams = std::max(1, options.beam_size);
-  auto sentence = m.transformer->encode(ids, beams);
-  SentenceDecoder decoder(*sentence);
-  Decoded decoded = decode(decoder, m.target->size(), m.target->id(starts[0]), prefix, m.end,
-                           options);
+  Decoded decoded;
+  try {
+    StopInsideComputation stopInside(m.setAbort, m.backend.get(), options.stop);
+    auto sentence = m.transformer->encode(ids, beams);
+    SentenceDecoder decoder(*sentence);
+    decoded = decode(decoder, m.target->size(), m.target->id(starts[0]), prefix, m.end, options);
+  } catch (const ComputationStopped&) {
+    decoded.stopped = true;
+  }
   if (decoded.stopped) {
     result.stopped = true;
     return result;

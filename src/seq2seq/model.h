@@ -30,8 +30,9 @@ struct Options {
   int no_repeat_ngram_size = 0;     // 0: off
   bool return_end_token = false;    // keep the end token at the end of the hypothesis
   bool return_scores = false;       // fill Hypothesis::score
-  // Asked before the encoder and before every decoding step, on the translating thread; true
-  // ends the translation there (Hypothesis::stopped). Empty: never stops.
+  // Asked before the encoder, between the operations of the encoder and of each decoding step
+  // (many times per layer), and before every decoding step, on the translating thread; true ends
+  // the translation there (Hypothesis::stopped). Empty: never stops.
   std::function<bool()> stop;
 };
 
@@ -54,10 +55,12 @@ class Model {
   // tokens missing from the target vocabulary. Never allocates what a header merely claims.
   // `threads` <= 0: each translation runs defaultThreads() threads, read when it starts, so that
   // the count follows the processors usable then.
+  // `stop`, when set, is asked on the calling thread between pieces of the weights' conversion (a
+  // few megabytes each); true ends the load there: null, *error "the load was stopped".
   // The process loads ggml's back-end plug-ins first (ggml_backend_load_all); without them the
   // load fails with "no CPU compute backend".
   static std::unique_ptr<Model> load(const std::string& dir, Compute compute, int threads,
-                                     std::string* error);
+                                     std::string* error, const std::function<bool()>& stop = {});
   ~Model();
 
   // Translates one sentence given as token strings; unknown strings map to "<unk>". The

@@ -1,5 +1,6 @@
 #include "seq2seq/q8_kernels.h"
 
+#include <cpuid.h>
 #include <immintrin.h>
 
 #include <algorithm>
@@ -53,10 +54,18 @@ void portableRows(std::span<const Q8Block> rows, const Q8Columns& x, float* y, s
 // that set's function attribute, so that neither runs code the processor may lack.
 #define ZARVO_Q8_TARGET __attribute__((target("avx2,fma,f16c")))
 namespace avx2 {
-// The signed products of a block pair summed into 8 lanes: |w| times x carrying w's sign, so that
-// the unsigned-by-signed multiply applies.
-ZARVO_Q8_TARGET inline __m256i dotLanes(__m256i absW, __m256i signedX) {
-  return _mm256_madd_epi16(_mm256_maddubs_epi16(absW, signedX), _mm256_set1_epi16(1));
+// |w| times x carrying w's sign, so that the unsigned-by-signed multiply applies.
+struct Weight {
+  __m256i codes, magnitudes;
+};
+ZARVO_Q8_TARGET inline Weight weightOf(const int8_t* qs) {
+  const __m256i codes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(qs));
+  return {codes, _mm256_abs_epi8(codes)};
+}
+inline const int8_t* columnCodes(const Q8Columns& x) { return x.codes.data(); }
+ZARVO_Q8_TARGET inline __m256i dot(const Weight& w, __m256i xq) {
+  return _mm256_madd_epi16(_mm256_maddubs_epi16(w.magnitudes, _mm256_sign_epi8(xq, w.codes)),
+                           _mm256_set1_epi16(1));
 }
 #include "seq2seq/q8_kernels_simd.inc"
 }  // namespace avx2
@@ -64,12 +73,40 @@ ZARVO_Q8_TARGET inline __m256i dotLanes(__m256i absW, __m256i signedX) {
 
 #define ZARVO_Q8_TARGET __attribute__((target("avx2,fma,f16c,avx512f,avx512vl,avx512vnni")))
 namespace avx512vnni {
-ZARVO_Q8_TARGET inline __m256i dotLanes(__m256i absW, __m256i signedX) {
-  return _mm256_dpbusd_epi32(_mm256_setzero_si256(), absW, signedX);
+// The columns' codes are taken plus 128, as unsigned bytes, so that the unsigned-by-signed dot
+// product needs nothing per column: w · x = w · (x + 128) - 128 Σw, and the block's -128 Σw (per
+// lane) starts each column's sum.
+struct Weight {
+  __m256i codes, offset;
+};
+ZARVO_Q8_TARGET inline Weight weightOf(const int8_t* qs) {
+  const __m256i codes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(qs));
+  const __m256i sum128 = _mm256_dpbusd_epi32(_mm256_setzero_si256(), _mm256_set1_epi8(-128), codes);
+  return {codes, _mm256_sub_epi32(_mm256_setzero_si256(), sum128)};
+}
+ZARVO_Q8_TARGET inline const int8_t* columnCodes(const Q8Columns& x) {
+  thread_local std::vector<int8_t> shifted;
+  shifted.resize(x.codes.size());
+  const __m256i flip = _mm256_set1_epi8(-128);
+  // The codes come in whole 32-byte blocks.
+  for (size_t i = 0; i < shifted.size(); i += kBlock) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x.codes.data() + i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(shifted.data() + i), _mm256_xor_si256(v, flip));
+  }
+  return shifted.data();
+}
+ZARVO_Q8_TARGET inline __m256i dot(const Weight& w, __m256i xq) {
+  return _mm256_dpbusd_epi32(w.offset, xq, w.codes);
 }
 #include "seq2seq/q8_kernels_simd.inc"
 }  // namespace avx512vnni
 #undef ZARVO_Q8_TARGET
+
+// clang 14's __builtin_cpu_supports does not know "f16c"; CPUID leaf 1 names it in ECX.
+bool hasF16c() {
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  return __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (ecx & bit_F16C) != 0;
+}
 
 }  // namespace
 
@@ -78,8 +115,7 @@ bool q8KernelRuns(Q8Kernel kernel) {
     case Q8Kernel::portable:
       return true;
     case Q8Kernel::avx2:
-      return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") &&
-             __builtin_cpu_supports("f16c");
+      return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && hasF16c();
     case Q8Kernel::avx512vnni:
       return q8KernelRuns(Q8Kernel::avx2) && __builtin_cpu_supports("avx512f") &&
              __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vnni");

@@ -83,7 +83,9 @@ const float* Transformer::positionRow(const StackWeights& stack, size_t position
 }
 
 void Transformer::compute(ggml_cgraph* graph, const char* what) {
-  if (ggml_backend_graph_compute(backend_, graph) != GGML_STATUS_SUCCESS) {
+  const ggml_status status = ggml_backend_graph_compute(backend_, graph);
+  if (status == GGML_STATUS_ABORTED) throw ComputationStopped{};
+  if (status != GGML_STATUS_SUCCESS) {
     throw std::runtime_error(std::string("the ") + what + " computation failed");
   }
 }

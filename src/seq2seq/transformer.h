@@ -17,6 +17,10 @@ namespace zarvo::seq2seq {
 
 class Transformer;
 
+// Thrown by Transformer::encode and Sentence::step when the backend's abort callback, set by the
+// caller, ended the computation part-way; the sentence being computed is then unusable.
+struct ComputationStopped {};
+
 // The decoder state of one sentence.
 class Sentence {
  public:

@@ -1,6 +1,8 @@
 #include "seq2seq/weights.h"
 
 #include <ggml-alloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -139,8 +141,9 @@ class Builder {
   NormWeights norm(const NormSpec& n) { return {plain(n.gamma), plain(n.beta)}; }
 
   // Fills every tensor once the context's buffer exists, on several threads, dropping the file's
-  // pages behind each piece. The buffer must be host memory.
-  void write(const MappedFile& file) {
+  // pages behind each piece. The buffer must be host memory. False when `stop`, asked before the
+  // first piece and between the calling thread's pieces, answered true.
+  bool write(const MappedFile& file, const std::function<bool()>& stop) {
     struct Piece {
       const Entry* entry;
       size_t first, count;
@@ -155,36 +158,46 @@ class Builder {
     std::atomic<size_t> next{0};
     std::mutex failureLock;
     std::exception_ptr failure;
-    auto convertPieces = [&] {
+    bool stopped = false;
+    // Only the calling thread asks `stop`; the helpers see its answer as the pieces running out.
+    auto convertPieces = [&](bool asks) {
       for (size_t i; (i = next.fetch_add(1)) < pieces.size();) {
+        if (asks && stop && stop()) {
+          stopped = true;
+          next = pieces.size();
+          return;
+        }
         const Piece& p = pieces[i];
         const Source& s = p.entry->source;
         ggml_tensor* t = p.entry->tensor;
         const size_t rowBytes = ggml_row_size(t->type, static_cast<int64_t>(s.cols));
-        convertRows(s, t->type, p.first, p.count, static_cast<uint8_t*>(t->data) + p.first * rowBytes);
         const size_t sourceRow = s.values->bytes / s.rows;
+        file.populate(s.values->data + p.first * sourceRow, p.count * sourceRow);
+        convertRows(s, t->type, p.first, p.count, static_cast<uint8_t*>(t->data) + p.first * rowBytes);
         file.release(s.values->data + p.first * sourceRow, p.count * sourceRow);
       }
     };
-    auto work = [&] {
+    auto work = [&](bool asks) {
       try {
-        convertPieces();
+        convertPieces(asks);
       } catch (...) {
         std::lock_guard guard(failureLock);
         failure = std::current_exception();
         next = pieces.size();
       }
     };
+    if (stop && stop()) return false;
     const int threads = std::min(usableProcessors(), 8);
     std::vector<std::thread> helpers;
     try {
-      for (int t = 1; t < threads; ++t) helpers.emplace_back(work);
+      for (int t = 1; t < threads; ++t) helpers.emplace_back(work, false);
     } catch (const std::system_error&) {
       // Fewer helpers: the work is shared all the same.
     }
-    work();
+    work(true);
     for (auto& h : helpers) h.join();
     if (failure) std::rethrow_exception(failure);
+    return !stopped;
   }
 
  private:
@@ -259,11 +272,22 @@ size_t stepBytes(const Weights& w) {
   return total;
 }
 
+// The buffer's first writes fault its pages in one at a time; on a virtual machine each fault of
+// a 4 KiB page costs tens of microseconds, a 2 MiB huge page's barely more. Where the system
+// allows huge pages only on request, this is the request; elsewhere it changes nothing.
+void adviseHugePages(ggml_backend_buffer_t buffer) {
+  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto base = reinterpret_cast<uintptr_t>(ggml_backend_buffer_get_base(buffer));
+  const uintptr_t begin = (base + page - 1) / page * page;
+  const uintptr_t end = (base + ggml_backend_buffer_get_size(buffer)) / page * page;
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
 }  // namespace
 
 std::unique_ptr<Weights> Weights::load(const TransformerSpec& spec, const MappedFile& file,
                                        Compute compute, ggml_backend_t backend,
-                                       std::string* error) {
+                                       const std::function<bool()>& stop, std::string* error) {
   std::unique_ptr<Weights> w(new Weights());
   size_t tensors = 4;
   for (const StackSpec* stack : {&spec.encoder, &spec.decoder}) tensors += 30 * stack->layers.size() + 8;
@@ -288,7 +312,11 @@ std::unique_ptr<Weights> Weights::load(const TransformerSpec& spec, const Mapped
     *error = "the compute backend's weights are not in this process's memory";
     return nullptr;
   }
-  b.write(file);
+  adviseHugePages(w->buffer_);
+  if (!b.write(file, stop)) {
+    *error = "the load was stopped";
+    return nullptr;
+  }
   w->decoderStepBytes = stepBytes(*w);
   return w;
 }

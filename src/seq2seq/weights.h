@@ -6,6 +6,7 @@
 #include <ggml-backend.h>
 #include <ggml.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,11 +48,12 @@ struct StackWeights {
 
 class Weights {
  public:
-  // Converts the tensors named by `spec` from `file`, releasing each part of the file's pages once
-  // converted. Null with *error when the backend cannot hold them.
+  // Converts the tensors named by `spec` from `file` on several threads, releasing each part of
+  // the file's pages once converted. Null with *error when the backend cannot hold them, or when
+  // `stop` (when set; asked on the calling thread between pieces of a few megabytes) answered true.
   static std::unique_ptr<Weights> load(const TransformerSpec& spec, const MappedFile& file,
                                        Compute compute, ggml_backend_t backend,
-                                       std::string* error);
+                                       const std::function<bool()>& stop, std::string* error);
   ~Weights();
   Weights(const Weights&) = delete;
   Weights& operator=(const Weights&) = delete;

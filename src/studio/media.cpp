@@ -77,9 +77,11 @@ struct Ochiq {
   AVStream* oqim = nullptr;
 };
 
-// The types the studio offers: a file of one of them that cannot be opened is damaged, not unsupported.
+// The types the studio reads: those it offers and those FFmpeg reads besides. A file of one of
+// them that cannot be opened is damaged, not unsupported.
 bool qollabQuvvatlanadi(const std::string& e) {
-  static constexpr std::array<const char*, 6> royxat = {"mp4", "mov", "m4a", "mp3", "wav", "flac"};
+  static constexpr std::array<const char*, 12> royxat = {"mp4", "mov", "m4a", "mp3",  "wav", "flac",
+                                                         "mkv", "webm", "ogg", "opus", "wma", "amr"};
   return std::any_of(royxat.begin(), royxat.end(), [&](const char* r) { return e == r; });
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,7 +26,9 @@ char* satr_nusxa(const std::string& matn) {
 
 }  // namespace
 
-extern "C" int vumra_tarjima_yukla(const char* dir) {
+extern "C" int vumra_tarjima_yukla(const char* dir) { return vumra_tarjima_yukla_with_stop(dir, nullptr, nullptr); }
+
+extern "C" int vumra_tarjima_yukla_with_stop(const char* dir, int (*stop)(void*), void* context) {
   std::lock_guard<std::mutex> qulf(g_qulf);
   if (g_tr && g_sp) return 0;
   if (!dir) return 1;
@@ -34,11 +37,14 @@ extern "C" int vumra_tarjima_yukla(const char* dir) {
     auto sp = std::make_unique<sentencepiece::SentencePieceProcessor>();
     if (!sp->Load(papka + "/sentencepiece.bpe.model").ok()) return 1;
     // Thread count 0: the engine's own rule (4, fewer processors, or OMP_NUM_THREADS).
-    auto tr = zarvo::seq2seq::Model::load(papka, zarvo::seq2seq::Compute::int8, 0, nullptr);
+    bool stopped = false;
+    std::function<bool()> ask;
+    if (stop != nullptr) ask = [&] { return stopped = stop(context) != 0; };
+    auto tr = zarvo::seq2seq::Model::load(papka, zarvo::seq2seq::Compute::int8, 0, nullptr, ask);
     if (!tr) {
       g_sp.reset();
       g_tr.reset();
-      return 1;
+      return stopped ? 2 : 1;
     }
     g_sp = std::move(sp);
     g_tr = std::move(tr);

@@ -21,6 +21,11 @@ extern "C" {
  * loaded). */
 int vumra_tarjima_yukla(const char* dir);
 
+/* vumra_tarjima_yukla that can be stopped part-way: stop(context) is called on the calling thread
+ * between pieces of the model's weights (a few megabytes each), and a non-zero answer ends the load
+ * with 2, nothing loaded. A NULL stop never stops. */
+int vumra_tarjima_yukla_with_stop(const char* dir, int (*stop)(void* context), void* context);
+
 /* Releases the loaded model; does nothing when none is loaded. */
 void vumra_tarjima_bosat(void);
 
@@ -34,8 +39,9 @@ int vumra_tarjima_yuklanganmi(void);
 char* vumra_tarjima(const char* text, const char* src, const char* tgt);
 
 /* vumra_tarjima that can be stopped part-way: stop(context) is called on the calling thread before
- * the encoder and before every decoding step, and a non-zero answer ends the call with NULL within
- * that step. A NULL stop never stops. */
+ * the encoder, between the operations of the encoder and of each decoding step, and before every
+ * decoding step; a non-zero answer ends the call with NULL within one operation. A NULL stop never
+ * stops. */
 char* vumra_tarjima_with_stop(const char* text, const char* src, const char* tgt,
                               int (*stop)(void* context), void* context);
 

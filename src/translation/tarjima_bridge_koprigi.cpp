@@ -5,14 +5,18 @@
 namespace zarvo {
 namespace {
 
+int ask(void* stop) { return (*static_cast<const std::function<bool()>*>(stop))() ? 1 : 0; }
+
 class BridgeKoprigi final : public TarjimaKoprigi {
  public:
-  bool yukla(const std::string& papka) override { return vumra_tarjima_yukla(papka.c_str()) == 0; }
+  bool yukla(const std::string& papka, const std::function<bool()>& stop) override {
+    return vumra_tarjima_yukla_with_stop(papka.c_str(), stop ? +ask : nullptr,
+                                         const_cast<std::function<bool()>*>(&stop)) == 0;
+  }
   void bosat() override { vumra_tarjima_bosat(); }
   bool yuklanganmi() override { return vumra_tarjima_yuklanganmi() == 1; }
   std::optional<std::string> tarjima(const std::string& jumla, const std::string& manba,
                                      const std::string& maqsad, const std::function<bool()>& stop) override {
-    auto ask = [](void* context) { return (*static_cast<const std::function<bool()>*>(context))() ? 1 : 0; };
     std::unique_ptr<char, void (*)(char*)> natija(
         vumra_tarjima_with_stop(jumla.c_str(), manba.c_str(), maqsad.c_str(), stop ? +ask : nullptr,
                                 const_cast<std::function<bool()>*>(&stop)),

@@ -12,8 +12,10 @@ namespace zarvo {
 class TarjimaKoprigi {
  public:
   virtual ~TarjimaKoprigi() = default;
-  // Loads the model folder (no trailing separator); true when a model is loaded afterwards.
-  virtual bool yukla(const std::string& papka) = 0;
+  // Loads the model folder (no trailing separator); true when a model is loaded afterwards. A
+  // load stops part-way, leaving nothing loaded, once `stop` (asked on the calling thread) answers
+  // true.
+  virtual bool yukla(const std::string& papka, const std::function<bool()>& stop) = 0;
   virtual void bosat() = 0;
   virtual bool yuklanganmi() = 0;
   // One sentence from language manba into maqsad (FLORES-200 codes); none on any failure, and

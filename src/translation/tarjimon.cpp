@@ -51,13 +51,14 @@ Tarjimon::~Tarjimon() = default;
 
 bool Tarjimon::yuklanganmi() const { return q_.koprik && q_.koprik->yuklanganmi(); }
 
-bool Tarjimon::yukla() {
+bool Tarjimon::yukla(const std::function<bool()>& stop) {
   const std::filesystem::path papka = q_.papka();
   if (!TarjimaModel::tayyormi(papka)) {
     VumraLog::write("tarjima: model papkasi toʻliq emas");
     return false;
   }
-  if (q_.koprik && q_.koprik->yukla(papka.string())) return true;
+  if (q_.koprik && q_.koprik->yukla(papka.string(), stop)) return true;
+  if (stop()) return false;
   VumraLog::write("tarjima: model yuklanmadi (xotira yoki buzuq papka)");
   return false;
 }
@@ -112,7 +113,9 @@ void Tarjimon::tarjimaQil(const std::string& matn, const Til& manba, const Til& 
       q_.band->set(false);
       bosatishniRejalashtir();
     };
-    if (!yuklanganmi() && !yukla()) {
+    const std::function<bool()> stop = [this] { return bekorSoralgan_.load(); };
+    if (!yuklanganmi() && !yukla(stop)) {
+      if (bekorSoralgan_) return yakunla(TarjimaXatosi::bekorQilindi);
       statistika(belgi, boshlangan, "xato:model");
       return yakunla(TarjimaXatosi::modelYuklanmadi);
     }
@@ -120,7 +123,6 @@ void Tarjimon::tarjimaQil(const std::string& matn, const Til& manba, const Til& 
     std::vector<std::string> tarjimalar;
     tarjimalar.reserve(n);
     std::size_t qilinmagan = 0;
-    const std::function<bool()> stop = [this] { return bekorSoralgan_.load(); };
     for (const std::string& jumla : jumlalar) {
       if (bekorSoralgan_) return yakunla(TarjimaXatosi::bekorQilindi);
       std::optional<std::string> t = q_.koprik->tarjima(jumla, manba, maqsad, stop);

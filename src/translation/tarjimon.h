@@ -95,11 +95,12 @@ class Tarjimon {
   void tarjimaQil(const std::string& matn, const Til& manba, const Til& maqsad,
                   std::function<void(std::size_t k, std::size_t n)> jarayon,
                   std::function<void(TarjimaNatija)> tugadi);
-  // The running job stops within one decoding step of its sentence and ends with bekorQilindi.
+  // The running job stops within one piece of the model's load or one operation of its sentence's
+  // translation, and ends with bekorQilindi.
   void bekorQil() { bekorSoralgan_ = true; }
 
  private:
-  bool yukla();
+  bool yukla(const std::function<bool()>& stop);
   void bosat();
   void bosatishniRejalashtir();
   void statistika(std::int64_t belgi, double boshlangan, const char* natija) const;

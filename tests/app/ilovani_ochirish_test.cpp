@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "ai/kalitlar.h"
 #include "support/private_keyring.h"
@@ -68,10 +69,7 @@ class UninstallSkripti : public ::testing::Test {
     fs::create_directories(ildiz.path() / "run");
 
     versiya = uy / ".local/lib/zarvo/1.0.0";
-    yoz(versiya / "bin/zarvo");
-    yoz(versiya / "share/zarvo/versiya", "1.0.0\n");
-    fs::copy_file(UNINSTALL_SH, versiya / "share/zarvo/uninstall.sh");
-    fs::create_directory_symlink("1.0.0", uy / ".local/lib/zarvo/current");
+    ornat();
     fs::create_directories(uy / ".local/bin");
     fs::create_symlink(uy / ".local/lib/zarvo/current/bin/zarvo", uy / ".local/bin/zarvo");
     yoz(uy / ".local/bin/boshqa");
@@ -80,6 +78,11 @@ class UninstallSkripti : public ::testing::Test {
     fs::create_symlink(uy / ".local/lib/zarvo/current/share/applications/com.rurizide.dictation.desktop",
                        uy / ".local/share/applications/com.rurizide.dictation.desktop");
     yoz(uy / ".local/share/applications/boshqa.desktop");
+    yoz(versiya / "share/icons/hicolor/48x48/apps/zarvo.png");
+    fs::create_directories(uy / ".local/share/icons/hicolor/48x48/apps");
+    fs::create_symlink(uy / ".local/lib/zarvo/current/share/icons/hicolor/48x48/apps/zarvo.png",
+                       uy / ".local/share/icons/hicolor/48x48/apps/zarvo.png");
+    yoz(uy / ".local/share/icons/hicolor/48x48/apps/boshqa.png");
 
     yoz(uy / ".config/Zarvo/defaults.json", "{}");
     yoz(uy / ".config/autostart/com.rurizide.dictation.autostart.desktop");
@@ -90,6 +93,14 @@ class UninstallSkripti : public ::testing::Test {
     yoz(uy / ".local/share/boshqa/fayl");
     yoz(uy / ".local/state/Zarvo/Zarvo.log");
     yoz(uy / ".cache/Zarvo/run/x");
+  }
+
+  // The per-user program folder with its current link, as an install leaves it.
+  void ornat() {
+    yoz(versiya / "bin/zarvo");
+    yoz(versiya / "share/zarvo/versiya", "1.0.0\n");
+    fs::copy_file(UNINSTALL_SH, versiya / "share/zarvo/uninstall.sh");
+    fs::create_directory_symlink("1.0.0", uy / ".local/lib/zarvo/current");
   }
 
   std::pair<std::string, int> ishgaTushir() {
@@ -114,14 +125,46 @@ TEST_F(UninstallSkripti, RemovesTheProgramTheUsersFilesAndKeysAndNothingElse) {
   EXPECT_FALSE(fs::exists(uy / ".local/lib/zarvo"));
   EXPECT_FALSE(fs::exists(fs::symlink_status(uy / ".local/bin/zarvo")));
   EXPECT_FALSE(fs::exists(fs::symlink_status(uy / ".local/share/applications/com.rurizide.dictation.desktop")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(uy / ".local/share/icons/hicolor/48x48/apps/zarvo.png")));
   for (const char* yoq : {".config/Zarvo", ".config/autostart/com.rurizide.dictation.autostart.desktop",
                           ".local/share/Zarvo", ".local/state/Zarvo", ".cache/Zarvo"})
     EXPECT_FALSE(fs::exists(uy / yoq)) << yoq;
   for (const char* bor : {".local/bin/boshqa", ".config/autostart/boshqa.desktop", ".local/share/boshqa/fayl",
-                          ".local/share/applications/boshqa.desktop"})
+                          ".local/share/applications/boshqa.desktop",
+                          ".local/share/icons/hicolor/48x48/apps/boshqa.png"})
     EXPECT_TRUE(fs::exists(uy / bor)) << bor;
   EXPECT_EQ(Kalitlar::oqi("openai"), "");
   EXPECT_EQ(Kalitlar::oqi("custom"), "");
+}
+
+// The keys' line: said when keys went or could not be reached, silent when there were none.
+TEST_F(UninstallSkripti, TheKeysLineSaysWhatHappenedToTheKeys) {
+  const std::string ochirildi = "Kalitlar omboridagi API kalitlar oʻchirildi.";
+  const std::string ochirilmadi = "Kalitlar omboridan API kalitlar oʻchirilmadi";
+  struct Hol {
+    const char* nom;
+    bool ombor;
+    bool kalit;
+    std::vector<std::string> bor;
+    std::vector<std::string> yoq;
+  };
+  const std::vector<Hol> hollar = {
+      {"keys stored", true, true, {ochirildi}, {ochirilmadi}},
+      {"no key stored", true, false, {}, {ochirildi, ochirilmadi}},
+      {"no keyring", false, false, {ochirilmadi}, {ochirildi}},
+  };
+  for (const Hol& h : hollar) {
+    SCOPED_TRACE(h.nom);
+    std::optional<test::PrivateKeyring> keyring;
+    if (h.ombor) keyring.emplace();
+    if (h.kalit) ASSERT_EQ(Kalitlar::saqla("openai", "sk-ochir"), 0);
+    if (!fs::exists(versiya)) ornat();
+    const auto [chiqish, holat] = ishgaTushir();
+    EXPECT_EQ(holat, 0) << chiqish;
+    for (const auto& s : h.bor) EXPECT_NE(chiqish.find(s), std::string::npos) << chiqish;
+    for (const auto& s : h.yoq) EXPECT_EQ(chiqish.find(s), std::string::npos) << chiqish;
+    EXPECT_NE(chiqish.find("Zarvo oʻchirildi."), std::string::npos) << chiqish;
+  }
 }
 
 TEST_F(UninstallSkripti, ARunningCopyStopsIt) {

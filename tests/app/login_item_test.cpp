@@ -7,6 +7,7 @@
 #include "core/vumra_log.h"
 #include "core/yollar.h"
 #include "support/log_oku.h"
+#include "support/qobiq.h"
 #include "support/temp_home.h"
 
 namespace zarvo {
@@ -58,6 +59,7 @@ TEST_F(LoginItemTest, OnAndOffEachTwice) {
   EXPECT_TRUE(item.isEnabled());
   EXPECT_EQ(bytes(), "[Desktop Entry]\nType=Application\nName=Zarvo\nExec=" + LoginItem::execQiymati(dastur) +
                          "\nIcon=zarvo\nTerminal=false\nX-GNOME-Autostart-enabled=true\n");
+  EXPECT_EQ(test::qobiq("desktop-file-validate '" + fayl.string() + "' 2>&1"), (std::pair<std::string, int>{"", 0}));
   const ino_t first = inode();
   ASSERT_TRUE(item.set(true));
   EXPECT_EQ(inode(), first) << "an entry that is on is not rewritten";

@@ -1,6 +1,7 @@
 // `cmake --install` of this build into a temporary home, the way a user installs a copy that
 // updates itself, and the installed copy started from its link under the test X server and quit.
-// Other prefixes get a launcher entry for themselves and no links in the home.
+// Other prefixes get a launcher entry for themselves and no links in the home; a per-user folder
+// not named after the version gets nothing.
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -42,6 +43,14 @@ TEST(OrnatishE2E, PerUserCopyLinksItsLauncherAndStartsFromIt) {
   EXPECT_EQ(link(uy / ".local/share/applications" / kEntry), ildiz / "current/share/applications" / kEntry);
   const std::string entry = readWholeFile(uy / ".local/share/applications" / kEntry).value_or("");
   EXPECT_NE(entry.find("\nExec=\"" + (ildiz / "current/bin/zarvo").string() + "\" %F\n"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("\nIcon=zarvo\n"), std::string::npos) << entry;
+  EXPECT_EQ(test::qobiq("desktop-file-validate '" + (uy / ".local/share/applications" / kEntry).string() + "' 2>&1"),
+            (std::pair<std::string, int>{"", 0}));
+  for (const char* belgi : {"scalable/apps/zarvo.svg", "16x16/apps/zarvo.png", "256x256/apps/zarvo.png"}) {
+    const fs::path joy = uy / ".local/share/icons/hicolor" / belgi;
+    EXPECT_EQ(link(joy), ildiz / "current/share/icons/hicolor" / belgi);
+    EXPECT_TRUE(fs::is_regular_file(joy)) << joy;
+  }
 
   test::IlovaJarayoni ilova((uy / ".local/bin/zarvo").string(), {});
   ASSERT_TRUE(test::logdaKut(": 0 (0 = OK)")) << test::logMatni();
@@ -50,6 +59,9 @@ TEST(OrnatishE2E, PerUserCopyLinksItsLauncherAndStartsFromIt) {
   EXPECT_NE(test::logMatni().find("ishga tushdi: Zarvo " ZARVO_VERSION), std::string::npos) << test::logMatni();
   // Its resources are the installed ones: the voice-detection model was found beside it.
   EXPECT_EQ(test::logMatni().find("VAD modeli bundle'da yoʻq"), std::string::npos) << test::logMatni();
+  // Without a speech model the first window is the model's, with the application's icon.
+  ASSERT_TRUE(test::tinchOyna("Zarvo")) << test::logMatni();
+  EXPECT_TRUE(test::ekranRasmi("Zarvo", "ornatilgan_birinchi_oyna.png"));
   ::kill(ilova.pid(), SIGTERM);
   EXPECT_TRUE(test::logdaKut("Zarvo yopildi\n", 10)) << test::logMatni();
   EXPECT_TRUE(test::waitFor([&] { return !ilova.tirikmi(); }, 10));
@@ -76,8 +88,11 @@ TEST(OrnatishE2E, OtherPrefixesGetTheirOwnEntryAndNoLinks) {
     if (h.holat == 0) {
       const std::string entry = readWholeFile(h.prefix / "share/applications" / kEntry).value_or("");
       EXPECT_NE(entry.find("\nExec=\"" + (h.prefix / "bin/zarvo").string() + "\" %F\n"), std::string::npos) << entry;
+      EXPECT_TRUE(fs::is_regular_file(h.prefix / "share/icons/hicolor/48x48/apps/zarvo.png"));
     }
-    EXPECT_TRUE(fs::is_regular_file(h.prefix / "bin/zarvo"));
+    // A refused prefix is refused before anything is copied into it.
+    EXPECT_EQ(fs::is_regular_file(h.prefix / "bin/zarvo"), h.holat == 0);
+    if (h.holat != 0) EXPECT_FALSE(fs::exists(h.prefix));
     for (const char* yoq : {".local/lib/zarvo/current", ".local/bin/zarvo", ".local/share/applications"})
       EXPECT_FALSE(fs::exists(fs::symlink_status(uy.path() / yoq))) << yoq;
   }

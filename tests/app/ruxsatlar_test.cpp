@@ -54,7 +54,7 @@ TEST(Ruxsatlar, NoSoundServerOrNoXServerIsReported) {
   Javoblar j;
   r.yangila(j.yigich());
   ASSERT_TRUE(loop.runUntil([&] { return !j.olingan.empty(); }));
-  EXPECT_EQ(j.olingan[0], (RuxsatHolati{false, false}));
+  EXPECT_EQ(j.olingan[0], (RuxsatHolati{false, false, false}));
 }
 
 TEST(Ruxsatlar, AHungSoundServerNeverHoldsTheMainThreadAndOneQuestionServesAllCallers) {
@@ -63,7 +63,7 @@ TEST(Ruxsatlar, AHungSoundServerNeverHoldsTheMainThreadAndOneQuestionServesAllCa
   test::ScopedEnv server("PULSE_SERVER", soket.manzil());
   test::ScopedEnv sozlama("PULSE_CLIENTCONFIG", soket.mijozSozlamasi());
   auto bitgan = std::make_shared<std::atomic<int>>(0);
-  auto r = std::make_unique<TizimRuxsatlari>(ipFon(bitgan), [] { return AudioDevices::mikrofonBor(); });
+  auto r = std::make_unique<TizimRuxsatlari>(ipFon(bitgan), [] { return AudioDevices::micState(); });
   Javoblar j;
   r->yangila(j.yigich());
   r->yangila(j.yigich());

@@ -38,7 +38,7 @@ TEST(AudioDevices, ListsTheServersSourcesWithKindAndDefault) {
   EXPECT_NE(AudioDevices::deviceID("pipe"), AudioDevices::deviceID("sine"));
   EXPECT_FALSE(AudioDevices::deviceID("sinov_uzilgan_qurilma").has_value());
   EXPECT_FALSE(AudioDevices::deviceID("").has_value());
-  EXPECT_TRUE(AudioDevices::mikrofonBor());
+  EXPECT_EQ(AudioDevices::micState(), AudioDevices::MicState::present);
 }
 
 TEST(AudioDevices, SeesDevicesComeAndGo) {
@@ -59,7 +59,7 @@ TEST(AudioDevices, NoServerGivesEmptyAnswers) {
   EXPECT_TRUE(AudioDevices::inputDevices().empty());
   EXPECT_FALSE(AudioDevices::defaultInput().has_value());
   EXPECT_FALSE(AudioDevices::deviceID("sine").has_value());
-  EXPECT_FALSE(AudioDevices::mikrofonBor());
+  EXPECT_EQ(AudioDevices::micState(), AudioDevices::MicState::noServer);
 }
 
 TEST(AudioDevices, ServerThatNeverAnswersGivesEmptyAnswers) {

@@ -163,8 +163,8 @@ TEST_F(RecorderPulseTest, NoServerIsAnErrorWithItsCode) {
   ASSERT_EQ(n.tur, Natija::Tur::xato);
   EXPECT_EQ(n.xato->tur(), Recorder::OchishXatosi::Tur::ishgaTushmadi);
   EXPECT_EQ(n.xato->kod(), PA_ERR_CONNECTIONREFUSED);
-  EXPECT_EQ(n.xato->xabar(), std::string("Mikrofon ochilmadi: ") + pa_strerror(PA_ERR_CONNECTIONREFUSED) + " (kod " +
-                                 std::to_string(PA_ERR_CONNECTIONREFUSED) + ")");
+  EXPECT_EQ(n.xato->xabar(), "Mikrofon ochilmadi (kod " + std::to_string(PA_ERR_CONNECTIONREFUSED) + ")");
+  EXPECT_NE(n.xato->log().find(pa_strerror(PA_ERR_CONNECTIONREFUSED)), std::string::npos);
   EXPECT_FALSE(recorder.isRecording());
 }
 

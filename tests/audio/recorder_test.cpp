@@ -168,7 +168,7 @@ TEST_F(RecorderTest, OpenFailuresBecomeAnswersWithTheirTexts) {
       {{T::ulanmadi, 6, "Connection refused"},
        {Natija::Tur::xato, OchishXatosi::ishgaTushmadi(6, "Connection refused")},
        "xato (yozish oqimi ishga tushmadi, kod 6: Connection refused)",
-       "Mikrofon ochilmadi: Connection refused (kod 6)"},
+       "Mikrofon ochilmadi (kod 6)"},
       {{T::ulanmadi, 2, {}},
        {Natija::Tur::xato, OchishXatosi::ishgaTushmadi(2, "")},
        "xato (yozish oqimi ishga tushmadi, kod 2)",

@@ -280,6 +280,20 @@ TEST_F(Download, UnreachableHostIsTriedAgainUntilTheLimitOrACancel) {
   EXPECT_NE(test::logMatni().find("yuklash: tarmoq xatosi — "), std::string::npos);
 }
 
+// A name that does not resolve is waited for a few times, not for the whole attempt's limit.
+TEST_F(Download, AnUnresolvableNameEndsAfterItsAttempts) {
+  DownloadJob j = job(test::unresolvableUrl("/f.bin"));
+  j.retrySeconds = 0.01;
+  j.resolveAttempts = 3;
+  Probe p;
+  auto d = begin(j, p);
+  ASSERT_TRUE(loop.runUntil([&] { return !p.results.empty(); }));
+  EXPECT_EQ(p.waits, 1);
+  EXPECT_EQ(p.results[0].outcome, DownloadOutcome::network);
+  EXPECT_EQ(p.results[0].network, HttpError::resolve);
+  EXPECT_EQ(tarmoqXatosiMatni(HttpError::resolve), "Server topilmadi. Internetni tekshirib, qayta urinib koʻring.");
+}
+
 TEST_F(Download, ProgressIsSampledAndCountsOnlyThisAttemptsBytes) {
   const std::size_t offset = 700'000;
   HttpTestServer server([&](const HttpTestRequest& r) {

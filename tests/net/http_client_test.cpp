@@ -209,7 +209,7 @@ TEST(HttpClient, ByteRanges) {
   }
 }
 
-TEST(HttpClient, RefusedConnectionAndBadAddress) {
+TEST(HttpClient, RefusedConnectionUnknownNameAndBadAddress) {
   std::string url;
   {
     HttpTestServer gone;
@@ -218,6 +218,8 @@ TEST(HttpClient, RefusedConnectionAndBadAddress) {
   HttpRequest req;
   req.url = url;
   EXPECT_EQ(httpPerform(req).error, HttpError::connect);
+  req.url = test::unresolvableUrl("/");
+  EXPECT_EQ(httpPerform(req).error, HttpError::resolve);
   req.url = "ftp://127.0.0.1/x";
   EXPECT_EQ(httpPerform(req).error, HttpError::invalid);
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A newcomer's clone, without the fixtures folder beside it: it configures (the tests and benches
-# left out, with the reason), scripts/test names the folder it wants, and scripts/run without a
-# display says so before setting up or building anything.
+# left out, with the reason; the application and the test application in), scripts/test names the
+# folder it wants, and scripts/run without a display says so before setting up or building anything.
 # Usage: newcomer_test.sh <source folder>. Exit 77 (skipped) outside a git checkout.
 set -euo pipefail
 src=$1
@@ -22,6 +22,7 @@ wanted="$work/shared/fixtures"
 out=$(cmake -S "$copy" -B "$work/build" -G Ninja 2>&1) || fail "configure failed: $out"
 grep -qF "No fixtures folder at $wanted" <<<"$out" || fail "configure did not name the missing folder: $out"
 grep -q '^build bin/zarvo:' "$work/build/build.ninja" || fail "no zarvo target"
+grep -q '^build bin/zarvo_sinov_ilovasi:' "$work/build/build.ninja" || fail "no test application target"
 [ ! -e "$work/build/tests" ] || fail "the tests were configured without fixtures"
 
 set +e

@@ -4,6 +4,8 @@
 // "</s>" and a target language forced as prefix.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "nllb_writer.h"
 #include "seq2seq/model.h"
 #include "seq2seq/reference.h"
@@ -108,6 +110,55 @@ TEST_F(NllbShaped, Int8TokensMatchTheQuantisedReference) {
               reference.cases[i].tokens)
         << "case " << i;
   }
+}
+
+// The stop is asked before the encoder, between the operations of the encoder and of every step,
+// and before every step, always on the translating thread; the translation ends at the ask that
+// answers true, and the model translates as before afterwards.
+TEST_F(NllbShaped, StopIsAskedInsideTheEncoderAndEveryStepAndEndsTheTranslationThere) {
+  std::string error;
+  const auto model = Model::load(folder(true), Compute::int8, 3, &error);
+  ASSERT_TRUE(model) << error;
+  const std::thread::id caller = std::this_thread::get_id();
+  int asked = 0;
+  bool elsewhere = false;
+  auto stopAt = [&](int at) {
+    asked = 0;
+    return [&, at] {
+      elsewhere |= std::this_thread::get_id() != caller;
+      return ++asked == at;
+    };
+  };
+  // Asks by the number of decoding steps: one before the encoder, E inside it, D per step.
+  auto asksFor = [&](int steps) {
+    Options o = options(1);
+    o.max_decoding_length = steps;
+    o.stop = stopAt(-1);
+    model->translate(sources_[0], prefix_, o);
+    return asked;
+  };
+  const int oneStep = asksFor(1);
+  const int perStep = asksFor(2) - oneStep;
+  const int inEncoder = oneStep - 1 - perStep;
+  EXPECT_GE(inEncoder, 2) << "at least once per encoder layer";
+  EXPECT_GE(perStep, 2) << "before the step and inside it";
+
+  const Hypothesis full = model->translate(sources_[1], prefix_, options(2));
+  Options o = options(2);
+  o.stop = stopAt(-1);
+  model->translate(sources_[1], prefix_, o);
+  const int all = asked;
+  for (int at : {1, 2, 1 + inEncoder / 2, all / 2, all}) {
+    SCOPED_TRACE("stop at ask " + std::to_string(at) + " of " + std::to_string(all));
+    o.stop = stopAt(at);
+    const Hypothesis h = model->translate(sources_[1], prefix_, o);
+    EXPECT_TRUE(h.stopped);
+    EXPECT_TRUE(h.tokens.empty());
+    EXPECT_EQ(h.score, 0);
+    EXPECT_EQ(asked, at) << "nothing runs after the stop";
+    EXPECT_EQ(model->translate(sources_[1], prefix_, options(2)).tokens, full.tokens);
+  }
+  EXPECT_FALSE(elsewhere) << "asked on another thread";
 }
 
 }  // namespace

@@ -23,11 +23,12 @@ struct Problem {
   std::vector<float> x;        // column-major [columns, blocks * 32]
 };
 
-// Weights with a scale per block spanning four orders of magnitude and codes covering [-127, 127];
-// columns with an outlier channel, as real activations have.
+// Weights with a scale per block spanning four orders of magnitude and codes covering [-128, 127]
+// (an int8 model file may hold -128, which no quantiser makes); columns with an outlier channel,
+// as real activations have.
 Problem problem(size_t rows, size_t blocks, size_t columns, unsigned seed) {
   std::mt19937 random(seed);
-  std::uniform_int_distribution<int> code(-127, 127);
+  std::uniform_int_distribution<int> code(-128, 127);
   std::uniform_real_distribution<float> unit(-1, 1);
   Problem p{rows, blocks, columns, {}, {}, {}};
   const size_t k = blocks * 32;

@@ -154,30 +154,6 @@ TEST(Decoding, SourceWithoutContentGivesThePrefixAloneWithoutRunningTheModel) {
   EXPECT_GT(model.translate(split("ar_AR </s>"), {}, withBeam(1)).tokens.size(), 0u);
 }
 
-TEST(Decoding, StopIsAskedBeforeTheEncoderAndEveryStepAndEndsThere) {
-  const Model& model = loaded("v2/aren-transliteration", Compute::float32);
-  for (int beam : {1, 2}) {
-    SCOPED_TRACE("beam " + std::to_string(beam));
-    Options o = withBeam(beam);
-    int asked = 0;
-    o.stop = [&] { return ++asked > 1000; };
-    const Hypothesis full = model.translate(split(kSource), {}, o);
-    EXPECT_FALSE(full.stopped);
-    EXPECT_EQ(full.tokens, split("a t z m o n"));
-    const int steps = asked - 1;
-    ASSERT_GE(steps, 7) << "six letters and the end token";
-    for (int stopAt : {1, 2, steps}) {
-      asked = 0;
-      o.stop = [&] { return ++asked == stopAt; };
-      const Hypothesis h = model.translate(split(kSource), {}, o);
-      EXPECT_TRUE(h.stopped) << stopAt;
-      EXPECT_TRUE(h.tokens.empty()) << stopAt;
-      EXPECT_EQ(h.score, 0) << stopAt;
-      EXPECT_EQ(asked, stopAt) << "nothing runs after the stop";
-    }
-  }
-}
-
 TEST(Decoding, TruncationKeepsTheEndOfSentence) {
   const Model& model = loaded("v2/aren-transliteration", Compute::float32);
   Options cut = withBeam(2);

@@ -127,13 +127,16 @@ TEST_F(MediaTest, FilesWithoutUsableAudioGiveTheirError) {
   const std::vector<Hol> hollar = {
       {"jim.mp4", MediaXato::audioYoliYoq()},
       {"jim.mkv", MediaXato::ochilmadi("mkv")},
-      {"axlat.mkv", MediaXato::ochilmadi("mkv")},
-      {"axlat.OGG", MediaXato::ochilmadi("ogg")},
-      {"axlat.mp3", MediaXato::oqishXatosi()},  // a type we take, damaged: not "unsupported"
+      // Types this build reads, damaged: not "unsupported".
+      {"axlat.mkv", MediaXato::oqishXatosi()},
+      {"axlat.OGG", MediaXato::oqishXatosi()},
+      {"axlat.mp3", MediaXato::oqishXatosi()},
+      {"axlat.xyz", MediaXato::ochilmadi("xyz")},
       {"axlat", MediaXato::audioYoliYoq()},
       {"yoq.wav", MediaXato::oqishXatosi()},
   };
-  for (const char* nom : {"axlat.mkv", "axlat.OGG", "axlat.mp3", "axlat"}) test::baytlar(p(nom), random(20000));
+  for (const char* nom : {"axlat.mkv", "axlat.OGG", "axlat.mp3", "axlat.xyz", "axlat"})
+    test::baytlar(p(nom), random(20000));
   for (const Hol& h : hollar) {
     SCOPED_TRACE(h.nom);
     auto m = mediaMalumot(p(h.nom));
@@ -156,8 +159,8 @@ TEST_F(MediaTest, FilesWithoutUsableAudioGiveTheirError) {
   // A named pipe would block the opening for ever; it is refused without being opened.
   ASSERT_EQ(::mkfifo(p("quvur.wav").c_str(), 0600), 0);
   EXPECT_EQ(xatoTuri(mediaMalumot(p("quvur.wav"))), T::oqishXatosi);
-  ASSERT_EQ(::mkfifo(p("quvur.mkv").c_str(), 0600), 0);
-  EXPECT_EQ(xatoTuri(mediaMalumot(p("quvur.mkv"))), T::ochilmadi);
+  ASSERT_EQ(::mkfifo(p("quvur.xyz").c_str(), 0600), 0);
+  EXPECT_EQ(xatoTuri(mediaMalumot(p("quvur.xyz"))), T::ochilmadi);
   EXPECT_EQ(xatoTuri(mediaMalumot(dir.path())), T::audioYoliYoq);
 }
 

@@ -309,11 +309,11 @@ TEST_F(TranskripsiyaIshiTest, EndingsOtherThanADocument) {
   }
 
   // A file that is no media at all never reaches the engine.
-  test::baytlar(dir.path() / "axlat.mkv", std::string(5000, 'x'));
+  test::baytlar(dir.path() / "axlat.xyz", std::string(5000, 'x'));
   statistika.clear();
   dvigatel.bolaklar.clear();
-  EXPECT_EQ(ishlat(ish(dir.path() / "axlat.mkv")),
-            "xato: «.mkv» fayllari qoʻllab-quvvatlanmaydi. mp4, mov, m4a, mp3, wav yoki flac faylini tanlang.");
+  EXPECT_EQ(ishlat(ish(dir.path() / "axlat.xyz")),
+            "xato: «.xyz» fayllari qoʻllab-quvvatlanmaydi. mp4, mov, m4a, mp3, wav yoki flac faylini tanlang.");
   EXPECT_EQ(xatoTuri, IshXatosi::media);
   EXPECT_TRUE(dvigatel.bolaklar.empty());
   EXPECT_TRUE(statistika.empty());

@@ -358,4 +358,8 @@ std::string closedPortUrl(std::string_view path) {
   return "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + std::string(path);
 }
 
+std::string unresolvableUrl(std::string_view path) {
+  return "http://" + std::string(64, 'y') + ".invalid" + std::string(path);
+}
+
 }  // namespace zarvo::test

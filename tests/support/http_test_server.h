@@ -67,6 +67,9 @@ struct HttpTestResponse {
 // "http://127.0.0.1:<port>" followed by path, at a port that was free a moment ago and so refuses
 // connections: a host that cannot be reached, without leaving 127.0.0.1.
 std::string closedPortUrl(std::string_view path = "");
+// An address whose host name never resolves and is never asked of a name server: its first label
+// is longer than DNS allows, so the C library refuses it before sending anything.
+std::string unresolvableUrl(std::string_view path = "");
 
 class HttpTestServer {
  public:

@@ -187,6 +187,28 @@ TEST_F(TarjimaBridge, FoldersThatDoNotLoadLeaveNothingLoaded) {
   EXPECT_TRUE(translate("Salom dunyo").has_value());
 }
 
+TEST_F(TarjimaBridge, AStoppedLoadLeavesNothingLoadedAndTheNextLoadWorks) {
+  const std::string folder = model("toxtatiladi", {});
+  struct Asks {
+    int count = 0;
+    bool answer = false;
+  };
+  auto ask = [](void* context) {
+    auto* asks = static_cast<Asks*>(context);
+    ++asks->count;
+    return asks->answer ? 1 : 0;
+  };
+  Asks stopping{0, true};
+  EXPECT_EQ(vumra_tarjima_yukla_with_stop(folder.c_str(), ask, &stopping), 2);
+  EXPECT_EQ(stopping.count, 1) << "nothing more is asked once it answered";
+  EXPECT_EQ(vumra_tarjima_yuklanganmi(), 0);
+  EXPECT_EQ(vumra_tarjima("Salom", "uzn_Latn", "eng_Latn"), nullptr);
+  Asks going;
+  ASSERT_EQ(vumra_tarjima_yukla_with_stop(folder.c_str(), ask, &going), 0);
+  EXPECT_GE(going.count, 1);
+  EXPECT_TRUE(translate("Salom dunyo").has_value());
+}
+
 TEST_F(TarjimaBridge, DecodingStopsAtTwiceTheSourceTokensPlusThirtyWithoutRepeatedFourGrams) {
   // Many letters, so that no three-token context runs out of letters that the 4-gram ban allows.
   const auto harflar = letters(20);

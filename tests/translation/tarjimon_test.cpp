@@ -24,15 +24,19 @@ using test::TempDir;
 using test::TestMainLoop;
 
 // A model that upper-cases sentences, fails on those listed in `yiqiladi`, and can hold its load
-// or a translation until the test lets it go.
+// or a translation until the test lets it go or `stop` answers true.
 class SahtaKoprik final : public TarjimaKoprigi {
  public:
-  bool yukla(const std::string& papka) override {
+  bool yukla(const std::string& papka, const std::function<bool()>& stop) override {
     std::unique_lock l(mu);
     ++yuklashlar;
     yuklashPapkasi = papka;
-    cv.wait(l, [&] { return !yuklashniUshla; });
-    yuklangan = yuklashOk;
+    yuklashIchida = true;
+    cv.notify_all();
+    // A held load asks `stop` the way the engine does between its pieces.
+    while (yuklashniUshla && !stop()) cv.wait_for(l, std::chrono::milliseconds(5));
+    yuklashIchida = false;
+    yuklangan = yuklashOk && !yuklashniUshla;
     return yuklangan;
   }
   void bosat() override {
@@ -67,6 +71,10 @@ class SahtaKoprik final : public TarjimaKoprigi {
     std::unique_lock l(mu);
     return cv.wait_for(l, std::chrono::seconds(10), [&] { return tarjimaIchida; });
   }
+  bool yuklashBoshlandimi() {
+    std::unique_lock l(mu);
+    return cv.wait_for(l, std::chrono::seconds(10), [&] { return yuklashIchida; });
+  }
 
   std::mutex mu;
   std::condition_variable cv;
@@ -75,6 +83,7 @@ class SahtaKoprik final : public TarjimaKoprigi {
   bool yuklashniUshla = false;
   bool tarjimaniUshla = false;
   bool tarjimaIchida = false;
+  bool yuklashIchida = false;
   int yuklashlar = 0;
   int bosatishlar = 0;
   std::string yuklashPapkasi;
@@ -224,12 +233,13 @@ TEST_F(TarjimonTest, ModelThatDoesNotLoad) {
             "Tarjima modeli yuklanmadi. Xotira yetarli boʻlmasa, boshqa ilovalarni yopib koʻring.");
 }
 
-TEST_F(TarjimonTest, CancelBeforeTheFirstSentenceIsSeenAfterTheLoad) {
+TEST_F(TarjimonTest, CancelStopsTheModelLoad) {
+  const test::LogKuzatuvchi log;
   koprik->yuklashniUshla = true;
   boshla("Bir. Ikki.");
   EXPECT_TRUE(tarjimon->band());
+  ASSERT_TRUE(koprik->yuklashBoshlandimi());
   tarjimon->bekorQil();
-  koprik->qoyibYubor();
   ASSERT_TRUE(loop.runUntil([&] { return !natijalar.empty(); }));
   ASSERT_TRUE(loop.runUntil([&] { return !tarjimon->band(); }));
   tugat();
@@ -237,7 +247,9 @@ TEST_F(TarjimonTest, CancelBeforeTheFirstSentenceIsSeenAfterTheLoad) {
   EXPECT_EQ(natijalar[0], TarjimaNatija(TarjimaXatosi::bekorQilindi));
   EXPECT_EQ(xatoMatni(TarjimaXatosi::bekorQilindi), "Tarjima bekor qilindi.");
   EXPECT_EQ(koprik->yuklashlar, 1);
+  EXPECT_FALSE(tarjimon->yuklanganmi());
   EXPECT_TRUE(koprik->tarjimalar.empty());
+  EXPECT_EQ(log.yangi().find("model yuklanmadi"), std::string::npos) << "a stopped load is no failed one";
   EXPECT_TRUE(stat().empty());
 }
 

@@ -271,6 +271,12 @@ TEST_F(Diktovka, TheBannerSaysTheCauseAndOffersWhatHelps) {
        "Qayta tekshirish"},
       {{false, false}, true, "Mikrofon topilmadi va matnni kursor joyiga yozib boʻlmaydi (XTEST yoʻq).",
        "Tovush sozlamalari"},
+      {{false, true, false},
+       true,
+       "Ovoz serveriga ulanib boʻlmadi: PulseAudio yoki PipeWire ishlayotganini tekshiring.",
+       "Qayta tekshirish"},
+      {{false, false, false}, true,
+       "Ovoz serveriga ulanib boʻlmadi va matnni kursor joyiga yozib boʻlmaydi (XTEST yoʻq).", "Qayta tekshirish"},
   };
   int rasm = 0;
   for (const Hol& k : hollar) {

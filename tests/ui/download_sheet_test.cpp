@@ -97,6 +97,18 @@ class SheetTest : public ::testing::Test {
                  w.failed()};
   }
 
+  // Whether the status line shows its whole text inside its frame, clear of every shown button.
+  static bool statusWhole(const DownloadSheet& w) {
+    auto* status = child<QLabel>(w, "statusLabel");
+    const QRect frame = status->geometry();
+    const int flags = status->wordWrap() ? Qt::TextWordWrap : Qt::TextSingleLine;
+    const QRect need = status->fontMetrics().boundingRect(QRect(0, 0, frame.width(), 10'000), flags, status->text());
+    if (need.width() > frame.width() || need.height() > frame.height()) return false;
+    for (auto* b : w.window()->findChildren<QPushButton*>())
+      if (b->isVisible() && b->geometry().intersects(frame)) return false;
+    return QRect(QPoint(), w.window()->size()).contains(frame);
+  }
+
   // Lets the main queue and Qt's events run until cond holds.
   bool wait(const std::function<bool()>& cond) {
     return loop.runUntil([&] {
@@ -273,8 +285,10 @@ TEST_F(SpeechSheet, FailureStaysOnScreenUntilRetried) {
     Shown s = shown(w);
     EXPECT_TRUE(s.visible);
     EXPECT_EQ(s.status.toStdString(), text);
+    EXPECT_TRUE(statusWhole(w)) << text;
     EXPECT_TRUE(s.red) << text;
     EXPECT_EQ(s.note, kFailureNote);
+    if (text.find("404") != std::string::npos) picture(w, "nutq_modeli_404_offscreen.png");
     EXPECT_EQ(s.button, "Qayta urinish");
     EXPECT_FALSE(s.indeterminate);
     EXPECT_FALSE(s.downloading);
@@ -363,10 +377,11 @@ TEST_F(SpeechSheet, ABuildWithoutADigestSaysSoAndAsksNothingOfTheNetwork) {
     loop.runFor(0.2);
     Shown s = shown(w);
     EXPECT_TRUE(s.visible);
-    EXPECT_EQ(s.status, "Bu yigʻmada modelni oʻrnatib boʻlmaydi: sha256 sozlanmagan.");
+    EXPECT_EQ(child<QLabel>(w, "sarlavha")->text(), "Til modelini qoʻlda oʻrnating");
+    EXPECT_EQ(s.status, "Zarvoning bu nusxasi modelni internetdan yuklab ololmaydi.");
     EXPECT_TRUE(s.red);
-    EXPECT_EQ(s.note.toStdString(), "Yuklangan faylni tekshirib boʻlmaydi. ggml-rurizide.bin faylini " +
-                                        Yollar::foydalanuvchiModellari().string() + " papkasiga oʻzingiz qoʻying.");
+    EXPECT_EQ(s.note.toStdString(), "ggml-rurizide.bin faylini (1500000 bayt) " +
+                                        Yollar::foydalanuvchiModellari().string() + " papkasiga qoʻlda koʻchiring.");
     EXPECT_EQ(s.button, "Yopish");
     EXPECT_TRUE(child<QProgressBar>(w, "bar")->isHidden());
     EXPECT_FALSE(s.downloading);
@@ -543,6 +558,7 @@ TEST_F(TranslationSheet, AnUnreachableHostIsWaitedForThenFailsWithRetry) {
 
   ASSERT_TRUE(wait([&] { return sheet->failed(); }));
   EXPECT_EQ(status(), "Serverga ulanib boʻlmadi. Internetni tekshirib, qayta urinib koʻring.");
+  EXPECT_TRUE(statusWhole(*sheet));
   EXPECT_EQ(find<QPushButton>("actionButton")->text(), "Qayta urinish");
   EXPECT_TRUE(find<QPushButton>("closeButton")->isVisible());
   EXPECT_TRUE(ends.empty());

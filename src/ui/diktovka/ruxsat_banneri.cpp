@@ -35,6 +35,10 @@ class OgohlantirishBelgisi final : public QWidget {
 constexpr const char* kMikrofonYoq = "Mikrofon topilmadi: ovoz serverida kirish qurilmasi yoʻq.";
 constexpr const char* kYozishYoq = "Matnni kursor joyiga yozib boʻlmaydi: X serverida XTEST kengaytmasi yoʻq.";
 constexpr const char* kIkkalasiYoq = "Mikrofon topilmadi va matnni kursor joyiga yozib boʻlmaydi (XTEST yoʻq).";
+constexpr const char* kServerYoq =
+    "Ovoz serveriga ulanib boʻlmadi: PulseAudio yoki PipeWire ishlayotganini tekshiring.";
+constexpr const char* kServerVaYozishYoq =
+    "Ovoz serveriga ulanib boʻlmadi va matnni kursor joyiga yozib boʻlmaydi (XTEST yoʻq).";
 constexpr const char* kSozlamalar = "Tovush sozlamalari";
 constexpr const char* kQaytaTekshir = "Qayta tekshirish";
 
@@ -60,8 +64,13 @@ RuxsatBanneri::RuxsatBanneri(QWidget* ota) : QWidget(ota) {
 }
 
 void RuxsatBanneri::holatniKorsat(const RuxsatHolati& h, bool tovushSozlamalari) {
-  matn_->setText(!h.mikrofon && !h.yozish ? kIkkalasiYoq : !h.mikrofon ? kMikrofonYoq : kYozishYoq);
-  sozlamalarniOchadi_ = !h.mikrofon && tovushSozlamalari;
+  const char* matn = h.mikrofon ? kYozishYoq
+                     : !h.soundServer ? (h.yozish ? kServerYoq : kServerVaYozishYoq)
+                     : h.yozish       ? kMikrofonYoq
+                                      : kIkkalasiYoq;
+  matn_->setText(matn);
+  // The desktop's sound settings cannot start a sound server that is not running.
+  sozlamalarniOchadi_ = !h.mikrofon && h.soundServer && tovushSozlamalari;
   tugma_->matnniAlmashtir(sozlamalarniOchadi_ ? kSozlamalar : kQaytaTekshir);
 }
 

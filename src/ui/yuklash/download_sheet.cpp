@@ -71,6 +71,7 @@ DownloadSheet::Korinish DownloadSheet::nutqModeli(std::int64_t hajm) {
   k.H = 250;
   k.ikonka = QRect(202, 172, 56, 56);
   k.sarlavha = QStringLiteral("Til modeli yuklab olinmoqda");
+  k.unavailableTitle = QStringLiteral("Til modelini qoʻlda oʻrnating");
   k.sarlavhaJoyi = QRect(20, 142, 420, 22);
   // The size in the same decimal megabytes as the progress line counts.
   k.izoh = QStringLiteral("Bu faqat bir marta bajariladi. Model ~") + fmt(hajm) +
@@ -147,11 +148,11 @@ void DownloadSheet::build(QWidget* ustida) {
     }
   }
 
-  auto* sarlavha = yozuv(k_.sarlavha, 16, w);
-  sarlavha->setObjectName(QStringLiteral("sarlavha"));
-  sarlavha->setFont(shrift(16, QFont::DemiBold));
-  sarlavha->setGeometry(joy(k_.sarlavhaJoyi));
-  sarlavha->setAlignment(Qt::AlignCenter);
+  titleLabel_ = yozuv(k_.sarlavha, 16, w);
+  titleLabel_->setObjectName(QStringLiteral("sarlavha"));
+  titleLabel_->setFont(shrift(16, QFont::DemiBold));
+  titleLabel_->setGeometry(joy(k_.sarlavhaJoyi));
+  titleLabel_->setAlignment(Qt::AlignCenter);
 
   noteLabel_ = yozuv(k_.izoh, 11, w);
   noteLabel_->setObjectName(QStringLiteral("noteLabel"));
@@ -206,9 +207,27 @@ void DownloadSheet::show(QWidget* ustida) {
 
 void DownloadSheet::setStatus(const QString& text, bool red) {
   statusLabel_->setText(text);
+  fitStatus();
   QPalette p = statusLabel_->palette();
   p.setColor(QPalette::WindowText, red ? kQizil : ikkilamchiRang(window_.get()));
   statusLabel_->setPalette(p);
+}
+
+void DownloadSheet::fitStatus() {
+  const QRect line = U::quyidan(k_.H, k_.holatJoyi.x(), k_.holatJoyi.y(), k_.holatJoyi.width(), k_.holatJoyi.height());
+  const bool fits = statusLabel_->fontMetrics().horizontalAdvance(statusLabel_->text()) <= line.width();
+  statusLabel_->setWordWrap(!fits);
+  if (fits) {
+    statusLabel_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    statusLabel_->setGeometry(line);
+    return;
+  }
+  int right = line.right();
+  for (QPushButton* b : {actionButton_, closeButton_}) {
+    if (b && b->isVisibleTo(window_.get())) right = std::min(right, b->geometry().left() - 12);
+  }
+  statusLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  statusLabel_->setGeometry(QRect(line.topLeft(), QPoint(right, actionButton_->geometry().bottom())));
 }
 
 // A standing bar keeps its last value.
@@ -230,8 +249,16 @@ void DownloadSheet::beginDownload() {
     downloader_.reset();
     holat_ = Holat::unavailable;
     bar_->hide();
+    if (!k_.unavailableTitle.isEmpty()) titleLabel_->setText(k_.unavailableTitle);
     setStatus(QString::fromStdString(sabab->holat), true);
-    if (!sabab->izoh.empty()) noteLabel_->setText(QString::fromStdString(sabab->izoh));
+    if (!sabab->izoh.empty()) {
+      // The note names a folder, which may take a third line: it grows into the hidden bar's row.
+      const QRect izoh = k_.izohJoyi;
+      const int tag = k_.barJoyi.y();
+      noteLabel_->setGeometry(U::quyidan(k_.H, izoh.x(), tag, izoh.width(), izoh.y() + izoh.height() - tag));
+      noteLabel_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+      noteLabel_->setText(QString::fromStdString(sabab->izoh));
+    }
     actionButton_->setText(kYopish);
     return;
   }
@@ -287,11 +314,11 @@ void DownloadSheet::finished(const std::optional<std::string>& xato) {
   }
   holat_ = Holat::failed;
   setBarMoving(false);
+  if (closeButton_) closeButton_->show();
   setStatus(QString::fromStdString(*xato), true);
   if (!k_.xatoIzohi.isEmpty()) noteLabel_->setText(k_.xatoIzohi);
   actionButton_->setText(kQaytaUrinish);
   actionButton_->setEnabled(true);
-  if (closeButton_) closeButton_->show();
 }
 
 void DownloadSheet::tugmaBosildi() {

@@ -13,8 +13,9 @@
 //                when the downloader cannot stop there;
 //   failed       red text, the look's failure note, "Qayta urinish" (and "Yopish" when the look
 //                has it); show() then only brings the window forward;
-//   unavailable  the downloader's reason why this build cannot install the model, no bar, no
-//                attempt, "Yopish".
+//   unavailable  the look's heading for it, the downloader's reason why this build cannot install
+//                the model and where to put one by hand, no bar, no attempt, "Yopish".
+// A status line longer than its frame wraps into the room below it, left of the buttons.
 // "Bekor qilish" asks the look's confirmation first, when it has one; stopping keeps the partial
 // file. The window manager's close does nothing; Escape presses the button that stops or closes
 // ("Yopish" where it is offered, else "Bekor qilish"), never a retry. onEnd(true) once the model is in place,
@@ -59,6 +60,7 @@ class DownloadSheet final {
     bool varaq = false;                 // window-modal over its parent, else top-level
     std::optional<QRect> ikonka;        // the application's icon
     QString sarlavha;
+    QString unavailableTitle;           // the heading when this build cannot install the model
     QRect sarlavhaJoyi;
     QString izoh;
     QRect izohJoyi;
@@ -106,6 +108,7 @@ class DownloadSheet final {
   void build(QWidget* ustida);
   void beginDownload();
   void setStatus(const QString& text, bool red);
+  void fitStatus();
   void setBarMoving(bool moving);
   void progress(std::int64_t received, std::int64_t total, double speed);
   void finished(const std::optional<std::string>& xato);
@@ -114,6 +117,7 @@ class DownloadSheet final {
   Korinish k_;
   Urinish urinish_;
   std::unique_ptr<Oyna> window_;
+  QLabel* titleLabel_ = nullptr;
   QProgressBar* bar_ = nullptr;
   QLabel* statusLabel_ = nullptr;
   QLabel* noteLabel_ = nullptr;
