@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "core/compute_threads.h"
-#include "core/openmp_spin.h"
+#include "main/openmp_spin.h"
 #include "engine/vumra_ichki.h"
 #include "engine/whisper.h"
 #include "support/wav_oku.h"
@@ -36,7 +36,10 @@ using bench::seconds;
 }  // namespace
 
 int main(int argc, char** argv) {
-  zarvo::boundOpenMpSpinning(argv);
+  // What libgomp read at the start: the re-executed copy takes its own bound out of the environment.
+  const char* spinSetting = std::getenv("GOMP_SPINCOUNT");
+  const std::string spin = spinSetting ? spinSetting : "unset";
+  if (auto note = zarvo::boundOpenMpSpinning(argv)) std::fprintf(stderr, "%s\n", note->c_str());
   ggml_backend_load_all();
   const std::string model = argc > 1 ? argv[1] : ZARVO_FIXTURES "/for-tests-ggml-tiny.bin";
   const std::string wav = argc > 2 ? argv[2] : ZARVO_FIXTURES "/jfk.wav";
@@ -63,8 +66,7 @@ int main(int argc, char** argv) {
   if (direct == nullptr || vad == nullptr) return 1;
   const auto n = static_cast<int32_t>(samples.size());
   std::printf("audio %.1f s, %d threads, %d runs after a warm-up, GOMP_SPINCOUNT %s\n",
-              samples.size() / 16000.0, zarvo::jobThreads(most), runs,
-              std::getenv("GOMP_SPINCOUNT") ? std::getenv("GOMP_SPINCOUNT") : "unset");
+              samples.size() / 16000.0, zarvo::jobThreads(most), runs, spin.c_str());
 
   struct Figures {
     bench::Figure bridge, library, ranges, segments;

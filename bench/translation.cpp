@@ -35,7 +35,7 @@
 #include <vector>
 
 #include "core/compute_threads.h"
-#include "core/openmp_spin.h"
+#include "main/openmp_spin.h"
 #include "nllb_writer.h"
 #include "olchov.h"
 #include "seq2seq/model.h"
@@ -407,7 +407,10 @@ bool measure_loads(const Bench& bench, const fs::path& dir, int threads) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  zarvo::boundOpenMpSpinning(argv);
+  // What libgomp read at the start: the re-executed copy takes its own bound out of the environment.
+  const char* spinSetting = std::getenv("GOMP_SPINCOUNT");
+  const std::string spin = spinSetting ? spinSetting : "unset";
+  if (auto note = zarvo::boundOpenMpSpinning(argv)) std::fprintf(stderr, "%s\n", note->c_str());
   ggml_backend_load_all();
   Shape m600;
   m600.encoder_layers = m600.decoder_layers = 12;
@@ -446,9 +449,8 @@ int main(int argc, char** argv) {
   const bool temporary = work.empty();
   if (temporary) work = fs::temp_directory_path() / ("zarvo-translation-bench-" + std::to_string(getpid()));
   fs::create_directories(work);
-  const char* spin = std::getenv("GOMP_SPINCOUNT");
   std::printf("%s at the start; %d processors; GOMP_SPINCOUNT %s\n", bench::loadAverage().c_str(),
-              zarvo::usableProcessors(), spin ? spin : "unset");
+              zarvo::usableProcessors(), spin.c_str());
 
   auto named = [&](const char* part) {
     return wanted.empty() || std::find(wanted.begin(), wanted.end(), part) != wanted.end();

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <mutex>
+#include <string>
 
 #include "core/main_queue.h"
 #include "core/prefs.h"
@@ -121,9 +122,17 @@ void Recorder::och(const std::shared_ptr<Javob>& javob) {
   NamunaBloki blok = [w, urinish](std::span<const float> namunalar) {
     auto i = w.lock();
     if (!i) return;
-    std::lock_guard l(i->lock);
-    // Blocks of an older attempt (a late or a lingering stream) never mix into a newer one.
-    if (i->buferEgasi == urinish) i->samples.insert(i->samples.end(), namunalar.begin(), namunalar.end());
+    bool birinchi = false;
+    {
+      std::lock_guard l(i->lock);
+      // Blocks of an older attempt (a late or a lingering stream) never mix into a newer one.
+      if (i->buferEgasi != urinish || namunalar.empty()) return;
+      birinchi = i->samples.empty();
+      i->samples.insert(i->samples.end(), namunalar.begin(), namunalar.end());
+    }
+    // Once a recording: when the sound server's first samples came (a microphone that opens and
+    // stays mute shows here).
+    if (birinchi) VumraLog::write("mikrofon: birinchi namunalar keldi (" + std::to_string(namunalar.size()) + ")");
   };
 
   std::optional<std::string> qurilma;

@@ -7,8 +7,9 @@
 // opens after its time-out is closed at once on that queue and never gives samples to a newer
 // attempt. stop() ends the recording and returns its samples; when nothing records it returns an
 // empty array. start, stop and isRecording are called on the main thread; start only while no
-// recording runs and no earlier start waits for its answer. A device lost mid-recording is logged;
-// stop still returns what was captured.
+// recording runs and no earlier start waits for its answer. The first samples of a recording are
+// logged ("mikrofon: birinchi namunalar keldi (<count>)"), as is a device lost mid-recording; stop
+// still returns what was captured.
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <thread>
 
 namespace zarvo {
@@ -14,6 +15,18 @@ int usableProcessors() {
   return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
-int jobThreads(int wanted) { return std::clamp(usableProcessors(), 1, std::max(1, wanted)); }
+int userThreadLimit() {
+  const char* text = std::getenv("ZARVO_THREADS");
+  if (text == nullptr) return 0;
+  char* end = nullptr;
+  const long n = std::strtol(text, &end, 10);
+  return end != text && *end == '\0' && n > 0 && n <= 1024 ? static_cast<int>(n) : 0;
+}
+
+int jobThreads(int wanted) {
+  int n = std::min(usableProcessors(), std::max(1, wanted));
+  if (const int limit = userThreadLimit(); limit > 0) n = std::min(n, limit);
+  return n;
+}
 
 }  // namespace zarvo

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "core/compute_threads.h"
 #include "engine/vumra_ichki.h"
 
 using namespace zarvo::kopriq;
@@ -26,6 +27,7 @@ void vadniYukla() {
   if (h.vad != nullptr || h.vadYol.empty()) return;
   auto params = whisper_vad_default_context_params();
   params.use_gpu = false;
+  params.n_threads = zarvo::jobThreads(params.n_threads);
   h.vad = whisper_vad_init_from_file_with_params(h.vadYol.c_str(), params);
   if (h.vad == nullptr) logYoz("VAD modeli yuklanmadi \u2014 ovoz bo\u02BBlaklarga bo\u02BBlinmaydi");
 }

@@ -9,6 +9,7 @@
 #include "app/login_item.h"
 #include "audio/audio_devices.h"
 #include "core/yollar.h"
+#include "platform/qt/qt_taymer.h"
 #include "ui/sozlamalar/sozlamalar_sheet.h"
 #include "ui/sozlamalar/sozlamalar_vc.h"
 #include "update/yangilovchi.h"
@@ -38,6 +39,7 @@ SozlamalarTizimi sozlamalarTizimi(FonIsh fon, WorkerGroup& ishchilar, Ruxsatlar&
   a.avtoOrnat = [avto](bool on) { return avto.set(on); };
   a.avtoFayl = Yollar::autostart();
   a.ruxsatlar = &ruxsatlar;
+  a.rejalashtir = qtRejalashtiruvchi();
   a.yangilanishFaol = [&yangilovchi] { return yangilovchi.faolmi(); };
   a.oxirgiTekshiruv = [&yangilovchi] { return yangilovchi.oxirgiMuvaffaqiyat(); };
   a.hozirTekshir = [&yangilovchi] { yangilovchi.hozirTekshir(); };

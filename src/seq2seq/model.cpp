@@ -3,7 +3,6 @@
 #include <ggml-backend.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <mutex>
 #include <stdexcept>
 
@@ -20,17 +19,6 @@
 namespace zarvo::seq2seq {
 
 namespace {
-
-// The thread count OMP_NUM_THREADS fixes; 0 when it fixes none.
-int fixedThreads() {
-  if (const char* omp = std::getenv("OMP_NUM_THREADS")) {
-    char* end = nullptr;
-    const long n = std::strtol(omp, &end, 10);
-    if (end != omp && *end == '\0' && n > 0 && n <= 1024) return static_cast<int>(n);
-  }
-  return 0;
-}
-
 
 struct BackendDeleter {
   void operator()(ggml_backend_t b) const { ggml_backend_free(b); }
@@ -86,10 +74,7 @@ bool hasContent(const std::vector<std::string>& source, const ModelConfig& confi
 
 }  // namespace
 
-int defaultThreads() {
-  const int fixed = fixedThreads();
-  return fixed > 0 ? fixed : std::min(usableProcessors(), 4);
-}
+int defaultThreads() { return jobThreads(4); }
 
 struct Model::Impl {
   ModelConfig config;
@@ -194,8 +179,8 @@ std::unique_ptr<Model> Model::load(const std::string& dir, Compute compute, int 
     impl->setAbort = reg ? reinterpret_cast<ggml_backend_set_abort_callback_t>(ggml_backend_reg_get_proc_address(
                                reg, "ggml_backend_set_abort_callback"))
                          : nullptr;
-    impl->threadsPerJob = threads <= 0 && fixedThreads() == 0;
-    impl->useThreads(threads > 0 ? threads : defaultThreads());
+    impl->threadsPerJob = threads <= 0;
+    impl->useThreads(threads > 0 ? jobThreads(threads) : defaultThreads());
 
     impl->weights = Weights::load(*spec, *file, compute, impl->backend.get(), stop, error);
     if (!impl->weights) return nullptr;

@@ -42,8 +42,8 @@ struct Hypothesis {
   bool stopped = false;             // Options::stop ended it: no tokens, score 0
 };
 
-// Worker threads for the compute: 4, fewer when the process may use fewer processors, or the
-// value of OMP_NUM_THREADS when it holds a positive number.
+// Worker threads for the compute: 4, fewer when the process may use fewer processors or
+// ZARVO_THREADS asks for fewer (core/compute_threads.h).
 int defaultThreads();
 
 class Model {
@@ -54,7 +54,7 @@ class Model {
   // transformer_spec.h; layer_norm_epsilon must be a finite positive float), end or decoder start
   // tokens missing from the target vocabulary. Never allocates what a header merely claims.
   // `threads` <= 0: each translation runs defaultThreads() threads, read when it starts, so that
-  // the count follows the processors usable then.
+  // the count follows the processors usable then; > 0: that many, cut by jobThreads() at the load.
   // `stop`, when set, is asked on the calling thread between pieces of the weights' conversion (a
   // few megabytes each); true ends the load there: null, *error "the load was stopped".
   // The process loads ggml's back-end plug-ins first (ggml_backend_load_all); without them the

@@ -187,7 +187,7 @@ class Builder {
       }
     };
     if (stop && stop()) return false;
-    const int threads = std::min(usableProcessors(), 8);
+    const int threads = jobThreads(8);
     std::vector<std::thread> helpers;
     try {
       for (int t = 1; t < threads; ++t) helpers.emplace_back(work, false);

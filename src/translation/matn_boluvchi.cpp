@@ -262,7 +262,12 @@ std::vector<Qism> himoyalar(const UnicodeString& s) {
     while (U_SUCCESS(st) && m->find(st) && U_SUCCESS(st)) topilgan.push_back({m->start(st), m->end(st)});
   }
   std::vector<bool> chegaralar(static_cast<std::size_t>(s.length()) + 1, false);
-  for (const Qism& b : belgilar(s)) chegaralar[static_cast<std::size_t>(b.bosh)] = true;
+  if (icu::BreakIterator* it = belgiIteratori()) {
+    it->setText(s);
+    for (int32_t b = it->first(); b != icu::BreakIterator::DONE; b = it->next()) chegaralar[static_cast<std::size_t>(b)] = true;
+  } else {
+    for (int32_t i = 0; i < s.length(); i = s.moveIndex32(i, 1)) chegaralar[static_cast<std::size_t>(i)] = true;
+  }
   chegaralar.back() = true;
   std::erase_if(topilgan, [&](const Qism& q) {
     return !chegaralar[static_cast<std::size_t>(q.bosh)] || !chegaralar[static_cast<std::size_t>(q.oxir)];
@@ -277,10 +282,25 @@ std::vector<Qism> himoyalar(const UnicodeString& s) {
 
 // ---- Pieces.
 
-// A piece with whether it is a protected range (those are never merged into a sentence).
-struct Parcha {
-  Bolak bolak;
-  bool himoyali = false;
+// The pieces of one line as they are made, in order. A plain piece without a letter or a digit
+// right after a sentence joins that sentence's qoshimcha; protected ranges never do.
+class Bolaklar {
+ public:
+  explicit Bolaklar(std::size_t kamida) { natija_.reserve(kamida); }
+
+  void qosh(Bolak b, bool himoyali) {
+    if (b.tur == Bolak::Tur::xom && !himoyali && oxirgisiJumla_) {
+      natija_.back().qoshimcha += " " + utf8(boshliqsiz(utf16(b.matn)));
+      return;
+    }
+    oxirgisiJumla_ = b.tur == Bolak::Tur::jumla;
+    natija_.push_back(std::move(b));
+  }
+  std::vector<Bolak> ol() && { return std::move(natija_); }
+
+ private:
+  std::vector<Bolak> natija_;
+  bool oxirgisiJumla_ = false;
 };
 
 Bolak bolakYasa(const UnicodeString& parcha) {
@@ -303,18 +323,21 @@ Bolak bolakYasa(const UnicodeString& parcha) {
   return Bolak::jumla(utf8(matn), e.isEmpty() ? std::string() : " " + utf8(e));
 }
 
-void himoyaBoyichaAjrat(const UnicodeString& jumla, const std::vector<Qism>& oraliqlar, std::vector<Parcha>& natija) {
-  int32_t joy = 0;
-  auto oddiy = [&](int32_t bosh, int32_t oxir) {
-    const UnicodeString parcha(jumla, bosh, oxir - bosh);
-    if (!boshliqsiz(parcha).isEmpty()) natija.push_back({bolakYasa(parcha), false});
+// The sentence [bosh, oxir) of the line, cut at its protected ranges `oraliqlar` (offsets in the line).
+void himoyaBoyichaAjrat(const UnicodeString& satr, int32_t bosh, int32_t oxir, const Qism* oraliqlar,
+                        std::size_t soni, Bolaklar& natija) {
+  auto oddiy = [&](int32_t b, int32_t e) {
+    const UnicodeString parcha(satr, b, e - b);
+    if (!boshliqsiz(parcha).isEmpty()) natija.qosh(bolakYasa(parcha), false);
   };
-  for (const Qism& q : oraliqlar) {
+  int32_t joy = bosh;
+  for (std::size_t i = 0; i < soni; ++i) {
+    const Qism& q = oraliqlar[i];
     oddiy(joy, q.bosh);
-    natija.push_back({Bolak::xom(utf8(UnicodeString(jumla, q.bosh, q.oxir - q.bosh))), true});
+    natija.qosh(Bolak::xom(utf8(UnicodeString(satr, q.bosh, q.oxir - q.bosh))), true);
     joy = q.oxir;
   }
-  oddiy(joy, jumla.length());
+  oddiy(joy, oxir);
 }
 
 // The sentence ends of a line, leaving out every one that would fall inside a protected range
@@ -334,40 +357,34 @@ std::vector<int32_t> jumlaChegaralari(const UnicodeString& satr, const std::vect
   return natija;
 }
 
+// Every piece is made once, straight into the line's list, which is sized for the most a line can
+// hold (each sentence: its ranges and a piece before, between and after them): a text of a few
+// letters between protected ranges holds a piece for every few bytes, and building an intermediate
+// list and growing the result step by step made the memory touched, and with it the time, grow
+// faster than the text.
 std::vector<Bolak> qatorniBol(const UnicodeString& satr) {
   if (boshliqsiz(satr).isEmpty()) return {};
   const std::vector<Qism> oraliqlar = himoyalar(satr);
-  std::vector<Parcha> parchalar;
+  const std::vector<int32_t> chegaralar = jumlaChegaralari(satr, oraliqlar);
+  Bolaklar natija(2 * oraliqlar.size() + chegaralar.size());
   int32_t bosh = 0;
   std::size_t r = 0;  // the first range not yet behind the sentences taken
-  for (int32_t oxir : jumlaChegaralari(satr, oraliqlar)) {
-    // Trimming moves the sentence's start; its protected ranges move with it.
+  for (int32_t oxir : chegaralar) {
     int32_t b = bosh, e = oxir;
     while (b < e && boshliqYokiQatormi(satr.char32At(b))) b = satr.moveIndex32(b, 1);
     while (e > b && boshliqYokiQatormi(satr.char32At(satr.moveIndex32(e, -1)))) e = satr.moveIndex32(e, -1);
     bosh = oxir;
     if (b == e) continue;
-    std::vector<Qism> ichki;
     while (r < oraliqlar.size() && oraliqlar[r].bosh < b) ++r;
-    for (; r < oraliqlar.size() && oraliqlar[r].bosh < e; ++r) {
-      const Qism& q = oraliqlar[r];
-      if (q.oxir <= e) ichki.push_back({q.bosh - b, q.oxir - b});
-    }
-    himoyaBoyichaAjrat(UnicodeString(satr, b, e - b), ichki, parchalar);
+    // The sentence's ranges: those starting inside it (in order, not overlapping, so only the last
+    // can run past its end, and that one is not protected).
+    const std::size_t birinchi = r;
+    while (r < oraliqlar.size() && oraliqlar[r].bosh < e) ++r;
+    std::size_t soni = r - birinchi;
+    if (soni > 0 && oraliqlar[r - 1].oxir > e) --soni;
+    himoyaBoyichaAjrat(satr, b, e, oraliqlar.data() + birinchi, soni, natija);
   }
-
-  std::vector<Bolak> natija;
-  bool oxirgisiJumla = false;
-  for (Parcha& p : parchalar) {
-    if (p.bolak.tur == Bolak::Tur::xom && !p.himoyali && oxirgisiJumla) {
-      Bolak& jumla = natija.back();
-      jumla.qoshimcha += " " + utf8(boshliqsiz(utf16(p.bolak.matn)));
-      continue;
-    }
-    oxirgisiJumla = p.bolak.tur == Bolak::Tur::jumla;
-    natija.push_back(std::move(p.bolak));
-  }
-  return natija;
+  return std::move(natija).ol();
 }
 
 void almashtir(UnicodeString& s, const UnicodeString& nima, const UnicodeString& nimaga) {
@@ -386,7 +403,8 @@ Satrlar bol(std::string_view matn) {
   for (;;) {
     const int32_t lf = s.indexOf(u'\n', bosh);
     const int32_t oxir = lf < 0 ? s.length() : lf;
-    natija.push_back(qatorniBol(UnicodeString(s, bosh, oxir - bosh)));
+    // A read-only alias of the line: no copy.
+    natija.push_back(qatorniBol(UnicodeString(false, s.getBuffer() + bosh, oxir - bosh)));
     if (lf < 0) break;
     bosh = lf + 1;
   }

@@ -36,7 +36,7 @@ extern "C" int vumra_tarjima_yukla_with_stop(const char* dir, int (*stop)(void*)
     const std::string papka(dir);
     auto sp = std::make_unique<sentencepiece::SentencePieceProcessor>();
     if (!sp->Load(papka + "/sentencepiece.bpe.model").ok()) return 1;
-    // Thread count 0: the engine's own rule (4, fewer processors, or OMP_NUM_THREADS).
+    // Thread count 0: the engine's own rule (4, fewer processors, or ZARVO_THREADS).
     bool stopped = false;
     std::function<bool()> ask;
     if (stop != nullptr) ask = [&] { return stopped = stop(context) != 0; };

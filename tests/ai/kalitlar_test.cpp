@@ -10,7 +10,7 @@
 #include "ai/kalitlar.h"
 #include "ai/llm_sozlama.h"
 #include "core/defaults.h"
-#include "core/yollar.h"
+#include "support/log_oku.h"
 #include "support/private_keyring.h"
 
 namespace zarvo {
@@ -27,13 +27,6 @@ class KeyringEnvironment : public ::testing::Environment {
   }
 };
 const auto* const environment = ::testing::AddGlobalTestEnvironment(new KeyringEnvironment);
-
-std::string logMatni() {
-  std::ifstream f(Yollar::log());
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 // What another Secret Service client sees under our service and account.
 std::string secretTool(const std::string& account) {
@@ -77,7 +70,7 @@ TEST_F(Kalitlar, StoreReadReplaceDelete) {
   EXPECT_EQ(K::oqi("groq"), "");
 
   // Nothing above failed, and no key ever reached the log or the settings file.
-  const std::string log = logMatni();
+  const std::string log = test::logMatni();
   EXPECT_EQ(log.find("keychain"), std::string::npos) << log;
   for (const char* kalit : {"sk-birinchi", "sk-ikkinchi", "kalit oʻ"}) {
     EXPECT_EQ(log.find(kalit), std::string::npos);
@@ -159,9 +152,9 @@ TEST_F(Kalitlar, LockedCollectionReadsEmptyWithOneLogLineAndNoPrompt) {
   g_object_unref(c);
   g_object_unref(s);
 
-  const std::size_t oldin = logMatni().size();
+  const std::size_t oldin = test::logMatni().size();
   EXPECT_EQ(zarvo::Kalitlar::oqi("openai"), "");
-  const std::string yangi = logMatni().substr(oldin);
+  const std::string yangi = test::logMatni().substr(oldin);
   EXPECT_EQ(std::count(yangi.begin(), yangi.end(), '\n'), 1) << yangi;
   EXPECT_NE(yangi.find("keychain: oʻqish xatosi"), std::string::npos) << yangi;
   EXPECT_EQ(yangi.find("sk-qulf"), std::string::npos);

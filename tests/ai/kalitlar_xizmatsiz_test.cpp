@@ -1,29 +1,21 @@
 // Keys when there is no Secret Service: empty readings, failed writes, one log line each, no hang.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
+#include <algorithm>
 
 #include "ai/kalitlar.h"
-#include "core/yollar.h"
+#include "support/log_oku.h"
 #include "support/private_keyring.h"
 
 namespace zarvo {
 namespace {
 
-std::string logMatni() {
-  std::ifstream f(Yollar::log());
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
 void hammasiMuvaffaqiyatsiz() {
-  const std::size_t oldin = logMatni().size();
+  const std::size_t oldin = test::logMatni().size();
   EXPECT_EQ(Kalitlar::oqi("openai"), "");
   EXPECT_NE(Kalitlar::saqla("openai", "sk-yashirin"), 0);
   EXPECT_NE(Kalitlar::ochir("openai"), 0);
-  const std::string yangi = logMatni().substr(oldin);
+  const std::string yangi = test::logMatni().substr(oldin);
   EXPECT_EQ(std::count(yangi.begin(), yangi.end(), '\n'), 3) << yangi;
   EXPECT_NE(yangi.find("keychain: oʻqish xatosi, kod "), std::string::npos) << yangi;
   EXPECT_NE(yangi.find("keychain: saqlash xatosi, kod "), std::string::npos) << yangi;

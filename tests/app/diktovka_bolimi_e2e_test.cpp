@@ -3,27 +3,17 @@
 // dictation appears at the top of the list by itself. Screenshots go to <build>/artefacts.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 
 #include "app/diktovka_tarixi.h"
 #include "app/ilova_jarayoni.h"
-#include "core/atomic_file.h"
 #include "core/clock.h"
 #include "core/yollar.h"
 #include "platform/x11/x11_test_clients.h"
+#include "support/kutish.h"
 
 namespace zarvo {
 namespace {
-
-void kut(double soniya) { std::this_thread::sleep_for(std::chrono::duration<double>(soniya)); }
-
-std::string rasm(const std::string& fayl) {
-  auto yol = test::ekranRasmi("Zarvo", fayl);
-  EXPECT_TRUE(yol) << fayl;
-  return yol ? readWholeFile(*yol).value_or("") : "";
-}
 
 TEST(DiktovkaBolimiE2E, ListsTheHistoryRecordsAndShowsTheNewDictation) {
   ASSERT_TRUE(std::getenv("DISPLAY")) << "DISPLAY is not set: run scripts/test";
@@ -31,24 +21,30 @@ TEST(DiktovkaBolimiE2E, ListsTheHistoryRecordsAndShowsTheNewDictation) {
   DiktovkaTarixi tarix(Yollar::diktovkaTarixi());
   const double hozir = Clock::system().wall();
   ASSERT_TRUE(tarix.qoshish(DiktovkaYozuvi("Ertaga soat oʻnda uchrashamiz", 3, hozir - 86400)));
-  ASSERT_TRUE(tarix.qoshish(DiktovkaYozuvi("Hisobotni juma kuni yuboraman, unga jadval va xulosalarni ham qoʻshaman", 6,
-                                           hozir - 3600)));
+  const std::string songgi = "Hisobotni juma kuni yuboraman, unga jadval va xulosalarni ham qoʻshaman";
+  ASSERT_TRUE(tarix.qoshish(DiktovkaYozuvi(songgi, 6, hozir - 3600)));
   test::IlovaJarayoni ilova(ZARVO_SINOV_ILOVASI, {"--autostart"});
   ASSERT_TRUE(test::logdaKut(": 0 (0 = OK)")) << test::logMatni();
   ASSERT_TRUE(test::oynaniKut("Zarvo"));
-  kut(1.0);
-  const std::string oldin = rasm("diktovka-bolimi.png");
+  // The list in the window, newest first (the test application logs it: tests/app/tarix_izi.cpp).
+  ASSERT_TRUE(test::logdaKut("tarix: 2 qator, birinchisi «" + songgi + "»")) << test::logMatni();
+  // The screenshots are for people to look at; they wait for a paint no event reports.
+  test::kut(0.5);
+  EXPECT_TRUE(test::ekranRasmi("Zarvo", "diktovka-bolimi.png"));
 
   test::hotkeyBos();
   ASSERT_TRUE(test::logdaKut("record start: ok")) << test::logMatni();
-  kut(1.0);
-  EXPECT_NE(rasm("diktovka-yozilyapti.png"), oldin);
-  // The test server's sine source delivers its sound in bursts up to 2 s apart.
-  kut(1.5);
+  // Sound, not time: the test server's sine source delivers in bursts up to 2 s apart.
+  ASSERT_TRUE(test::logdaKut("mikrofon: birinchi namunalar keldi")) << test::logMatni();
+  // The application takes presses less than 0.4 s apart for one (a key's auto-repeat): a lower
+  // bound, not a guess at its speed.
+  test::kut(0.5);
+  EXPECT_TRUE(test::ekranRasmi("Zarvo", "diktovka-yozilyapti.png"));
   test::hotkeyBos();
   ASSERT_TRUE(test::waitFor([&] { return tarix.oqi().size() == 3; }, 20)) << test::logMatni();
-  kut(1.0);
-  EXPECT_NE(rasm("diktovka-yangi-yozuv.png"), oldin);
+  ASSERT_TRUE(test::logdaKut("tarix: 3 qator, birinchisi «Salom, dunyo»")) << test::logMatni();
+  test::kut(0.5);
+  EXPECT_TRUE(test::ekranRasmi("Zarvo", "diktovka-yangi-yozuv.png"));
 }
 
 }  // namespace

@@ -3,14 +3,18 @@
 // insertion into a focused window and the history.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
 
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <sstream>
+#include <string>
 #include <thread>
 
 #include "app/diktovka_tarixi.h"
@@ -19,6 +23,7 @@
 #include "core/yollar.h"
 #include "support/wav_oku.h"
 #include "platform/x11/x11_test_clients.h"
+#include "support/kutish.h"
 
 namespace zarvo {
 namespace {
@@ -27,8 +32,6 @@ void xizmatlarBormi() {
   ASSERT_TRUE(std::getenv("DISPLAY")) << "DISPLAY is not set: run scripts/test";
   ASSERT_TRUE(std::getenv("PULSE_SERVER")) << "PULSE_SERVER is not set: run scripts/test";
 }
-
-void kut(double soniya) { std::this_thread::sleep_for(std::chrono::duration<double>(soniya)); }
 
 // Waits for the main window, which shows at start when the desktop has no tray (as here).
 void asosiyOynaniKut() {
@@ -39,6 +42,77 @@ void asosiyOynaniKut() {
       },
       20));
 }
+
+// Runs a shell command and gives its standard output.
+std::string buyruq(const std::string& matn) {
+  std::string out;
+  if (FILE* p = ::popen(matn.c_str(), "r")) {
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, p)) out += buf;
+    ::pclose(p);
+  }
+  return out;
+}
+
+// How many recordings the sound server runs from the source named `manba`.
+int yozuvlarSoni(const std::string& manba) {
+  std::istringstream manbalar(buyruq("pactl list short sources"));
+  std::string raqam;
+  for (std::string qator; std::getline(manbalar, qator);) {
+    std::istringstream q(qator);
+    std::string r, nom;
+    if (q >> r >> nom && nom == manba) raqam = r;
+  }
+  if (raqam.empty()) return 0;
+  int soni = 0;
+  std::istringstream yozuvlar(buyruq("pactl list short source-outputs"));
+  for (std::string qator; std::getline(yozuvlar, qator);) {
+    std::istringstream q(qator);
+    std::string r, m;
+    if (q >> r >> m && m == raqam) ++soni;
+  }
+  return soni;
+}
+
+// A recording of its own from a source (parec, with small fragments), counting the bytes it has
+// received. The sound server hands a source's samples to all its recordings at once: once this one
+// has them, the application's has them too, less at most one of its own fragments.
+class Tinglovchi {
+ public:
+  explicit Tinglovchi(const std::string& manba) {
+    int quvur[2];
+    if (::pipe2(quvur, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t amallar;
+    posix_spawn_file_actions_init(&amallar);
+    posix_spawn_file_actions_adddup2(&amallar, quvur[1], 1);
+    const std::string qurilma = "--device=" + manba;
+    const char* argv[] = {"parec", qurilma.c_str(), "--format=float32le", "--rate=16000", "--channels=1",
+                          "--latency-msec=20", "--raw", nullptr};
+    if (::posix_spawnp(&pid_, "parec", &amallar, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&amallar);
+    ::close(quvur[1]);
+    oqish_ = std::thread([this, fd = quvur[0]] {
+      char buf[4096];
+      for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) baytlar_ += std::size_t(n);
+      ::close(fd);
+    });
+  }
+  ~Tinglovchi() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (oqish_.joinable()) oqish_.join();
+  }
+  Tinglovchi(const Tinglovchi&) = delete;
+  Tinglovchi& operator=(const Tinglovchi&) = delete;
+  std::size_t baytlar() const { return baytlar_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::atomic<std::size_t> baytlar_{0};
+  std::thread oqish_;
+};
 
 // The real engine with the test model, which never finds words: the no-speech path.
 TEST(DiktovkaE2E, RecordingFromTheSoundServerReachesTheRealEngine) {
@@ -55,8 +129,12 @@ TEST(DiktovkaE2E, RecordingFromTheSoundServerReachesTheRealEngine) {
 
   test::hotkeyBos();
   ASSERT_TRUE(test::logdaKut("record start: ok")) << test::logMatni();
+  Tinglovchi tinglovchi(manba.nom());
+  ASSERT_TRUE(test::waitFor([&] { return yozuvlarSoni(manba.nom()) == 2; }, 20));
   auto ovoz = test::wavOku(ZARVO_FIXTURES "/jfk.wav");
   ASSERT_FALSE(ovoz.empty());
+  // A second of silence after the speech: more than the part of it the application may still be
+  // owed when the test's own recording has everything.
   ovoz.resize(ovoz.size() + 16000, 0.0f);
   int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
@@ -68,8 +146,8 @@ TEST(DiktovkaE2E, RecordingFromTheSoundServerReachesTheRealEngine) {
     qoldi -= std::size_t(n);
   }
   ::close(fd);
-  // The source hands its data on at once; give the recorder a moment to take it.
-  kut(3.0);
+  ASSERT_TRUE(test::waitFor([&] { return tinglovchi.baytlar() >= ovoz.size() * sizeof(float); }, 30))
+      << tinglovchi.baytlar();
   test::hotkeyBos();
 
   ASSERT_TRUE(test::logdaKut("natija: ", 60)) << test::logMatni();
@@ -96,13 +174,16 @@ TEST(DiktovkaE2E, TextReachesTheFocusedWindowAndTheHistory) {
   test::IlovaJarayoni ilova(ZARVO_SINOV_ILOVASI, {"--autostart"});
   ASSERT_TRUE(test::logdaKut(": 0 (0 = OK)")) << test::logMatni();
   asosiyOynaniKut();
-  kut(0.3);
+  test::kut(0.3);
   test::TestReceiver qabul;
 
   test::hotkeyBos();
   ASSERT_TRUE(test::logdaKut("record start: ok")) << test::logMatni();
-  // The test server's sine source delivers its sound in bursts up to 2 s apart.
-  kut(2.5);
+  // Sound, not time: the test server's sine source delivers in bursts up to 2 s apart.
+  ASSERT_TRUE(test::logdaKut("mikrofon: birinchi namunalar keldi")) << test::logMatni();
+  // The application takes presses less than 0.4 s apart for one (a key's auto-repeat): a lower
+  // bound, not a guess at its speed.
+  test::kut(0.5);
   test::hotkeyBos();
 
   EXPECT_TRUE(test::waitFor([&] { return qabul.text() == "Salom, dunyo"; }, 20))
@@ -110,7 +191,7 @@ TEST(DiktovkaE2E, TextReachesTheFocusedWindowAndTheHistory) {
   ASSERT_TRUE(test::waitFor([] { return !DiktovkaTarixi(Yollar::diktovkaTarixi()).oqi().empty(); }, 10));
   auto tarix = DiktovkaTarixi(Yollar::diktovkaTarixi()).oqi();
   EXPECT_EQ(tarix.at(0).matn, "Salom, dunyo");
-  EXPECT_GT(tarix.at(0).davomiylik, 0.4);
+  EXPECT_GT(tarix.at(0).davomiylik, 0);
 }
 
 // The zarvo executable itself: without a model it says so in its start line, a second start

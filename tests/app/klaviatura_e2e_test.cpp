@@ -5,10 +5,8 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <sstream>
-#include <thread>
 
 #include "app/diktovka_tarixi.h"
 #include "app/ilova_jarayoni.h"
@@ -18,11 +16,10 @@
 #include "core/yollar.h"
 #include "studio/hujjat_ombori.h"
 #include "translation/tarjima_model.h"
+#include "support/kutish.h"
 
 namespace zarvo {
 namespace {
-
-void kut(double soniya) { std::this_thread::sleep_for(std::chrono::duration<double>(soniya)); }
 
 // The focus moves the application has logged so far, oldest first.
 std::vector<std::string> fokuslar() {
@@ -47,7 +44,7 @@ class KlaviaturaE2E : public ::testing::Test {
           return o && test::fokusdagiOyna() == o->id;
         },
         10));
-    kut(0.5);
+    test::kut(0.5);
   }
 
   // Presses the keys and gives where the focus went; empty when it did not move.
@@ -73,7 +70,7 @@ class KlaviaturaE2E : public ::testing::Test {
 
   // The window's picture once the last change has been painted.
   static std::string rasm(const std::string& fayl) {
-    kut(0.4);
+    test::kut(0.4);
     auto yol = test::ekranRasmi("Zarvo", fayl);
     EXPECT_TRUE(yol) << fayl;
     return yol ? readWholeFile(*yol).value_or("") : "";
@@ -103,7 +100,10 @@ TEST_F(KlaviaturaE2E, DictationSectionWalk) {
   // Return starts a dictation on the card and Space ends it.
   test::tugmalarBos({XK_Return});
   ASSERT_TRUE(test::logdaKut("record start: ok")) << test::logMatni();
-  kut(1.5);
+  ASSERT_TRUE(test::logdaKut("mikrofon: birinchi namunalar keldi")) << test::logMatni();
+  // The application takes presses less than 0.4 s apart for one (a key's auto-repeat): a lower
+  // bound, not a guess at its speed.
+  test::kut(0.5);
   test::tugmalarBos({XK_space});
   ASSERT_TRUE(test::waitFor([&] { return tarix.oqi().size() == 2; }, 20)) << test::logMatni();
 
@@ -123,7 +123,7 @@ TEST_F(KlaviaturaE2E, DictationSectionWalk) {
   EXPECT_EQ(orqaga(), "QAbstractButton «Audio»");
   rasm("klaviatura-segment.png");
   test::tugmalarBos({XK_Return});
-  kut(0.5);
+  test::kut(0.5);
   EXPECT_EQ(tabBilan("Fayl tanlash").back(), "QPushButton «Fayl tanlash»");
 }
 
@@ -135,13 +135,13 @@ TEST_F(KlaviaturaE2E, TranslationSectionWalk) {
   for (const char* fayl : TarjimaModel::kerakliFayllar) ASSERT_TRUE(writeFileAtomically(papka / fayl, "{}"));
   ishgaTushir();
   test::tugmalarBos({XK_Control_L, XK_3});
-  kut(0.8);
+  test::kut(0.8);
   ASSERT_EQ(tabBilan("Sozlamalar").back(), "QToolButton «Sozlamalar»");
   const std::vector<std::string> yol{tab(), tab(), tab(), tab()};
   EXPECT_EQ(yol, (std::vector<std::string>{"QComboBox «Oʻzbek»", "QPushButton «⇄»", "QComboBox «Ruscha»",
                                            "QTextEdit «manbaView»"}));
   for (unsigned long k : {XK_s, XK_a, XK_l, XK_o, XK_m}) test::tugmalarBos({k});
-  kut(0.3);
+  test::kut(0.3);
   rasm("klaviatura-tarjima-manba.png");
   // The result pane; "Nusxa olish" has nothing to copy yet and is passed over.
   EXPECT_EQ(tab(), "QTextEdit «natijaView»");
@@ -161,7 +161,7 @@ TEST_F(KlaviaturaE2E, StudioSectionWalk) {
   const std::string id = hujjat->id;
   ishgaTushir();
   test::tugmalarBos({XK_Control_L, XK_2});
-  kut(0.8);
+  test::kut(0.8);
   ASSERT_EQ(tabBilan("Sozlamalar").back(), "QToolButton «Sozlamalar»");
   EXPECT_EQ(tab(), "QPushButton «Fayl tanlash»");
   rasm("klaviatura-fayl-tanlash.png");
@@ -175,7 +175,7 @@ TEST_F(KlaviaturaE2E, StudioSectionWalk) {
   EXPECT_EQ(tab(), "zarvo::HoverQuti «suhbat.mp3»");
   rasm("klaviatura-hujjat-qatori.png");
   test::tugmalarBos({XK_Return});
-  kut(0.8);
+  test::kut(0.8);
   ASSERT_EQ(tabBilan("matnView").back(), "QTextEdit «matnView»");
   // Tab types into the document and the focus stays: the next move is Ctrl+Tab's.
   const std::size_t oldin = fokuslar().size();
@@ -190,7 +190,7 @@ TEST_F(KlaviaturaE2E, StudioSectionWalk) {
   EXPECT_EQ(bos({XK_Control_L, XK_Shift_L, XK_Tab}), "zarvo::BosiladiganYozuv «‹ Audio»");
   rasm("klaviatura-orqaga.png");
   test::tugmalarBos({XK_space});
-  kut(0.5);
+  test::kut(0.5);
   EXPECT_EQ(tabBilan("Fayl tanlash").back(), "QPushButton «Fayl tanlash»");
 }
 

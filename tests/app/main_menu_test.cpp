@@ -3,13 +3,18 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFont>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QTest>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <gtest/gtest.h>
+
+#include <utility>
 
 namespace zarvo {
 namespace {
@@ -102,15 +107,24 @@ TEST(Menyu, TahrirFokusdagiMaydonda) {
   // Undo in a field does not rename the items.
   EXPECT_NE(topil(*oyna.menuBar(), "Orqaga qaytarish"), nullptr);
 
-  // A rich text editor gets plain text from "Uslubsiz qoʻyish".
-  auto* matn = new QTextEdit(&oyna);
-  oyna.setCentralWidget(matn);
-  matn->show();
-  matn->setFocus();
-  ASSERT_EQ(QApplication::focusWidget(), matn);
-  QApplication::clipboard()->setText("<b>qalin</b>");
-  bos("Uslubsiz qoʻyish");
-  EXPECT_EQ(matn->toPlainText(), "<b>qalin</b>");
+  // A rich text editor, with styled text on the clipboard (HTML and its plain form, as a browser
+  // copies): "Qoʻyish" keeps the style, "Uslubsiz qoʻyish" takes the plain text alone.
+  for (const auto& [amal, qalinmi] : {std::pair{"Qoʻyish", true}, std::pair{"Uslubsiz qoʻyish", false}}) {
+    auto* matn = new QTextEdit(&oyna);
+    oyna.setCentralWidget(matn);
+    matn->show();
+    matn->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), matn);
+    auto* mime = new QMimeData;
+    mime->setHtml("<b>qalin</b>");
+    mime->setText("qalin");
+    QApplication::clipboard()->setMimeData(mime);
+    bos(amal);
+    EXPECT_EQ(matn->toPlainText(), "qalin") << amal;
+    QTextCursor kursor(matn->document());
+    kursor.movePosition(QTextCursor::End);
+    EXPECT_EQ(kursor.charFormat().fontWeight() == QFont::Bold, qalinmi) << amal;
+  }
 }
 
 }  // namespace

@@ -5,21 +5,18 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <set>
-#include <thread>
 
 #include "app/diktovka_tarixi.h"
 #include "app/ilova_jarayoni.h"
 #include "core/atomic_file.h"
 #include "core/yollar.h"
 #include "platform/x11/x11_test_clients.h"
+#include "support/kutish.h"
 
 namespace zarvo {
 namespace {
-
-void kut(double soniya) { std::this_thread::sleep_for(std::chrono::duration<double>(soniya)); }
 
 // The application with its window open on the dictation section and holding the keyboard focus.
 class OynaE2E : public ::testing::Test {
@@ -32,7 +29,7 @@ class OynaE2E : public ::testing::Test {
     ASSERT_TRUE(test::oynaniKut("Zarvo"));
     ASSERT_TRUE(fokusda("Zarvo"));
     // Let the first paint settle before a screenshot.
-    kut(0.5);
+    test::kut(0.5);
   }
 
   static bool fokusda(const std::string& nom) {
@@ -61,13 +58,13 @@ TEST_F(OynaE2E, OpensOnDictationAndSwitchesSections) {
   EXPECT_GT(oyna->boyi, 640);
   std::set<std::string> rasmlar{rasm("Zarvo", "oyna-yozish.png")};
   test::tugmalarBos({XK_Control_L, XK_2});
-  kut(0.5);
+  test::kut(0.5);
   rasmlar.insert(rasm("Zarvo", "oyna-audio.png"));
   test::tugmalarBos({XK_Control_L, XK_3});
-  kut(0.5);
+  test::kut(0.5);
   rasmlar.insert(rasm("Zarvo", "oyna-tarjima.png"));
   test::tugmalarBos({XK_Control_L, XK_1});
-  kut(0.5);
+  test::kut(0.5);
   rasmlar.insert(rasm("Zarvo", "oyna-yozish.png"));
   // Three sections, three different pictures; back on dictation the first one again.
   EXPECT_EQ(rasmlar.size(), 3u);
@@ -77,7 +74,7 @@ TEST_F(OynaE2E, SettingsSheetAndDonationWindow) {
   test::tugmalarBos({XK_Control_L, XK_comma});
   ASSERT_TRUE(test::oynaniKut("Sozlamalar"));
   EXPECT_TRUE(fokusda("Sozlamalar"));
-  kut(0.5);
+  test::kut(0.5);
   rasm("Sozlamalar", "sozlamalar.png");
   rasm("Zarvo", "oyna-sozlamalar.png");
   test::tugmalarBos({XK_Escape});
@@ -97,7 +94,7 @@ TEST_F(OynaE2E, SettingsSheetAndDonationWindow) {
   EXPECT_EQ(donat->eni, 420);
   EXPECT_EQ(donat->boyi, 430);
   ASSERT_TRUE(fokusda("Donat qilish"));
-  kut(0.5);
+  test::kut(0.5);
   rasm("Donat qilish", "donat.png");
   test::tugmalarBos({XK_Return});
   EXPECT_TRUE(test::oynaniKut("Donat qilish", false));
@@ -128,10 +125,10 @@ TEST_F(OynaE2E, OnlyTheTrayIsLeftWhenTheLastWindowCloses) {
 TEST_F(OynaE2E, TheHotKeyDictatesWithTheWindowOpen) {
   test::hotkeyBos();
   ASSERT_TRUE(test::logdaKut("record start: ok")) << test::logMatni();
-  kut(1.0);
+  test::kut(1.0);
   rasm("Zarvo", "oyna-yozilyapti.png");
   // The test server's sine source delivers its sound in bursts up to 2 s apart.
-  kut(1.5);
+  test::kut(1.5);
   test::hotkeyBos();
   ASSERT_TRUE(test::waitFor([] { return !DiktovkaTarixi(Yollar::diktovkaTarixi()).oqi().empty(); }, 20))
       << test::logMatni();

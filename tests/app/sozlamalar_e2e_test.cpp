@@ -5,18 +5,15 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 
 #include "app/ilova_jarayoni.h"
 #include "core/yollar.h"
 #include "platform/x11/x11_test_clients.h"
+#include "support/kutish.h"
 
 namespace zarvo {
 namespace {
-
-void kut(double soniya) { std::this_thread::sleep_for(std::chrono::duration<double>(soniya)); }
 
 TEST(SozlamalarE2E, ANewHotKeyFromTheSheetDictatesAndTheOldOneNoLonger) {
   ASSERT_TRUE(std::getenv("DISPLAY")) << "DISPLAY is not set: run scripts/test";
@@ -26,7 +23,7 @@ TEST(SozlamalarE2E, ANewHotKeyFromTheSheetDictatesAndTheOldOneNoLonger) {
   ASSERT_TRUE(test::oynaniKut("Zarvo"));
   auto oyna = test::oynaniTop("Zarvo");
   ASSERT_TRUE(oyna);
-  kut(0.5);
+  test::kut(0.5);
 
   // The gear sits at the right end of the toolbar.
   ASSERT_TRUE(test::oynadaBos("Zarvo", oyna->eni - 27, 45));
@@ -36,12 +33,12 @@ TEST(SozlamalarE2E, ANewHotKeyFromTheSheetDictatesAndTheOldOneNoLonger) {
   EXPECT_EQ(varaq->eni, 560);
   EXPECT_GE(varaq->boyi, 314);
   EXPECT_LE(varaq->boyi, 588);
-  kut(0.5);
+  test::kut(0.5);
   EXPECT_TRUE(test::ekranRasmi("Sozlamalar", "sozlamalar-yopiq.png"));
 
   // "Oʻzgartirish" at the right of the hot-key row, then Ctrl+Alt+K pressed on the keyboard.
   ASSERT_TRUE(test::oynadaBos("Sozlamalar", 475, 98));
-  kut(0.3);
+  test::kut(0.3);
   test::tugmalarBos({XK_Control_L, XK_Alt_L, XK_k});
   ASSERT_TRUE(test::logdaKut("sozlamalar: tugma Ctrl+Alt+K")) << test::logMatni();
 
@@ -51,19 +48,19 @@ TEST(SozlamalarE2E, ANewHotKeyFromTheSheetDictatesAndTheOldOneNoLonger) {
   ASSERT_TRUE(varaq);
   ASSERT_TRUE(test::oynadaBos("Sozlamalar", 60, varaq->boyi - 74 - 18 - 10));
   ASSERT_TRUE(test::waitFor([] { return test::oynaniTop("Sozlamalar")->boyi == 588; }, 10));
-  kut(0.5);
+  test::kut(0.5);
   EXPECT_TRUE(test::ekranRasmi("Sozlamalar", "sozlamalar-ochiq.png"));
   // The rest of the advanced block, the page scrolled to its end.
   ASSERT_TRUE(test::oynadaAylantir("Sozlamalar", 280, 300, 30));
-  kut(0.5);
+  test::kut(0.5);
   EXPECT_TRUE(test::ekranRasmi("Sozlamalar", "sozlamalar-qoshimcha.png"));
 
   test::tugmalarBos({XK_Escape});
   ASSERT_TRUE(test::oynaniKut("Sozlamalar", false));
-  kut(0.5);
+  test::kut(0.5);
 
   test::hotkeyBos();
-  kut(2.0);
+  test::kut(2.0);
   EXPECT_EQ(test::logMatni().find("record start"), std::string::npos) << test::logMatni();
   test::tugmalarBos({XK_Control_L, XK_Alt_L, XK_k});
   EXPECT_TRUE(test::logdaKut("record start: ok")) << test::logMatni();

@@ -7,22 +7,19 @@
 
 #include <QColor>
 #include <QImage>
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <variant>
-#include <thread>
 
 #include "app/ilova_jarayoni.h"
 #include "app/saqlanmagan_ovoz.h"
 #include "core/apostrof.h"
 #include "platform/x11/x11_test_clients.h"
 #include "studio/hujjat_ombori.h"
+#include "support/kutish.h"
 
 namespace zarvo {
 namespace {
-
-void kut(double soniya) { std::this_thread::sleep_for(std::chrono::duration<double>(soniya)); }
 
 bool fokusda(const std::string& nom) {
   return test::waitFor(
@@ -65,7 +62,7 @@ class StudiyaE2E : public ::testing::Test {
     ASSERT_TRUE(test::logdaKut(": 0 (0 = OK)")) << test::logMatni();
     ASSERT_TRUE(test::oynaniKut("Zarvo"));
     ASSERT_TRUE(fokusda("Zarvo"));
-    kut(0.5);
+    test::kut(0.5);
   }
 
   test::IlovaMuhiti muhit_;
@@ -77,7 +74,7 @@ TEST_F(StudiyaE2E, ListPageAndDocumentPage) {
                                   Apostrof::standart));
   ishgaTushir();
   test::tugmalarBos({XK_Control_L, XK_2});
-  kut(0.8);
+  test::kut(0.8);
   const QImage royxat = rasm("studiya-royxat.png");
   ASSERT_FALSE(royxat.isNull());
   const int W = royxat.width();
@@ -102,7 +99,7 @@ TEST_F(StudiyaE2E, ListPageAndDocumentPage) {
   EXPECT_EQ(royxat.pixel(40, zonaY + 10), rgb(0xFAFAFB));
 
   ASSERT_TRUE(test::oynadaBos("Zarvo", 28 + 40, orta));
-  kut(0.8);
+  test::kut(0.8);
   const QImage sahifa = rasm("studiya-hujjat.png");
   ASSERT_FALSE(sahifa.isNull());
   const int H = sahifa.height();
@@ -123,7 +120,7 @@ TEST_F(StudiyaE2E, SecondCopyHandsTheFileToTheStudio) {
   { std::ofstream(matnFayl) << "bu ovoz emas"; }
   ikkinchiNusxa(matnFayl.string());
   ASSERT_TRUE(test::oynaniKut("Xato")) << test::logMatni();
-  kut(0.5);
+  test::kut(0.5);
   test::ekranRasmi("Xato", "studiya-xato.png");
   test::tugmalarBos({XK_Return});
   ASSERT_TRUE(test::oynaniKut("Xato", false));
@@ -134,7 +131,7 @@ TEST_F(StudiyaE2E, SecondCopyHandsTheFileToTheStudio) {
   const Hujjat h = HujjatOmbori::royxat().front();
   EXPECT_EQ(h.manbaNomi, "jfk.wav");
   EXPECT_EQ(HujjatOmbori::matnOqi(h.id, MatnTuri::chiroyli), "Salom, dunyo");
-  kut(0.8);
+  test::kut(0.8);
   const QImage sahifa = rasm("studiya-yangi-hujjat.png");
   ASSERT_FALSE(sahifa.isNull());
   // The document page with its bottom bar, and no progress strip left below it.
@@ -152,7 +149,7 @@ TEST_F(StudiyaE2E, TheTestModelRunsAFileJobToItsEnd) {
   ASSERT_TRUE(test::logdaKut("studiya: jimlik.wav")) << test::logMatni();
   ASSERT_TRUE(test::oynaniKut("Xato", true, 120)) << test::logMatni();
   ASSERT_TRUE(test::tinchOyna("Xato"));
-  kut(0.5);
+  test::kut(0.5);
   test::ekranRasmi("Xato", "studiya-nutq-yoq.png");
   const std::string log = test::logMatni();
   EXPECT_NE(log.find("model yuklandi: " ZARVO_FIXTURES "/for-tests-ggml-tiny.bin"), std::string::npos) << log;

@@ -5,19 +5,16 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 
 #include "app/ilova_jarayoni.h"
 #include "core/atomic_file.h"
 #include "core/yollar.h"
 #include "translation/tarjima_model.h"
+#include "support/kutish.h"
 
 namespace zarvo {
 namespace {
-
-void kut(double soniya) { std::this_thread::sleep_for(std::chrono::duration<double>(soniya)); }
 
 class TarjimaE2E : public ::testing::Test {
  protected:
@@ -26,9 +23,9 @@ class TarjimaE2E : public ::testing::Test {
     ilova_ = std::make_unique<test::IlovaJarayoni>(ZARVO_SINOV_ILOVASI, std::vector<std::string>{"--autostart"});
     ASSERT_TRUE(test::logdaKut(": 0 (0 = OK)")) << test::logMatni();
     ASSERT_TRUE(test::oynaniKut("Zarvo"));
-    kut(0.5);
+    test::kut(0.5);
     test::tugmalarBos({XK_Control_L, XK_3});
-    kut(0.8);
+    test::kut(0.8);
   }
 
   test::IlovaMuhiti muhit_;
@@ -50,15 +47,15 @@ TEST_F(TarjimaE2E, TypedTextGoesToTheTranslator) {
   EXPECT_TRUE(test::ekranRasmi("Zarvo", "tarjima-bosh.png"));
   // The source pane fills the upper half of the section below the language row.
   ASSERT_TRUE(test::oynadaBos("Zarvo", oyna->eni / 2, oyna->boyi * 35 / 100));
-  kut(0.3);
+  test::kut(0.3);
   test::tugmalarBos({XK_Shift_L, XK_s});
   for (unsigned long k : {XK_a, XK_l, XK_o, XK_m, XK_period}) test::tugmalarBos({k});
-  kut(0.5);
+  test::kut(0.5);
   EXPECT_TRUE(test::ekranRasmi("Zarvo", "tarjima.png"));
   // "Tarjima" sits at the right end of the bottom row, 24 in from the edges.
   ASSERT_TRUE(test::oynadaBos("Zarvo", oyna->eni - 24 - 30, oyna->boyi - 24 - 20));
   ASSERT_TRUE(test::logdaKut("tarjima: model yuklanmadi")) << test::logMatni();
-  kut(0.5);
+  test::kut(0.5);
   EXPECT_TRUE(test::ekranRasmi("Zarvo", "tarjima-xato.png"));
 }
 

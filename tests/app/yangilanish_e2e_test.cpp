@@ -1,24 +1,36 @@
 // The update banner in the running application under the test X server: a demand already stored
 // shows its banner at start; ten seconds later the policy is fetched from a loopback server, its
-// signature checked with the key the test gave, and the banner follows the signed demand. Screenshots
-// of both states go to <build>/artefacts.
+// signature checked with the key the test gave, and the banner follows the signed demand. The test
+// application logs what the banner shows (tests/app/banner_izi.cpp); screenshots of both states go
+// to <build>/artefacts.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 
 #include "app/ilova_jarayoni.h"
 #include "core/clock.h"
 #include "core/defaults.h"
 #include "core/yollar.h"
+#include "platform/x11/x11_test_clients.h"
 #include "support/http_test_server.h"
+#include "support/kutish.h"
 #include "update/imzo_yordamchi.h"
 
 namespace zarvo {
 namespace {
 
-void kut(double soniya) { std::this_thread::sleep_for(std::chrono::duration<double>(soniya)); }
+// Waits until the banner is seen with a message holding `parcha`; false on time-out.
+bool bannerdaKut(const std::string& parcha, double soniya = 20) {
+  return test::waitFor(
+      [&] {
+        const std::string log = test::logMatni();
+        for (std::size_t i = log.find("banner: «"); i != std::string::npos; i = log.find("banner: «", i + 1)) {
+          if (log.substr(i, log.find('\n', i) - i).find(parcha) != std::string::npos) return true;
+        }
+        return false;
+      },
+      soniya);
+}
 
 TEST(YangilanishE2E, TheSignedPolicysDemandShowsItsBannerInTheWindow) {
   ASSERT_TRUE(std::getenv("DISPLAY")) << "DISPLAY is not set: run scripts/test";
@@ -44,12 +56,15 @@ TEST(YangilanishE2E, TheSignedPolicysDemandShowsItsBannerInTheWindow) {
 
   test::IlovaJarayoni ilova(ZARVO_SINOV_ILOVASI, {});
   ASSERT_TRUE(test::oynaniKut("Zarvo")) << test::logMatni();
-  kut(1.0);
+  ASSERT_TRUE(bannerdaKut("Zarvo 98.0.0")) << test::logMatni();
+  // Shown; the screenshot, for people to look at, waits for the paint no event reports.
+  test::kut(0.5);
   EXPECT_TRUE(test::ekranRasmi("Zarvo", "yangilanish-saqlangan.png"));
 
   ASSERT_TRUE(server.waitForRequests(1, 40)) << test::logMatni();
   ASSERT_TRUE(test::logdaKut("yangilanish: majburiy — Zarvo 99.0.0, muhlat 48 soat", 20)) << test::logMatni();
-  kut(1.0);
+  ASSERT_TRUE(bannerdaKut("Zarvo 99.0.0")) << test::logMatni();
+  test::kut(0.5);
   EXPECT_TRUE(test::ekranRasmi("Zarvo", "yangilanish-banner.png"));
   EXPECT_TRUE(ilova.tirikmi());
 }

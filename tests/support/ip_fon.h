@@ -1,5 +1,5 @@
-// A FonIsh for tests: every job on a thread of its own; the destructor joins them all. Declare it
-// before what the jobs use, so it goes after them.
+// A FonIsh for tests: every job on a thread of its own; tugashiniKut() and the destructor join them.
+// Declare it before what the jobs use, so it goes after them.
 #pragma once
 
 #include <mutex>
@@ -13,7 +13,12 @@ namespace zarvo::test {
 class IpFon {
  public:
   IpFon() = default;
-  ~IpFon() {
+  ~IpFon() { tugashiniKut(); }
+  IpFon(const IpFon&) = delete;
+  IpFon& operator=(const IpFon&) = delete;
+
+  // Waits until every job started so far has ended (what they posted to the main queue waits there).
+  void tugashiniKut() {
     std::vector<std::thread> ipler;
     {
       std::lock_guard lock(mu_);
@@ -21,8 +26,6 @@ class IpFon {
     }
     for (auto& ip : ipler) ip.join();
   }
-  IpFon(const IpFon&) = delete;
-  IpFon& operator=(const IpFon&) = delete;
 
   FonIsh fon() {
     return [this](std::function<void()> ish) {

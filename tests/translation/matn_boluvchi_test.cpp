@@ -107,6 +107,15 @@ TEST(MatnBoluvchi, LinkEndsAndLongRuns) {
   const Satrlar bosliqlar = MatnBoluvchi::bol("Bir" + std::string(100000, ' ') + "ikki. @" + std::string(50000, 'a'));
   ASSERT_EQ(bosliqlar.size(), 1u);
   EXPECT_EQ(bosliqlar[0], (std::vector<Bolak>{j("Bir ikki."), x("@" + std::string(50000, 'a'))}));
+  // A line of handles only (the bench's "handles" shape): one protected piece each, in order.
+  std::string dastalar;
+  for (int i = 0; i < 20000; ++i) dastalar += (i % 2 ? "#ab " : "@ab ");
+  const Satrlar handles = MatnBoluvchi::bol(dastalar);
+  ASSERT_EQ(handles.size(), 1u);
+  ASSERT_EQ(handles[0].size(), 20000u);
+  EXPECT_EQ(handles[0].front(), x("@ab"));
+  EXPECT_EQ(handles[0].back(), x("#ab"));
+  EXPECT_EQ(MatnBoluvchi::yig(handles, {}) + " ", dastalar);
 }
 
 TEST(MatnBoluvchi, ProtectedRangesAreByteRangesWithoutOverlap) {

@@ -6,14 +6,17 @@
 
 #include <gtest/gtest.h>
 #include <sentencepiece_processor.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <set>
+#include <thread>
 #include <utility>
 #include <variant>
 
@@ -62,7 +65,7 @@ class TarjimaBridge : public ::testing::Test {
   // Tiny models gain nothing from threads, and on a busy machine the engine's thread barriers
   // would make every step slow.
   void SetUp() override {
-    setenv("OMP_NUM_THREADS", "1", 1);
+    setenv("ZARVO_THREADS", "1", 1);
     vumra_tarjima_bosat();
   }
   void TearDown() override { vumra_tarjima_bosat(); }
@@ -301,6 +304,50 @@ TEST_F(TarjimaBridge, LeavesOutEndTokensAndUnknownsButKeepsLongerPiecesHoldingTh
       EXPECT_NE(out->find(kLongPiece), std::string::npos) << *out;
     }
   }
+}
+
+// The threads in this process now.
+int threadsNow() {
+  const auto tasks = fs::directory_iterator("/proc/self/task");
+  return static_cast<int>(std::distance(fs::begin(tasks), fs::end(tasks)));
+}
+
+// The engine hands ggml its own count: OpenMP's team is jobThreads(4) threads under the affinity
+// mask, whatever OMP_NUM_THREADS says, and ZARVO_THREADS lowers it. OpenMP keeps a team's helper
+// threads for as long as the thread that started it lives, so a fresh thread's translation shows
+// its team size in the process's thread count.
+TEST_F(TarjimaBridge, TheEngineRunsItsOwnThreadCountWhateverOpenMpsVariableSays) {
+  cpu_set_t all, two;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  if (CPU_COUNT(&all) < 2) GTEST_SKIP() << "one usable processor";
+  CPU_ZERO(&two);
+  for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu)
+    if (CPU_ISSET(cpu, &all)) CPU_SET(cpu, &two), ++taken;
+  ASSERT_EQ(vumra_tarjima_yukla(model("oqimlar", {}).c_str()), 0);
+  const int baseline = threadsNow();
+  test::TestMainLoop loop;
+
+  struct Case {
+    const char* omp;
+    const char* zarvo;
+    int team;
+  };
+  for (const Case& c : {Case{"1", nullptr, 2}, Case{"16", nullptr, 2}, Case{"16", "16", 2}, Case{nullptr, "1", 1}}) {
+    c.omp ? setenv("OMP_NUM_THREADS", c.omp, 1) : unsetenv("OMP_NUM_THREADS");
+    c.zarvo ? setenv("ZARVO_THREADS", c.zarvo, 1) : unsetenv("ZARVO_THREADS");
+    // The helpers of the previous case's team leave with their thread, a moment after it.
+    ASSERT_TRUE(loop.runUntil([&] { return threadsNow() == baseline; }, 20));
+    int added = -1;
+    std::thread worker([&] {
+      sched_setaffinity(0, sizeof two, &two);
+      const int before = threadsNow();
+      if (translate("Salom dunyo").has_value()) added = threadsNow() - before;
+    });
+    worker.join();
+    EXPECT_EQ(added, c.team - 1) << "OMP_NUM_THREADS " << (c.omp ? c.omp : "unset") << ", ZARVO_THREADS "
+                                 << (c.zarvo ? c.zarvo : "unset");
+  }
+  unsetenv("OMP_NUM_THREADS");
 }
 
 // The application's translator on the real bridge: the text is cut into sentences, each goes

@@ -34,6 +34,7 @@
 #include "platform/qt/qt_main_queue.h"
 #include "support/http_test_server.h"
 #include "support/log_oku.h"
+#include "support/sahta_rejalar.h"
 #include "support/temp_home.h"
 #include "support/ip_fon.h"
 #include "ui/sozlamalar/sozlamalar_asosiy.h"
@@ -109,6 +110,7 @@ class SozlamalarTest : public ::testing::Test {
     };
     q.avtoFayl = "/uy/.config/autostart/zarvo.desktop";
     q.ruxsatlar = &s.ruxsatlar;
+    q.rejalashtir = rejalar.rejalashtiruvchi();
     q.yangilanishFaol = [this] { return s.faol; };
     q.oxirgiTekshiruv = [this] { return s.oxirgi; };
     q.hozirTekshir = [this] { ++s.tekshirildi; };
@@ -214,6 +216,8 @@ class SozlamalarTest : public ::testing::Test {
   test::TempHome home;
   test::TempDir resurslar;
   Sahta s;
+  ManualClock soat;
+  test::SahtaRejalar rejalar{soat};
   test::IpFon ishchilar;  // joined before the fakes above go
   WorkerGroup sorovlar{ishchilar.fon()};  // the provider's requests; stopped and joined first
   std::unique_ptr<SozlamalarSheetVC> sheet;
@@ -453,8 +457,12 @@ TEST_F(SozlamalarTest, PermissionBoxFollowsTheDesktop) {
   EXPECT_EQ(rangi("axBelgi"), U::yashil);
   EXPECT_FALSE(korinadi("axTugma"));
 
-  // The poll picks up a change while the page is shown.
+  // The poll picks up a change while the page is shown, at its next turn.
   s.ruxsatlar.h = {true, false};
+  rejalar.otkaz(1.4);
+  QApplication::processEvents();
+  EXPECT_EQ(matn("mikYozuv"), "Mikrofon ruxsati");
+  rejalar.otkaz(0.1);
   kut([&] { return matn("mikYozuv") == "Mikrofon ruxsati berilgan"; });
   EXPECT_EQ(rangi("mikBelgi"), U::yashil);
   EXPECT_EQ(matn("axBelgi"), "○");
@@ -469,7 +477,7 @@ TEST_F(SozlamalarTest, PermissionBoxFollowsTheDesktop) {
   // Hidden, the page asks no more.
   yop();
   const int soraldi = s.ruxsatlar.soraldi;
-  QTest::qWait(1800);
+  rejalar.otkaz(15);
   EXPECT_EQ(s.ruxsatlar.soraldi, soraldi);
 }
 
@@ -700,8 +708,10 @@ TEST_F(SozlamalarTest, AnAnswerForAProviderLeftBehindIsDropped) {
   provayder("custom");
   tahrirTugadi("baseURLMaydon", QString::fromStdString(pr.server.url("/ikkinchi")));
   kut([&] { return matn("modelHolati") == "1 ta model"; });
+  // The first answer comes, reaches the page and is dropped.
   darvoza.set_value();
-  QTest::qWait(300);
+  ishchilar.tugashiniKut();
+  QApplication::processEvents();
   EXPECT_EQ(matn("modelHolati"), "1 ta model");
   EXPECT_EQ(modellar(), QStringList{"ikkinchi-model"});
   EXPECT_EQ(LLMSozlama::keshdagiModellar("custom"), std::vector<std::string>{"ikkinchi-model"});

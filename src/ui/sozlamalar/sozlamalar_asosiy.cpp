@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/ruxsatlar.h"
@@ -67,6 +66,7 @@ std::vector<std::string> AsosiySozlamalar::Qismlari::bosJoylar() const {
   tekshir(bool(avtoOrnat), "avtoOrnat");
   tekshir(!avtoFayl.empty(), "avtoFayl");
   tekshir(ruxsatlar != nullptr, "ruxsatlar");
+  tekshir(bool(rejalashtir), "rejalashtir");
   tekshir(bool(yangilanishFaol), "yangilanishFaol");
   tekshir(bool(oxirgiTekshiruv), "oxirgiTekshiruv");
   tekshir(bool(hozirTekshir), "hozirTekshir");
@@ -192,10 +192,6 @@ AsosiySozlamalar::AsosiySozlamalar(HotKeyConfig joriy, Qismlari q, QWidget* ota)
     stek->addWidget(quti);
   }
 
-  ruxsatTimer_ = new QTimer(this);
-  ruxsatTimer_->setInterval(1500);
-  connect(ruxsatTimer_, &QTimer::timeout, this, [this] { ruxsatniYangila(); });
-
   hotkeyniYangila();
 }
 
@@ -213,12 +209,12 @@ void AsosiySozlamalar::korsatiladi() {
   hotkeyniYangila();
   ruxsatniYangila();
   yangilanishIzohiniYangila();
-  ruxsatTimer_->start();
+  ruxsatTaymer_ = q_.rejalashtir(1.5, true, [this] { ruxsatniYangila(); });
 }
 
 void AsosiySozlamalar::yashirildi() {
   stopRecording();
-  ruxsatTimer_->stop();
+  ruxsatTaymer_.reset();
 }
 
 // ---- Hot key ----

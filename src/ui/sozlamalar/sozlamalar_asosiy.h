@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,12 +23,12 @@
 #include "audio/mic_device.h"
 #include "core/clock.h"
 #include "core/fon_ish.h"
+#include "core/taymer.h"
 #include "ui/sozlamalar/sozlamalar_sahifasi.h"
 
 class QComboBox;
 class QKeyEvent;
 class QLabel;
-class QTimer;
 
 namespace zarvo {
 
@@ -51,8 +52,10 @@ class AsosiySozlamalar final : public SozlamalarSahifasi {
     std::function<bool()> avtoYoqilgan;
     std::function<bool(bool)> avtoOrnat;
     std::filesystem::path avtoFayl;
-    // What the desktop lets Zarvo do (microphone, typing).
+    // What the desktop lets Zarvo do (microphone, typing), asked again every 1.5 s while the page
+    // is shown, on rejalashtir's timer.
     Ruxsatlar* ruxsatlar = nullptr;
+    Rejalashtiruvchi rejalashtir;
     // The update controller: whether it runs, its last successful check (wall seconds), a check now.
     std::function<bool()> yangilanishFaol;
     std::function<std::optional<double>()> oxirgiTekshiruv;
@@ -114,7 +117,7 @@ class AsosiySozlamalar final : public SozlamalarSahifasi {
   QLabel* mikYozuv_ = nullptr;
   QLabel* axBelgi_ = nullptr;
   FonliTugma* axTugma_ = nullptr;
-  QTimer* ruxsatTimer_ = nullptr;
+  std::unique_ptr<Taymer> ruxsatTaymer_;
   std::vector<MicDevice> micList_;
   std::optional<MicDevice> standart_;
   std::uint64_t qurilmaAvlod_ = 0;

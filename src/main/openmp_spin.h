@@ -9,14 +9,21 @@
 // with it. Call first thing in main, before any thread exists.
 #pragma once
 
+#include <optional>
+#include <string>
+
 namespace zarvo {
 
 // Spins per barrier wait before sleeping; about 40 microseconds on current processors.
 inline constexpr const char* kOpenMpSpinCount = "2000";
 
-// When neither GOMP_SPINCOUNT nor OMP_WAIT_POLICY is set: sets GOMP_SPINCOUNT and re-executes
-// /proc/self/exe with `argv`. Returns when a setting is already there (also after the re-exec) or
-// when the re-exec fails; the program then runs on with libgomp's defaults.
-void boundOpenMpSpinning(char** argv);
+// When neither GOMP_SPINCOUNT nor OMP_WAIT_POLICY is set, and /proc/self/exe is this program's own
+// file (not the dynamic loader it was started through, not valgrind's tool, which would run in its
+// place): sets GOMP_SPINCOUNT and re-executes /proc/self/exe with `argv`. The copy started that way
+// takes the bound back out of its environment, which libgomp has read by then, so that the programs
+// it starts (the browser, a terminal, the updater's restart) do not inherit it; a setting the user
+// made stays. Returns a line for the log when the bound could not be set (the program then runs on
+// with libgomp's defaults), none when it is set or the user's setting stands.
+std::optional<std::string> boundOpenMpSpinning(char** argv);
 
 }  // namespace zarvo
