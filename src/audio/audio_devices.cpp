@@ -13,8 +13,8 @@ constexpr double kSavolMuddati = 3.0;
 
 std::unique_ptr<PulseUlanish> ulan() {
   auto natija = PulseUlanish::ulan("Zarvo qurilmalar", kSavolMuddati);
-  if (auto* u = std::get_if<std::unique_ptr<PulseUlanish>>(&natija)) return std::move(*u);
-  return nullptr;
+  if (!natija) return nullptr;
+  return std::move(natija).value();
 }
 
 std::string xossa(const pa_proplist* p, const char* kalit) {

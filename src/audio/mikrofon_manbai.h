@@ -11,7 +11,8 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <variant>
+
+#include "core/result.h"
 
 namespace zarvo {
 
@@ -25,19 +26,23 @@ class OchiqOqim {
   virtual ~OchiqOqim() = default;
 };
 
-// Why a stream did not open.
+// Why a stream did not open: the kind, and the sound server's error number where it gave one. The
+// Error's text: for oqimYoq the format, for ulanmadi the server's reason (may be empty), else empty.
 struct OqimXatosi {
   enum class Tur {
     ruxsatYoq,   // the server refused access
     qurilmaYoq,  // the named device cannot be recorded from (kod says why)
     formatYoq,   // there is no input to record from
-    oqimYoq,     // the stream could not be made for this format (tavsif names the format)
-    ulanmadi,    // the server or the stream failed to start (kod; tavsif: the server's reason)
+    oqimYoq,     // the stream could not be made for this format
+    ulanmadi,    // the server or the stream failed to start (kod)
   };
   Tur tur;
   int kod = 0;
-  std::string tavsif;
+
+  bool operator==(const OqimXatosi&) const = default;
 };
+
+using OchiqOqimNatija = Result<std::unique_ptr<OchiqOqim>, OqimXatosi>;
 
 class MikrofonManbai {
  public:
@@ -48,8 +53,7 @@ class MikrofonManbai {
 
   // Opens a stream on the device with the given UID (none: the default input) and starts
   // delivering blocks of up to 4,096 frames to blok.
-  virtual std::variant<std::unique_ptr<OchiqOqim>, OqimXatosi> och(
-      const std::optional<std::string>& uid, NamunaBloki blok) = 0;
+  virtual OchiqOqimNatija och(const std::optional<std::string>& uid, NamunaBloki blok) = 0;
 };
 
 // The PulseAudio implementation.

@@ -30,14 +30,14 @@ class PulseOqim final : public OchiqOqim {
     }
   }
 
-  std::optional<OqimXatosi> och(const std::optional<std::string>& uid) {
+  std::optional<Error<OqimXatosi>> och(const std::optional<std::string>& uid) {
     PulseUlanish::Qulf qulf(*u_);
     const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, static_cast<std::uint32_t>(namunaTezligi), 1};
     stream_ = pa_stream_new(u_->context(), "Diktovka", &spec, nullptr);
     if (!stream_) {
       char tavsif[PA_SAMPLE_SPEC_SNPRINT_MAX];
       pa_sample_spec_snprint(tavsif, sizeof tavsif, &spec);
-      return OqimXatosi{OqimXatosi::Tur::oqimYoq, u_->xato(), tavsif};
+      return Error<OqimXatosi>{{OqimXatosi::Tur::oqimYoq, u_->xato()}, tavsif};
     }
     pa_stream_set_state_callback(stream_, holatOzgardi, this);
     pa_stream_set_read_callback(stream_, oqiladi, this);
@@ -55,21 +55,21 @@ class PulseOqim final : public OchiqOqim {
           return h == PA_STREAM_READY || !PA_STREAM_IS_GOOD(h);
         },
         kOchishMuddati);
-    if (!javob) return OqimXatosi{OqimXatosi::Tur::ulanmadi, PA_ERR_TIMEOUT, pa_strerror(PA_ERR_TIMEOUT)};
+    if (!javob) return Error<OqimXatosi>{{OqimXatosi::Tur::ulanmadi, PA_ERR_TIMEOUT}, pa_strerror(PA_ERR_TIMEOUT)};
     if (pa_stream_get_state(s) != PA_STREAM_READY) return xatosi(uid.has_value());
     ochiq_ = true;
     return std::nullopt;
   }
 
  private:
-  OqimXatosi xatosi(bool nomlangan) {
+  Error<OqimXatosi> xatosi(bool nomlangan) {
     int kod = u_->xato();
-    if (kod == PA_ERR_ACCESS) return {OqimXatosi::Tur::ruxsatYoq, kod, {}};
+    if (kod == PA_ERR_ACCESS) return {{OqimXatosi::Tur::ruxsatYoq, kod}, {}};
     if (kod == PA_ERR_NOENTITY) {
-      return {nomlangan ? OqimXatosi::Tur::qurilmaYoq : OqimXatosi::Tur::formatYoq, kod, {}};
+      return {{nomlangan ? OqimXatosi::Tur::qurilmaYoq : OqimXatosi::Tur::formatYoq, kod}, {}};
     }
     if (kod == PA_OK) kod = PA_ERR_UNKNOWN;
-    return {OqimXatosi::Tur::ulanmadi, kod, pa_strerror(kod)};
+    return {{OqimXatosi::Tur::ulanmadi, kod}, pa_strerror(kod)};
   }
 
   static void holatOzgardi(pa_stream* s, void* o) {
@@ -112,16 +112,16 @@ class PulseMikrofon final : public MikrofonManbai {
     return AudioDevices::deviceID(uid);
   }
 
-  std::variant<std::unique_ptr<OchiqOqim>, OqimXatosi> och(const std::optional<std::string>& uid,
-                                                           NamunaBloki blok) override {
+  OchiqOqimNatija och(const std::optional<std::string>& uid, NamunaBloki blok) override {
     auto ulanish = PulseUlanish::ulan("Zarvo mikrofon", kOchishMuddati);
-    if (auto* kod = std::get_if<int>(&ulanish)) {
-      if (*kod == PA_ERR_ACCESS) return OqimXatosi{OqimXatosi::Tur::ruxsatYoq, *kod, {}};
-      return OqimXatosi{OqimXatosi::Tur::ulanmadi, *kod, pa_strerror(*kod)};
+    if (!ulanish) {
+      const auto& x = ulanish.error();
+      if (x.kind == PA_ERR_ACCESS) return Error<OqimXatosi>{{OqimXatosi::Tur::ruxsatYoq, x.kind}, {}};
+      return Error<OqimXatosi>{{OqimXatosi::Tur::ulanmadi, x.kind}, x.text};
     }
-    auto oqim = std::make_unique<PulseOqim>(std::move(std::get<0>(ulanish)), std::move(blok));
-    if (auto xato = oqim->och(uid)) return *xato;
-    return oqim;
+    auto oqim = std::make_unique<PulseOqim>(std::move(ulanish).value(), std::move(blok));
+    if (auto xato = oqim->och(uid)) return std::move(*xato);
+    return std::unique_ptr<OchiqOqim>(std::move(oqim));
   }
 };
 

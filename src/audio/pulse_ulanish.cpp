@@ -20,12 +20,14 @@ void vaqtTugadi(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* m
 
 void amalOzgardi(pa_operation*, void* u) { static_cast<PulseUlanish*>(u)->uygot(); }
 
+Error<pa_error_code_t> xatosi(int kod) { return {static_cast<pa_error_code_t>(kod), pa_strerror(kod)}; }
+
 }  // namespace
 
 PulseUlanish::Natija PulseUlanish::ulan(const std::string& nom, double muddat) {
   std::unique_ptr<PulseUlanish> u(new PulseUlanish());
   u->loop_ = pa_threaded_mainloop_new();
-  if (!u->loop_) return PA_ERR_INTERNAL;
+  if (!u->loop_) return xatosi(PA_ERR_INTERNAL);
 
   pa_proplist* props = pa_proplist_new();
   pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "Zarvo");
@@ -35,12 +37,12 @@ PulseUlanish::Natija PulseUlanish::ulan(const std::string& nom, double muddat) {
   u->context_ =
       pa_context_new_with_proplist(pa_threaded_mainloop_get_api(u->loop_), nom.c_str(), props);
   pa_proplist_free(props);
-  if (!u->context_) return PA_ERR_INTERNAL;
+  if (!u->context_) return xatosi(PA_ERR_INTERNAL);
   pa_context_set_state_callback(u->context_, holatOzgardi, u.get());
 
-  if (pa_threaded_mainloop_start(u->loop_) < 0) return PA_ERR_INTERNAL;
+  if (pa_threaded_mainloop_start(u->loop_) < 0) return xatosi(PA_ERR_INTERNAL);
   Qulf qulf(*u);
-  if (pa_context_connect(u->context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return u->xato();
+  if (pa_context_connect(u->context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return xatosi(u->xato());
   pa_context* c = u->context_;
   bool tayyor = u->kut(
       [c] {
@@ -48,10 +50,10 @@ PulseUlanish::Natija PulseUlanish::ulan(const std::string& nom, double muddat) {
         return holat == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(holat);
       },
       muddat);
-  if (!tayyor) return PA_ERR_TIMEOUT;
+  if (!tayyor) return xatosi(PA_ERR_TIMEOUT);
   if (pa_context_get_state(c) != PA_CONTEXT_READY) {
     int e = u->xato();
-    return e == PA_OK ? PA_ERR_CONNECTIONTERMINATED : e;
+    return xatosi(e == PA_OK ? PA_ERR_CONNECTIONTERMINATED : e);
   }
   return u;
 }

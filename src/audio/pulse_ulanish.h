@@ -12,14 +12,16 @@
 #include <memory>
 #include <pulse/pulseaudio.h>
 #include <string>
-#include <variant>
+
+#include "core/result.h"
 
 namespace zarvo {
 
 class PulseUlanish {
  public:
-  // A PulseAudio error number (PA_ERR_...) when connecting fails or times out.
-  using Natija = std::variant<std::unique_ptr<PulseUlanish>, int>;
+  // Fails with the PulseAudio error number (PA_ERR_...) and the server library's words for it when
+  // connecting fails or times out.
+  using Natija = Result<std::unique_ptr<PulseUlanish>, pa_error_code_t>;
   static Natija ulan(const std::string& nom, double muddat);
 
   ~PulseUlanish();

@@ -144,18 +144,18 @@ void Recorder::och(const std::shared_ptr<Javob>& javob) {
     }
   }
   auto ochildi = ichki->manba->och(qurilma, blok);
-  if (auto* x = std::get_if<OqimXatosi>(&ochildi); x && qurilma && x->tur == OqimXatosi::Tur::qurilmaYoq) {
-    VumraLog::write("mikrofon oʻrnatilmadi (kod " + std::to_string(x->kod) + ") — tizim standarti");
+  if (!ochildi && qurilma && ochildi.error().kind.tur == OqimXatosi::Tur::qurilmaYoq) {
+    VumraLog::write("mikrofon oʻrnatilmadi (kod " + std::to_string(ochildi.error().kind.kod) + ") — tizim standarti");
     ochildi = ichki->manba->och(std::nullopt, blok);
   }
 
   std::unique_ptr<OchiqOqim> oqim;
   Natija natija{Natija::Tur::ok, std::nullopt};
-  if (auto* o = std::get_if<std::unique_ptr<OchiqOqim>>(&ochildi)) {
-    oqim = std::move(*o);
+  if (ochildi) {
+    oqim = std::move(ochildi).value();
   } else {
-    const auto& x = std::get<OqimXatosi>(ochildi);
-    switch (x.tur) {
+    const auto& x = ochildi.error();
+    switch (x.kind.tur) {
       case OqimXatosi::Tur::ruxsatYoq:
         natija = {Natija::Tur::ruxsatYoq, std::nullopt};
         break;
@@ -164,10 +164,10 @@ void Recorder::och(const std::shared_ptr<Javob>& javob) {
         natija = {Natija::Tur::xato, OchishXatosi::formatYoq()};
         break;
       case OqimXatosi::Tur::oqimYoq:
-        natija = {Natija::Tur::xato, OchishXatosi::konvertorYoq(x.tavsif)};
+        natija = {Natija::Tur::xato, OchishXatosi::konvertorYoq(x.text)};
         break;
       case OqimXatosi::Tur::ulanmadi:
-        natija = {Natija::Tur::xato, OchishXatosi::ishgaTushmadi(x.kod, x.tavsif)};
+        natija = {Natija::Tur::xato, OchishXatosi::ishgaTushmadi(x.kind.kod, x.text)};
         break;
     }
   }

@@ -18,6 +18,7 @@
 
 #include "core/main_queue.h"
 #include "core/vumra_log.h"
+#include "platform/network_presence.h"
 
 namespace zarvo {
 namespace {
@@ -178,6 +179,8 @@ struct ResumableDownload::State : std::enable_shared_from_this<ResumableDownload
       if (!self->cancelled && !self->reported && self->onProgress) self->onProgress(r, t, speed);
     });
   }
+
+  bool online() const { return job.online ? job.online() : hasNetwork(); }
 
   void reportWaiting() {
     postToMain([self = shared_from_this()] {
@@ -344,8 +347,10 @@ std::optional<DownloadResult> ResumableDownload::State::transfer(std::int64_t of
       continue;
     }
     // The host may be unreachable only for now (no network yet): ask again until the limit. A name
-    // that keeps not resolving is more likely one that does not exist: it has a shorter limit.
-    const bool unresolvedAgain = res.error == HttpError::resolve && ++unresolved < job.resolveAttempts;
+    // that keeps not resolving while the machine is online is more likely one that does not exist:
+    // it has a shorter limit. Offline, no name resolves, and the wait goes on until the network returns.
+    const bool unresolvedAgain =
+        res.error == HttpError::resolve && (!online() || ++unresolved < job.resolveAttempts);
     if (res.error == HttpError::connect || unresolvedAgain) {
       if (!waitingLogged) {
         log("ulanib boʻlmadi (" + res.errorText + ") — har " + std::to_string(static_cast<int>(job.retrySeconds)) +

@@ -32,8 +32,9 @@
 //    206 ends with httpStatus. As soon as more than
 //    expectedBytes have arrived the transfer stops, the partial file is deleted: tooLong.
 //    A host that cannot be resolved or reached is tried again every retrySeconds (onWaiting tells
-//    the first time); a name that does not resolve is asked for at most resolveAttempts times,
-//    then the attempt ends as network (resolve); idleSeconds bounds connecting and any silence of
+//    the first time). A name that does not resolve counts only while online() says the machine has
+//    a network: after resolveAttempts such failures the attempt ends as network (resolve); offline
+//    it is waited for like an unreachable host. idleSeconds bounds connecting and any silence of
 //    the server; totalSeconds bounds the whole attempt, retries included.
 // 5. A transfer that ended short of expectedBytes gives shortFile; otherwise complete(part, size)
 //    decides (without complete: done, and the file stays where it is).
@@ -42,7 +43,7 @@
 //
 // Threads: construct, start(), cancel() and destroy on the main thread. onProgress (at most once
 // per progressSeconds, the speed counting only bytes of this attempt), onWaiting and onFinish run on
-// the main queue. prepare, alreadyDone and complete run on the worker. After cancel() nothing is
+// the main queue. prepare, alreadyDone, complete and online run on the worker. After cancel() nothing is
 // reported, no byte is written and the worker ends as soon as its request or its pause notices; a
 // complete() already running is not stopped, it is only not reported. The worker holds only the
 // attempt's own state, so it may outlive the object; whoever owns the FonIsh joins it.
@@ -99,6 +100,7 @@ struct DownloadJob {
   double totalSeconds = 14'400;
   double retrySeconds = 10;
   int resolveAttempts = 6;
+  std::function<bool()> online;  // empty: the machine's routes (platform/network_presence.h)
   double progressSeconds = 0.4;
   std::string logPrefix = "yuklash: ";
   const Clock* clock = &Clock::system();

@@ -33,8 +33,7 @@ class SoxtaManba final : public MikrofonManbai {
     return std::nullopt;
   }
 
-  std::variant<std::unique_ptr<OchiqOqim>, OqimXatosi> och(const std::optional<std::string>& uid,
-                                                           NamunaBloki blok) override {
+  OchiqOqimNatija och(const std::optional<std::string>& uid, NamunaBloki blok) override {
     std::unique_lock l(mu_);
     ochishlar.push_back({uid, std::move(blok)});
     engKop = std::max(engKop, ++birVaqtda);
@@ -46,7 +45,7 @@ class SoxtaManba final : public MikrofonManbai {
       javoblar.pop_front();
       if (x) return *x;
     }
-    return std::make_unique<Oqim>(*this);
+    return std::unique_ptr<OchiqOqim>(std::make_unique<Oqim>(*this));
   }
 
   void qoyibYubor() {
@@ -63,7 +62,7 @@ class SoxtaManba final : public MikrofonManbai {
 
   // Guarded by mu_ once a recorder uses this.
   std::vector<std::string> qurilmalar;
-  std::deque<std::optional<OqimXatosi>> javoblar;  // per open, in order; none or missing: opened
+  std::deque<std::optional<Error<OqimXatosi>>> javoblar;  // per open, in order; none or missing: opened
   bool ushla = false;                              // hold every open until qoyibYubor()
   std::vector<Ochish> ochishlar;
   int yopilgan = 0;
@@ -151,25 +150,25 @@ TEST_F(RecorderTest, LateOpenIsClosedAndItsBlocksNeverReachANewerRecording) {
 TEST_F(RecorderTest, OpenFailuresBecomeAnswersWithTheirTexts) {
   using T = OqimXatosi::Tur;
   struct Holat {
-    OqimXatosi xato;
+    Error<OqimXatosi> xato;
     Natija natija;
     std::string matn;
     std::string xabar;
   } holatlar[] = {
-      {{T::ruxsatYoq, 15, {}}, {Natija::Tur::ruxsatYoq, std::nullopt}, "ruxsatYoq", ""},
-      {{T::formatYoq, 5, {}},
+      {{{T::ruxsatYoq, 15}, {}}, {Natija::Tur::ruxsatYoq, std::nullopt}, "ruxsatYoq", ""},
+      {{{T::formatYoq, 5}, {}},
        {Natija::Tur::xato, OchishXatosi::formatYoq()},
        "xato (kirish qurilmasi topilmadi (mikrofon ulanmagan yoki band))",
        "Mikrofon topilmadi"},
-      {{T::oqimYoq, 3, "float32le 1ch 16000Hz"},
+      {{{T::oqimYoq, 3}, "float32le 1ch 16000Hz"},
        {Natija::Tur::xato, OchishXatosi::konvertorYoq("float32le 1ch 16000Hz")},
        "xato (yozish oqimi yaratilmadi (float32le 1ch 16000Hz))",
        "Mikrofon formati mos emas"},
-      {{T::ulanmadi, 6, "Connection refused"},
+      {{{T::ulanmadi, 6}, "Connection refused"},
        {Natija::Tur::xato, OchishXatosi::ishgaTushmadi(6, "Connection refused")},
        "xato (yozish oqimi ishga tushmadi, kod 6: Connection refused)",
        "Mikrofon ochilmadi (kod 6)"},
-      {{T::ulanmadi, 2, {}},
+      {{{T::ulanmadi, 2}, {}},
        {Natija::Tur::xato, OchishXatosi::ishgaTushmadi(2, "")},
        "xato (yozish oqimi ishga tushmadi, kod 2)",
        "Mikrofon ochilmadi (kod 2)"},
@@ -218,7 +217,7 @@ TEST_F(RecorderTest, ChosenDeviceIsReadAtEveryOpenAndFallsBackToTheDefault) {
 
   // Known, but the server cannot record from it: the default input takes over.
   Prefs::setMicUID("bt-mic");
-  manba->bilan([&] { return manba->javoblar.push_back(OqimXatosi{OqimXatosi::Tur::qurilmaYoq, 5, {}}), 0; });
+  manba->bilan([&] { return manba->javoblar.push_back(Error<OqimXatosi>{{OqimXatosi::Tur::qurilmaYoq, 5}, {}}), 0; });
   EXPECT_EQ(boshla(r).tur, Natija::Tur::ok);
   EXPECT_TRUE(r.isRecording());
   r.stop();

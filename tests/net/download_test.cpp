@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <fstream>
 #include <limits>
 #include <tuple>
@@ -280,14 +282,18 @@ TEST_F(Download, UnreachableHostIsTriedAgainUntilTheLimitOrACancel) {
   EXPECT_NE(test::logMatni().find("yuklash: tarmoq xatosi — "), std::string::npos);
 }
 
-// A name that does not resolve is waited for a few times, not for the whole attempt's limit.
-TEST_F(Download, AnUnresolvableNameEndsAfterItsAttempts) {
+// A name that does not resolve ends the attempt after a few failures while the machine is online;
+// offline it is only waited for, and the failures count from when the network returns.
+TEST_F(Download, AnUnresolvableNameEndsAfterItsAttemptsOnlyWhileOnline) {
   DownloadJob j = job(test::unresolvableUrl("/f.bin"));
   j.retrySeconds = 0.01;
   j.resolveAttempts = 3;
+  auto asked = std::make_shared<std::atomic<int>>(0);
+  j.online = [asked] { return ++*asked > 5; };  // offline for the first five failures
   Probe p;
   auto d = begin(j, p);
   ASSERT_TRUE(loop.runUntil([&] { return !p.results.empty(); }));
+  EXPECT_EQ(*asked, 5 + 3);
   EXPECT_EQ(p.waits, 1);
   EXPECT_EQ(p.results[0].outcome, DownloadOutcome::network);
   EXPECT_EQ(p.results[0].network, HttpError::resolve);
