@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/remove_tree.h"
 #include "core/unique_fd.h"
 
 namespace zarvo {
@@ -58,12 +59,14 @@ bool nazoratYigindisi(const unsigned char* b) {
 
 // The pieces of a member path, without "." and empty pieces (so none at all for the folder itself,
 // "./"); none for an empty or absolute path or "..". A NUL byte (possible in a pax record) is
-// refused too: the system would end the name there, so "..\0" would act as "..".
-std::optional<std::vector<std::string>> qismlar(std::string_view yol) {
+// refused too: the system would end the name there, so "..\0" would act as "..". Collecting stops
+// after the first piece beyond `chegara`, so a path of a million pieces costs no more than a short
+// one.
+std::optional<std::vector<std::string>> qismlar(std::string_view yol, std::size_t chegara) {
   if (yol.empty() || yol.front() == '/' || yol.find('\0') != std::string_view::npos) return std::nullopt;
   std::vector<std::string> natija;
   std::size_t i = 0;
-  while (i <= yol.size()) {
+  while (i <= yol.size() && natija.size() <= chegara) {
     std::size_t j = yol.find('/', i);
     if (j == std::string_view::npos) j = yol.size();
     std::string_view q = yol.substr(i, j - i);
@@ -72,6 +75,21 @@ std::optional<std::vector<std::string>> qismlar(std::string_view yol) {
     i = j + 1;
   }
   return natija;
+}
+
+// A name for an error text: outside names may be a mebibyte long. Cut on a character boundary.
+std::string qisqa(const std::string& nom) {
+  constexpr std::size_t kUzunlik = 200;
+  if (nom.size() <= kUzunlik) return nom;
+  std::size_t n = kUzunlik;
+  while (n > 0 && (static_cast<unsigned char>(nom[n]) & 0xC0) == 0x80) --n;
+  return nom.substr(0, n) + "…";
+}
+
+// GNU tar's sparse members in a pax archive carry their map in "GNU.sparse.*" records (formats
+// 0.0, 0.1 and 1.0) and, read as plain members, hide in a "GNUSparseFile.<n>" folder.
+bool siyrakNommi(const std::vector<std::string>& q) {
+  return std::any_of(q.begin(), q.end(), [](const std::string& b) { return b.starts_with("GNUSparseFile."); });
 }
 
 // Whether a link target stays inside the folder. Only downward targets are allowed: one link
@@ -98,7 +116,6 @@ class Ochuvchi {
     std::optional<std::string> uzunNom, uzunNishon;
     std::array<unsigned char, kBlok> b{};
     int bosh = 0;
-    std::size_t yozuvlar = 0;
     for (;;) {
       if (!oqi(b.data(), kBlok, xato)) return false;
       if (std::all_of(b.begin(), b.end(), [](unsigned char c) { return c == 0; })) {
@@ -106,7 +123,7 @@ class Ochuvchi {
         continue;
       }
       if (bosh) return yomon(xato, "boʻsh blokdan keyin yozuv");
-      if (++yozuvlar > tartib_.yozuvlarChegarasi) return yomon(xato, "arxivda yozuvlar juda koʻp");
+      if (!sana(xato)) return false;
       if (!nazoratYigindisi(b.data())) return yomon(xato, "sarlavha buzilgan");
       const char* h = reinterpret_cast<const char*>(b.data());
       std::optional<std::uint64_t> hajm = sakkizlik(h + 124, 12);
@@ -123,7 +140,13 @@ class Ochuvchi {
         if (!malumot(*hajm, &matn, -1, xato)) return false;
         if (tur == 'L') uzunNom = std::string(maydon(matn.data(), matn.size()));
         if (tur == 'K') uzunNishon = std::string(maydon(matn.data(), matn.size()));
-        if (tur == 'x' && !pax(matn, uzunNom, uzunNishon)) return yomon(xato, "pax yozuvi buzilgan");
+        if (tur == 'x') {
+          switch (pax(matn, uzunNom, uzunNishon)) {
+            case Pax::yaxshi: break;
+            case Pax::buzilgan: return yomon(xato, "pax yozuvi buzilgan");
+            case Pax::siyrak: return yomon(xato, "siyrak (sparse) fayllar qoʻllanmaydi");
+          }
+        }
         continue;
       }
       if (uzunNom) nom = *std::exchange(uzunNom, std::nullopt);
@@ -136,6 +159,12 @@ class Ochuvchi {
   static bool yomon(std::string& xato, std::string sabab) {
     xato = std::move(sabab);
     return false;
+  }
+
+  // Counts one header or one folder made against the limit.
+  bool sana(std::string& xato) {
+    if (++yozuvlar_ > tartib_.yozuvlarChegarasi) return yomon(xato, "arxivda yozuvlar juda koʻp");
+    return true;
   }
 
   // Reads the rest of the stream after the tar end blocks (the padding of the last record), so
@@ -192,39 +221,44 @@ class Ochuvchi {
     return true;
   }
 
-  static bool pax(std::string_view matn, std::optional<std::string>& nom, std::optional<std::string>& nishon) {
+  enum class Pax { yaxshi, buzilgan, siyrak };
+
+  static Pax pax(std::string_view matn, std::optional<std::string>& nom, std::optional<std::string>& nishon) {
     while (!matn.empty()) {
       std::size_t bo = matn.find(' ');
-      if (bo == std::string_view::npos || bo == 0) return false;
+      if (bo == std::string_view::npos || bo == 0) return Pax::buzilgan;
       std::size_t uzunlik = 0;
       for (char c : matn.substr(0, bo)) {
-        if (c < '0' || c > '9' || uzunlik > matn.size()) return false;
+        if (c < '0' || c > '9' || uzunlik > matn.size()) return Pax::buzilgan;
         uzunlik = uzunlik * 10 + static_cast<std::size_t>(c - '0');
       }
-      if (uzunlik <= bo + 1 || uzunlik > matn.size() || matn[uzunlik - 1] != '\n') return false;
+      if (uzunlik <= bo + 1 || uzunlik > matn.size() || matn[uzunlik - 1] != '\n') return Pax::buzilgan;
       std::string_view yozuv = matn.substr(bo + 1, uzunlik - bo - 2);
       std::size_t teng = yozuv.find('=');
-      if (teng == std::string_view::npos) return false;
+      if (teng == std::string_view::npos) return Pax::buzilgan;
       std::string_view kalit = yozuv.substr(0, teng), qiymat = yozuv.substr(teng + 1);
       if (kalit == "path") nom = std::string(qiymat);
       else if (kalit == "linkpath") nishon = std::string(qiymat);
-      else if (kalit == "size") return false;  // sizes beyond the header's field are not expected here
+      else if (kalit == "size") return Pax::buzilgan;  // sizes beyond the header's field are not expected here
+      else if (kalit.starts_with("GNU.sparse.")) return Pax::siyrak;
       matn.remove_prefix(uzunlik);
     }
-    return true;
+    return Pax::yaxshi;
   }
 
   // Opens (creating when needed) every folder on the way, never following a symbolic link.
   std::optional<UniqueFd> papkaniOch(const std::vector<std::string>& q, std::size_t n, std::string& xato) {
     UniqueFd joriy(::fcntl(ildiz_, F_DUPFD_CLOEXEC, 0));
     for (std::size_t i = 0; i < n; ++i) {
-      if (::mkdirat(joriy.get(), q[i].c_str(), 0755) != 0 && errno != EEXIST) {
-        yomon(xato, "papka yaratilmadi: " + q[i]);
+      if (::mkdirat(joriy.get(), q[i].c_str(), 0755) == 0) {
+        if (!sana(xato)) return std::nullopt;
+      } else if (errno != EEXIST) {
+        yomon(xato, "papka yaratilmadi: " + qisqa(q[i]));
         return std::nullopt;
       }
       UniqueFd keyingi(::openat(joriy.get(), q[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
       if (keyingi.get() < 0) {
-        yomon(xato, "yoʻl papka emas: " + q[i]);
+        yomon(xato, "yoʻl papka emas: " + qisqa(q[i]));
         return std::nullopt;
       }
       joriy = std::move(keyingi);
@@ -234,10 +268,14 @@ class Ochuvchi {
 
   bool azo(char tur, const std::string& nom, const std::string& nishon, std::uint64_t hajm, std::uint64_t rejim,
            std::string& xato) {
-    std::optional<std::vector<std::string>> q = qismlar(nom);
-    if (!q) return yomon(xato, "xavfli yoʻl: " + nom);
+    std::optional<std::vector<std::string>> q = qismlar(nom, tarMaxDepth);
+    if (!q) return yomon(xato, "xavfli yoʻl: " + qisqa(nom));
+    if (q->size() > tarMaxDepth) return yomon(xato, "yoʻl juda chuqur: " + qisqa(nom));
+    if (siyrakNommi(*q)) return yomon(xato, "siyrak (sparse) fayllar qoʻllanmaydi: " + qisqa(nom));
+    // Old archives mark a folder by the slash ending a regular member's name; tar reads it so.
+    if ((tur == '0' || tur == '\0' || tur == '7') && nom.ends_with('/')) tur = '5';
     const bool fayl = tur == '0' || tur == '\0' || tur == '7';
-    if (tur == '2' && !tartib_.havolalar) return yomon(xato, std::string("ruxsat etilmagan yozuv turi: ") + nom);
+    if (tur == '2' && !tartib_.havolalar) return yomon(xato, std::string("ruxsat etilmagan yozuv turi: ") + qisqa(nom));
     if (tartib_.tashlanadiganQismlar > 0 && !q->empty() && (fayl || tur == '5' || tur == '2')) {
       const std::size_t n = std::min(tartib_.tashlanadiganQismlar, q->size());
       q->erase(q->begin(), q->begin() + static_cast<std::ptrdiff_t>(n));
@@ -245,7 +283,7 @@ class Ochuvchi {
     }
     // "tar -C dir ." archives begin with the folder itself.
     if (q->empty() && tur == '5' && hajm == 0) return true;
-    if (q->empty()) return yomon(xato, "xavfli yoʻl: " + nom);
+    if (q->empty()) return yomon(xato, "xavfli yoʻl: " + qisqa(nom));
     if (fayl) {
       jami_ += hajm;
       if (jami_ > chegara_) return yomon(xato, "arxiv ochilganda juda katta");
@@ -253,21 +291,21 @@ class Ochuvchi {
       if (!papka) return false;
       mode_t m = (rejim & 0111) ? 0755 : 0644;
       UniqueFd f(::openat(papka->get(), q->back().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, m));
-      if (f.get() < 0) return yomon(xato, "fayl yaratilmadi: " + nom);
+      if (f.get() < 0) return yomon(xato, "fayl yaratilmadi: " + qisqa(nom));
       return malumot(hajm, nullptr, f.get(), xato);
     }
-    if (hajm != 0) return yomon(xato, "kutilmagan maʼlumot: " + nom);
+    if (hajm != 0) return yomon(xato, "kutilmagan maʼlumot: " + qisqa(nom));
     if (tur == '5') return papkaniOch(*q, q->size(), xato).has_value();
     if (tur == '2') {
-      if (!ichidami(nishon)) return yomon(xato, "havola tashqariga olib chiqadi: " + nom);
+      if (!ichidami(nishon)) return yomon(xato, "havola tashqariga olib chiqadi: " + qisqa(nom));
       std::optional<UniqueFd> papka = papkaniOch(*q, q->size() - 1, xato);
       if (!papka) return false;
       if (::symlinkat(nishon.c_str(), papka->get(), q->back().c_str()) != 0) {
-        return yomon(xato, "havola yaratilmadi: " + nom);
+        return yomon(xato, "havola yaratilmadi: " + qisqa(nom));
       }
       return true;
     }
-    return yomon(xato, std::string("ruxsat etilmagan yozuv turi: ") + nom);
+    return yomon(xato, std::string("ruxsat etilmagan yozuv turi: ") + qisqa(nom));
   }
 
   gzFile gz_;
@@ -277,6 +315,7 @@ class Ochuvchi {
   const std::function<void(double)>& jarayon_;
   const TarTartibi& tartib_;
   std::uint64_t jami_ = 0;
+  std::size_t yozuvlar_ = 0;
 };
 
 }  // namespace
@@ -318,7 +357,8 @@ bool tarGzOch(int arxiv, const std::filesystem::path& papka, std::string& xato, 
       }
     }
   }
-  if (!ok) std::filesystem::remove_all(papka, ec);
+  std::string ochirishXatosi;
+  if (!ok && !removeTree(papka, &ochirishXatosi)) xato += "; papka oʻchirilmadi: " + ochirishXatosi;
   return ok;
 }
 

@@ -7,19 +7,24 @@
 // with its checksum and length trailer, read after the tar end blocks. Nothing is ever
 // written outside `papka`: a member with an absolute path or a ".." piece, a symbolic link whose
 // target is absolute or holds a ".." piece, a hard link, a device or a FIFO, a member that would
-// pass through a symbolic link or replace an earlier member, a damaged header, more than
+// pass through a symbolic link or replace an earlier member, a member name of more than
+// tarMaxDepth pieces, a sparse member (type 'S', "GNU.sparse.*" pax records, a
+// "GNUSparseFile.<n>" piece: tar would make a different file of it), a damaged header, more than
 // `chegara` unpacked bytes (file data and the stream's padding after the end blocks) or more than
-// tartib.yozuvlarChegarasi headers ends the unpacking with an error. Files get mode 0755 when the
-// archive marks them executable, else 0644; folders 0755; owners are never set. Every file and
-// folder is flushed to disk (one syncfs of their volume) before it returns true. On an error the
-// partly filled `papka` is removed.
+// tartib.yozuvlarChegarasi headers and folders made ends the unpacking with an error. A
+// regular member whose name ends in "/" is a folder, as tar reads old archives. Files get mode 0755
+// when the archive marks them executable, else 0644; folders 0755; owners are never set. Every
+// file and folder is flushed to disk (one syncfs of their volume) before it returns true. On an
+// error the partly filled `papka` is removed (removeTree, whatever its depth); when even that
+// fails, `xato` says so too.
 // `jarayon`, when set, gets the fraction of the compressed file read so far, on the calling
 // thread. Blocking; any thread.
 //
 // `tartib` narrows it further: tashlanadiganQismlar leading path pieces are dropped from every
 // member name (as tar's --strip-components does; members left without a name are skipped), and
 // without havolalar a symbolic link member is refused too, so only files and folders come out;
-// yozuvlarChegarasi caps the number of headers (members, long-name and pax records alike).
+// yozuvlarChegarasi caps the headers (members, long-name and pax records alike) plus the folders
+// the unpacking makes, those named by members and those on the way to them.
 #pragma once
 
 #include <cstddef>
@@ -29,6 +34,10 @@
 #include <string>
 
 namespace zarvo {
+
+// The most pieces a member name may have (before any are dropped): a model or an install tree
+// needs a handful.
+inline constexpr std::size_t tarMaxDepth = 32;
 
 struct TarTartibi {
   std::size_t tashlanadiganQismlar = 0;

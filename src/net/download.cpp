@@ -238,7 +238,7 @@ std::optional<DownloadResult> ResumableDownload::State::attempt() {
     return completeFile(size);
   }
   std::int64_t offset = size;
-  if (size < 1 || (expected > 0 && size > expected)) {
+  if (size < 1 || (expected > 0 && size > expected) || (expected == 0 && job.maxBytes > 0 && size > job.maxBytes)) {
     ::unlink(job.partFile.c_str());
     offset = 0;
   }
@@ -258,6 +258,7 @@ std::optional<DownloadResult> ResumableDownload::State::attempt() {
 
 std::optional<DownloadResult> ResumableDownload::State::transfer(std::int64_t offset) {
   const std::int64_t expected = job.expectedBytes;
+  const std::int64_t most = expected > 0 ? expected : job.maxBytes;
   const double deadline = job.clock->monotonic() + job.totalSeconds;
   bool restarted = false;
   bool waitingLogged = false;
@@ -302,11 +303,11 @@ std::optional<DownloadResult> ResumableDownload::State::transfer(std::int64_t of
       return true;
     };
     cb.onData = [&](std::string_view piece) {
-      if (expected > 0 && received + static_cast<std::int64_t>(piece.size()) > expected) {
+      if (most > 0 && received + static_cast<std::int64_t>(piece.size()) > most) {
         DownloadResult r;
         r.outcome = DownloadOutcome::tooLong;
         r.size = received + static_cast<std::int64_t>(piece.size());
-        r.expected = expected;
+        r.expected = most;
         stop = r;
         return false;
       }

@@ -24,13 +24,14 @@
 //    network. alreadyDone(), when set and true, ends it as done without the network.
 // 3. Creates the partial file's folder. A partial file of exactly expectedBytes goes to complete()
 //    without the network. One of 1 ≤ size < expectedBytes is resumed with "Range: bytes=<size>-".
-//    Any other is deleted and the download starts at byte 0.
+//    Any other (or one beyond maxBytes) is deleted and the download starts at byte 0.
 // 4. A 200 answer to a range request empties the file and goes on in the same transfer. A 206 answer
 //    whose Content-Range does not start at the offset empties the file and asks again from byte 0
 //    (once). A 416 answer to a range request while expectedBytes is 0 (the size is not known)
 //    means the partial file is already whole: it goes to complete(). Any other status than 200 or
-//    206 ends with httpStatus. As soon as more than
-//    expectedBytes have arrived the transfer stops, the partial file is deleted: tooLong.
+//    206 ends with httpStatus. As soon as the file would hold more than expectedBytes (or, while
+//    the size is not known, more than maxBytes) the transfer stops and the partial file is
+//    deleted: tooLong.
 //    A host that cannot be resolved or reached is tried again every retrySeconds (onWaiting tells
 //    the first time). A name that does not resolve counts only while online() says the machine has
 //    a network: after resolveAttempts such failures the attempt ends as network (resolve); offline
@@ -77,7 +78,7 @@ struct DownloadResult {
   DownloadOutcome outcome = DownloadOutcome::done;
   int status = 0;              // httpStatus
   std::int64_t size = 0;       // done: the file's size; shortFile: bytes present
-  std::int64_t expected = 0;   // shortFile, tooLong
+  std::int64_t expected = 0;   // shortFile; tooLong: the size or cap passed
   HttpError network = HttpError::none;
   std::string detail;          // writeFailed: the system's text; network: the transport's; rejected: why
 
@@ -95,7 +96,8 @@ struct DownloadJob {
   std::string url;
   std::vector<HttpHeader> headers;
   Path partFile;
-  std::int64_t expectedBytes = 0;  // 0: unknown, no size checks
+  std::int64_t expectedBytes = 0;  // 0: unknown, no size checks but maxBytes
+  std::int64_t maxBytes = 0;       // when expectedBytes is 0: the most the file may hold (0: no cap)
   double idleSeconds = 60;
   double totalSeconds = 14'400;
   double retrySeconds = 10;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 
 #include "core/compute_threads.h"
@@ -108,62 +109,105 @@ Model::~Model() {
 
 size_t Model::decoderStepBytes() const { return impl_->weights->decoderStepBytes; }
 
+namespace {
+
+// What load() reads of the folder before placing any weight, every part checked.
+struct Folder {
+  std::unique_ptr<MappedFile> file;
+  std::optional<ModelFile> parsed;
+  ModelConfig config;
+  std::unique_ptr<Vocabulary> sharedVocabulary, ownSource, ownTarget;
+  const Vocabulary* source = nullptr;
+  const Vocabulary* target = nullptr;
+  int32_t end = 0;
+  std::optional<TransformerSpec> spec;
+};
+
+bool readFolder(const std::string& dir, Folder& f, std::string* error) {
+  error->clear();  // a vocabulary's absence is told apart from its failure by the error text
+  f.file = MappedFile::open(dir + "/model.bin", error);
+  if (!f.file) return false;
+  f.parsed = parseModelFile(f.file->bytes(), error);
+  if (!f.parsed) return false;
+  auto config = readModelConfig(dir, *f.parsed, error);
+  if (!config) return false;
+  f.config = *config;
+
+  const std::string& unk = f.config.unkToken;
+  if (auto shared = Vocabulary::read(dir, "shared_vocabulary", unk, error)) {
+    f.sharedVocabulary = std::make_unique<Vocabulary>(std::move(*shared));
+    f.source = f.target = f.sharedVocabulary.get();
+  } else if (!error->empty()) {
+    return false;
+  } else {
+    auto source = Vocabulary::read(dir, "source_vocabulary", unk, error);
+    if (!error->empty()) return false;
+    auto target = Vocabulary::read(dir, "target_vocabulary", unk, error);
+    if (!error->empty()) return false;
+    if (!source || !target) {
+      *error = "the model folder has no vocabulary (shared_vocabulary, or source_vocabulary "
+               "and target_vocabulary, as .json or .txt)";
+      return false;
+    }
+    f.ownSource = std::make_unique<Vocabulary>(std::move(*source));
+    f.ownTarget = std::make_unique<Vocabulary>(std::move(*target));
+    f.source = f.ownSource.get();
+    f.target = f.ownTarget.get();
+  }
+  auto end = f.target->find(f.config.eosToken);
+  if (!end) {
+    *error = "the end token " + f.config.eosToken + " is not in the target vocabulary";
+    return false;
+  }
+  f.end = *end;
+  if (f.config.decoderStartToken && !f.target->find(*f.config.decoderStartToken)) {
+    *error = "the decoder start token " + *f.config.decoderStartToken + " is not in the target vocabulary";
+    return false;
+  }
+
+  f.spec = resolveTransformer(*f.parsed, f.source->size(), f.target->size(), error);
+  if (!f.spec) return false;
+  for (const StackSpec* stack : {&f.spec->encoder, &f.spec->decoder}) {
+    if (stack->positions == nullptr && (f.spec->width % 2 != 0 || f.spec->width < 4)) {
+      *error = "the model has no position table and its width " + std::to_string(f.spec->width) +
+               " allows no generated one";
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool Model::check(const std::string& dir, std::string* error) {
+  std::string ignored;
+  if (error == nullptr) error = &ignored;
+  try {
+    Folder folder;
+    return readFolder(dir, folder, error);
+  } catch (const std::bad_alloc&) {
+    *error = "out of memory while reading the model";
+    return false;
+  }
+}
+
 std::unique_ptr<Model> Model::load(const std::string& dir, Compute compute, int threads,
                                    std::string* error, const std::function<bool()>& stop) {
   std::string ignored;
   if (error == nullptr) error = &ignored;
   try {
-    auto file = MappedFile::open(dir + "/model.bin", error);
-    if (!file) return nullptr;
-    auto parsed = parseModelFile(file->bytes(), error);
-    if (!parsed) return nullptr;
+    Folder folder;
+    if (!readFolder(dir, folder, error)) return nullptr;
     auto impl = std::make_unique<Impl>();
-    auto config = readModelConfig(dir, *parsed, error);
-    if (!config) return nullptr;
-    impl->config = *config;
-
-    const std::string& unk = impl->config.unkToken;
-    if (auto shared = Vocabulary::read(dir, "shared_vocabulary", unk, error)) {
-      impl->sharedVocabulary = std::make_unique<Vocabulary>(std::move(*shared));
-      impl->source = impl->target = impl->sharedVocabulary.get();
-    } else if (!error->empty()) {
-      return nullptr;
-    } else {
-      auto source = Vocabulary::read(dir, "source_vocabulary", unk, error);
-      if (!error->empty()) return nullptr;
-      auto target = Vocabulary::read(dir, "target_vocabulary", unk, error);
-      if (!error->empty()) return nullptr;
-      if (!source || !target) {
-        *error = "the model folder has no vocabulary (shared_vocabulary, or source_vocabulary "
-                 "and target_vocabulary, as .json or .txt)";
-        return nullptr;
-      }
-      impl->ownSource = std::make_unique<Vocabulary>(std::move(*source));
-      impl->ownTarget = std::make_unique<Vocabulary>(std::move(*target));
-      impl->source = impl->ownSource.get();
-      impl->target = impl->ownTarget.get();
-    }
-    auto end = impl->target->find(impl->config.eosToken);
-    if (!end) {
-      *error = "the end token " + impl->config.eosToken + " is not in the target vocabulary";
-      return nullptr;
-    }
-    impl->end = *end;
-    if (impl->config.decoderStartToken && !impl->target->find(*impl->config.decoderStartToken)) {
-      *error = "the decoder start token " + *impl->config.decoderStartToken +
-               " is not in the target vocabulary";
-      return nullptr;
-    }
-
-    auto spec = resolveTransformer(*parsed, impl->source->size(), impl->target->size(), error);
-    if (!spec) return nullptr;
-    for (const StackSpec* stack : {&spec->encoder, &spec->decoder}) {
-      if (stack->positions == nullptr && (spec->width % 2 != 0 || spec->width < 4)) {
-        *error = "the model has no position table and its width " + std::to_string(spec->width) +
-                 " allows no generated one";
-        return nullptr;
-      }
-    }
+    impl->config = folder.config;
+    impl->sharedVocabulary = std::move(folder.sharedVocabulary);
+    impl->ownSource = std::move(folder.ownSource);
+    impl->ownTarget = std::move(folder.ownTarget);
+    impl->source = folder.source;
+    impl->target = folder.target;
+    impl->end = folder.end;
+    const auto& file = folder.file;
+    const auto& spec = folder.spec;
 
     impl->backend.reset(ggml_backend_init_by_type(GGML_BACKEND_DEVICE_TYPE_CPU, nullptr));
     if (!impl->backend) {

@@ -61,6 +61,11 @@ class Model {
   // load fails with "no CPU compute backend".
   static std::unique_ptr<Model> load(const std::string& dir, Compute compute, int threads,
                                      std::string* error, const std::function<bool()>& stop = {});
+  // load()'s checks of the folder without placing any weight (nor needing a backend): the files,
+  // model.bin's records against its size, every shape against the configuration and the
+  // vocabularies. False with *error set as load() would set it. Maps model.bin and reads the
+  // vocabularies; any thread.
+  static bool check(const std::string& dir, std::string* error);
   ~Model();
 
   // Translates one sentence given as token strings; unknown strings map to "<unk>". The

@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <mutex>
 
-#include "core/main_queue.h"
-#include "core/vumra_log.h"
 #include "archive/tar_arxiv.h"
+#include "core/main_queue.h"
+#include "core/remove_tree.h"
+#include "core/vumra_log.h"
 #include "net/download.h"
+#include "seq2seq/model.h"
 #include "translation/tarjima_model.h"
 
 namespace zarvo {
@@ -45,6 +47,25 @@ DownloadResult ochibBolmadi() {
   return DownloadResult::rejected("Arxivni ochib boʻlmadi.");
 }
 
+DownloadResult arxivBuzilgan() { return DownloadResult::rejected("Arxiv buzilgan. Qayta yuklab koʻring."); }
+
+// Removes a folder the unpacking made or will replace; a failure is logged with its reason.
+bool ochir(const Path& papka) {
+  std::string xato;
+  if (removeTree(papka, &xato)) return true;
+  log("oʻchirilmadi: " + xato);
+  return false;
+}
+
+// Why the unpacked folder cannot be the model, or none: every file present, and the engine's own
+// checks of its load (model.bin's records against its size, shapes against the configuration).
+std::optional<std::string> yaroqsizlik(const Path& papka) {
+  if (!TarjimaModel::tayyormi(papka)) return "model fayllari toʻliq emas";
+  std::string xato;
+  if (!seq2seq::Model::check(papka.string(), &xato)) return xato;
+  return std::nullopt;
+}
+
 // Unpacks the whole archive (moving the finished partial file to it first, when given) and puts
 // the model in place. Runs on the download's worker, under its lock on the partial file.
 DownloadResult ochish(const std::shared_ptr<Holat>& h, const std::optional<Path>& part) {
@@ -65,24 +86,24 @@ DownloadResult ochish(const std::shared_ptr<Holat>& h, const std::optional<Path>
     std::filesystem::rename(*part, arxiv, ec);
     if (ec) return ochibBolmadi();
   }
-  std::filesystem::remove_all(yangi, ec);
+  if (!ochir(yangi)) return ochibBolmadi();
   if (!std::filesystem::create_directory(yangi, ec) || !std::filesystem::remove(yangi, ec)) return ochibBolmadi();
 
   std::string xato;
   const bool ochildi = tarGzOch(arxiv, yangi, xato, {}, 4ull << 30, TarTartibi{1, false});
-  if (!ochildi || !TarjimaModel::tayyormi(yangi)) {
-    std::filesystem::remove_all(yangi, ec);
+  const std::optional<std::string> yaroqsiz = ochildi ? yaroqsizlik(yangi) : xato;
+  if (yaroqsiz) {
+    ochir(yangi);
     std::filesystem::remove(arxiv, ec);
-    log("arxiv buzilgan (" + (ochildi ? std::string("model fayllari toʻliq emas") : xato) + ")");
-    return DownloadResult::rejected("Arxiv buzilgan. Qayta yuklab koʻring.");
+    log("arxiv buzilgan (" + *yaroqsiz + ")");
+    return arxivBuzilgan();
   }
-  std::filesystem::remove_all(papka, ec);
+  if (!ochir(papka)) return ochibBolmadi();
   std::filesystem::rename(yangi, papka, ec);
   if (ec) return ochibBolmadi();
   std::filesystem::remove(arxiv, ec);
   std::filesystem::remove(h->fayl(TarjimaModelYuklash::partNomi), ec);
-  if (std::filesystem::exists(std::filesystem::symlink_status(h->sozlama.eskiPapka, ec)) &&
-      std::filesystem::remove_all(h->sozlama.eskiPapka, ec) > 0 && !ec)
+  if (std::filesystem::exists(std::filesystem::symlink_status(h->sozlama.eskiPapka, ec)) && ochir(h->sozlama.eskiPapka))
     log("eski 1.3B papkasi oʻchirildi");
   log("tayyor");
   return DownloadResult::done(0);
@@ -94,7 +115,7 @@ std::optional<DownloadResult> tayyorla(const std::shared_ptr<Holat>& h) {
   const auto& s = h->sozlama;
   std::error_code ec;
   std::filesystem::create_directories(s.qollab, ec);
-  std::filesystem::remove_all(h->fayl(TarjimaModelYuklash::yangiNomi), ec);
+  if (!ochir(h->fayl(TarjimaModelYuklash::yangiNomi))) return ochibBolmadi();
   const Path arxiv = h->fayl(TarjimaModelYuklash::arxivNomi);
   const Path part = h->fayl(TarjimaModelYuklash::partNomi);
   const bool arxivBor = std::filesystem::is_regular_file(std::filesystem::symlink_status(arxiv, ec));
@@ -120,8 +141,8 @@ std::optional<std::string> xatoMatni(const DownloadResult& r) {
     case DownloadOutcome::writeFailed: return "Faylga yozib boʻlmadi.";
     case DownloadOutcome::network: return tarmoqXatosiMatni(r.network);
     case DownloadOutcome::rejected: return r.detail;
-    case DownloadOutcome::shortFile:
-    case DownloadOutcome::tooLong: break;
+    case DownloadOutcome::tooLong: return arxivBuzilgan().detail;
+    case DownloadOutcome::shortFile: break;
   }
   return tarmoqXatosiMatni(HttpError::transfer);
 }
@@ -160,6 +181,7 @@ void TarjimaModelYuklash::start(Events events) {
   job.fon = sozlama_.fon;
   job.url = sozlama_.url;
   job.partFile = sozlama_.qollab / partNomi;
+  job.maxBytes = 2 * sozlama_.taxminiyBayt;
   job.idleSeconds = sozlama_.idleSeconds;
   job.totalSeconds = sozlama_.totalSeconds;
   job.clock = sozlama_.soat;

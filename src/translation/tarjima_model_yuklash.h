@@ -6,13 +6,18 @@
 // resumed by byte range, a 416 answer to that range means it is already whole, a 200 answer
 // restarts it from byte 0, a 206 from the wrong place is asked again from 0. The whole archive is
 // moved to "tarjima-model.tar.gz", unpacked in-process into "tarjima-model.yangi" (top folder
-// dropped; only files and folders; nothing outside), checked with TarjimaModel::tayyormi and renamed
-// over the model folder (Sozlama::papka, in the support folder); the archive and the former model's
-// folder (Sozlama::eskiPapka) are then removed.
+// dropped; only files and folders; nothing outside), checked with TarjimaModel::tayyormi and the
+// translation engine's own checks of a load (seq2seq::Model::check: sizes agree with the
+// configuration) and renamed over the model folder (Sozlama::papka, in the support folder); the
+// archive and the former model's folder (Sozlama::eskiPapka) are then removed. An archive that
+// fails the checks is removed with the unpacked folder: "Arxiv buzilgan. Qayta yuklab koʻring.".
+// A download beyond twice Sozlama::taxminiyBayt stops, its partial file deleted, with the same text.
 //
-// Every attempt first deletes a "tarjima-model.yangi" left by an interrupted one, and an archive
-// left whole by an interrupted unpacking is unpacked again instead of being downloaded anew. The
-// free-space test asks for TarjimaModel::kerakliJoy less what is already downloaded.
+// Every attempt first deletes a "tarjima-model.yangi" left by an interrupted one (whatever its
+// depth; when that fails, the attempt ends with "Arxivni ochib boʻlmadi." and the reason is
+// logged), and an archive left whole by an interrupted unpacking is unpacked again instead of
+// being downloaded anew. The free-space test asks for TarjimaModel::kerakliJoy less what is
+// already downloaded.
 //
 // Attempts on the same files never overlap, in this process: a new one waits until an earlier one
 // (its unpacking included) has ended. Events: progress gives the bytes held and the archive's total
@@ -50,7 +55,7 @@ class TarjimaModelYuklash final : public Downloader {
     Path qollab;                                                         // the support folder
     Path papka;                                                          // the installed model, in qollab
     Path eskiPapka;                                                      // the former model, removed after an install
-    std::int64_t taxminiyBayt = 0;                                       // the archive's size until the server names one
+    std::int64_t taxminiyBayt = 0;  // the archive's published size: the total until the server names one; half the cap
     std::int64_t kerakliJoy = 0;                                         // free space for the archive and the model
     std::function<bool(const Path&, std::int64_t)> joyBormi;            // free-space test
     double idleSeconds = 60;

@@ -147,7 +147,7 @@ void LinuxUpdater::yukla(const UpdateItem& item) {
   auto kod = std::make_shared<int>(UpdateErrors::yuklashXatosi);
   DownloadJob ish;
   ish.url = item.arxivManzili;
-  ish.partFile = joylashuv.ildiz() / ".yuklash" / ("zarvo-" + item.versiya + ".tar.gz.part");
+  ish.partFile = joylashuv.partFile(item.versiya);
   ish.expectedBytes = item.hajm;
   ish.logPrefix = "yangilanish: ";
   ish.fon = s_.fon;
@@ -155,6 +155,11 @@ void LinuxUpdater::yukla(const UpdateItem& item) {
     postToMain([tirik, this, tsikl, f = std::move(f)] {
       if (tirik && ochiq_ && tsikl_ == tsikl) f(haydovchi_);
     });
+  };
+  ish.prepare = [joylashuv, versiya = item.versiya]() -> std::optional<DownloadResult> {
+    std::string xato;
+    if (!joylashuv.sweepLeftovers(versiya, xato)) VumraLog::write("yangilanish: eski qoldiq oʻchirilmadi — " + xato);
+    return std::nullopt;
   };
   ish.complete = [item, kalit = s_.ochiqKalit, joylashuv, kod, korsat](const DownloadJob::Path& qism,
                                                                       std::int64_t) -> DownloadResult {

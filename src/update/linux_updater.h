@@ -3,7 +3,8 @@
 // A check cycle: load the feed (the delegate's address, else the configured one; at most 4 MiB,
 // 30 s), pick the newest item above the running version for this machine, offer it through the
 // driver; on "install" download the archive (resumable, exact length; it must lie on the download
-// server), verify its Ed25519 signature over all its bytes with the update key, unpack it safely
+// server; before the network, leftovers of earlier attempts at any version are swept:
+// OrnatishJoylashuvi::sweepLeftovers), verify its Ed25519 signature over all its bytes with the update key, unpack it safely
 // beside the installed versions, and ask the driver "ready to install". "Install" swaps the current
 // link, starts the new version once this process has ended and quits; "dismiss" hands the delegate
 // an install-now callback (willInstallUpdateOnQuit) and the update is installed when the

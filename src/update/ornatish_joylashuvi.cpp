@@ -6,9 +6,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
+#include <vector>
 
-#include "core/atomic_file.h"
 #include "archive/tar_arxiv.h"
+#include "core/atomic_file.h"
+#include "core/remove_tree.h"
 #include "update/yangilanish_siyosati.h"
 
 namespace zarvo {
@@ -84,9 +87,11 @@ bool OrnatishJoylashuvi::sahnala(int arxiv, const std::string& versiya, std::str
     xato = versiya + " allaqachon oʻrnatilgan";
     return false;
   }
-  std::error_code ec;
   Path qisman = ildiz_ / ("." + versiya + ".qisman");
-  fs::remove_all(qisman, ec);
+  if (!removeTree(qisman, &xato)) {
+    xato = "papka oʻchirilmadi: " + xato;
+    return false;
+  }
   if (!makeFolders(ildiz_)) {
     xato = "papka yaratilmadi: " + ildiz_.string();
     return false;
@@ -96,19 +101,23 @@ bool OrnatishJoylashuvi::sahnala(int arxiv, const std::string& versiya, std::str
   Path dastur = qisman / "bin" / "zarvo";
   if (::lstat(dastur.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !(st.st_mode & S_IXUSR)) {
     xato = "arxivda bin/zarvo yoʻq";
-    fs::remove_all(qisman, ec);
+    removeTree(qisman);
     return false;
   }
   if (std::optional<std::string> ichki = ichkiVersiya(qisman); ichki != versiya) {
     xato = "arxiv " + versiya + " emas (ichida: " + ichki.value_or("versiya yoʻq") + ")";
-    fs::remove_all(qisman, ec);
+    removeTree(qisman);
     return false;
   }
   Path manzil = versiyaPapkasi(versiya);
-  fs::remove_all(manzil, ec);
+  if (!removeTree(manzil, &xato)) {
+    xato = "papka oʻchirilmadi: " + xato;
+    removeTree(qisman);
+    return false;
+  }
   if (::rename(qisman.c_str(), manzil.c_str()) != 0) {
     xato = "papka koʻchirilmadi: " + manzil.string() + " (" + std::strerror(errno) + ")";
-    fs::remove_all(qisman, ec);
+    removeTree(qisman);
     return false;
   }
   return papkaniSaqla(ildiz_, xato);
@@ -126,9 +135,30 @@ bool OrnatishJoylashuvi::almashtir(const std::string& versiya, std::string& xato
   for (const fs::directory_entry& e : fs::directory_iterator(ildiz_, ec)) {
     std::string nom = e.path().filename().string();
     if (nom == versiya || nom == oldingi || nom == "current" || !YangilanishSiyosati::versiyaFormatimi(nom)) continue;
-    fs::remove_all(e.path(), ec);
+    removeTree(e.path());
   }
   return true;
+}
+
+bool OrnatishJoylashuvi::sweepLeftovers(const std::string& versiya, std::string& xato) const {
+  std::vector<Path> qoldiqlar;
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(ildiz_, ec)) {
+    const std::string nom = e.path().filename().string();
+    if (nom.size() > 8 && nom.front() == '.' && nom.ends_with(".qisman") &&
+        YangilanishSiyosati::versiyaFormatimi(nom.substr(1, nom.size() - 8)))
+      qoldiqlar.push_back(e.path());
+  }
+  const Path saqlanadi = partFile(versiya);
+  for (const fs::directory_entry& e : fs::directory_iterator(saqlanadi.parent_path(), ec)) {
+    if (e.path() != saqlanadi) qoldiqlar.push_back(e.path());
+  }
+  bool hammasi = true;
+  for (const Path& p : qoldiqlar) {
+    std::string sabab;
+    if (!removeTree(p, &sabab) && std::exchange(hammasi, false)) xato = sabab;
+  }
+  return hammasi;
 }
 
 }  // namespace zarvo

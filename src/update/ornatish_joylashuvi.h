@@ -34,6 +34,10 @@ class OrnatishJoylashuvi {
   Path versiyaPapkasi(const std::string& versiya) const { return ildiz_ / versiya; }
   // The program started through the current link.
   Path dastur() const { return ildiz_ / "current" / "bin" / "zarvo"; }
+  // Where the archive of `versiya` is downloaded to, and resumed from.
+  Path partFile(const std::string& versiya) const {
+    return ildiz_ / ".yuklash" / ("zarvo-" + versiya + ".tar.gz.part");
+  }
   // The version the current link names; none when there is no link.
   std::optional<std::string> joriy() const;
 
@@ -48,6 +52,10 @@ class OrnatishJoylashuvi {
   // versions other than the new one and the one that was current. Each link is on disk before the
   // next step. False with the reason.
   bool almashtir(const std::string& versiya, std::string& xato) const;
+  // Removes what earlier attempts of any version left: every ".<version>.qisman" unpacking
+  // folder and everything in the download folder but partFile(versiya), kept to be resumed.
+  // False with the first failure's reason; the others are still removed.
+  bool sweepLeftovers(const std::string& versiya, std::string& xato) const;
 
  private:
   Path ildiz_;

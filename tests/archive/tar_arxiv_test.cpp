@@ -18,6 +18,13 @@ namespace {
 namespace fs = std::filesystem;
 using test::TarAzo;
 
+// A member name of n pieces.
+std::string chuqur(std::size_t n) {
+  std::string nom = "a";
+  for (std::size_t i = 1; i < n; ++i) nom += "/a";
+  return nom;
+}
+
 class ArxivTest : public ::testing::Test {
  protected:
   test::TempDir dir;
@@ -39,7 +46,12 @@ TEST_F(ArxivTest, UnpacksFilesFoldersModesAndInnerLinks) {
                           {.nom = "./bin/zarvo", .malumot = "ELF", .rejim = 0755},
                           {.nom = "share/zarvo/a.txt", .malumot = std::string(3000, 'x')},
                           {.nom = "share/" + uzun, .malumot = "uzun"},
-                          {.nom = "share/havola", .tur = '2', .nishon = "zarvo/a.txt"}})));
+                          {.nom = "share/havola", .tur = '2', .nishon = "zarvo/a.txt"},
+                          // Old archives mark folders with a slash after a regular member's name.
+                          {.nom = "eski/", .tur = '0'},
+                          {.nom = "eski/ichki/", .tur = '\0'},
+                          {.nom = "eski/ichki/b.txt", .malumot = "b"},
+                          {.nom = chuqur(tarMaxDepth), .malumot = "!"}})));
   std::string xato;
   UniqueFd fd(::open(arxiv.c_str(), O_RDONLY));
   ASSERT_EQ(::lseek(fd.get(), 100, SEEK_SET), 100);  // read from the first byte wherever the descriptor stands
@@ -50,6 +62,8 @@ TEST_F(ArxivTest, UnpacksFilesFoldersModesAndInnerLinks) {
   EXPECT_EQ(readWholeFile(papka / "share/havola"), std::string(3000, 'x'));
   EXPECT_EQ(fs::status(papka / "bin/zarvo").permissions() & fs::perms::all, fs::perms(0755));
   EXPECT_EQ(fs::status(papka / "share/zarvo/a.txt").permissions() & fs::perms::all, fs::perms(0644));
+  EXPECT_EQ(readWholeFile(papka / "eski/ichki/b.txt"), "b");
+  EXPECT_EQ(readWholeFile(papka / chuqur(tarMaxDepth)), "!");
   ASSERT_FALSE(ulushlar.empty());
   EXPECT_LE(ulushlar.back(), 1.0);
 }
@@ -92,6 +106,36 @@ TEST_F(ArxivTest, RefusesHostileOrBrokenArchivesAndLeavesNothing) {
       {"gzip stream without its trailer", yaxshiGz.substr(0, yaxshiGz.size() - 8)},
       {"gzip trailer with another checksum", boshqaYigindi},
       {"too big", test::tarGz({{.nom = "a", .malumot = std::string(2000, 'a')}})},
+      {"old-style folder with data", test::tarGz({{.nom = "d/", .malumot = "1"}})},
+      {"name deeper than the limit", test::tarGz({{.nom = chuqur(tarMaxDepth + 1), .malumot = "!"}})},
+      // A million nested folders from a few hundred bytes, had they been made.
+      {"pax path of half a million pieces",
+       test::tarGz({{.nom = "p", .malumot = test::paxYozuv("path", chuqur(500'000)), .tur = 'x'},
+                    {.nom = "a", .malumot = "!"}})},
+      // GNU tar --sparse --format=posix, its three map formats, and the 1.0 member read as it stands.
+      {"sparse 0.0",
+       test::tarGz({{.nom = "p",
+                     .malumot = test::paxYozuv("GNU.sparse.size", "3145728") +
+                                test::paxYozuv("GNU.sparse.numblocks", "1") +
+                                test::paxYozuv("GNU.sparse.offset", "0") + test::paxYozuv("GNU.sparse.numbytes", "512"),
+                     .tur = 'x'},
+                    {.nom = "m/model.bin", .malumot = std::string(512, 'w')}})},
+      {"sparse 0.1",
+       test::tarGz({{.nom = "p",
+                     .malumot = test::paxYozuv("GNU.sparse.size", "3145728") +
+                                test::paxYozuv("GNU.sparse.numblocks", "1") + test::paxYozuv("GNU.sparse.map", "0,512"),
+                     .tur = 'x'},
+                    {.nom = "m/model.bin", .malumot = std::string(512, 'w')}})},
+      {"sparse 1.0",
+       test::tarGz({{.nom = "p",
+                     .malumot = test::paxYozuv("GNU.sparse.major", "1") + test::paxYozuv("GNU.sparse.minor", "0") +
+                                test::paxYozuv("GNU.sparse.name", "m/model.bin") +
+                                test::paxYozuv("GNU.sparse.realsize", "3145728"),
+                     .tur = 'x'},
+                    {.nom = "m/GNUSparseFile.77/model.bin", .malumot = "1\n0\n512\n" + std::string(512, 'w')}})},
+      {"sparse 1.0 member without its record",
+       test::tarGz({{.nom = "m/GNUSparseFile.77/model.bin", .malumot = "1\n0\n512\n"}})},
+      {"old GNU sparse type", test::tarGz({{.nom = "m/model.bin", .malumot = "w", .tur = 'S'}})},
   };
   for (const Holat& h : holatlar) {
     SCOPED_TRACE(h.nima);
@@ -117,15 +161,19 @@ TEST_F(ArxivTest, RefusesHostileOrBrokenArchivesAndLeavesNothing) {
   EXPECT_FALSE(och(test::tarGz({{.nom = "a", .malumot = "1"}}), xato));
 }
 
-TEST_F(ArxivTest, CapsTheNumberOfHeaders) {
+TEST_F(ArxivTest, CapsTheNumberOfHeadersAndFolders) {
   TarTartibi tartib;
   tartib.yozuvlarChegarasi = 3;
-  // A long name takes a header of its own.
+  // A long name takes a header of its own; a folder made counts whether a member names it or not.
   const std::vector<std::pair<std::vector<TarAzo>, bool>> holatlar = {
       {{{.nom = "a"}, {.nom = "b"}, {.nom = "c"}}, true},
       {{{.nom = "a"}, {.nom = "b"}, {.nom = "c"}, {.nom = "d"}}, false},
       {{{.nom = "a"}, {.nom = std::string(120, 'b')}}, true},
       {{{.nom = "a"}, {.nom = "b"}, {.nom = std::string(120, 'c')}}, false},
+      {{{.nom = "d/e/f"}}, true},
+      {{{.nom = "d/e/f/g"}}, false},
+      {{{.nom = "d/", .tur = '5'}, {.nom = "e/", .tur = '5'}}, false},
+      {{{.nom = "d/x"}, {.nom = "d/y"}}, true},
   };
   for (const auto& [azolar, ochiladi] : holatlar) {
     SCOPED_TRACE(azolar.size());

@@ -1,6 +1,6 @@
 // Archives (updates, translation models): unpacking any bytes never writes outside the target
 // folder, leaves no folder behind on an error, and leaves no link that points away, nor any link
-// when links are refused. An input that is not gzip is refused as it stands and then unpacked
+// when links are refused, no path deeper than the limit and nothing of a sparse member. An input that is not gzip is refused as it stands and then unpacked
 // gzipped here, so that plain tar seeds reach the tar reader.
 #include <cstdint>
 #include <filesystem>
@@ -54,7 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       FUZZ_CHECK(!xato.empty());
       continue;
     }
-    for (const auto& e : fs::recursive_directory_iterator(papka)) {
+    for (auto it = fs::recursive_directory_iterator(papka); it != fs::recursive_directory_iterator(); ++it) {
+      const fs::directory_entry& e = *it;
+      FUZZ_CHECK(static_cast<std::size_t>(it.depth()) < zarvo::tarMaxDepth);
+      FUZZ_CHECK(!e.path().filename().string().starts_with("GNUSparseFile."));
       const auto st = e.symlink_status();
       if (fs::is_symlink(st)) {
         FUZZ_CHECK(tartib.havolalar && ichkarimi(fs::read_symlink(e.path())));

@@ -40,6 +40,14 @@ inline std::string tarSarlavha(const std::string& nom, char tur, std::size_t haj
   return b;
 }
 
+// One pax extended-header record, "<length> <key>=<value>\n", its length counting its own digits.
+inline std::string paxYozuv(const std::string& kalit, const std::string& qiymat) {
+  const std::string tana = " " + kalit + "=" + qiymat + "\n";
+  std::size_t n = tana.size() + 1;
+  while (std::to_string(n).size() + tana.size() != n) ++n;
+  return std::to_string(n) + tana;
+}
+
 inline std::string tarYasa(const std::vector<TarAzo>& azolar) {
   std::string t;
   auto qosh = [&t](const std::string& malumot) {

@@ -1,9 +1,16 @@
 #include "support/temp_home.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <vector>
+
+#include "core/remove_tree.h"
+#include "core/unique_fd.h"
 
 namespace zarvo::test {
 
@@ -26,9 +33,32 @@ TempDir::TempDir() {
   path_ = buf.data();
 }
 
-TempDir::~TempDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
+TempDir::~TempDir() { removeTree(path_); }
+
+void deepFolders(const std::filesystem::path& top, int depth) {
+  std::filesystem::create_directories(top);
+  UniqueFd fd(::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  for (int i = 0; i < depth && fd.get() >= 0; ++i) {
+    UniqueFd(::openat(fd.get(), "f", O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+    if (::mkdirat(fd.get(), "d", 0755) != 0) throw std::runtime_error("mkdirat failed");
+    fd = UniqueFd(::openat(fd.get(), "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  }
+  if (fd.get() < 0) throw std::runtime_error("openat failed");
+}
+
+OpenFileLimit::OpenFileLimit(unsigned long limit) {
+  rlimit r{};
+  if (::getrlimit(RLIMIT_NOFILE, &r) != 0) throw std::runtime_error("getrlimit failed");
+  old_ = r.rlim_cur;
+  r.rlim_cur = limit;
+  if (::setrlimit(RLIMIT_NOFILE, &r) != 0) throw std::runtime_error("setrlimit failed");
+}
+
+OpenFileLimit::~OpenFileLimit() {
+  rlimit r{};
+  ::getrlimit(RLIMIT_NOFILE, &r);
+  r.rlim_cur = old_;
+  ::setrlimit(RLIMIT_NOFILE, &r);
 }
 
 TempHome::TempHome() {

@@ -23,7 +23,7 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
-// A temporary folder removed with its contents at the end of scope.
+// A temporary folder removed with its contents (however deep) at the end of scope.
 class TempDir {
  public:
   TempDir();
@@ -34,6 +34,24 @@ class TempDir {
 
  private:
   std::filesystem::path path_;
+};
+
+// Makes `top` and below it a chain of `depth` nested folders named "d", each holding an empty file
+// "f", through descriptors (no path longer than a name is used): as deep as a hostile archive
+// makes one.
+void deepFolders(const std::filesystem::path& top, int depth);
+
+// Lowers this process's soft limit of open files for the scope, so that a tree deeper than it is
+// deeper than the limit.
+class OpenFileLimit {
+ public:
+  explicit OpenFileLimit(unsigned long limit);
+  ~OpenFileLimit();
+  OpenFileLimit(const OpenFileLimit&) = delete;
+  OpenFileLimit& operator=(const OpenFileLimit&) = delete;
+
+ private:
+  unsigned long old_ = 0;
 };
 
 class TempHome {

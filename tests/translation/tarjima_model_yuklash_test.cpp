@@ -15,6 +15,7 @@
 #include "support/ip_fon.h"
 #include "translation/tarjima_model.h"
 #include "support/tar_yasovchi.h"
+#include "support/tarjima_modeli.h"
 
 namespace zarvo {
 namespace {
@@ -26,14 +27,11 @@ using test::HttpTestServer;
 using test::TarAzo;
 
 std::string yaxshiArxiv() {
-  return test::tarGz({
-      {"nllb-200/", "", '5', "", 0755},
-      {"nllb-200/model.bin", test::pseudoRandomBytes(300'000)},
-      {"nllb-200/shared_vocabulary.json", "[\"<s>\"]"},
-      {"nllb-200/sentencepiece.bpe.model", "sp"},
-      {"nllb-200/config.json", "{}"},
-      {"nllb-200/README.md", "boshqa fayl"},
-  });
+  std::vector<TarAzo> azolar = {{"nllb-200/", "", '5', "", 0755}};
+  for (TarAzo& a : test::tarjimaModeliAzolari("nllb-200")) azolar.push_back(std::move(a));
+  // Big enough for the transfers to come in pieces.
+  azolar.push_back({"nllb-200/README.md", test::pseudoRandomBytes(300'000)});
+  return test::tarGz(azolar);
 }
 
 void yoz(const fs::path& p, const std::string& baytlar) {
@@ -62,7 +60,7 @@ class TarjimaModelYuklashTest : public ::testing::Test {
     s.papka = model();
     s.eskiPapka = qollab / "tarjima-model";
     s.fon = workers.fon();
-    s.taxminiyBayt = 777;
+    s.taxminiyBayt = static_cast<std::int64_t>(arxiv.size());
     s.kerakliJoy = 5'000'000;
     s.joyBormi = [this](const fs::path& joy, std::int64_t kerak) {
       EXPECT_EQ(joy, qollab);
@@ -106,7 +104,7 @@ class TarjimaModelYuklashTest : public ::testing::Test {
 
   void ornatildi() {
     EXPECT_TRUE(TarjimaModel::tayyormi(model()));
-    EXPECT_EQ(readWholeFile(model() / "config.json").value_or(""), "{}");
+    EXPECT_EQ(readWholeFile(model() / "config.json"), test::tarjimaModeliAzolari("m")[2].malumot);
     EXPECT_EQ(ichida(qollab), std::vector<std::string>{"tarjima-model-33b"}) << "nothing is left over";
   }
 
@@ -124,9 +122,13 @@ class TarjimaModelYuklashTest : public ::testing::Test {
 
 TEST_F(TarjimaModelYuklashTest, InstallsAndLeavesNothingBehind) {
   yoz(qollab / "tarjima-model" / "model.bin", "eski");
-  yoz(yangi() / "yarim", "oldingi urinishdan");
+  // An unpacking folder left by a hostile archive, deeper than the open-file limit.
+  test::deepFolders(yangi(), 400);
   yoz(model() / "model.bin", "eskirgan");
-  EXPECT_EQ(urin(), std::nullopt);
+  {
+    test::OpenFileLimit chegara(128);
+    EXPECT_EQ(urin(), std::nullopt);
+  }
   ornatildi();
   EXPECT_EQ(joySorovlari, std::vector<std::int64_t>{5'000'000});
   EXPECT_EQ(ochishlar, 1);
@@ -214,6 +216,21 @@ TEST_F(TarjimaModelYuklashTest, ABrokenTransferKeepsWhatArrivedAndTheNextAttempt
   ornatildi();
 }
 
+TEST_F(TarjimaModelYuklashTest, ABodyWithoutEndStopsAtTwiceThePublishedSize) {
+  yoz(part(), std::string(3 * arxiv.size(), 'x'));  // beyond the cap: not resumed
+  server.setHandler([](const HttpTestRequest&) {
+    HttpTestResponse res;
+    res.chunked = true;
+    res.pieces = {{std::string(4096, 'x')}};
+    res.repeatUpTo = 1u << 30;
+    return res;
+  });
+  EXPECT_EQ(urin(), "Arxiv buzilgan. Qayta yuklab koʻring.");
+  EXPECT_FALSE(server.requests().back().header("Range"));
+  EXPECT_LE(server.repeatedBytesSent(), 2 * arxiv.size() + (8u << 20)) << "no more than the cap and a socket's worth";
+  EXPECT_TRUE(ichida(qollab).empty()) << "the partial file is gone";
+}
+
 TEST_F(TarjimaModelYuklashTest, TooLittleSpaceStopsBeforeTheNetwork) {
   joyBor = false;
   yoz(part(), "abc");
@@ -284,8 +301,7 @@ TEST_F(TarjimaModelYuklashTest, CancelIsRefusedOnceUnpackingBegan) {
 
 // Archives that must not become the installed model; nothing may land outside the support folder.
 TEST_F(TarjimaModelYuklashTest, BadArchivesAreRejectedAndRemoved) {
-  const std::vector<TarAzo> toliq = {
-      {"m/model.bin", "w"}, {"m/shared_vocabulary.json", "[]"}, {"m/sentencepiece.bpe.model", "s"}, {"m/config.json", "{}"}};
+  const std::vector<TarAzo> toliq = test::tarjimaModeliAzolari("m");  // model.bin, shared_vocabulary.json, config.json, sentencepiece
   auto bilan = [&](std::vector<TarAzo> qoshimcha) {
     std::vector<TarAzo> a = toliq;
     a.insert(a.end(), qoshimcha.begin(), qoshimcha.end());
@@ -294,8 +310,23 @@ TEST_F(TarjimaModelYuklashTest, BadArchivesAreRejectedAndRemoved) {
   std::string buzilgan = arxiv;
   buzilgan[buzilgan.size() / 2] ^= 0x55;
   const std::vector<std::pair<const char*, std::string>> holatlar = {
-      {"no config.json", test::tarGz({toliq[0], toliq[1], toliq[2]})},
-      {"config.json empty", test::tarGz({toliq[0], toliq[1], toliq[2], {"m/config.json", ""}})},
+      {"no config.json", test::tarGz({toliq[0], toliq[1], toliq[3]})},
+      {"config.json empty", test::tarGz({toliq[0], toliq[1], toliq[3], {"m/config.json", ""}})},
+      // What a sparse member unpacked as plain data gives: model.bin shorter than its records say.
+      {"model.bin cut short",
+       test::tarGz({{"m/model.bin", toliq[0].malumot.substr(0, toliq[0].malumot.size() / 2)}, toliq[1], toliq[2], toliq[3]})},
+      {"vocabulary smaller than the model's", test::tarGz({toliq[0], {"m/shared_vocabulary.json", "[\"<s>\", \"</s>\"]"}, toliq[2], toliq[3]})},
+      {"sparse model.bin",
+       test::tarGz({{"p", test::paxYozuv("GNU.sparse.major", "1") + test::paxYozuv("GNU.sparse.minor", "0") +
+                              test::paxYozuv("GNU.sparse.name", "m/model.bin"),
+                     'x'},
+                    {"m/GNUSparseFile.9/model.bin", "1\n0\n512\n" + toliq[0].malumot}, toliq[1], toliq[2], toliq[3]})},
+      // 944 bytes that would make 400,000 nested folders.
+      {"path of 400,000 pieces", [] {
+         std::string yol = "m";
+         for (int i = 0; i < 400'000; ++i) yol += "/a";
+         return test::tarGz({{"p", test::paxYozuv("path", yol), 'x'}, {"x", "!"}});
+       }()},
       {"damaged gzip", buzilgan},
       {"not gzip at all", "salom dunyo"},
       {"..", bilan({{"m/../../tashqari", "x"}})},

@@ -24,6 +24,7 @@
 #include "model/model_downloader.h"
 #include "support/http_test_server.h"
 #include "support/tar_yasovchi.h"
+#include "support/tarjima_modeli.h"
 #include "support/temp_home.h"
 #include "support/test_bytes.h"
 #include "support/test_main_loop.h"
@@ -427,7 +428,7 @@ class TranslationSheet : public SheetTest {
     s.qollab = qollab.path();
     s.papka = qollab.path() / "tarjima-model-33b";
     s.eskiPapka = qollab.path() / "tarjima-model";
-    s.taxminiyBayt = 1000;
+    s.taxminiyBayt = 1'000'000;
     s.kerakliJoy = 1;
     s.joyBormi = [](const fs::path&, std::int64_t) { return true; };
     s.fon = workers.fon();
@@ -515,10 +516,7 @@ TEST_F(TranslationSheet, ErrorOffersRetryAndCloseAndARetryCanInstall) {
   EXPECT_NE(find<QProgressBar>("bar")->maximum(), 0);
   EXPECT_TRUE(ends.empty());
 
-  const std::string archive = test::tarGz({{"m/model.bin", "w"},
-                                           {"m/shared_vocabulary.json", "[]"},
-                                           {"m/sentencepiece.bpe.model", "s"},
-                                           {"m/config.json", "{}"}});
+  const std::string archive = test::tarGz(test::tarjimaModeliAzolari("m"));
   server.setHandler([&](const HttpTestRequest& r) { return HttpTestResponse::ranged(r, archive); });
   find<QPushButton>("actionButton")->click();
   EXPECT_EQ(status(), "Ulanmoqda…");

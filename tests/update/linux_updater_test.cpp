@@ -183,6 +183,23 @@ TEST_F(LinuxUpdaterTest, VerifiedArchiveIsStagedAndInstalledAtQuit) {
   EXPECT_EQ(chiqdi, 0);
 }
 
+TEST_F(LinuxUpdaterTest, LeftoversOfEveryVersionAreSweptAndThisVersionsPartIsResumed) {
+  fs::create_directories(ildiz / ".1.1.0.qisman" / "bin");
+  test::deepFolders(ildiz / ".1.3.0.qisman", 300);
+  fs::create_directories(ildiz / ".yuklash");
+  ASSERT_TRUE(writeFileAtomically(ildiz / ".yuklash" / "zarvo-1.1.0.tar.gz.part", "eski"));
+  ASSERT_TRUE(writeFileAtomically(joylashuv.partFile("1.3.0"), arxiv.substr(0, 100)));
+  auto u = yarat();
+  tsiklniKut(*u);
+  EXPECT_FALSE(delegat.oxirgi);
+  EXPECT_EQ(server.requests().back().header("Range"), "bytes=100-");
+  for (const auto& e : fs::directory_iterator(ildiz)) {
+    const std::string nom = e.path().filename().string();
+    EXPECT_TRUE(nom == "1.2.0" || nom == "1.3.0" || nom == "current" || nom == ".yuklash") << nom;
+  }
+  EXPECT_TRUE(fs::is_empty(ildiz / ".yuklash"));
+}
+
 TEST_F(LinuxUpdaterTest, InstallNowSwapsRelaunchesAndQuits) {
   auto u = yarat();
   tsiklniKut(*u);
