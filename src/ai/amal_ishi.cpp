@@ -62,7 +62,6 @@ std::string birlashtir(const std::vector<std::string>& qismlar) {
   return s;
 }
 
-constexpr const char* bekorQilindi = "Bekor qilindi.";
 
 Error<AmalXatosi> llmXatosi(LLMXato::Tur tur) { return {AmalXatosi::provayder, LLMXato::of(tur).xabar()}; }
 
@@ -150,7 +149,7 @@ struct Yugurish {
 
   void ishla() const {
     auto n = natija();
-    if (!n && bekor->cancelled()) n = Error<AmalXatosi>{AmalXatosi::bekorQilindi, bekorQilindi};
+    if (!n && bekor->cancelled()) n = Error<AmalXatosi>{AmalXatosi::bekorQilindi, bekorQilindiMatni};
     if (n) {
       postToMain([f = onTayyor, javob = std::move(n).value()] {
         if (f) f(javob);
@@ -207,7 +206,7 @@ std::shared_ptr<AmalVazifasi> AmalIshi::bajar(const Amal& amal, const std::strin
     // Quitting: the run ends as a cancelled one would.
     vazifa->cancel();
     postToMain([f = yugurish->onXato] {
-      if (f) f({AmalXatosi::bekorQilindi, bekorQilindi});
+      if (f) f({AmalXatosi::bekorQilindi, bekorQilindiMatni});
     });
   }
   return vazifa;

@@ -10,10 +10,6 @@
 
 namespace zarvo {
 
-std::string_view adapterNomi(AdapterTuri adapter) {
-  return adapter == AdapterTuri::anthropic ? "anthropic" : "openai";
-}
-
 const std::vector<Provayder>& provayderlar() {
   static const std::vector<Provayder> jadval = [] {
     std::vector<Provayder> p = {
@@ -98,11 +94,6 @@ std::string_view veriBosliqsiz(std::string_view veri) {
   while (std::size_t n = boshdagiBosliq(veri)) veri.remove_prefix(n);
   while (std::size_t n = oxirgiBosliq(veri)) veri.remove_suffix(n);
   return veri;
-}
-
-std::optional<std::string_view> dataQismi(std::string_view line) {
-  if (line.substr(0, 5) != "data:") return std::nullopt;
-  return veriBosliqsiz(line.substr(5));
 }
 
 std::optional<nlohmann::json> veriJSON(std::string_view veri) {

@@ -16,8 +16,6 @@ namespace zarvo {
 // anthropic: POST <base>/messages, "x-api-key" and "anthropic-version", system prompt at the top level.
 enum class AdapterTuri { openai, anthropic };
 
-std::string_view adapterNomi(AdapterTuri adapter);  // "openai" or "anthropic"
-
 struct Provayder {
   std::string id;             // "llm.provayder" value, keyring account, model-list cache key
   std::string nom;            // display name
@@ -42,10 +40,6 @@ nlohmann::ordered_json soravTanasi(const Provayder& provayder, const std::string
 // an empty remainder, bad JSON or a top level that is not an object. Blanks are U+0009 and the
 // Unicode space separators.
 std::optional<nlohmann::json> dataJSON(std::string_view line);
-
-// The same remainder test without parsing: the text after "data:" with blanks trimmed; none when
-// the line is not a data line.
-std::optional<std::string_view> dataQismi(std::string_view line);
 
 // The same two for the data of a whole event (its data lines joined by SSEVeri in sse.h):
 // the data with blanks trimmed, and the object it carries.

@@ -1,9 +1,8 @@
-// AppDelegate: construction, the launch sequence, the start line, onboarding, files opened with the
-// application and requests of newer copies.
+// AppDelegate: construction, the tray and the shortcut, the start line, onboarding, files opened
+// with the application and requests of newer copies.
 #include "app/app_delegate.h"
 
 #include "app/diktovka_tarixi.h"
-#include "app/login_item.h"
 #include "app/saqlanmagan_ovoz.h"
 #include "app/statistika.h"
 #include "app/status_menyu.h"
@@ -12,9 +11,7 @@
 #include "core/defaults.h"
 #include "core/tizim.h"
 #include "core/vumra_log.h"
-#include "core/yollar.h"
 #include "engine/bandlik.h"
-#include "engine/vumra.h"
 #include "model/model_store.h"
 #include "studio/transkripsiya_ishi.h"
 
@@ -23,20 +20,7 @@ namespace {
 
 constexpr const char* kDidOnboard = "didOnboard";
 
-void whisperLogi(const char* line) {
-  if (!line) return;
-  std::string s(line);
-  const char* bosh = " \t\r\n\v\f";
-  s.erase(0, s.find_first_not_of(bosh) == std::string::npos ? s.size() : s.find_first_not_of(bosh));
-  s.erase(s.find_last_not_of(bosh) + 1);
-  if (!s.empty()) VumraLog::write("whisper: " + s);
-}
-
-}  // namespace
-
-namespace {
-
-const DiktovkaQismlari& toliq(const DiktovkaQismlari& q) {
+DiktovkaQismlari& toliq(DiktovkaQismlari& q) {
   bosJoySiz("DiktovkaQismlari", q.bosJoylar());
   return q;
 }
@@ -44,10 +28,19 @@ const DiktovkaQismlari& toliq(const DiktovkaQismlari& q) {
 }  // namespace
 
 AppDelegate::AppDelegate(DiktovkaQismlari qismlar, BuyruqQatori qator)
-    : overlay(toliq(qismlar).overlayTaymeri), q_(std::move(qismlar)), qator_(std::move(qator)),
-      hkConfig_(HotKeyStore::load()) {}
+    : q_(std::move(toliq(qismlar))), qator_(std::move(qator)), overlay_(*q_.overlay),
+      hkConfig_(HotKeyStore::load()) {
+  hotkey_ = q_.hotkey(bilan(&AppDelegate::toggle));
+  studiyaKuzatuvi_ = NotificationCenter::shared().observe(studiyaIshTugadi, bilan(&AppDelegate::scheduleIdleUnload));
+}
 
 AppDelegate::~AppDelegate() = default;
+
+std::function<void()> AppDelegate::bilan(void (AppDelegate::*amal)()) const {
+  return [w = std::weak_ptr<AppDelegate*>(ozi_), amal] {
+    if (auto d = w.lock()) ((*d)->*amal)();
+  };
+}
 
 DiktovkaBand& AppDelegate::band() const { return q_.band->diktovka; }
 
@@ -71,56 +64,27 @@ std::string AppDelegate::ishgaTushishQatori() const {
   return s;
 }
 
-void AppDelegate::ishgaTushir() {
-  VumraLog::write(ishgaTushishQatori());
-  vumra_set_log(whisperLogi);
-  const std::filesystem::path vad = Yollar::resurslar() / "ggml-silero-v6.2.0.bin";
-  std::error_code ec;
-  if (!Yollar::resurslar().empty() && std::filesystem::is_regular_file(vad, ec)) {
-    vumra_set_vad_path(vad.c_str());
-  } else {
-    VumraLog::write("VAD modeli bundle'da yoʻq — ovoz boʻlaklarga boʻlinmaydi");
-  }
-  const std::filesystem::path papka = saqlanmaganPapka();
-  q_.fon([papka] { SaqlanmaganOvoz::tozala(papka); });
-
-  std::weak_ptr<AppDelegate*> w = ozi_;
-  auto bilan = [w](void (AppDelegate::*amal)()) {
-    return [w, amal] {
-      if (auto d = w.lock()) ((*d)->*amal)();
-    };
-  };
+void AppDelegate::trayniOch() {
   StatusMenyu::Amallar amallar;
   amallar.toggle = bilan(&AppDelegate::toggle);
   amallar.qaytaUrin = bilan(&AppDelegate::qaytaUrinBosildi);
   amallar.oynaniOch = bilan(&AppDelegate::oynaniOch);
-  amallar.qaytaHolati = [w] {
+  amallar.qaytaHolati = [w = std::weak_ptr<AppDelegate*>(ozi_)] {
     auto d = w.lock();
     return d ? (*d)->qaytaItemHolati() : std::pair<bool, std::string>{false, ""};
   };
-  statusItem_ = StatusMenyu::yarat(std::move(amallar));
+  statusItem_ = q_.tray(std::move(amallar));
   if (statusItem_) {
     dictateTitle();
   } else {
     VumraLog::write("tizim tray'i yoʻq — asosiy oyna koʻrsatildi");
     q_.oyna.korsatYozish();
   }
+}
+
+void AppDelegate::hotkeyniOch() {
   q_.oyna.hotkeyniOrnat(hkConfig_);
-
-  if (!hotkey_.install()) overlay.vaqtincha(HotKey::bandXabari(hkConfig_), 6);
-  kuzatuvlar_.push_back(NotificationCenter::shared().observe(vumraHotkey, bilan(&AppDelegate::toggle)));
-  kuzatuvlar_.push_back(
-      NotificationCenter::shared().observe(studiyaIshTugadi, bilan(&AppDelegate::scheduleIdleUnload)));
-
-  if (!LoginItem::yigishdanmi()) LoginItem::joriy().eskiRoyxatdanKochir();
-  q_.statistikaPing();
-  q_.yangilovchiBoshla();
-
-  if (q_.modelTayyormi()) startOnboardingIfNeeded();
-  else q_.modelYuklashKorsat();
-
-  // Files given on the command line are opened as a newer copy's would be.
-  if (!qator_.fayllar.empty()) fayllarniOch(qator_.fayllar);
+  if (!hotkey_->install()) overlay_.vaqtincha(HotKey::bandXabari(hkConfig_), 6);
 }
 
 void AppDelegate::dictateTitle() {
@@ -128,7 +92,7 @@ void AppDelegate::dictateTitle() {
 }
 
 bool AppDelegate::hotkeySaqlandi(const HotKeyConfig& c) {
-  if (!hotkey_.apply(c)) return false;
+  if (!hotkey_->apply(c)) return false;
   hkConfig_ = c;
   HotKeyStore::save(c);
   dictateTitle();
@@ -139,8 +103,8 @@ void AppDelegate::startOnboardingIfNeeded() {
   Defaults& d = Defaults::standard();
   if (!d.boolean(kDidOnboard)) {
     d.setBool(kDidOnboard, true);
-    if (LoginItem::yigishdanmi()) VumraLog::write("login item: yigʻish papkasidagi nusxa — roʻyxatga olinmadi");
-    else LoginItem::joriy().set(true);
+    if (q_.login) q_.login->set(true);
+    else VumraLog::write("login item: yigʻish papkasidagi nusxa — roʻyxatga olinmadi");
     q_.oyna.korsatYozish();
     return;
   }

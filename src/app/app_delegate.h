@@ -1,9 +1,9 @@
-// AppDelegate: the one object that owns the dictation machinery: the launch sequence, the status
-// item, the dictation cycle (hot key -> microphone -> engine -> clean-up -> insertion -> history),
-// the kept-audio retry and the idle unload of the speech model.
+// AppDelegate: the one object that owns the dictation machinery: the status item, the shortcut, the
+// dictation cycle (hot key -> microphone -> engine -> clean-up -> insertion -> history), the
+// kept-audio retry and the idle unload of the speech model.
 //
-// The entry makes one, fills its parts (DiktovkaQismlari) and calls ishgaTushir() once the event
-// loop exists; it lives until the process ends. Everything here runs on the main thread, except
+// The entry makes one from its parts (DiktovkaQismlari) and, in its start-up sequence, opens the
+// tray and the shortcut through it. Everything here runs on the main thread, except
 // the file work it hands to the worker (pruning, saving and reading kept audio). Callbacks from the
 // microphone, the engine, timers and workers hold the delegate weakly: once it is gone they do
 // nothing (the busy state is still brought back).
@@ -20,15 +20,11 @@
 #include <vector>
 
 #include "app/diktovka_qismlari.h"
-#include "app/hot_key.h"
 #include "app/hot_key_config.h"
-#include "app/overlay.h"
 #include "app/single_instance.h"
 #include "core/notifications.h"
 
 namespace zarvo {
-
-class StatusMenyu;
 
 class AppDelegate {
  public:
@@ -51,13 +47,16 @@ class AppDelegate {
   AppDelegate(const AppDelegate&) = delete;
   AppDelegate& operator=(const AppDelegate&) = delete;
 
-  // The launch sequence after the second-copy rule: start line, speech-library log, VAD model,
-  // pruning, status item, main-window wiring, hot key, observers, login item, statistics ping,
-  // updater, then onboarding or the model download.
-  void ishgaTushir();
-
   // The start line of the log.
   std::string ishgaTushishQatori() const;
+  // The tray icon (qismlar.tray), or the main window when the desktop has no tray.
+  void trayniOch();
+  // Registers the stored shortcut and shows it in the main window; when another application holds
+  // it, the overlay says so.
+  void hotkeyniOch();
+  // The first run: launch at login on, and the main window shown. Later runs started by hand bring
+  // the main window forward.
+  void startOnboardingIfNeeded();
 
   // A request of a newer copy: come forward, or open its files.
   void nusxaSorovi(const NusxaSorovi& sorov);
@@ -80,8 +79,6 @@ class AppDelegate {
   // (Re)arms the 180 s timer that unloads the speech model.
   void scheduleIdleUnload();
 
-  Overlay overlay;
-
   // For checks.
   bool boshlanyapti() const { return boshlanyapti_; }
   bool qaytaIshlanyapti() const { return qaytaIshlanyapti_; }
@@ -89,6 +86,9 @@ class AppDelegate {
 
  private:
   struct QaytaYurish;
+
+  // amal run on this delegate while it lives; nothing after.
+  std::function<void()> bilan(void (AppDelegate::*amal)()) const;
 
   // Dictation cycle.
   void yozishniBoshla();
@@ -103,8 +103,6 @@ class AppDelegate {
   void saqlanganlarniOgir(bool qolda);
   void faylniOgir(std::shared_ptr<QaytaYurish> yurish, std::size_t i);
   void yurishniTugat(const std::shared_ptr<QaytaYurish>& yurish);
-  // Launch.
-  void startOnboardingIfNeeded();
   void dictateTitle();
 
   DiktovkaBand& band() const;
@@ -115,8 +113,9 @@ class AppDelegate {
 
   DiktovkaQismlari q_;
   const BuyruqQatori qator_;
+  Overlay& overlay_;
   std::unique_ptr<StatusMenyu> statusItem_;
-  HotKey hotkey_;
+  std::unique_ptr<HotKey> hotkey_;
   HotKeyConfig hkConfig_;
   std::unique_ptr<Taymer> idleTimer_;
   std::optional<double> oxirgiToggle_;
@@ -128,7 +127,7 @@ class AppDelegate {
   std::unique_ptr<Taymer> qaytaYoliTimer_;
   bool qaytaIshlanyapti_ = false;
   std::set<std::string> avtoUrinilgan_;
-  std::vector<NotificationCenter::Observation> kuzatuvlar_;
+  NotificationCenter::Observation studiyaKuzatuvi_;
   // Callbacks from other threads and timers hold this weakly.
   std::shared_ptr<AppDelegate*> ozi_ = std::make_shared<AppDelegate*>(this);
 };

@@ -67,12 +67,12 @@ void AppDelegate::toggle() {
 
 void AppDelegate::yozishniBoshla() {
   if (studiyaIshlayapti()) {
-    overlay.vaqtincha("Fayl ustida ish ketmoqda — kuting", 2);
+    overlay_.vaqtincha("Fayl ustida ish ketmoqda — kuting", 2);
     return;
   }
   if (q_.bloklanganmi()) {
     VumraLog::write("yozish boshlanmadi: majburiy yangilanish muhlati tugagan");
-    overlay.vaqtincha("Yangilanish majburiy — oynada batafsil", 4);
+    overlay_.vaqtincha("Yangilanish majburiy — oynada batafsil", 4);
     q_.oyna.korsatYozish();
     return;
   }
@@ -93,8 +93,8 @@ void AppDelegate::mikrofonJavobi(const Recorder::Natija& natija) {
     case Recorder::Natija::Tur::ok: {
       yozishBoshlandi_ = hozir();
       if (!q_.oyna.faolOynaBor()) {
-        overlay.asosiy = "Yozilmoqda… (yana " + hkConfig_.displayString() + ")";
-        overlay.show(*overlay.asosiy, true);
+        overlay_.asosiy = "Yozilmoqda… (yana " + hkConfig_.displayString() + ")";
+        overlay_.show(*overlay_.asosiy, true);
       }
       std::weak_ptr<AppDelegate*> w = ozi_;
       maxYozishTimer_ = q_.taymer(yozishChegarasi, false, [w] {
@@ -106,13 +106,13 @@ void AppDelegate::mikrofonJavobi(const Recorder::Natija& natija) {
       break;
     }
     case Recorder::Natija::Tur::ruxsatYoq:
-      overlay.vaqtincha("Mikrofonga ruxsat yoʻq", 1.5);
+      overlay_.vaqtincha("Mikrofonga ruxsat yoʻq", 1.5);
       break;
     case Recorder::Natija::Tur::javobYoq:
-      overlay.vaqtincha("⚠️ Mikrofon javob bermayapti — qayta urining", 4);
+      overlay_.vaqtincha("⚠️ Mikrofon javob bermayapti — qayta urining", 4);
       break;
     case Recorder::Natija::Tur::xato:
-      overlay.vaqtincha("⚠️ " + (natija.xato ? natija.xato->xabar() : std::string()), 3);
+      overlay_.vaqtincha("⚠️ " + (natija.xato ? natija.xato->xabar() : std::string()), 3);
       break;
   }
   q_.oyna.diktovkaHolati(q_.mikrofon->isRecording());
@@ -122,7 +122,7 @@ void AppDelegate::yozishniToxtat() {
   maxYozishTimer_.reset();
   std::vector<float> samples = q_.mikrofon->stop();
   band().setMikrofon(false);
-  overlay.asosiy.reset();
+  overlay_.asosiy.reset();
   q_.oyna.diktovkaHolati(q_.mikrofon->isRecording());
 
   const std::size_t n = samples.size();
@@ -139,17 +139,17 @@ void AppDelegate::yozishniToxtat() {
     const double e = hozir() - yozishBoshlandi_;
     if (e < juda_qisqa) {
       VumraLog::write(fmt("juda qisqa yozuv (%.2fs) — transkripsiya oʻtkazib yuborildi", e));
-      overlay.vaqtincha("Juda qisqa — kamida 1 soniya gapiring", 2.5);
+      overlay_.vaqtincha("Juda qisqa — kamida 1 soniya gapiring", 2.5);
     } else {
       VumraLog::write("XATO: mikrofondan ovoz kelmadi (peak=" + floatMatni(peak) +
                       ") — transkripsiya oʻtkazib yuborildi");
-      overlay.vaqtincha("⚠️ Mikrofondan ovoz kelmadi", 5);
+      overlay_.vaqtincha("⚠️ Mikrofondan ovoz kelmadi", 5);
     }
     scheduleIdleUnload();
     return;
   }
 
-  const int belgi = overlay.show("Matnga oʻgirilmoqda…", false);
+  const int belgi = overlay_.show("Matnga oʻgirilmoqda…", false);
   band().transkripsiyaBoshlandi();
   // The recording as recorded stays for the kept audio; the engine gets the one normalised copy.
   auto yozuv = std::make_shared<std::vector<float>>(std::move(samples));

@@ -41,7 +41,9 @@ std::vector<std::string> DiktovkaQismlari::bosJoylar() const {
   tekshir(dvigatel != nullptr, "dvigatel");
   tekshir(bool(taymer), "taymer");
   tekshir(bool(fon), "fon");
-  tekshir(bool(overlayTaymeri), "overlayTaymeri");
+  tekshir(overlay != nullptr, "overlay");
+  tekshir(bool(tray), "tray");
+  tekshir(bool(hotkey), "hotkey");
   tekshir(soat != nullptr, "soat");
   tekshir(band != nullptr, "band");
   tekshir(tarix != nullptr, "tarix");
@@ -50,7 +52,6 @@ std::vector<std::string> DiktovkaQismlari::bosJoylar() const {
   tekshir(bool(insert), "insert");
   tekshir(bool(clipboardgaYoz), "clipboardgaYoz");
   tekshir(bool(statistika), "statistika");
-  tekshir(bool(statistikaPing), "statistikaPing");
   tekshir(bool(oyna.korsatYozish), "oyna.korsatYozish");
   tekshir(bool(oyna.oldingaChiqar), "oyna.oldingaChiqar");
   tekshir(bool(oyna.studiyagaFayl), "oyna.studiyagaFayl");
@@ -58,7 +59,6 @@ std::vector<std::string> DiktovkaQismlari::bosJoylar() const {
   tekshir(bool(oyna.hotkeyniOrnat), "oyna.hotkeyniOrnat");
   tekshir(bool(oyna.faolOynaBor), "oyna.faolOynaBor");
   tekshir(bool(modelYuklashKorsat), "modelYuklashKorsat");
-  tekshir(bool(yangilovchiBoshla), "yangilovchiBoshla");
   tekshir(bool(bloklanganmi), "bloklanganmi");
   return bos;
 }

@@ -1,6 +1,6 @@
 // The parts the dictation machinery of AppDelegate works with, as small seams: the microphone, the
-// speech engine, timers and the services of the main window, model download and updater that live
-// in higher layers. The entry (src/main/) fills every one with the real parts; tests give fakes.
+// speech engine, the inserter, timers, the overlay, the tray, the shortcut, the login entry and the
+// services of the main window, model download and updater that live in higher layers. The entry (src/main/) fills every one with the real parts; tests give fakes.
 // AppDelegate refuses a set with an empty seam (bosJoylar()), so a wiring fault shows at start-up
 // instead of a silent fallback.
 //
@@ -10,12 +10,16 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/hot_key.h"
 #include "app/hot_key_config.h"
 #include "app/inserter.h"
+#include "app/login_item.h"
 #include "app/overlay.h"
+#include "app/status_menyu.h"
 #include "audio/recorder.h"
 #include "core/clock.h"
 #include "core/fon_ish.h"
@@ -62,27 +66,31 @@ struct DiktovkaQismlari {
   std::shared_ptr<NutqDvigateli> dvigatel;
   Rejalashtiruvchi taymer;
   FonIsh fon;
-  Rejalashtiruvchi overlayTaymeri;  // the overlay's timed messages
+  Overlay* overlay = nullptr;
+  // The tray icon with the status menu over these actions; none when the desktop has no tray.
+  std::function<std::unique_ptr<StatusMenyu>(StatusMenyu::Amallar)> tray;
+  // The shortcut's registration (not yet installed), calling bosildi at each press.
+  std::function<std::unique_ptr<HotKey>(std::function<void()> bosildi)> hotkey;
+  // The launch-at-login entry the first run turns on; none for a copy run from its build folder,
+  // which never enters itself.
+  std::optional<LoginItem> login;
   const Clock* soat = nullptr;
   Bandlik* band = nullptr;  // writes its dictation holder, reads the studio's
   DiktovkaTarixi* tarix = nullptr;
   std::filesystem::path saqlanmaganPapka;  // kept audio
 
   std::function<bool()> modelTayyormi;                 // ModelStore::isReady
-  // Inserter::insert over the main loop's timers: false when it cannot start; the callback then
-  // tells how a started insertion ended.
+  // Inserter::insert: false when it cannot start; the callback then tells how a started insertion
+  // ended.
   std::function<bool(const std::string&, std::function<void(Inserter::Oqibat)>)> insert;
   std::function<void(const std::string&)> clipboardgaYoz;  // plain text, replacing the clipboard
   // One statistics record of a dictation: tur "stt", the recording's and the processing's seconds.
   std::function<void(double ovoz_s, double ishlov_s, const std::string& natija)> statistika;
-  // The launch ping of the statistics sender.
-  std::function<void()> statistikaPing;
 
   OynaXizmatlari oyna;
   // The speech-model download window: show it. Its completion calls AppDelegate::modelTayyor().
   std::function<void()> modelYuklashKorsat;
-  // The update controller: start it; whether a mandatory update's deadline has passed.
-  std::function<void()> yangilovchiBoshla;
+  // Whether a mandatory update's deadline has passed.
   std::function<bool()> bloklanganmi;
 
   // The names of the seams left empty; none in a usable set.

@@ -7,7 +7,6 @@
 #include <optional>
 
 #include "core/atomic_file.h"
-#include "core/birgalik.h"
 #include "core/file_lock.h"
 #include "core/iso_sana.h"
 #include "core/vumra_log.h"
@@ -63,10 +62,6 @@ DiktovkaYozuvi::DiktovkaYozuvi(std::string matn_, double davomiylik_, double san
     : id(std::move(id_)), matn(std::move(matn_)), sana(sana_), davomiylik(davomiylik_) {}
 
 std::string DiktovkaYozuvi::yangiId() { return secureRandomUuid(); }
-
-DiktovkaTarixi& DiktovkaTarixi::birgalik() { return Birgalik<DiktovkaTarixi>::ol("DiktovkaTarixi::birgalik()"); }
-
-void DiktovkaTarixi::ornat(DiktovkaTarixi* tarix) { Birgalik<DiktovkaTarixi>::ornat(tarix); }
 
 DiktovkaTarixi::Oqilgan DiktovkaTarixi::oqiQulfda() const {
   Oqilgan o;

@@ -33,8 +33,7 @@ struct DiktovkaYozuvi {
   double sana = 0;        // wall-clock seconds since 1970
   double davomiylik = 0;  // recording length in seconds
 
-  DiktovkaYozuvi(std::string matn, double davomiylik, double sana = Clock::system().wall(),
-                 std::string id = yangiId());
+  DiktovkaYozuvi(std::string matn, double davomiylik, double sana, std::string id = yangiId());
   bool operator==(const DiktovkaYozuvi&) const = default;
 
   // A random (version 4) UUID in upper-case text, e.g. "0B5C9A1E-37F2-4D6B-9C1A-2E8F7D3B4A10".
@@ -48,11 +47,6 @@ class DiktovkaTarixi {
   explicit DiktovkaTarixi(std::filesystem::path fayl) : fayl_(std::move(fayl)) {}
   DiktovkaTarixi(const DiktovkaTarixi&) = delete;
   DiktovkaTarixi& operator=(const DiktovkaTarixi&) = delete;
-
-  // The application's store, owned by the entry (src/main/), which registers it here for its life
-  // (null when it goes); birgalik() while none is registered ends the process.
-  static DiktovkaTarixi& birgalik();
-  static void ornat(DiktovkaTarixi* tarix);
 
   const std::filesystem::path& fayl() const { return fayl_; }
 

@@ -10,6 +10,7 @@
 #include "core/main_queue.h"
 #include "core/prefs.h"
 #include "core/vumra_log.h"
+#include "engine/bandlik.h"
 #include "engine/matn_tozalash.h"
 
 namespace zarvo {
@@ -22,7 +23,7 @@ void AppDelegate::finishTranscription(const std::string& text, const std::vector
   VumraLog::write("natija: " + LogSiyosati::matnYozuvi(matn, Prefs::diagnostika(*q_.soat)) + audio);
 
   if (matn.empty()) {
-    overlay.vaqtincha(samples.size() >= qisqaBoshNatija ? "⚠️ Ovoz aniqlanmadi — balandroq gapiring"
+    overlay_.vaqtincha(samples.size() >= qisqaBoshNatija ? "⚠️ Ovoz aniqlanmadi — balandroq gapiring"
                                                          : "⚠️ Juda qisqa — kamida 1 soniya gapiring",
                       3.5);
     scheduleIdleUnload();
@@ -30,15 +31,24 @@ void AppDelegate::finishTranscription(const std::string& text, const std::vector
   }
 
   std::weak_ptr<AppDelegate*> w = ozi_;
-  auto tugadi = [w, matn](Inserter::Oqibat oqibat) {
+  // The insertion holds the dictation busy until it ended: an update must not restart the process
+  // while the user's clipboard still waits to come back.
+  DiktovkaBand* b = &band();
+  auto tugadi = [w, b, matn](Inserter::Oqibat oqibat) {
+    b->kiritishTugadi();
     auto d = w.lock();
     if (!d) return;
     if (oqibat == Inserter::Oqibat::yuborilmadi) (*d)->clipboardgaQoldir(matn);
     // The paste went out, but no window took the text: say so rather than pass for a success.
-    if (oqibat == Inserter::Oqibat::olinmadi) (*d)->overlay.vaqtincha("⚠️ Matn hech qayerga kirmadi — tarixda bor", 4);
+    if (oqibat == Inserter::Oqibat::olinmadi) (*d)->overlay_.vaqtincha("⚠️ Matn hech qayerga kirmadi — tarixda bor", 4);
   };
-  if (q_.insert(matn, tugadi)) overlay.yashir(belgi);
-  else clipboardgaQoldir(matn);
+  band().kiritishBoshlandi();
+  if (q_.insert(matn, tugadi)) {
+    overlay_.yashir(belgi);
+  } else {
+    band().kiritishTugadi();
+    clipboardgaQoldir(matn);
+  }
 
   if (!tarix().qoshish(DiktovkaYozuvi(matn, dur, q_.soat->wall()))) VumraLog::write("tarixga yozib boʻlmadi");
   NotificationCenter::shared().post(diktovkaTarixYangilandi);
@@ -51,7 +61,7 @@ void AppDelegate::finishTranscription(const std::string& text, const std::vector
 
 void AppDelegate::clipboardgaQoldir(const std::string& matn) {
   q_.clipboardgaYoz(matn);
-  overlay.vaqtincha("Matn clipboard'da — Ctrl+V bosing", 4);
+  overlay_.vaqtincha("Matn clipboard'da — Ctrl+V bosing", 4);
 }
 
 void AppDelegate::ovozniSaqla(std::vector<float> samples, const std::string& sabab) {
@@ -68,16 +78,16 @@ void AppDelegate::ovozniSaqla(std::vector<float> samples, const std::string& sab
       AppDelegate& a = **d;
       if (!url) {
         VumraLog::write("XATO: ovozni saqlab boʻlmadi");
-        a.overlay.vaqtincha("⚠️ " + sabab, 3.5);
+        a.overlay_.vaqtincha("⚠️ " + sabab, 3.5);
         return;
       }
       VumraLog::write("ovoz saqlandi: " + url->filename().string() + " (" + std::to_string(n) + " namuna)");
       // Two lines in turn: together they would not fit the panel.
-      a.overlay.vaqtincha("⚠️ " + sabab + " — ovoz saqlandi", qaytaYoliKechikishi);
-      const int g = a.overlay.avlod();
+      a.overlay_.vaqtincha("⚠️ " + sabab + " — ovoz saqlandi", qaytaYoliKechikishi);
+      const int g = a.overlay_.avlod();
       a.qaytaYoliTimer_ = a.q_.taymer(qaytaYoliKechikishi, false, [w, g] {
         auto d = w.lock();
-        if (d && (*d)->overlay.avlod() == g) (*d)->overlay.vaqtincha(qaytaYoliXabari, 4);
+        if (d && (*d)->overlay_.avlod() == g) (*d)->overlay_.vaqtincha(qaytaYoliXabari, 4);
       });
       if (a.statusItem_) a.statusItem_->qaytaYangila();
     });

@@ -3,7 +3,6 @@
 #include <iostream>
 
 #include "core/main_queue.h"
-#include "core/notifications.h"
 #include "core/vumra_log.h"
 #include "platform/x11/x11_key_grab.h"
 
@@ -13,18 +12,19 @@ namespace {
 // Status shown in the log when there is no X connection to register with.
 constexpr int kNoDisplay = -1;
 
-void postPress() {
-  postToMain([] { NotificationCenter::shared().post(vumraHotkey); });
-}
-
 }  // namespace
 
-HotKey::HotKey() = default;
+HotKey::HotKey(std::function<void()> bosildi) : bosildi_(std::move(bosildi)) {}
 HotKey::~HotKey() = default;
 
 bool HotKey::install() {
   if (!installed_) {
-    grab_ = X11KeyGrab::open(postPress);
+    // The grab's event thread calls this; the press is handled on the main queue.
+    grab_ = X11KeyGrab::open([this, tirik = tirik_.watch()] {
+      postToMain([this, tirik] {
+        if (tirik) bosildi_();
+      });
+    });
     // The system log only, as the line is about the process, not about the user's shortcut.
     std::cerr << "[vumra] hotkey handler oʻrnatildi: " << (grab_ ? 0 : kNoDisplay) << " (0 = OK)" << std::endl;
     if (grab_ && !grab_->detectableAutoRepeat())

@@ -1,6 +1,6 @@
 // HotKey: the one registration of the global shortcut. Every press of the registered combination
-// posts the notification "vumraHotkey" (NotificationCenter::shared(), on the main queue); holding
-// it down posts once.
+// calls bosildi on the main queue; holding it down calls it once. No call comes once the object is
+// gone.
 //
 // install() opens the X connection that watches the keys (once) and registers the stored shortcut
 // (HotKeyStore::load()); it returns whether that worked, so that start-up can tell the user, with
@@ -10,21 +10,21 @@
 // again and it returns false. Main thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "app/hot_key_config.h"
+#include "core/liveness.h"
 
 namespace zarvo {
 
 class X11KeyGrab;
 
-inline constexpr const char* vumraHotkey = "vumraHotkey";
-
 class HotKey {
  public:
-  HotKey();
+  explicit HotKey(std::function<void()> bosildi);
   ~HotKey();
   HotKey(const HotKey&) = delete;
   HotKey& operator=(const HotKey&) = delete;
@@ -40,9 +40,12 @@ class HotKey {
   static std::string bandXabari(const HotKeyConfig& c);
 
  private:
+  const std::function<void()> bosildi_;
   std::unique_ptr<X11KeyGrab> grab_;
   bool installed_ = false;
   std::optional<HotKeyConfig> joriy_;
+  // Last: ends before the grab stops, so a press already posted finds the watch false.
+  Liveness tirik_;
 };
 
 }  // namespace zarvo

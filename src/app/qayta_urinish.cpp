@@ -41,13 +41,13 @@ void AppDelegate::saqlanganlarniOgir(bool qolda) {
   for (auto& f : SaqlanmaganOvoz::royxat(saqlanmaganPapka()))
     if (qolda || !avtoUrinilgan_.contains(f.filename().string())) yurish->navbat.push_back(std::move(f));
   if (yurish->navbat.empty()) {
-    if (qolda) overlay.vaqtincha("Saqlangan ovoz yoʻq", 2);
+    if (qolda) overlay_.vaqtincha("Saqlangan ovoz yoʻq", 2);
     return;
   }
   qaytaIshlanyapti_ = true;
   VumraLog::write("saqlangan ovoz: " + std::to_string(yurish->navbat.size()) + " ta qayta urinish (" +
                   (qolda ? "qoʻlda" : "avtomatik") + ")");
-  if (qolda) overlay.show("Saqlangan ovoz matnga oʻgirilmoqda…", false);
+  if (qolda) overlay_.show("Saqlangan ovoz matnga oʻgirilmoqda…", false);
   faylniOgir(std::move(yurish), 0);
 }
 
@@ -118,14 +118,14 @@ void AppDelegate::yurishniTugat(const std::shared_ptr<QaytaYurish>& yurish) {
       std::string hammasi;
       for (std::size_t k = 0; k < n; ++k) hammasi += (k ? "\n\n" : "") + yurish->natijalar[k];
       q_.clipboardgaYoz(hammasi);
-      overlay.vaqtincha("✓ " + std::to_string(n) + " ta ovoz matnga oʻgirildi — clipboard'da (Ctrl+V) va tarixda", 5);
+      overlay_.vaqtincha("✓ " + std::to_string(n) + " ta ovoz matnga oʻgirildi — clipboard'da (Ctrl+V) va tarixda", 5);
     } else if (yurish->xato) {
-      overlay.vaqtincha("⚠️ " + *yurish->xato + " — ovoz saqlanib qoldi", 4);
+      overlay_.vaqtincha("⚠️ " + *yurish->xato + " — ovoz saqlanib qoldi", 4);
     } else {
-      overlay.vaqtincha("Saqlangan ovozda nutq topilmadi", 3);
+      overlay_.vaqtincha("Saqlangan ovozda nutq topilmadi", 3);
     }
   } else if (n) {
-    overlay.vaqtincha("✓ Saqlangan " + std::to_string(n) + " ta ovoz matnga oʻgirildi — Zarvo oynasida", 4);
+    overlay_.vaqtincha("✓ Saqlangan " + std::to_string(n) + " ta ovoz matnga oʻgirildi — Zarvo oynasida", 4);
   }
 }
 

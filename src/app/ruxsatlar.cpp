@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/inserter.h"
+#include "core/bos_joylar.h"
 #include "core/main_queue.h"
 
 namespace zarvo {
@@ -37,9 +37,14 @@ struct TizimRuxsatlari::Ichki {
 TizimRuxsatlari::TizimRuxsatlari(FonIsh fon, std::function<AudioDevices::MicState()> mikrofon,
                                  std::function<bool()> yozish)
     : ichki_(std::make_shared<Ichki>()) {
+  std::vector<std::string> bos;
+  if (!fon) bos.emplace_back("fon");
+  if (!mikrofon) bos.emplace_back("mikrofon");
+  if (!yozish) bos.emplace_back("yozish");
+  bosJoySiz("TizimRuxsatlari", bos);
   ichki_->fon = std::move(fon);
-  ichki_->mikrofon = mikrofon ? std::move(mikrofon) : [] { return AudioDevices::micState(); };
-  ichki_->yozish = yozish ? std::move(yozish) : [] { return Inserter::ishonchli(); };
+  ichki_->mikrofon = std::move(mikrofon);
+  ichki_->yozish = std::move(yozish);
 }
 
 TizimRuxsatlari::~TizimRuxsatlari() { ichki_->tirik = false; }

@@ -53,10 +53,10 @@ class Ruxsatlar {
 // arrive after this object is gone are dropped.
 class TizimRuxsatlari final : public Ruxsatlar {
  public:
-  // mikrofon: the question for the sound server, run through fon (AudioDevices::micState unless a
-  // test gives another); yozish: read on the main thread (Inserter::ishonchli unless given).
-  explicit TizimRuxsatlari(FonIsh fon, std::function<AudioDevices::MicState()> mikrofon = {},
-                           std::function<bool()> yozish = {});
+  // mikrofon: the question for the sound server (AudioDevices::micState), run through fon; yozish:
+  // the typing question (Inserter::ishonchli), read on the main thread. Throws
+  // std::invalid_argument naming the empty ones.
+  TizimRuxsatlari(FonIsh fon, std::function<AudioDevices::MicState()> mikrofon, std::function<bool()> yozish);
   ~TizimRuxsatlari() override;
 
   std::optional<RuxsatHolati> holat() const override;

@@ -47,17 +47,16 @@ std::optional<double> sana(std::string_view nomdan);
 
 // Writes a new file named after hozir (a later millisecond when that name is taken; an existing
 // file is never replaced), then prunes. The new file's location, or none when nothing was written.
-std::optional<Path> saqla(const std::vector<float>& samples, const Path& papka = Yollar::saqlanmagan(),
-                          double hozir = Clock::system().wall());
+std::optional<Path> saqla(const std::vector<float>& samples, const Path& papka, double hozir);
 
 // Files with valid names, oldest first; empty when the folder cannot be listed.
-std::vector<Path> royxat(const Path& papka = Yollar::saqlanmagan());
+std::vector<Path> royxat(const Path& papka);
 
 // Which of the given files pruning removes, newest first: from position `chegara` on when sorted
 // newest first, and any older than `muddat`. Files with invalid names are never chosen.
 std::vector<Path> ortiqcha(const std::vector<Path>& urls, double hozir);
 
 // Removes what ortiqcha() chooses; a file that cannot be removed is left for next time.
-void tozala(const Path& papka = Yollar::saqlanmagan(), double hozir = Clock::system().wall());
+void tozala(const Path& papka, double hozir);
 
 }  // namespace zarvo::SaqlanmaganOvoz

@@ -54,8 +54,7 @@ class YagonaNusxa {
   // Takes the lock in papka (created with mode 0700 when missing) at once. A papka that is not the
   // user's own private folder ($XDG_RUNTIME_DIR set to /tmp, or to another user's folder after su)
   // is passed over for zaxira, so that the copy still keeps the one-copy rule.
-  explicit YagonaNusxa(const std::filesystem::path& papka,
-                       const std::filesystem::path& zaxira = Yollar::ishVaqtiZaxira());
+  YagonaNusxa(const std::filesystem::path& papka, const std::filesystem::path& zaxira);
   ~YagonaNusxa();
   YagonaNusxa(const YagonaNusxa&) = delete;
   YagonaNusxa& operator=(const YagonaNusxa&) = delete;

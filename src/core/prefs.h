@@ -38,8 +38,8 @@ Apostrof apostrof();
 void setApostrof(Apostrof style);
 
 // Whether the 24-hour diagnostic log mode is on now. Turning it on starts a fresh 24-hour window.
-bool diagnostika(const Clock& clock = Clock::system());
-void setDiagnostika(bool on, const Clock& clock = Clock::system());
+bool diagnostika(const Clock& clock);
+void setDiagnostika(bool on, const Clock& clock);
 }  // namespace Prefs
 
 }  // namespace zarvo

@@ -10,6 +10,9 @@
 
 namespace zarvo {
 
+// The text of every cancelled kind, for the user and the log.
+inline constexpr const char* bekorQilindiMatni = "Bekor qilindi.";
+
 template <class Kind>
 struct Error {
   Kind kind;

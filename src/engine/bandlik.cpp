@@ -18,4 +18,14 @@ void DiktovkaBand::transkripsiyaTugadi() {
   belgila();
 }
 
+void DiktovkaBand::kiritishBoshlandi() {
+  ++kiritish_;
+  belgila();
+}
+
+void DiktovkaBand::kiritishTugadi() {
+  if (kiritish_ > 0) --kiritish_;
+  belgila();
+}
+
 }  // namespace zarvo

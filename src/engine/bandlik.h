@@ -4,10 +4,12 @@
 //
 // diktovka (DiktovkaBand): the dictation. mikrofon: the microphone is open or being opened.
 //   transkripsiya: dictation recordings handed to the speech engine whose result has not come back
-//   (never below 0). oxirgiFaollik: the monotonic time (Clock::monotonic) of the last write to
-//   either, also when the value did not change; none before the first. faol: mikrofon, or
-//   transkripsiya above 0. Main thread only: the writer (the dictation cycle) and its readers
-//   (kept-audio retry, updater, studio) all run there.
+//   (never below 0). kiritish: dictated texts handed to the inserter that has not told how the
+//   insertion ended; a paste holds it until the user's clipboard is back (never below 0).
+//   oxirgiFaollik: the monotonic time (Clock::monotonic) of the last write to any of the three, also
+//   when the value did not change; none before the first. faol: mikrofon, or transkripsiya or
+//   kiritish above 0. Main thread only: the writer (the dictation cycle) and its readers (kept-audio
+//   retry, updater, studio) all run there.
 // studiya (StudiyaBand): a studio file job holds the speech engine. At most one holds it:
 //   egalla() takes it and is refused while it is held; bosat() gives it back. Any thread.
 // tarjima (TarjimaBand): a translation runs, from its hand-over to the translator's queue until it
@@ -34,13 +36,17 @@ class DiktovkaBand {
 
   bool mikrofon() const { return mikrofon_; }
   int transkripsiya() const { return transkripsiya_; }
+  int kiritish() const { return kiritish_; }
   std::optional<double> oxirgiFaollik() const { return oxirgiFaollik_; }
-  bool faol() const { return mikrofon_ || transkripsiya_ > 0; }
+  bool faol() const { return mikrofon_ || transkripsiya_ > 0 || kiritish_ > 0; }
 
   void setMikrofon(bool qiymat);
   // One recording handed to the engine / one result or failure back. Each stamps once.
   void transkripsiyaBoshlandi();
   void transkripsiyaTugadi();
+  // One text handed to the inserter / its end told. Each stamps once.
+  void kiritishBoshlandi();
+  void kiritishTugadi();
 
  private:
   void belgila() { oxirgiFaollik_ = soat_.monotonic(); }
@@ -48,6 +54,7 @@ class DiktovkaBand {
   const Clock& soat_;
   bool mikrofon_ = false;
   int transkripsiya_ = 0;
+  int kiritish_ = 0;
   std::optional<double> oxirgiFaollik_;
 };
 

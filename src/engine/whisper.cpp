@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <limits>
 
-#include "core/birgalik.h"
 #include "core/compute_threads.h"
 #include "core/main_queue.h"
 #include "core/text_units.h"
@@ -17,7 +16,6 @@ namespace {
 
 constexpr const char* kFaylTopilmadi = "Model fayli topilmadi";
 constexpr const char* kMatnXato = "Matnga o\u02BBgirib bo\u02BBlmadi";
-constexpr const char* kBekor = "Bekor qilindi.";
 constexpr const char* kTranskripsiyaXato = "Transkripsiya xatosi";
 
 // Handed to the bridge as the user pointer of both callbacks; lives until the bridge call returns.
@@ -42,10 +40,6 @@ bool sigadimi(const std::vector<float>& samples) {
 }
 
 }  // namespace
-
-Whisper& Whisper::shared() { return Birgalik<Whisper>::ol("Whisper::shared()"); }
-
-void Whisper::ornat(Whisper* engine) { Birgalik<Whisper>::ornat(engine); }
 
 Whisper::Whisper(std::shared_ptr<NutqKoprigi> bridge, Nomzodlar nomzodlar, int threads)
     : bridge_(std::move(bridge)), nomzodlar_(std::move(nomzodlar)), threads_(threads) {}
@@ -116,7 +110,7 @@ void Whisper::transcribeSegments(std::vector<float> samples, std::function<void(
     Box box{std::make_shared<const std::function<void(int)>>(progress), &bekor};
     int rc = bridge_->segmentlar(samples.data(), static_cast<int32_t>(samples.size()), jobThreads(threads_), progressHook,
                                  &box, cancelHook, &box);
-    if (rc == 2) return fail(TanishXatosi::bekorQilindi, kBekor);
+    if (rc == 2) return fail(TanishXatosi::bekorQilindi, bekorQilindiMatni);
     if (rc != 0) {
       VumraLog::write("XATO: vumra_transcribe_segments: " + bridge_->oxirgiXato());
       return fail(TanishXatosi::tanish, kTranskripsiyaXato);

@@ -38,11 +38,6 @@ class Whisper final {
  public:
   using Nomzodlar = std::function<std::vector<std::string>()>;
 
-  // The application's engine, owned by the entry (src/main/), which registers it here for its life
-  // (null when it goes). shared() while none is registered is a wiring fault and ends the process.
-  static Whisper& shared();
-  static void ornat(Whisper* engine);
-
   Whisper(std::shared_ptr<NutqKoprigi> bridge, Nomzodlar nomzodlar, int threads);
   ~Whisper();
   Whisper(const Whisper&) = delete;

@@ -9,14 +9,18 @@
 
 #include "ai/llm_sozlama.h"
 #include "app/ctrl_q.h"
-#include "app/inserter.h"
+#include "app/login_item.h"
+#include "app/saqlanmagan_ovoz.h"
+#include "app/status_menyu.h"
 #include "app/termination.h"
+#include "audio/audio_devices.h"
 #include "build_info.h"
 #include "core/bos_joylar.h"
 #include "core/defaults.h"
 #include "core/prefs.h"
 #include "core/vumra_log.h"
 #include "core/yollar.h"
+#include "engine/vumra.h"
 #include "main/ilova_belgisi.h"
 #include "main/model_manbalari.h"
 #include "main/sozlamalar_tizimi.h"
@@ -37,6 +41,27 @@
 
 namespace zarvo {
 namespace {
+
+void whisperLogi(const char* line) {
+  if (!line) return;
+  std::string s(line);
+  const char* bosh = " \t\r\n\v\f";
+  s.erase(0, s.find_first_not_of(bosh) == std::string::npos ? s.size() : s.find_first_not_of(bosh));
+  s.erase(s.find_last_not_of(bosh) + 1);
+  if (!s.empty()) VumraLog::write("whisper: " + s);
+}
+
+// The speech library's log goes to ours; voice detection uses the bundled model when it is there.
+void nutqKutubxonasiniSozla() {
+  vumra_set_log(whisperLogi);
+  const std::filesystem::path vad = Yollar::resurslar() / "ggml-silero-v6.2.0.bin";
+  std::error_code ec;
+  if (!Yollar::resurslar().empty() && std::filesystem::is_regular_file(vad, ec)) {
+    vumra_set_vad_path(vad.c_str());
+  } else {
+    VumraLog::write("VAD modeli bundle'da yoʻq — ovoz boʻlaklarga boʻlinmaydi");
+  }
+}
 
 void brauzerdaOch(const std::string& manzil) { QDesktopServices::openUrl(QUrl(QString::fromStdString(manzil))); }
 
@@ -60,15 +85,17 @@ Ilova::Ilova(int& argc, char** argv, KirishQismlari k, BuyruqQatori qator, Yagon
       statistika_(build::kStatsHost, Defaults::standard(), Clock::system()),
       tarix_(Yollar::diktovkaTarixi()),
       tarjimon_(tarjimonQismlari()),
+      inserter_(taymer_),
+      overlay_(taymer_),
       ishchilar_(uzunIshlar_.fon()),
       ishMuhiti_(ishMuhiti()),
       amalIshi_(std::make_shared<LLMMijoz>(),
                 UlanishManbai{&LLMSozlama::tanlangan, &LLMSozlama::sozlanganmi, &LLMSozlama::baseURL,
                               &LLMSozlama::model, &LLMSozlama::joriyKalit},
                 ishchilar_),
-      ruxsatlar_(qtFon()),
+      ruxsatlar_(qtFon(), AudioDevices::micState, [this] { return inserter_.ishonchli(); }),
       yangilashOynasi_([this] { return bandlik_.diktovka.faol(); }, brauzerdaOch),
-      yangilovchi_(yangilovchiSozlamasi(k_.yangilanish)) {
+      yangilovchi_(yangilovchiSozlamasi(k_.yangilanish, yuklashlar_.fon())) {
   // Work posted before this point waits in the main queue and runs once the loop does.
   installQtMainQueue();
   QApplication::setApplicationName("Zarvo");
@@ -78,12 +105,6 @@ Ilova::Ilova(int& argc, char** argv, KirishQismlari k, BuyruqQatori qator, Yagon
   yorugKorinishniOrnat();
   quitOnTerminationSignals();
   ctrlQBilanChiq(ilovadanChiq);
-
-  Whisper::ornat(&whisper_);
-  Tarjimon::ornat(&tarjimon_);
-  Yangilovchi::ornat(&yangilovchi_);
-  DiktovkaTarixi::ornat(&tarix_);
-  AsosiyOyna::ornat(&oyna_);
 
   tarjimon_.ulanish.statistika = [this](std::int64_t belgi, double ishlov_s, const std::string& natija) {
     statistika_.amalYubor("tarjima", std::nullopt, belgi, ishlov_s, std::string(Statistika::sttBackend), natija);
@@ -100,11 +121,6 @@ Ilova::~Ilova() {
   // Members go in reverse; a translation still running stops before its next sentence, so that the
   // translator's queue is not held up by a whole text.
   tarjimon_.bekorQil();
-  AsosiyOyna::ornat(nullptr);
-  DiktovkaTarixi::ornat(nullptr);
-  Yangilovchi::ornat(nullptr);
-  Tarjimon::ornat(nullptr);
-  Whisper::ornat(nullptr);
 }
 
 void Ilova::bolimlarniUla() {
@@ -123,7 +139,8 @@ void Ilova::bolimlarniUla() {
     return vc;
   };
   b.tarjima = [this](QWidget* ota) -> TarjimaBolimi* {
-    return new TarjimaVC({std::make_shared<TarjimonIjrochi>(tarjimon_)}, ota);
+    return new TarjimaVC({std::make_shared<TarjimonIjrochi>(tarjimon_), TarjimaModel::tayyor, &Defaults::standard()},
+                         ota);
   };
   oyna_.qismlar.tarjimaModeliYuklash = [this] { return std::make_unique<TarjimaModelYuklash>(tarjimaModeli_); };
   for (const auto& n : nutqModeli_.bosJoylar()) bosJoylar_.push_back("ModelDownloader::Manba." + n);
@@ -152,7 +169,7 @@ void Ilova::bolimlarniUla() {
     return amalIshi_.bajar(amal, matn, std::move(delta), std::move(tayyor), std::move(xato));
   };
   studiyaDialoglari(studiya);
-  studiya.tarjimaMaqsadi = [] { return Defaults::standard().text("tr.maqsad"); };
+  studiya.tarjimaMaqsadi = [] { return Defaults::standard().text(TarjimaVC::maqsadKalit); };
   for (const auto& n : studiya.bosJoylar()) bosJoylar_.push_back("StudiyaMuhit." + n);
   for (const auto& n : ishMuhiti_.bosJoylar()) bosJoylar_.push_back("TranskripsiyaIshi::Muhit." + n);
   b.studiya = [studiya = std::move(studiya)](QWidget* ota) -> StudiyaBolimi* { return new StudiyaVC(studiya, ota); };
@@ -179,15 +196,12 @@ TranskripsiyaIshi::Muhit Ilova::ishMuhiti() {
 void Ilova::yangilovchiniUla() {
   auto& u = yangilovchi_.ulanish;
   u.haydovchi = &yangilashOynasi_;
-  // A paste waiting to give the user's clipboard back is part of the dictation.
-  u.diktovkaFaol = [this] { return bandlik_.diktovka.faol() || Inserter::tiklashKutilyapti(); };
+  u.diktovkaFaol = [this] { return bandlik_.diktovka.faol(); };
   u.oxirgiFaollik = [this] { return bandlik_.diktovka.oxirgiFaollik(); };
   u.studiyaIshlayapti = [this] { return bandlik_.studiya.ishlayapti(); };
   u.tarjimaBand = [this] { return tarjimon_.band(); };
   u.modalOchiq = [] { return QApplication::activeModalWidget() != nullptr; };
-  u.overlay = [this](const std::string& matn, double soniya) {
-    if (delegate_) delegate_->overlay.vaqtincha(matn, soniya);
-  };
+  u.overlay = [this](const std::string& matn, double soniya) { overlay_.vaqtincha(matn, soniya); };
   u.bannerBor = [this](BannerXabar x) { oyna_.yangilanishBor(std::move(x)); };
   u.bannerYoq = [this] { oyna_.yangilanishYoq(); };
   u.manzilniOch = brauzerdaOch;
@@ -198,7 +212,7 @@ void Ilova::bosJoylarniYoz(const char* qism, const std::vector<std::string>& bos
 }
 
 Tarjimon::Qismlar Ilova::tarjimonQismlari() {
-  Tarjimon::Qismlar q{bridgeKoprigi(), &bandlik_.tarjima, TarjimaModel::papka, taymer_};
+  Tarjimon::Qismlar q{bridgeKoprigi(), &bandlik_.tarjima, TarjimaModel::papka, taymer_, &Clock::system()};
   bosJoylarniYoz("Tarjimon::Qismlar", q.bosJoylar());
   return q;
 }
@@ -221,14 +235,17 @@ DiktovkaQismlari Ilova::diktovkaQismlari() {
   q.dvigatel = whisperDvigateli(whisper_);
   q.taymer = taymer_;
   q.fon = qtFon();
-  q.overlayTaymeri = taymer_;
+  q.overlay = &overlay_;
+  q.tray = &StatusMenyu::yarat;
+  q.hotkey = [](std::function<void()> bosildi) { return std::make_unique<HotKey>(std::move(bosildi)); };
+  if (!LoginItem::yigishdanmi()) q.login = LoginItem::joriy();
   q.soat = &Clock::system();
   q.band = &bandlik_;
   q.tarix = &tarix_;
   q.saqlanmaganPapka = Yollar::saqlanmagan();
   q.modelTayyormi = k_.modelTayyormi;
   q.insert = [this](const std::string& matn, std::function<void(Inserter::Oqibat)> tugadi) {
-    return Inserter::insert(matn, taymer_, std::move(tugadi));
+    return inserter_.insert(matn, std::move(tugadi));
   };
   q.clipboardgaYoz = [](const std::string& matn) {
     QGuiApplication::clipboard()->setText(QString::fromStdString(matn));
@@ -236,7 +253,6 @@ DiktovkaQismlari Ilova::diktovkaQismlari() {
   q.statistika = [this](double ovoz_s, double ishlov_s, const std::string& natija) {
     statistika_.amalYubor("stt", ovoz_s, std::nullopt, ishlov_s, std::string(Statistika::sttBackend), natija);
   };
-  q.statistikaPing = [this] { statistika_.pingYubor(); };
   q.oyna.korsatYozish = [this] { oyna_.korsat(Bolim::yozish); };
   q.oyna.oldingaChiqar = [this] { oyna_.oldingaChiqar(); };
   q.oyna.studiyagaFayl = [this](const std::filesystem::path& f) { oyna_.studiyagaFayl(f); };
@@ -244,7 +260,6 @@ DiktovkaQismlari Ilova::diktovkaQismlari() {
   q.oyna.hotkeyniOrnat = [this](const HotKeyConfig& c) { oyna_.hotkeyniOrnat(c); };
   q.oyna.faolOynaBor = faolOynaBor;
   q.modelYuklashKorsat = [this] { modelOynasiniKorsat(); };
-  q.yangilovchiBoshla = [this] { yangilovchi_.boshla(); };
   q.bloklanganmi = [this] { return yangilovchi_.bloklanganmi(); };
   return q;
 }
@@ -265,11 +280,28 @@ int Ilova::ishla() {
   oyna_.onDiktovka = [this] { delegate_->toggle(); };
   oyna_.onHotkeySaqlandi = [this](const HotKeyConfig& c) { return delegate_->hotkeySaqlandi(c); };
   nusxa_.tingla([this](NusxaSorovi s) { delegate_->nusxaSorovi(s); });
-  QMetaObject::invokeMethod(&app_, [this] { delegate_->ishgaTushir(); }, Qt::QueuedConnection);
+  // The start-up sequence, on the first turn of the event loop (the tray icon needs it).
+  QMetaObject::invokeMethod(
+      &app_,
+      [this] {
+        VumraLog::write(delegate_->ishgaTushishQatori());
+        nutqKutubxonasiniSozla();
+        qtFon()([papka = Yollar::saqlanmagan()] { SaqlanmaganOvoz::tozala(papka, Clock::system().wall()); });
+        delegate_->trayniOch();
+        delegate_->hotkeyniOch();
+        if (!LoginItem::yigishdanmi()) LoginItem::joriy().eskiRoyxatdanKochir();
+        statistika_.pingYubor();
+        yangilovchi_.boshla();
+        if (k_.modelTayyormi()) delegate_->startOnboardingIfNeeded();
+        else modelOynasiniKorsat();
+        // Files given on the command line are opened as a newer copy's would be.
+        if (!qator_.fayllar.empty()) delegate_->fayllarniOch(qator_.fayllar);
+      },
+      Qt::QueuedConnection);
   const int rc = QApplication::exec();
   // Quit from the tray, SIGTERM and an update install all end here, while we still own the
   // clipboard: the user's copy goes back before anything is taken down.
-  Inserter::tiklashniYakunla();
+  inserter_.tiklashniYakunla();
   // Nothing a worker uses may go before it has returned. The main queue no longer runs, so what
   // they post now never runs.
   ishchilar_.stop();

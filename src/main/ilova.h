@@ -1,9 +1,8 @@
 // Ilova: the running application, the one owner of every service of the process. Its members are
 // built in the order they depend on each other (the Qt application first, the dictation delegate
 // last), each handed its collaborators in its constructor, and destroyed in reverse once ishla()
-// has returned: nothing of ours outlives it. The accessors the rest of the code knows
-// (Whisper::shared, Tarjimon::shared, Yangilovchi::birgalik, AsosiyOyna::birgalik,
-// DiktovkaTarixi::birgalik) return its members for its life.
+// has returned: nothing of ours outlives it. No other code reaches its members but through what it
+// was handed.
 //
 // Build it after the second-copy rule, once per process, on the main thread; argc and argv must
 // outlive it.
@@ -15,6 +14,8 @@
 #include "ai/amal_ishi.h"
 #include "app/app_delegate.h"
 #include "app/diktovka_tarixi.h"
+#include "app/inserter.h"
+#include "app/overlay.h"
 #include "app/ruxsatlar.h"
 #include "app/single_instance.h"
 #include "app/statistika.h"
@@ -42,8 +43,9 @@ class Ilova {
   Ilova(const Ilova&) = delete;
   Ilova& operator=(const Ilova&) = delete;
 
-  // Runs the event loop until the user, a signal or an update install quits, and gives the exit
-  // status. A part the wiring left empty stops it before the loop with status 1, naming the part.
+  // Runs the start-up sequence and the event loop until the user, a signal or an update install
+  // quits, and gives the exit status. A part the wiring left empty stops it before the loop with
+  // status 1, naming the part.
   int ishla();
 
  private:
@@ -64,8 +66,9 @@ class Ilova {
 
   QApplication app_;
   QtMatnlari qtMatnlari_;  // Qt's own texts in Uzbek, for every window
-  // Model downloads run for minutes or hours: a pool of their own keeps Qt's shared one free. It
-  // outlives every download (the sheets below cancel theirs when they go) and joins their workers.
+  // Model and update downloads run for minutes or hours: a pool of their own keeps Qt's shared one
+  // free. It outlives every download (the sheets and the updater below cancel theirs when they go)
+  // and joins their workers.
   QtLongJobPool yuklashlar_;
   const ModelDownloader::Manba nutqModeli_;
   const TarjimaModelYuklash::Sozlama tarjimaModeli_;
@@ -75,6 +78,8 @@ class Ilova {
   Statistika statistika_;
   DiktovkaTarixi tarix_;
   Tarjimon tarjimon_;
+  Inserter inserter_;
+  Overlay overlay_;  // the dictation's floating panel; the updater speaks through it too
   QtLongJobPool uzunIshlar_;
   // The studio's file jobs, AI actions and the settings page's provider requests; ishla() stops and
   // joins them.

@@ -41,7 +41,7 @@ int kirish(int argc, char** argv, KirishQismlari k) {
   // translation both need them.
   ggml_backend_load_all();
   const BuyruqQatori qator = BuyruqQatori::tahlil(argc, argv);
-  YagonaNusxa nusxa(Yollar::ishVaqti());
+  YagonaNusxa nusxa(Yollar::ishVaqti(), Yollar::ishVaqtiZaxira());
   if (nusxa.ortiqchaNusxaChiqsin(qator)) return 0;
   // Writes killed midway left their temporary copies; no other copy of ours writes now.
   for (const auto& fayl : {Yollar::diktovkaTarixi(), Yollar::sozlamalar(), Yollar::autostart()}) {

@@ -26,6 +26,7 @@ TarjimaModelYuklash::Sozlama tarjimaModeliSozlamasi(FonIsh fon) {
   s.kerakliJoy = TarjimaModel::kerakliJoy;
   s.joyBormi = TarjimaModel::yetarliJoyBormi;
   s.fon = std::move(fon);
+  s.soat = &Clock::system();
   return s;
 }
 

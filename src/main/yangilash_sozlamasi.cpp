@@ -3,7 +3,6 @@
 #include "build_info.h"
 #include "platform/dbus/logind_uygonish.h"
 #include "platform/qayta_ishga_tushirish.h"
-#include "platform/qt/qt_fon.h"
 #include "platform/qt/qt_ilova.h"
 #include "platform/qt/qt_taymer.h"
 #include "update/imzo.h"
@@ -25,7 +24,7 @@ YangilanishManbai YangilanishManbai::qurilishdan() {
           {kelibChiqish(build::kDownloadHost), kelibChiqish(build::kStatsHost)}};
 }
 
-Yangilovchi::Sozlama yangilovchiSozlamasi(const YangilanishManbai& manba) {
+Yangilovchi::Sozlama yangilovchiSozlamasi(const YangilanishManbai& manba, FonIsh uzunFon) {
   Yangilovchi::Sozlama s;
   s.sozlamalar = &Defaults::standard();
   s.soat = &Clock::system();
@@ -36,13 +35,14 @@ Yangilovchi::Sozlama yangilovchiSozlamasi(const YangilanishManbai& manba) {
   s.serverlar = manba.serverlar;
   s.saytManzili = build::kWebsite;
   s.uygonishniKuzat = uygonishdaBajar;
-  s.updaterYarat = [manba](UpdateUserDriver& haydovchi, UpdaterDelegate& delegat) -> std::unique_ptr<Updater> {
-    return std::make_unique<LinuxUpdater>(linuxUpdaterSozlamasi(manba), haydovchi, delegat);
+  s.updaterYarat = [manba, uzunFon](UpdateUserDriver& haydovchi,
+                                    UpdaterDelegate& delegat) -> std::unique_ptr<Updater> {
+    return std::make_unique<LinuxUpdater>(linuxUpdaterSozlamasi(manba, uzunFon), haydovchi, delegat);
   };
   return s;
 }
 
-LinuxUpdater::Sozlama linuxUpdaterSozlamasi(const YangilanishManbai& manba) {
+LinuxUpdater::Sozlama linuxUpdaterSozlamasi(const YangilanishManbai& manba, FonIsh uzunFon) {
   LinuxUpdater::Sozlama s;
   s.feedManzili = manba.feed;
   s.ochiqKalit = qatiyBase64(manba.ochiqKalit).value_or("");
@@ -52,7 +52,7 @@ LinuxUpdater::Sozlama linuxUpdaterSozlamasi(const YangilanishManbai& manba) {
   s.chiqish = ilovadanChiq;
   s.chiqishdaBajar = zarvo::chiqishdaBajar;
   s.qaytaOch = chiqqachIshgaTushir;
-  s.fon = qtFon();
+  s.fon = std::move(uzunFon);
   return s;
 }
 

@@ -12,7 +12,8 @@ namespace {
 
 void initCurlOnce() {
   static std::once_flag once;
-  // Never paired with curl_global_cleanup: transfers of detached work may outlive main().
+  // Once per process; the library's global state goes with the process rather than through
+  // curl_global_cleanup, which is not thread-safe and would need to know which handle is the last.
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 

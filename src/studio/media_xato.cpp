@@ -1,5 +1,7 @@
 #include "studio/media_xato.h"
 
+#include "core/result.h"
+
 namespace zarvo {
 
 std::string MediaXato::xabar() const {
@@ -14,7 +16,7 @@ std::string MediaXato::xabar() const {
     case Tur::oqishXatosi:
       return "Faylni oʻqib boʻlmadi — u buzilgan boʻlishi mumkin.";
     case Tur::bekorQilindi:
-      return "Bekor qilindi.";
+      return bekorQilindiMatni;
   }
   return {};
 }

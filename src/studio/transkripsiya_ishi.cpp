@@ -17,7 +17,6 @@ namespace zarvo {
 namespace {
 
 constexpr const char* band = "Boshqa fayl ustida ish ketmoqda. Tugashini kuting.";
-constexpr const char* bekorQilindi = "Bekor qilindi.";
 constexpr const char* nutqYoq = "Faylda nutq aniqlanmadi.";
 constexpr const char* saqlanmadi = "Diskka saqlab boʻlmadi. Joy yetarli boʻlmasligi mumkin.";
 constexpr const char* ajratilmoqda = "Audio ajratilmoqda…";
@@ -75,7 +74,7 @@ void TranskripsiyaIshi::boshla() {
                                                  if (auto s = w.lock()) s->bekorQil();
                                                });
   // The workers are stopping: the application quits.
-  if (!boshlandi) xato(IshXatosi::bekorQilindi, bekorQilindi);
+  if (!boshlandi) xato(IshXatosi::bekorQilindi, bekorQilindiMatni);
 }
 
 void TranskripsiyaIshi::bekorQil() {
@@ -128,7 +127,7 @@ TranskripsiyaIshi::Bolaklar TranskripsiyaIshi::bolaklab(double d) {
   double uzunlik = d <= chegaralar_.butun ? d : chegaralar_.bolak;
   std::vector<Segment> hammasi;
   for (;;) {
-    if (bekormi()) return Error<IshXatosi>{IshXatosi::bekorQilindi, bekorQilindi};
+    if (bekormi()) return Error<IshXatosi>{IshXatosi::bekorQilindi, bekorQilindiMatni};
     const double e = s + uzunlik + chegaralar_.oyna;
     const double umumiy = std::max(d, e);
     auto oqildi = namunalarniOqi(
@@ -203,7 +202,7 @@ TranskripsiyaIshi::Bolaklar TranskripsiyaIshi::whisperGaBer(std::vector<float> s
     kutish_.reset();
   }
   if (!javob || (!javob->ok() && javob->error().kind == TanishXatosi::bekorQilindi))
-    return Error<IshXatosi>{IshXatosi::bekorQilindi, bekorQilindi};
+    return Error<IshXatosi>{IshXatosi::bekorQilindi, bekorQilindiMatni};
   if (!javob->ok()) return Error<IshXatosi>{IshXatosi::tanish, javob->error().text};
   std::vector<Segment> segmentlar = std::move(*javob).value();
   if (siljish != 0) {

@@ -16,7 +16,7 @@
 // decoding step, and at once while the job waits for the engine.
 //
 // onXato's kinds and texts: band "Boshqa fayl ustida ish ketmoqda. Tugashini kuting." (refused,
-// nothing else happens), media (a MediaXato message), bekorQilindi "Bekor qilindi.", tanish (the
+// nothing else happens), media (a MediaXato message), bekorQilindi (bekorQilindiMatni), tanish (the
 // engine's failure text), nutqYoq "Faylda nutq aniqlanmadi.", saqlanmadi "Diskka saqlab boʻlmadi.
 // Joy yetarli boʻlmasligi mumkin.". One statistics record goes out when recognition came to an end
 // ("ok", also when saving then fails, or "xato:nutq_yoq").

@@ -60,7 +60,7 @@ class TarjimaModelYuklash final : public Downloader {
     std::function<bool(const Path&, std::int64_t)> joyBormi;            // free-space test
     double idleSeconds = 60;
     double totalSeconds = 14'400;
-    const Clock* soat = &Clock::system();
+    const Clock* soat = nullptr;
     FonIsh fon;                                                          // where the attempt runs
 
     std::vector<std::string> bosJoylar() const;

@@ -1,6 +1,5 @@
 #include "translation/tarjimon.h"
 
-#include "core/birgalik.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -40,10 +39,6 @@ std::vector<std::string> Tarjimon::Qismlar::bosJoylar() const {
   if (soat == nullptr) bos.emplace_back("soat");
   return bos;
 }
-
-Tarjimon& Tarjimon::shared() { return Birgalik<Tarjimon>::ol("Tarjimon::shared()"); }
-
-void Tarjimon::ornat(Tarjimon* tarjimon) { Birgalik<Tarjimon>::ornat(tarjimon); }
 
 Tarjimon::Tarjimon(Qismlar qismlar) : q_(std::move(qismlar)) {}
 
@@ -87,6 +82,16 @@ void Tarjimon::statistika(std::int64_t belgi, double boshlangan, const char* nat
   if (ulanish.statistika) ulanish.statistika(belgi, q_.soat->monotonic() - boshlangan, natija);
 }
 
+void Tarjimon::ishBoshlandi() {
+  std::lock_guard<std::mutex> l(ishlarMu_);
+  if (ishlar_++ == 0) q_.band->set(true);
+}
+
+void Tarjimon::ishTugadi() {
+  std::lock_guard<std::mutex> l(ishlarMu_);
+  if (--ishlar_ == 0) q_.band->set(false);
+}
+
 void Tarjimon::tarjimaQil(const std::string& matn, const Til& manba, const Til& maqsad,
                           std::function<void(std::size_t, std::size_t)> jarayon,
                           std::function<void(TarjimaNatija)> tugadi) {
@@ -94,28 +99,29 @@ void Tarjimon::tarjimaQil(const std::string& matn, const Til& manba, const Til& 
     postToMain([tugadi = std::move(tugadi), matn] { tugadi(TarjimaNatijasi{matn, 0}); });
     return;
   }
-  bekorSoralgan_ = false;
-  q_.band->set(true);
+  const std::uint64_t ish = ++oxirgiIsh_;
+  ishBoshlandi();
   const double boshlangan = q_.soat->monotonic();
   // Splitting and counting a long text takes a while: both run on the queue, not on the caller's thread.
-  navbat_.async([this, matn, manba = manba.nllb(), maqsad = maqsad.nllb(), jarayon = std::move(jarayon),
+  navbat_.async([this, ish, matn, manba = manba.nllb(), maqsad = maqsad.nllb(), jarayon = std::move(jarayon),
                  tugadi = std::move(tugadi), boshlangan] {
     const Satrlar bolaklar = MatnBoluvchi::bol(matn);
     const std::vector<std::string> jumlalar = MatnBoluvchi::jumlalar(bolaklar);
     if (jumlalar.empty()) {
-      q_.band->set(false);
+      ishTugadi();
       postToMain([tugadi, matn] { tugadi(TarjimaNatijasi{matn, 0}); });
       return;
     }
     const auto belgi = static_cast<std::int64_t>(graphemeCount(matn));
+    // The busy state goes first: the answer may start the next translation.
     auto yakunla = [&](TarjimaNatija natija) {
-      postToMain([tugadi, natija = std::move(natija)] { tugadi(natija); });
-      q_.band->set(false);
+      ishTugadi();
       bosatishniRejalashtir();
+      postToMain([tugadi, natija = std::move(natija)] { tugadi(natija); });
     };
-    const std::function<bool()> stop = [this] { return bekorSoralgan_.load(); };
+    const std::function<bool()> stop = [this, ish] { return bekorChegarasi_.load() >= ish; };
     if (!yuklanganmi() && !yukla(stop)) {
-      if (bekorSoralgan_) return yakunla(TarjimaXatosi::bekorQilindi);
+      if (stop()) return yakunla(TarjimaXatosi::bekorQilindi);
       statistika(belgi, boshlangan, "xato:model");
       return yakunla(TarjimaXatosi::modelYuklanmadi);
     }
@@ -124,9 +130,9 @@ void Tarjimon::tarjimaQil(const std::string& matn, const Til& manba, const Til& 
     tarjimalar.reserve(n);
     std::size_t qilinmagan = 0;
     for (const std::string& jumla : jumlalar) {
-      if (bekorSoralgan_) return yakunla(TarjimaXatosi::bekorQilindi);
+      if (stop()) return yakunla(TarjimaXatosi::bekorQilindi);
       std::optional<std::string> t = q_.koprik->tarjima(jumla, manba, maqsad, stop);
-      if (bekorSoralgan_) return yakunla(TarjimaXatosi::bekorQilindi);
+      if (stop()) return yakunla(TarjimaXatosi::bekorQilindi);
       if (t) {
         tarjimalar.push_back(std::move(*t));
         postToMain([jarayon, k = tarjimalar.size(), n] {

@@ -5,7 +5,9 @@
 // (again 180 s later when a translation runs at that moment).
 //
 // tarjimaQil() calls tugadi exactly once, and jarayon(k, n) zero or more times before it, all on the
-// main queue. A text with no sentence to translate, or the same language on both sides, comes back
+// main queue. Jobs run one after another in call order; a second call while one runs waits for it.
+// The busy state is held from the first job's hand-over until the last one ended, and is given back
+// before its tugadi runs, so tugadi may start the next translation. A text with no sentence to translate, or the same language on both sides, comes back
 // unchanged without loading anything. A sentence the model fails on stays as written and is counted
 // in TarjimaNatijasi::tarjimaQilinmagan; when no sentence at all could be translated the result is
 // the error tarjimaQilinmadi, never the source text passed off as a translation.
@@ -21,6 +23,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <variant>
@@ -61,7 +64,7 @@ class Tarjimon {
     TarjimaBand* band = nullptr;                              // the translation's holder of the busy state; required
     std::function<std::filesystem::path()> papka;             // the installed model's folder
     Rejalashtiruvchi rejalashtir;                             // main-loop timers
-    const Clock* soat = &Clock::system();
+    const Clock* soat = nullptr;
     double bosatishOraligi = 180;                             // idle seconds before the model is unloaded
 
     // The names of the required members left empty (all but koprik); none in a usable set.
@@ -75,12 +78,6 @@ class Tarjimon {
     std::function<void(std::int64_t belgi, double ishlov_s, const std::string& natija)> statistika;
   };
 
-  // The process's translator, owned by the entry (src/main/), which registers it here for its life
-  // (null when it goes), on the main thread. shared() while none is registered is a wiring fault
-  // and ends the process.
-  static Tarjimon& shared();
-  static void ornat(Tarjimon* tarjimon);
-
   explicit Tarjimon(Qismlar qismlar);
   ~Tarjimon();
   Tarjimon(const Tarjimon&) = delete;
@@ -88,25 +85,33 @@ class Tarjimon {
 
   Ulanish ulanish;
 
-  // True from tarjimaQil() handing a job to the queue until that job ended.
+  // True from tarjimaQil() handing a job to the queue until every job handed over has ended.
   bool band() const { return q_.band->band(); }
   bool yuklanganmi() const;
 
   void tarjimaQil(const std::string& matn, const Til& manba, const Til& maqsad,
                   std::function<void(std::size_t k, std::size_t n)> jarayon,
                   std::function<void(TarjimaNatija)> tugadi);
-  // The running job stops within one piece of the model's load or one operation of its sentence's
-  // translation, and ends with bekorQilindi.
-  void bekorQil() { bekorSoralgan_ = true; }
+  // Every job handed over so far stops (the running one within one piece of the model's load or
+  // one operation of its sentence's translation) and ends with bekorQilindi; later calls are not
+  // touched.
+  void bekorQil() { bekorChegarasi_ = oxirgiIsh_; }
 
  private:
   bool yukla(const std::function<bool()>& stop);
   void bosat();
   void bosatishniRejalashtir();
   void statistika(std::int64_t belgi, double boshlangan, const char* natija) const;
+  void ishBoshlandi();
+  void ishTugadi();
 
   const Qismlar q_;
-  std::atomic<bool> bekorSoralgan_{false};
+  // Jobs are numbered from 1 in call order (main thread); those up to bekorChegarasi_ are cancelled.
+  std::uint64_t oxirgiIsh_ = 0;
+  std::atomic<std::uint64_t> bekorChegarasi_{0};
+  // Jobs handed over and not yet ended; the busy state follows it under the lock.
+  std::mutex ishlarMu_;
+  int ishlar_ = 0;
   std::unique_ptr<Taymer> idleTimer_;  // main thread only
   const Liveness tirik_;  // main-queue jobs check it before touching this
   SerialQueue navbat_{navbatNomi};     // last: it goes first, running its jobs while the rest still stands

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <variant>
 
-#include "core/birgalik.h"
 #include "core/main_queue.h"
 #include "core/vumra_log.h"
 #include "update/imzo.h"
@@ -62,10 +61,6 @@ std::vector<std::string> Yangilovchi::Ulanish::bosJoylar() const {
   tekshir(bool(manzilniOch), "manzilniOch");
   return bos;
 }
-
-Yangilovchi& Yangilovchi::birgalik() { return Birgalik<Yangilovchi>::ol("Yangilovchi::birgalik()"); }
-
-void Yangilovchi::ornat(Yangilovchi* yangilovchi) { Birgalik<Yangilovchi>::ornat(yangilovchi); }
 
 std::function<void()> Yangilovchi::zaif(std::function<void(Yangilovchi&)> ish) {
   return [tirik = tirik_.watch(), this, ish = std::move(ish)] {

@@ -33,7 +33,7 @@
 #include <string>
 #include <vector>
 
-#include "core/banner_xabar.h"
+#include "update/banner_xabar.h"
 #include "core/clock.h"
 #include "core/defaults.h"
 #include "core/liveness.h"
@@ -88,12 +88,6 @@ class Yangilovchi final : public UpdaterDelegate {
   ~Yangilovchi() override;
   Yangilovchi(const Yangilovchi&) = delete;
   Yangilovchi& operator=(const Yangilovchi&) = delete;
-
-  // The application's controller, owned by the entry (src/main/), which registers it here for its
-  // life (null when it goes). birgalik() while none is registered is a wiring fault and ends the
-  // process.
-  static Yangilovchi& birgalik();
-  static void ornat(Yangilovchi* yangilovchi);
 
   Ulanish ulanish;
 

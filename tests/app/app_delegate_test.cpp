@@ -17,6 +17,7 @@
 #include "app/diktovka_tarixi.h"
 #include "app/saqlanmagan_ovoz.h"
 #include "core/atomic_file.h"
+#include "core/defaults.h"
 #include "core/yollar.h"
 #include "support/log_oku.h"
 #include "support/temp_home.h"
@@ -80,7 +81,7 @@ class AppDelegateTest : public ::testing::Test {
  protected:
   AppDelegateTest() {
     // Timed overlay messages are recorded with their text and never end by themselves.
-    overlayVaqti.rejalashtirildi = [this](double s) { xabarlar.emplace_back(d ? d->overlay.matn() : "", s); };
+    overlayVaqti.rejalashtirildi = [this](double s) { xabarlar.emplace_back(overlay.matn(), s); };
     q = qismlar(tarix);
     mik = static_cast<FakeMikrofon*>(q.mikrofon.get());
     d = std::make_unique<AppDelegate>(std::move(q), BuyruqQatori{});
@@ -94,7 +95,13 @@ class AppDelegateTest : public ::testing::Test {
     k.dvigatel = dv;
     k.taymer = taymerlar.rejalashtiruvchi();
     k.fon = [](std::function<void()> ish) { ish(); };
-    k.overlayTaymeri = overlayVaqti.rejalashtiruvchi();
+    k.overlay = &overlay;
+    k.tray = [this](StatusMenyu::Amallar a) {
+      trayAmallari = std::move(a);
+      return std::unique_ptr<StatusMenyu>();
+    };
+    k.hotkey = [](std::function<void()> bosildi) { return std::make_unique<HotKey>(std::move(bosildi)); };
+    k.login = LoginItem(papka.path() / "autostart" / "zarvo.desktop", "/opt/zarvo/zarvo");
     k.soat = &soat;
     k.band = &bandlik;
     k.tarix = &t;
@@ -102,20 +109,20 @@ class AppDelegateTest : public ::testing::Test {
     k.modelTayyormi = [this] { return modelBor; };
     k.insert = [this](const std::string& m, std::function<void(Inserter::Oqibat)> tugadi) {
       kiritilgan.push_back(m);
-      insertTugadi = std::move(tugadi);
-      return insertOk;
+      if (!insertOk) return false;
+      if (insertKutsin) insertTugadi = std::move(tugadi);
+      else tugadi(Inserter::Oqibat::kiritildi);
+      return true;
     };
     k.clipboardgaYoz = [this](const std::string& m) { clipboard = m; };
     k.statistika = [this](double ovoz, double, const std::string& natija) { stat.emplace_back(ovoz, natija); };
-    k.statistikaPing = [] {};
     k.oyna.korsatYozish = [this] { ++oynaKorsatildi; };
-    k.oyna.oldingaChiqar = [] {};
+    k.oyna.oldingaChiqar = [this] { ++oldingaChiqdi; };
     k.oyna.studiyagaFayl = [](const std::filesystem::path&) {};
     k.oyna.diktovkaHolati = [this](bool y) { holat.push_back(y); };
     k.oyna.hotkeyniOrnat = [](const HotKeyConfig&) {};
     k.oyna.faolOynaBor = [this] { return oynaFaol; };
     k.modelYuklashKorsat = [this] { ++modelOynasi; };
-    k.yangilovchiBoshla = [] {};
     k.bloklanganmi = [this] { return bloklangan; };
     return k;
   }
@@ -144,6 +151,8 @@ class AppDelegateTest : public ::testing::Test {
   test::SahtaRejalar taymerlar{soat};
   ManualClock overlaySoati;
   test::SahtaRejalar overlayVaqti{overlaySoati};
+  Overlay overlay{overlayVaqti.rejalashtiruvchi()};
+  StatusMenyu::Amallar trayAmallari;
   DiktovkaQismlari q;
   FakeMikrofon* mik = nullptr;
   std::unique_ptr<AppDelegate> d;
@@ -154,9 +163,11 @@ class AppDelegateTest : public ::testing::Test {
   std::vector<std::pair<double, std::string>> stat;
   std::vector<bool> holat;
   std::string clipboard;
+  // Set: insertions end only when the test calls insertTugadi.
+  bool insertKutsin = false;
   std::function<void(Inserter::Oqibat)> insertTugadi;
   bool modelBor = true, insertOk = true, oynaFaol = false, bloklangan = false;
-  int oynaKorsatildi = 0, modelOynasi = 0, tarixXabari = 0;
+  int oynaKorsatildi = 0, oldingaChiqdi = 0, modelOynasi = 0, tarixXabari = 0;
 };
 
 std::vector<float> ovoz(double soniya, float peak = 0.3f) {
@@ -255,9 +266,9 @@ TEST_F(AppDelegateTest, MicrophoneAnswers) {
   oynaFaol = true;
   taymerlar.otkaz(1);
   const std::size_t oldin = xabarlar.size();
-  const int avlod = d->overlay.avlod();
+  const int avlod = overlay.avlod();
   yozishBoshla();
-  EXPECT_EQ(d->overlay.avlod(), avlod);
+  EXPECT_EQ(overlay.avlod(), avlod);
   EXPECT_EQ(xabarlar.size(), oldin);
   EXPECT_EQ(taymerlar.tirik(600), 1);
   EXPECT_EQ(holat.back(), true);
@@ -266,15 +277,15 @@ TEST_F(AppDelegateTest, MicrophoneAnswers) {
 TEST_F(AppDelegateTest, RecordingShowsItsTextAndStopsByItselfAfterTheLimit) {
   yozishBoshla();
   const std::string matn = "Yozilmoqda… (yana " + d->hkConfig().displayString() + ")";
-  EXPECT_EQ(d->overlay.asosiy, matn);
-  EXPECT_EQ(d->overlay.matn(), matn);
-  EXPECT_TRUE(d->overlay.yozishBelgisi());
+  EXPECT_EQ(overlay.asosiy, matn);
+  EXPECT_EQ(overlay.matn(), matn);
+  EXPECT_TRUE(overlay.yozishBelgisi());
   mik->yozuv = ovoz(2);
   taymerlar.otkaz(600);
   EXPECT_NE(log().find("yozish chegarasi (600s) — oʻzi toʻxtatildi"), std::string::npos);
   ASSERT_EQ(dv->sorovlar.size(), 1u);
-  EXPECT_FALSE(d->overlay.asosiy.has_value());
-  EXPECT_EQ(d->overlay.matn(), "Matnga oʻgirilmoqda…");
+  EXPECT_FALSE(overlay.asosiy.has_value());
+  EXPECT_EQ(overlay.matn(), "Matnga oʻgirilmoqda…");
   // The engine gets the normalised samples.
   EXPECT_FLOAT_EQ(*std::max_element(dv->sorovlar[0].samples.begin(), dv->sorovlar[0].samples.end()), 0.95f);
 }
@@ -358,7 +369,7 @@ TEST_F(AppDelegateTest, TextIsCleanedInsertedRememberedAndKeptAudioRetriedThreeS
   dv->javob("bu bu bu bu gap o'zbek");
   ASSERT_EQ(kiritilgan.size(), 1u);
   EXPECT_EQ(kiritilgan[0], "bu gap oʻzbek");
-  EXPECT_EQ(d->overlay.panel()->isVisible(), false);
+  EXPECT_EQ(overlay.panel()->isVisible(), false);
   EXPECT_EQ(tarix.oqi().at(0).matn, "bu gap oʻzbek");
 
   taymerlar.otkaz(2.9);
@@ -380,11 +391,32 @@ TEST_F(AppDelegateTest, NotInsertedTextStaysOnTheClipboardAndInTheHistory) {
   EXPECT_EQ(clipboard, "salom");
   EXPECT_EQ(oxirgiXabar(), std::make_pair(std::string("Matn clipboard'da — Ctrl+V bosing"), 4.0));
   EXPECT_EQ(tarix.oqi().size(), 1u);
+  EXPECT_FALSE(band.faol());
+}
+
+// A started insertion keeps the dictation busy until it has ended (a paste until the user's
+// clipboard is back), so the kept-audio retry and an update install wait for it.
+TEST_F(AppDelegateTest, AnInsertionHoldsTheDictationUntilItEnds) {
+  SaqlanmaganOvoz::saqla(ovoz(1), papka.path() / "saqlanmagan", 1'700'000'000.0);
+  insertKutsin = true;
+  yozishBoshla();
+  toxtat(2, ovoz(2));
+  dv->javob("salom");
+  EXPECT_EQ(band.transkripsiya(), 0);
+  EXPECT_EQ(band.kiritish(), 1);
+  EXPECT_TRUE(band.faol());
+  taymerlar.otkaz(3);
+  EXPECT_FALSE(d->qaytaIshlanyapti());
+  insertTugadi(Inserter::Oqibat::kiritildi);
+  EXPECT_FALSE(band.faol());
+  d->avtoQaytaUrin();
+  EXPECT_TRUE(d->qaytaIshlanyapti());
 }
 
 // How a started insertion ends arrives later: a paste no window took is said, not passed for a
 // success; keys that could not be sent leave the text on the clipboard.
 TEST_F(AppDelegateTest, AnInsertionThatWentNowhereIsSaid) {
+  insertKutsin = true;
   yozishBoshla();
   toxtat(2, ovoz(2));
   dv->javob("salom");
@@ -401,10 +433,10 @@ TEST_F(AppDelegateTest, AnInsertionThatWentNowhereIsSaid) {
 TEST_F(AppDelegateTest, TextResultHidesOnlyItsOwnRecognitionText) {
   yozishBoshla();
   toxtat(2, ovoz(2));
-  d->overlay.vaqtincha("yangi xabar", 3);
+  overlay.vaqtincha("yangi xabar", 3);
   dv->javob("salom");
-  EXPECT_EQ(d->overlay.matn(), "yangi xabar");
-  EXPECT_TRUE(d->overlay.panel()->isVisible());
+  EXPECT_EQ(overlay.matn(), "yangi xabar");
+  EXPECT_TRUE(overlay.panel()->isVisible());
 }
 
 TEST_F(AppDelegateTest, FailedRecognitionKeepsTheAudio) {
@@ -437,6 +469,21 @@ TEST_F(AppDelegateTest, IdleUnloadWaitsWhileAStudioJobHoldsTheEngine) {
   EXPECT_EQ(dv->unloads, 1);
 }
 
+// Without a tray the main window shows; the first run enters the login entry it was given and
+// shows the window, a later run started by hand only brings the window forward.
+TEST_F(AppDelegateTest, StartUpWithoutATrayAndTheFirstRun) {
+  Defaults::standard().remove("didOnboard");
+  d->trayniOch();
+  EXPECT_EQ(oynaKorsatildi, 1);
+  EXPECT_TRUE(trayAmallari.toggle);
+  d->startOnboardingIfNeeded();
+  EXPECT_EQ(oynaKorsatildi, 2);
+  EXPECT_TRUE(LoginItem(papka.path() / "autostart" / "zarvo.desktop", "/opt/zarvo/zarvo").isEnabled());
+  d->startOnboardingIfNeeded();
+  EXPECT_EQ(oynaKorsatildi, 2);
+  EXPECT_EQ(oldingaChiqdi, 1);
+}
+
 class QaytaUrinishTest : public AppDelegateTest {
  protected:
   std::filesystem::path saqla(double sana) {
@@ -466,7 +513,7 @@ TEST_F(QaytaUrinishTest, SecondOfThreeFailsManualRun) {
   const auto a = saqla(1'700'000'000.25), b = saqla(1'700'000'100.0), c = saqla(1'700'000'200.0);
   EXPECT_EQ(d->qaytaItemHolati().second, "Saqlangan ovozni matnga oʻgirish (3)");
   d->qaytaUrinBosildi();
-  EXPECT_EQ(d->overlay.matn(), "Saqlangan ovoz matnga oʻgirilmoqda…");
+  EXPECT_EQ(overlay.matn(), "Saqlangan ovoz matnga oʻgirilmoqda…");
   d->qaytaUrinBosildi();  // a second press while it runs does nothing
   javoblar({"birinchi matn", std::nullopt});
   EXPECT_FALSE(d->qaytaIshlanyapti());

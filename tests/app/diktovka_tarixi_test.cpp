@@ -114,7 +114,7 @@ TEST_F(DiktovkaTarixiTest, AdditionsFromTwoProcessesAreAllKept) {
     if (pid == 0) {
       DiktovkaTarixi oz(fayl);
       bool ok = true;
-      for (int i = 0; i < kHar; ++i) ok = oz.qoshish({"p" + std::to_string(p) + " " + std::to_string(i), 1.0}) && ok;
+      for (int i = 0; i < kHar; ++i) ok = oz.qoshish({"p" + std::to_string(p) + " " + std::to_string(i), 1.0, 0.0}) && ok;
       ::_exit(ok ? 0 : 1);
     }
     bolalar.push_back(pid);
@@ -187,7 +187,7 @@ TEST_F(DiktovkaTarixiTest, EmptyFileIsAnEmptyHistory) {
 TEST_F(DiktovkaTarixiTest, FailedWriteReportsFalse) {
   makeFolders(dir.path());
   ASSERT_TRUE(writeFileAtomically(dir.path() / "Zarvo", "a file where the folder belongs"));
-  EXPECT_FALSE(tarix.qoshish({"a", 1.0}));
+  EXPECT_FALSE(tarix.qoshish({"a", 1.0, 0.0}));
   EXPECT_FALSE(tarix.tozala());
 }
 

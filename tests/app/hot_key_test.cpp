@@ -7,7 +7,6 @@
 #include <thread>
 
 #include "core/defaults.h"
-#include "core/notifications.h"
 #include "platform/x11/x11_keysyms.h"
 #include "platform/x11/x11_test_clients.h"
 #include "support/temp_home.h"
@@ -108,12 +107,9 @@ TEST(HotKeyConfig, KeyLabels) {
   EXPECT_EQ(keyLabel(keyboard.keycode(XK_q)), "Q");
 }
 
-// A HotKey under the real X server, counting its notifications on the test's main loop.
+// A HotKey under the real X server, counting its presses on the test's main loop.
 class HotKeyX11 : public ::testing::Test {
  protected:
-  void SetUp() override {
-    observation = NotificationCenter::shared().observe(vumraHotkey, [this] { ++presses; });
-  }
   void TearDown() override {
     for (unsigned long lock : {XK_Caps_Lock, XK_Num_Lock})
       if (keyboard.locked(lock == XK_Caps_Lock ? LockMask : keyboard.numLockMask())) keyboard.tap({lock});
@@ -130,11 +126,11 @@ class HotKeyX11 : public ::testing::Test {
   test::TestMainLoop loop;
   TestKeyboard keyboard;
   int presses = 0;
-  NotificationCenter::Observation observation;
+  const std::function<void()> sana = [this] { ++presses; };
 };
 
 TEST_F(HotKeyX11, EachPressPostsOnceWhateverTheLocks) {
-  HotKey hotKey;
+  HotKey hotKey(sana);
   ASSERT_TRUE(hotKey.install());
   pressAndSettle({XK_Control_L, XK_Alt_L, XK_d});
   EXPECT_EQ(presses, 1);
@@ -150,7 +146,7 @@ TEST_F(HotKeyX11, EachPressPostsOnceWhateverTheLocks) {
 }
 
 TEST_F(HotKeyX11, HoldingTheKeysDownPostsOnce) {
-  HotKey hotKey;
+  HotKey hotKey(sana);
   ASSERT_TRUE(hotKey.install());
   for (auto key : {XK_Control_L, XK_Alt_L, XK_d}) keyboard.press(key);
   loop.runFor(2.0);  // long enough for the server to auto-repeat many times
@@ -162,7 +158,7 @@ TEST_F(HotKeyX11, HoldingTheKeysDownPostsOnce) {
 }
 
 TEST_F(HotKeyX11, ACombinationHeldByAnotherClientFailsAndTheOldOneStays) {
-  HotKey hotKey;
+  HotKey hotKey(sana);
   ASSERT_TRUE(hotKey.install());
   ASSERT_TRUE(hotKey.apply(config(XK_f, "F")));
   // Another application takes Ctrl+Alt+D first, as some desktops do.
@@ -179,7 +175,7 @@ TEST_F(HotKeyX11, ACombinationHeldByAnotherClientFailsAndTheOldOneStays) {
   EXPECT_EQ(presses, 1);
 
   // At launch the stored (default) shortcut is taken: install says so, and nothing is stored.
-  HotKey atLaunch;
+  HotKey atLaunch(sana);
   EXPECT_FALSE(atLaunch.install());
   EXPECT_FALSE(atLaunch.joriy());
   EXPECT_FALSE(Defaults::standard().has(HotKeyStore::kKeyCode));
@@ -190,7 +186,7 @@ TEST_F(HotKeyX11, ACombinationHeldByAnotherClientFailsAndTheOldOneStays) {
 }
 
 TEST_F(HotKeyX11, ApplyingTheRegisteredShortcutAgainSucceeds) {
-  HotKey hotKey;
+  HotKey hotKey(sana);
   ASSERT_TRUE(hotKey.install());
   EXPECT_TRUE(hotKey.apply(HotKeyStore::load()));
   pressAndSettle({XK_Control_L, XK_Alt_L, XK_d});

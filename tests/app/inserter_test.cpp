@@ -41,7 +41,7 @@ class InserterTest : public ::testing::Test {
   }
   // Inserts over the main loop's timers, recording how each insertion ended.
   bool kirit(const std::string& text) {
-    return Inserter::insert(text, qtRejalashtiruvchi(), [this](Inserter::Oqibat o) { oqibatlar.push_back(o); });
+    return inserter->insert(text, [this](Inserter::Oqibat o) { oqibatlar.push_back(o); });
   }
   bool waitFor(const std::function<bool()>& done, double seconds = 5) {
     return test::waitFor(done, seconds, test::pumpQt);
@@ -76,6 +76,8 @@ class InserterTest : public ::testing::Test {
   }
 
   std::vector<Inserter::Oqibat> oqibatlar;
+  // After what its end callbacks touch: going, it ends the pastes still waiting.
+  std::unique_ptr<Inserter> inserter = std::make_unique<Inserter>(qtRejalashtiruvchi());
 };
 
 TEST_F(InserterTest, EmptyTextInsertsNothing) {
@@ -211,19 +213,19 @@ TEST_F(InserterTest, APasteNoWindowTookIsReported) {
   EXPECT_TRUE(waitFor([&] { return !oqibatlar.empty(); }, 10));
   EXPECT_EQ(oqibatlar, std::vector<Inserter::Oqibat>{Inserter::Oqibat::olinmadi});
   EXPECT_TRUE(restored());
-  EXPECT_FALSE(Inserter::tiklashKutilyapti());
+  EXPECT_FALSE(inserter->tiklashKutilyapti());
 }
 
-// Quitting while a restore is due gives the user's copy back at once.
+// Quitting while a restore is due gives the user's copy back at once, and the insertion ends.
 TEST_F(InserterTest, APendingRestoreIsDoneBeforeTheProcessEnds) {
   TestClipboardOwner owner(kForeign);
   letQtSeeTheCopy();
   ASSERT_TRUE(kirit(kMatn));
-  ASSERT_TRUE(waitFor([] { return Inserter::tiklashKutilyapti(); }));
+  ASSERT_TRUE(waitFor([this] { return inserter->tiklashKutilyapti(); }));
   EXPECT_FALSE(restored());
-  Inserter::tiklashniYakunla();
-  EXPECT_FALSE(Inserter::tiklashKutilyapti());
+  inserter.reset();
   EXPECT_TRUE(restored());
+  EXPECT_EQ(oqibatlar.size(), 1u);
 }
 
 TEST_F(InserterTest, SlowModeTypesTheTextWithoutTouchingTheClipboard) {

@@ -84,7 +84,7 @@ class KlaviaturaE2E : public ::testing::Test {
 // a history row's button, and round again. Return and Space press what has the focus.
 TEST_F(KlaviaturaE2E, DictationSectionWalk) {
   DiktovkaTarixi tarix(Yollar::diktovkaTarixi());
-  ASSERT_TRUE(tarix.qoshish(DiktovkaYozuvi("Ertaga soat oʻnda uchrashamiz", 3)));
+  ASSERT_TRUE(tarix.qoshish(DiktovkaYozuvi("Ertaga soat oʻnda uchrashamiz", 3, Clock::system().wall())));
   ishgaTushir();
   // Wherever the focus starts, one full round from the first segment.
   ASSERT_FALSE(tabBilan("«Yozish»").empty());

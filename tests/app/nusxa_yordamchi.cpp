@@ -6,12 +6,13 @@
 #include <string>
 
 #include "app/single_instance.h"
+#include "core/yollar.h"
 #include "support/test_main_loop.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
   zarvo::test::TestMainLoop loop;
-  zarvo::YagonaNusxa nusxa(argv[1]);
+  zarvo::YagonaNusxa nusxa(argv[1], zarvo::Yollar::ishVaqtiZaxira());
   if (nusxa.ortiqchaNusxaChiqsin(zarvo::BuyruqQatori::tahlil(argc - 1, argv + 1))) {
     std::printf("ikkinchi\n");
     return 0;

@@ -10,6 +10,7 @@
 
 #include "audio/audio_devices.h"
 #include "audio/pulse_sinov.h"
+#include "platform/x11/x11_typist.h"
 #include "support/temp_home.h"
 #include "support/test_main_loop.h"
 
@@ -37,7 +38,7 @@ struct Javoblar {
 TEST(Ruxsatlar, AWorkingDesktopGrantsBoth) {
   ASSERT_FALSE(test::pulseSoketi().empty());
   test::TestMainLoop loop;
-  TizimRuxsatlari r(ipFon());
+  TizimRuxsatlari r(ipFon(), AudioDevices::micState, [] { return X11Typist::open() != nullptr; });
   EXPECT_FALSE(r.holat().has_value());
   Javoblar j;
   r.yangila(j.yigich());
@@ -50,7 +51,7 @@ TEST(Ruxsatlar, NoSoundServerOrNoXServerIsReported) {
   test::TestMainLoop loop;
   test::TempDir bosh;
   test::ScopedEnv server("PULSE_SERVER", "unix:" + (bosh.path() / "yoq").string());
-  TizimRuxsatlari r(ipFon(), {}, [] { return false; });
+  TizimRuxsatlari r(ipFon(), AudioDevices::micState, [] { return false; });
   Javoblar j;
   r.yangila(j.yigich());
   ASSERT_TRUE(loop.runUntil([&] { return !j.olingan.empty(); }));
@@ -63,7 +64,7 @@ TEST(Ruxsatlar, AHungSoundServerNeverHoldsTheMainThreadAndOneQuestionServesAllCa
   test::ScopedEnv server("PULSE_SERVER", soket.manzil());
   test::ScopedEnv sozlama("PULSE_CLIENTCONFIG", soket.mijozSozlamasi());
   auto bitgan = std::make_shared<std::atomic<int>>(0);
-  auto r = std::make_unique<TizimRuxsatlari>(ipFon(bitgan), [] { return AudioDevices::micState(); });
+  auto r = std::make_unique<TizimRuxsatlari>(ipFon(bitgan), AudioDevices::micState, [] { return true; });
   Javoblar j;
   r->yangila(j.yigich());
   r->yangila(j.yigich());
@@ -85,6 +86,15 @@ TEST(Ruxsatlar, AHungSoundServerNeverHoldsTheMainThreadAndOneQuestionServesAllCa
   ASSERT_TRUE(loop.runUntil([&] { return *bitgan == 2; }));
   loop.runFor(0.1);
   EXPECT_FALSE(kech);
+}
+
+TEST(Ruxsatlar, AnEmptyQuestionIsRefused) {
+  try {
+    TizimRuxsatlari r(ipFon(), {}, nullptr);
+    FAIL() << "refused nothing";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_NE(std::string(e.what()).find("mikrofon, yozish"), std::string::npos) << e.what();
+  }
 }
 
 TEST(Ruxsatlar, HelpNamesOnlyWhatIsMissing) {

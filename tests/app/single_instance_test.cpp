@@ -166,7 +166,7 @@ TEST(YagonaNusxa, SorovlarAsosiyNavbatdaKeladi) {
   TempDir d;
   test::TestMainLoop loop;
   std::vector<NusxaSorovi> kelgan;
-  YagonaNusxa birinchi(ishPapka(d));
+  YagonaNusxa birinchi(ishPapka(d), d.path() / "zaxira");
   ASSERT_TRUE(birinchi.birinchimi());
   birinchi.tingla([&](NusxaSorovi s) {
     EXPECT_TRUE(isMainThread());
@@ -179,7 +179,7 @@ TEST(YagonaNusxa, SorovlarAsosiyNavbatdaKeladi) {
   ASSERT_EQ(::stat(ishPapka(d).c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 
-  YagonaNusxa ikkinchi(ishPapka(d));
+  YagonaNusxa ikkinchi(ishPapka(d), d.path() / "zaxira");
   ASSERT_FALSE(ikkinchi.birinchimi());
   EXPECT_EQ(ikkinchi.eskiPid(), ::getpid());
   const NusxaSorovi fayllar{{"/a/qator\nbilan.wav", "/b/ʻoʻzbekcha.mp3"}};
@@ -194,7 +194,7 @@ TEST(YagonaNusxa, NotanishYokiNisbiySorovRadEtiladi) {
   TempDir d;
   test::TestMainLoop loop;
   int kelgan = 0;
-  YagonaNusxa birinchi(ishPapka(d));
+  YagonaNusxa birinchi(ishPapka(d), d.path() / "zaxira");
   birinchi.tingla([&](NusxaSorovi) { ++kelgan; });
 
   for (std::string xom : {std::string("fayllar\nnisbiy.wav", 19) + '\0', std::string("ochir\n"),
@@ -212,7 +212,7 @@ TEST(YagonaNusxa, NotanishYokiNisbiySorovRadEtiladi) {
     ::close(fd);
   }
   // A good request after them still arrives, and alone.
-  YagonaNusxa ikkinchi(ishPapka(d));
+  YagonaNusxa ikkinchi(ishPapka(d), d.path() / "zaxira");
   EXPECT_TRUE(ikkinchi.yubor(NusxaSorovi{}));
   ASSERT_TRUE(loop.runUntil([&] { return kelgan == 1; }));
   loop.runFor(0.05);

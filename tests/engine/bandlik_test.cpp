@@ -31,21 +31,34 @@ TEST(DiktovkaBand, StartsIdleAndStampsEveryWrite) {
   EXPECT_EQ(band.oxirgiFaollik(), 505.0);
 }
 
-TEST(DiktovkaBand, BusyUntilEveryRecognitionAnswers) {
-  ManualClock soat;
-  DiktovkaBand band(soat);
-  band.transkripsiyaBoshlandi();
-  band.transkripsiyaBoshlandi();
-  EXPECT_EQ(band.transkripsiya(), 2);
-  band.transkripsiyaTugadi();
-  EXPECT_TRUE(band.faol());
-  band.transkripsiyaTugadi();
-  EXPECT_FALSE(band.faol());
-  // A stray answer leaves the count at 0, but is activity.
-  soat.advance(1);
-  band.transkripsiyaTugadi();
-  EXPECT_EQ(band.transkripsiya(), 0);
-  EXPECT_EQ(band.oxirgiFaollik(), soat.monotonic());
+// Recognitions and insertions count alike: busy until each has ended.
+TEST(DiktovkaBand, BusyUntilEveryRecognitionAndInsertionEnds) {
+  struct Hisob {
+    const char* nom;
+    void (DiktovkaBand::*boshlandi)();
+    void (DiktovkaBand::*tugadi)();
+    int (DiktovkaBand::*soni)() const;
+  };
+  for (const Hisob& h : {Hisob{"transkripsiya", &DiktovkaBand::transkripsiyaBoshlandi,
+                               &DiktovkaBand::transkripsiyaTugadi, &DiktovkaBand::transkripsiya},
+                         Hisob{"kiritish", &DiktovkaBand::kiritishBoshlandi, &DiktovkaBand::kiritishTugadi,
+                               &DiktovkaBand::kiritish}}) {
+    SCOPED_TRACE(h.nom);
+    ManualClock soat;
+    DiktovkaBand band(soat);
+    (band.*h.boshlandi)();
+    (band.*h.boshlandi)();
+    EXPECT_EQ((band.*h.soni)(), 2);
+    (band.*h.tugadi)();
+    EXPECT_TRUE(band.faol());
+    (band.*h.tugadi)();
+    EXPECT_FALSE(band.faol());
+    // A stray end leaves the count at 0, but is activity.
+    soat.advance(1);
+    (band.*h.tugadi)();
+    EXPECT_EQ((band.*h.soni)(), 0);
+    EXPECT_EQ(band.oxirgiFaollik(), soat.monotonic());
+  }
 }
 
 // Jobs asking from many threads at once: exactly one gets the engine until it gives it back.

@@ -60,6 +60,7 @@ class TarjimaModelYuklashTest : public ::testing::Test {
     s.papka = model();
     s.eskiPapka = qollab / "tarjima-model";
     s.fon = workers.fon();
+    s.soat = &Clock::system();
     s.taxminiyBayt = static_cast<std::int64_t>(arxiv.size());
     s.kerakliJoy = 5'000'000;
     s.joyBormi = [this](const fs::path& joy, std::int64_t kerak) {

@@ -271,6 +271,25 @@ TEST_F(TarjimonTest, CancelStopsTheSentenceBeingTranslated) {
   EXPECT_FALSE(tarjimon->band());
 }
 
+// A second caller: a cancel asked before its call does not reach it, and the busy state covers
+// both jobs and is given back before the last answer, which may start the next translation.
+TEST_F(TarjimonTest, ASecondCallerIsNotCancelledAndTheBusyStateCoversBothJobs) {
+  koprik->yuklashniUshla = true;
+  boshla("Bir.");
+  tarjimon->bekorQil();
+  std::vector<bool> bandJavobda;
+  tarjimon->tarjimaQil("Ikki.", Til::uz, Til::en, {}, [&](TarjimaNatija n) {
+    bandJavobda.push_back(tarjimon->band());
+    natijalar.push_back(std::move(n));
+  });
+  koprik->qoyibYubor();
+  ASSERT_TRUE(loop.runUntil([&] { return natijalar.size() == 2; }));
+  EXPECT_EQ(natijalar[0], TarjimaNatija(TarjimaXatosi::bekorQilindi));
+  EXPECT_EQ(natijalar[1], TarjimaNatija(TarjimaNatijasi{"IKKI.", 0}));
+  EXPECT_EQ(bandJavobda, std::vector<bool>{false});
+  EXPECT_FALSE(tarjimon->band());
+}
+
 TEST_F(TarjimonTest, UnloadsAfterTheIdleIntervalAndWaitsWhileBusy) {
   // Each finished job arms the idle timer anew through the main queue.
   int qurilgan = 0;

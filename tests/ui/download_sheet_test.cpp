@@ -432,6 +432,7 @@ class TranslationSheet : public SheetTest {
     s.kerakliJoy = 1;
     s.joyBormi = [](const fs::path&, std::int64_t) { return true; };
     s.fon = workers.fon();
+    s.soat = &Clock::system();
     return s;
   }
 

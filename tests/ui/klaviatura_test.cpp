@@ -12,7 +12,7 @@
 #include "ui/vidjetlar/zarvo_uslub.h"
 #include "support/sahta_rejalar.h"
 #include "ui/vidjetlar/hover_quti.h"
-#include "ui/studiya/studiya_vidjetlar.h"
+#include "ui/vidjetlar/bosiladigan_yozuv.h"
 #include "ui/vidjetlar/tugmacha.h"
 #include "ui/diktovka/yozish_kartasi.h"
 

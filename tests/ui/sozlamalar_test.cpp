@@ -42,7 +42,7 @@
 #include "ui/sozlamalar/sozlamalar_qoshimcha.h"
 #include "ui/sozlamalar/sozlamalar_sheet.h"
 #include "ui/sozlamalar/sozlamalar_vc.h"
-#include "ui/studiya/studiya_vidjetlar.h"
+#include "ui/vidjetlar/bosiladigan_yozuv.h"
 #include "ui/vidjetlar/tugmacha.h"
 
 namespace zarvo {
@@ -511,9 +511,9 @@ TEST_F(SozlamalarTest, DisclosureAndPreferences) {
   test::LogKuzatuvchi log;
   auto* diag = w<Tugmacha>("diagnostikaSwitch");
   diag->click();
-  EXPECT_TRUE(Prefs::diagnostika());
+  EXPECT_TRUE(Prefs::diagnostika(Clock::system()));
   diag->click();
-  EXPECT_FALSE(Prefs::diagnostika());
+  EXPECT_FALSE(Prefs::diagnostika(Clock::system()));
   const std::string yangi = log.yangi();
   EXPECT_LT(yangi.find("diagnostika rejimi: yoqildi (24 soat)"), yangi.find("diagnostika rejimi: oʻchirildi"));
   EXPECT_NE(yangi.find("diagnostika rejimi: oʻchirildi"), std::string::npos);
@@ -522,7 +522,7 @@ TEST_F(SozlamalarTest, DisclosureAndPreferences) {
   yop();
   mode->setCurrentIndex(0);
   apostrof->setChecked(false);
-  Prefs::setDiagnostika(true);
+  Prefs::setDiagnostika(true, Clock::system());
   och();
   EXPECT_EQ(mode->currentIndex(), 1);
   EXPECT_TRUE(apostrof->isChecked());

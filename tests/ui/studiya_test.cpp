@@ -22,6 +22,7 @@
 #include "ui/vidjetlar/hover_quti.h"
 #include "ui/studiya/studiya_vc.h"
 #include "ui/studiya/studiya_vidjetlar.h"
+#include "ui/vidjetlar/bosiladigan_yozuv.h"
 
 namespace zarvo {
 namespace {

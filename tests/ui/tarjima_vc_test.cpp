@@ -72,6 +72,15 @@ QRect tilQatori(const TarjimaVC& vc) {
 }
 const Til ja{"jpn_Jpan"};
 
+TEST(TarjimaVC, AnEmptySeamIsRefused) {
+  try {
+    TarjimaVC vc({nullptr, {}, nullptr});
+    FAIL() << "refused nothing";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_NE(std::string(e.what()).find("tarjimon, modelTayyor, sozlama"), std::string::npos) << e.what();
+  }
+}
+
 TEST(TarjimaVC, SaqlanganTillarVaStandartlar) {
   struct Hol {
     const char* nom;

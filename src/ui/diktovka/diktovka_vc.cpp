@@ -13,7 +13,7 @@
 
 #include "ui/vidjetlar/zarvo_uslub.h"
 #include "core/main_queue.h"
-#include "core/vaqt_format.h"
+#include "ui/vidjetlar/vaqt_format.h"
 #include "ui/vidjetlar/hover_quti.h"
 #include "ui/diktovka/ruxsat_banneri.h"
 #include "ui/diktovka/yozish_kartasi.h"

@@ -42,7 +42,7 @@ class YozishKartasi;
 
 class DiktovkaVC final : public DiktovkaBolimi {
  public:
-  DiktovkaVC(DiktovkaTarixi& tarix, Ruxsatlar& ruxsatlar, Rejalashtiruvchi rejalar, const Clock& soat = Clock::system(),
+  DiktovkaVC(DiktovkaTarixi& tarix, Ruxsatlar& ruxsatlar, Rejalashtiruvchi rejalar, const Clock& soat,
              QWidget* ota = nullptr);
   ~DiktovkaVC() override;
 

@@ -13,7 +13,7 @@
 #include <cmath>
 
 #include "ui/vidjetlar/zarvo_uslub.h"
-#include "core/vaqt_format.h"
+#include "ui/vidjetlar/vaqt_format.h"
 #include "ui/vidjetlar/tugma_erisimi.h"
 
 namespace zarvo {

@@ -54,7 +54,7 @@ class TolqinView final : public QWidget {
 
 class YozishKartasi final : public QWidget {
  public:
-  explicit YozishKartasi(Rejalashtiruvchi rejalar, const Clock& soat = Clock::system(), QWidget* ota = nullptr);
+  YozishKartasi(Rejalashtiruvchi rejalar, const Clock& soat, QWidget* ota = nullptr);
   ~YozishKartasi() override;
 
   std::function<void()> onBos;

@@ -19,7 +19,6 @@
 
 #include "app/main_menu.h"
 #include "ui/vidjetlar/zarvo_uslub.h"
-#include "core/birgalik.h"
 #include "core/vumra_log.h"
 #include "platform/qt/qt_taymer.h"
 #include "ui/yuklash/download_sheet.h"
@@ -147,10 +146,6 @@ class AsosiyOyna::Oyna final : public QMainWindow {
 AsosiyOyna::AsosiyOyna() = default;
 
 AsosiyOyna::~AsosiyOyna() = default;
-
-AsosiyOyna& AsosiyOyna::birgalik() { return Birgalik<AsosiyOyna>::ol("AsosiyOyna::birgalik()"); }
-
-void AsosiyOyna::ornat(AsosiyOyna* oyna) { Birgalik<AsosiyOyna>::ornat(oyna); }
 
 bool AsosiyOyna::titliOynaKorinadi() {
   for (QWidget* w : QApplication::topLevelWidgets()) {

@@ -20,7 +20,7 @@
 #include <string>
 
 #include "app/hot_key_config.h"
-#include "core/banner_xabar.h"
+#include "update/banner_xabar.h"
 #include "core/taymer.h"
 #include "net/downloader.h"
 #include "translation/til.h"
@@ -53,11 +53,6 @@ class AsosiyOyna {
   ~AsosiyOyna();
   AsosiyOyna(const AsosiyOyna&) = delete;
   AsosiyOyna& operator=(const AsosiyOyna&) = delete;
-
-  // The process's controller, owned by the entry (src/main/), which registers it here for its life
-  // (null when it goes); birgalik() while none is registered ends the process.
-  static AsosiyOyna& birgalik();
-  static void ornat(AsosiyOyna* oyna);
 
   // On the next turn of the event loop, looks whether a titled window of ours is still shown; when
   // none is, the application lives on in the tray alone (logged). Called when the main window or the

@@ -11,7 +11,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "core/banner_xabar.h"
+#include "update/banner_xabar.h"
 
 class QVBoxLayout;
 

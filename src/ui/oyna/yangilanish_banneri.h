@@ -9,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-#include "core/banner_xabar.h"
+#include "update/banner_xabar.h"
 
 class QHBoxLayout;
 class QLabel;

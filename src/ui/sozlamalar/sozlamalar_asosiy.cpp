@@ -14,7 +14,7 @@
 #include "core/bos_joylar.h"
 #include "core/main_queue.h"
 #include "core/prefs.h"
-#include "core/vaqt_format.h"
+#include "ui/vidjetlar/vaqt_format.h"
 #include "core/vumra_log.h"
 #include "platform/x11/x11_keysyms.h"
 #include "ui/vidjetlar/oddiy_matn.h"
@@ -197,7 +197,7 @@ AsosiySozlamalar::AsosiySozlamalar(HotKeyConfig joriy, Qismlari q, QWidget* ota)
 
 AsosiySozlamalar::~AsosiySozlamalar() { stopRecording(); }
 
-void AsosiySozlamalar::update(const HotKeyConfig& c) {
+void AsosiySozlamalar::hotkeyniYangila(const HotKeyConfig& c) {
   joriyHotkey_ = c;
   hotkeyniYangila();
 }

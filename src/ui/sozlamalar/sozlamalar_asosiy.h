@@ -74,7 +74,7 @@ class AsosiySozlamalar final : public SozlamalarSahifasi {
   void yashirildi() override;
 
   // The hot key shown; the main window calls it when the hot key is installed at launch.
-  void update(const HotKeyConfig& c);
+  void hotkeyniYangila(const HotKeyConfig& c);
 
   // Asked to register a newly captured hot key; true when it is registered.
   std::function<bool(const HotKeyConfig&)> onSave;

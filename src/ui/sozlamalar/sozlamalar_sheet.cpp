@@ -63,7 +63,7 @@ SozlamalarSheetVC::SozlamalarSheetVC(SozlamalarVC* ichki, QWidget* ota) : Sozlam
   balandlikniMoslash();
 }
 
-void SozlamalarSheetVC::hotkeyniYangila(const HotKeyConfig& config) { ichki_->update(config); }
+void SozlamalarSheetVC::hotkeyniYangila(const HotKeyConfig& config) { ichki_->hotkeyniYangila(config); }
 
 void SozlamalarSheetVC::balandlikniMoslash() {
   const int sahifa = std::clamp(ichki_->hujjatBalandligi(kEni), kEngKam, kEngKop);

@@ -12,7 +12,7 @@
 #include "ui/sozlamalar/sozlamalar_asosiy.h"
 #include "ui/sozlamalar/sozlamalar_qurilish.h"
 #include "ui/sozlamalar/sozlamalar_sahifasi.h"
-#include "ui/studiya/studiya_vidjetlar.h"
+#include "ui/vidjetlar/bosiladigan_yozuv.h"
 
 namespace zarvo {
 
@@ -67,7 +67,7 @@ SozlamalarVC::SozlamalarVC(AsosiySozlamalar* asosiy, SozlamalarSahifasi* qoshimc
     s->onBalandlik = [this] { balandlikOzgardi(); };
 }
 
-void SozlamalarVC::update(const HotKeyConfig& c) { asosiy_->update(c); }
+void SozlamalarVC::hotkeyniYangila(const HotKeyConfig& c) { asosiy_->hotkeyniYangila(c); }
 
 void SozlamalarVC::openDonate() { donat_(); }
 

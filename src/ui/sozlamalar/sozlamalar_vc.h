@@ -27,7 +27,7 @@ class SozlamalarVC final : public QScrollArea {
                QWidget* ota = nullptr);
 
   // The hot key shown; the main window calls it when the hot key is installed at launch.
-  void update(const HotKeyConfig& c);
+  void hotkeyniYangila(const HotKeyConfig& c);
 
   // Called when the page's content height changes (the advanced part opens or closes, an answer
   // arrives).

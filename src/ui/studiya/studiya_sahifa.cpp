@@ -23,6 +23,7 @@
 #include "ui/studiya/studiya_ichki.h"
 #include "ui/studiya/studiya_vc.h"
 #include "ui/studiya/studiya_vidjetlar.h"
+#include "ui/vidjetlar/bosiladigan_yozuv.h"
 
 namespace zarvo {
 

@@ -13,7 +13,7 @@
 
 #include "ui/vidjetlar/zarvo_uslub.h"
 #include "core/bos_joylar.h"
-#include "core/vaqt_format.h"
+#include "ui/vidjetlar/vaqt_format.h"
 #include "studio/hujjat_ombori.h"
 #include "studio/studiya_qoidalari.h"
 #include "ui/vidjetlar/hover_quti.h"

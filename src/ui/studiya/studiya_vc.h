@@ -72,7 +72,7 @@ struct StudiyaMuhit {
   std::function<std::optional<std::filesystem::path>(QWidget* ota, const QString& taklif)> saqlashSorash;
   // The free-instruction dialog: the field's text when "Bajarish" was chosen.
   std::function<std::optional<QString>(QWidget* ota)> sorovSorash;
-  // The translation section's stored target language code ("tr.maqsad").
+  // The translation section's stored target language code (TarjimaVC::maqsadKalit).
   std::function<std::optional<std::string>()> tarjimaMaqsadi;
 
   // The names of the seams left empty; none in a usable set.

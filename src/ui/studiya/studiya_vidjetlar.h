@@ -4,14 +4,9 @@
 // - TashlashZonasi: the dashed drop zone with the document icon, an invitation and the
 //   "Fayl tanlash" button; a press anywhere on it counts as the button.
 // - HujjatIkonkasi: a 46 × 58 drawing of a page with three text lines.
-// - BosiladiganYozuv: a label that acts as a button (mouse, Tab + Space/Enter, and assistive
-//   technology, which sees a button named by the text); used as a link. halqaJoyi px on either
-//   side of the text keep the focus ring off the letters; added to a layout through joyi(), the
-//   layout places the text and that room lies outside its box.
 // Callbacks are optional and set by the owner. Main thread only.
 #pragma once
 
-#include <QLabel>
 #include <QWidget>
 #include <filesystem>
 #include <functional>
@@ -19,7 +14,6 @@
 
 #include "ui/vidjetlar/zarvo_uslub.h"
 
-class QLayoutItem;
 class QMimeData;
 
 namespace zarvo {
@@ -66,28 +60,6 @@ class HujjatIkonkasi : public QWidget {
   explicit HujjatIkonkasi(QWidget* ota = nullptr);
 
  protected:
-  void paintEvent(QPaintEvent* e) override;
-};
-
-class BosiladiganYozuv : public QLabel {
-  Q_OBJECT
-
- public:
-  static constexpr int halqaJoyi = 4;
-
-  BosiladiganYozuv(const QString& matn, const QColor& rang, int olcham, QFont::Weight vazn, QWidget* ota = nullptr);
-
-  std::function<void()> onBos;
-
-  // Calls onBos when set; a press without it still counts as handled.
-  void bos();
-
-  // The layout item that places the link by its text; owned by the layout it is added to.
-  QLayoutItem* joyi(Qt::Alignment tekis = {});
-
- protected:
-  void mousePressEvent(QMouseEvent* e) override;
-  void keyPressEvent(QKeyEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
 };
 

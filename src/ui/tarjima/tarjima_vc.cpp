@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "core/bos_joylar.h"
 #include "ui/vidjetlar/zarvo_uslub.h"
 
 namespace zarvo {
@@ -109,11 +110,24 @@ void tanla(QComboBox* quti, const Til& til) {
 
 bool boshmi(const QString& matn) { return matn.trimmed().isEmpty(); }
 
+const TarjimaVC::Qismlar& toliq(const TarjimaVC::Qismlar& q) {
+  bosJoySiz("TarjimaVC::Qismlar", q.bosJoylar());
+  return q;
+}
+
 }  // namespace
+
+std::vector<std::string> TarjimaVC::Qismlar::bosJoylar() const {
+  std::vector<std::string> bos;
+  if (!tarjimon) bos.emplace_back("tarjimon");
+  if (!modelTayyor) bos.emplace_back("modelTayyor");
+  if (sozlama == nullptr) bos.emplace_back("sozlama");
+  return bos;
+}
 
 TarjimaVC::TarjimaVC(Qismlar qismlar, QWidget* ota)
     : TarjimaBolimi(ota),
-      q_(std::move(qismlar)),
+      q_(toliq(qismlar)),
       manbaTil_(new QComboBox),
       maqsadTil_(new QComboBox),
       manbaView_(new MatnView),

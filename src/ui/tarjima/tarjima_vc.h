@@ -25,9 +25,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/defaults.h"
-#include "translation/tarjima_model.h"
 #include "translation/til.h"
 #include "ui/oyna/bolim_vc.h"
 #include "ui/tarjima/tarjima_ijrochi.h"
@@ -49,10 +49,14 @@ class TarjimaVC final : public TarjimaBolimi {
 
   struct Qismlar {
     std::shared_ptr<TarjimaIjrochi> tarjimon;
-    std::function<bool()> modelTayyor = TarjimaModel::tayyor;
-    Defaults* sozlama = &Defaults::standard();
+    std::function<bool()> modelTayyor;  // TarjimaModel::tayyor
+    Defaults* sozlama = nullptr;        // where the chosen languages are kept
+
+    // The names of the seams left empty; none in a usable set.
+    std::vector<std::string> bosJoylar() const;
   };
 
+  // Throws std::invalid_argument naming the empty seams when qismlar is not complete.
   explicit TarjimaVC(Qismlar qismlar, QWidget* ota = nullptr);
   ~TarjimaVC() override;
 

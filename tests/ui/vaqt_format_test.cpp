@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "core/vaqt_format.h"
+#include "ui/vidjetlar/vaqt_format.h"
 #include "support/temp_home.h"
 
 namespace zarvo {

@@ -1,4 +1,4 @@
-#include "core/vaqt_format.h"
+#include "ui/vidjetlar/vaqt_format.h"
 
 #include <array>
 #include <cmath>
