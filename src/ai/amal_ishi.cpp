@@ -1,5 +1,6 @@
 #include "ai/amal_ishi.h"
 
+#include <mutex>
 #include <stdexcept>
 
 #include "core/bos_joylar.h"
@@ -64,6 +65,15 @@ std::string birlashtir(const std::vector<std::string>& qismlar) {
 
 Error<AmalXatosi> llmXatosi(LLMXato::Tur tur) { return {AmalXatosi::provayder, LLMXato::of(tur).xabar()}; }
 
+// The visible text not yet handed to the main thread. A provider may stream an answer in millions
+// of tiny pieces; one post each would let the main queue grow without bound whenever the page is
+// slower than the stream, so pieces gather here and at most one delivery waits in the queue.
+struct Kutayotgan {
+  std::mutex mu;
+  std::string matn;
+  bool yuborilgan = false;  // a delivery is in the main queue
+};
+
 // One run on a worker: everything it needs is held here, so it outlives the runner.
 struct Yugurish {
   std::shared_ptr<const ChatMijoz> mijoz;
@@ -75,10 +85,23 @@ struct Yugurish {
   AmalIshi::MatnFn onTayyor;
   AmalIshi::XatoFn onXato;
   std::shared_ptr<HttpCancel> bekor;
+  std::shared_ptr<Kutayotgan> kutayotgan = std::make_shared<Kutayotgan>();
 
   void postDelta(const std::string& bolak) const {
-    postToMain([f = onDelta, bolak] {
-      if (f) f(bolak);
+    {
+      std::lock_guard lock(kutayotgan->mu);
+      kutayotgan->matn += bolak;
+      if (kutayotgan->yuborilgan) return;
+      kutayotgan->yuborilgan = true;
+    }
+    postToMain([k = kutayotgan, f = onDelta] {
+      std::string matn;
+      {
+        std::lock_guard lock(k->mu);
+        matn.swap(k->matn);
+        k->yuborilgan = false;
+      }
+      if (f) f(matn);
     });
   }
 

@@ -8,10 +8,12 @@
 //
 // bajar() is called on the main thread and returns at once. Missing settings or a text without a
 // paragraph call onXato before it returns, and it gives null. Otherwise the run goes to the worker
-// group; onDelta gets each visible piece in order and then exactly one of onTayyor (the whole
-// answer, never empty) and onXato, all on the main queue. A cancel through the handle, or the
-// group's stop(), ends the run with bekorQilindi (bekorQilindiMatni) unless its last request had
-// already finished. The run holds what it needs, so the runner may go before it; the group may not.
+// group; onDelta gets the visible text in order, in pieces (a piece may join several of the
+// provider's: at most one waits in the main queue, so a slow reader never lets it grow), and then
+// exactly one of onTayyor (the whole answer, never empty) and onXato, all on the main queue. A
+// cancel through the handle, or the group's stop(), ends the run with bekorQilindi
+// (bekorQilindiMatni) unless its last request had already finished. The run holds what it needs,
+// so the runner may go before it; the group may not.
 #pragma once
 
 #include <functional>

@@ -78,7 +78,7 @@ void LLMMijoz::oqim(const Provayder& provayder, const std::string& baseURL, cons
       return;
     } catch (const LLMXato& x) {
       // Both come from the status, before any text, so a new attempt never repeats delivered text.
-      const bool qaytarilsin = x.tur() == LLMXato::Tur::server || x.tur() == LLMXato::Tur::limit;
+      const bool qaytarilsin = (x.tur() == LLMXato::Tur::server && x.holat() != 0) || x.tur() == LLMXato::Tur::limit;
       if (!qaytarilsin || urinish == 2) throw;
     }
     kut(pauza, bekor);
@@ -145,6 +145,7 @@ void LLMMijoz::birMartaYubor(const Provayder& provayder, const std::string& base
   const HttpResponse javob = httpPerform(sorov, cb, bekor);
 
   if (rad) throw *rad;
+  if (javob.error == HttpError::badAnswer) throw LLMXato::server(0);
   if (!basOlindi) throw LLMXato::of(LLMXato::Tur::tarmoq);
   if (!yakun && javob.ok() && qatorlar.tugat(qator) && !yakun) hodisalar.tugat(hodisa);
   if (katta || qatorlar.toshdi() || hodisalar.toshdi()) throw LLMXato::of(LLMXato::Tur::javobOqilmadi);
@@ -173,6 +174,7 @@ std::vector<std::string> LLMMijoz::modellar(const Provayder& provayder, const st
   if (!javob.ok()) {
     if (javob.error == HttpError::invalid || javob.error == HttpError::tooLarge)
       throw LLMXato::of(LLMXato::Tur::javobOqilmadi);
+    if (javob.error == HttpError::badAnswer) throw LLMXato::server(0);
     throw LLMXato::of(LLMXato::Tur::tarmoq);
   }
   if (javob.status == 404) return {};

@@ -5,15 +5,17 @@
 //
 // oqim(): an empty key throws kalitYoq and a key with a control character kalitYaroqsiz, before any
 // request. Status 401/403 notogriKalit, 404 modelTopilmadi, 429 limit, others outside 2xx server;
-// limit and server are tried three times in all, pausing pauza then twice that. No answer at all
-// (no connection, cancelled before the head, idle limit or deadline) is tarmoq. Once text streams:
+// limit and server are tried three times in all, pausing pauza then twice that. A head that never
+// ends (HttpError::badAnswer: a flood of header lines, endless interim answers) is server with
+// holat 0, not tried again. No answer at all (no connection, cancelled before the head, idle limit
+// or deadline) is tarmoq. Once text streams:
 // an error event from the provider throws provayder, a body that ends without its end mark
 // ("[DONE]", "message_stop") or a complete answer without any text throws javobOqilmadi, a broken
 // body (also the idle limit or the deadline passed) OqimUzildi, a cancel OqimBekorQilindi.
 // A cancel also ends the pause between attempts.
 //
-// modellar(): 2xx gives modellarniAjrat(body); 404 an empty list; other statuses as above without
-// retry; no answer or the deadline passed tarmoq; an address that cannot be formed javobOqilmadi.
+// modellar(): 2xx gives modellarniAjrat(body); 404 an empty list; other statuses and a head that
+// never ends as above without retry; no answer or the deadline passed tarmoq; an address that cannot be formed javobOqilmadi.
 //
 // Limits, so that a server can neither fill memory nor hold a call open for ever: each attempt of
 // a chat and each model list has a deadline for the whole exchange besides its idle limit (Vaqtlar).

@@ -10,11 +10,6 @@
 namespace zarvo {
 namespace {
 
-// Characters that change the order or direction of the text around them.
-bool yonalishBelgisi(UChar32 c) {
-  return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
-}
-
 std::string xavfsizMatn(std::string_view s) {
   std::string natija;
   std::size_t belgi = 0;
@@ -25,7 +20,7 @@ std::string xavfsizMatn(std::string_view s) {
     U8_NEXT(b, i, n, c);
     if (c < 0) c = 0xFFFD;
     if (c == '\t' || c == '\n' || c == '\r' || c == 0x2028 || c == 0x2029) c = ' ';
-    if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || yonalishBelgisi(c)) continue;
+    if (breaksTextLayout(static_cast<char32_t>(c))) continue;
     if (belgi == LLMXato::kTafsilotBelgi) {
       natija += "…";
       break;
@@ -43,7 +38,9 @@ std::string matni(LLMXato::Tur tur, int holat, const std::string& tafsilot) {
   using T = LLMXato::Tur;
   switch (tur) {
     case T::modelTopilmadi: return "Model topilmadi: «" + tafsilot + "». Sozlamalarda model nomini tekshiring.";
-    case T::server: return "Provayder xatosi (" + std::to_string(holat) + "). Keyinroq urinib koʻring.";
+    case T::server:
+      return holat == 0 ? "Provayder xatosi. Keyinroq urinib koʻring."
+                        : "Provayder xatosi (" + std::to_string(holat) + "). Keyinroq urinib koʻring.";
     case T::kalitYoq: return "API kalit kiritilmagan. Sozlamalar → LLM boʻlimiga oʻting.";
     case T::notogriKalit: return "API kalit notoʻgʻri yoki muddati tugagan.";
     case T::limit: return "Provayder limiti tugadi. Biroz kutib qayta urinib koʻring.";

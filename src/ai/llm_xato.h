@@ -14,7 +14,7 @@ class LLMXato : public std::exception {
  public:
   enum class Tur {
     modelTopilmadi,  // status 404 on a chat; tafsilot = the model sent
-    server,          // any other status outside 200-299; holat = the status
+    server,          // any other status outside 200-299; holat = the status, 0 for a head that never ended
     kalitYoq,        // no key, or the AI settings are incomplete
     notogriKalit,    // status 401 or 403
     limit,           // status 429

@@ -1,7 +1,12 @@
 #include "ai/provayder.h"
 
+#include <unicode/utf8.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <set>
+
+#include "core/text_units.h"
 
 namespace zarvo {
 
@@ -70,6 +75,19 @@ std::size_t oxirgiBosliq(std::string_view s) {
   return 0;
 }
 
+// The parser gives valid UTF-8 only.
+bool yaroqliNom(const std::string& nom) {
+  if (nom.size() > kModelNomiBayt) return false;
+  const auto* b = reinterpret_cast<const std::uint8_t*>(nom.data());
+  const auto n = static_cast<int32_t>(nom.size());
+  for (int32_t i = 0; i < n;) {
+    UChar32 c;
+    U8_NEXT(b, i, n, c);
+    if (c < 0 || breaksTextLayout(static_cast<char32_t>(c))) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string_view veriBosliqsiz(std::string_view veri) {
@@ -103,7 +121,7 @@ std::vector<std::string> modellarniAjrat(std::string_view body) {
     auto id = element.find("id");
     if (id == element.end() || !id->is_string()) continue;
     const auto& s = id->get_ref<const std::string&>();
-    if (!s.empty() && korilgan.insert(s).second) hammasi.push_back(s);
+    if (!s.empty() && yaroqliNom(s) && korilgan.insert(s).second) hammasi.push_back(s);
   }
   std::vector<std::string> chat;
   std::copy_if(hammasi.begin(), hammasi.end(), std::back_inserter(chat), [](const auto& m) { return !chatEmasmi(m); });

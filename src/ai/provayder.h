@@ -47,7 +47,10 @@ std::string_view veriBosliqsiz(std::string_view veri);
 std::optional<nlohmann::json> veriJSON(std::string_view veri);
 
 // The model ids to offer from a model-list body: unique non-empty "id"s of "data" in order, without
-// non-chat models unless that would leave none. Anything malformed gives an empty list.
+// non-chat models unless that would leave none. Ids are outside text shown in a list: one longer
+// than kModelNomiBayt bytes, or holding a character that breaks or reorders a line (a control, a
+// separator, a direction mark), is left out. Anything malformed gives an empty list.
+inline constexpr std::size_t kModelNomiBayt = 256;
 std::vector<std::string> modellarniAjrat(std::string_view body);
 
 // True for embedding, speech, image, moderation and rerank models (see the .cpp for the rule).

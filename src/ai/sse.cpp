@@ -2,6 +2,7 @@
 
 #include "ai/provayder.h"
 #include "ai/sse_json.h"
+#include "core/text_units.h"
 
 namespace zarvo {
 namespace {
@@ -19,6 +20,16 @@ std::string xatoMatni(const nlohmann::json& xato) {
 }
 
 }  // namespace
+
+std::string_view SSEQatorlar::ochilgan(std::string_view line) {
+  if (birinchi_) {
+    birinchi_ = false;
+    if (line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
+  }
+  if (validUtf8(line)) return line;
+  tozalangan_ = wellFormedUtf8(line);
+  return tozalangan_;
+}
 
 SSEHodisa openaiSSE(std::string_view line) {
   return line.substr(0, 5) == "data:" ? openaiVeri(line.substr(5)) : hodisa(SSEHodisa::Tur::otkaz);

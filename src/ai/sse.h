@@ -35,8 +35,11 @@ SSEHodisa openaiSSE(std::string_view line);
 SSEHodisa anthropicSSE(std::string_view line);
 
 // Cuts a byte stream into lines at LF, CRLF or CR, whatever way the bytes are divided between
-// pieces (a CRLF or a UTF-8 character may be split). Lines are handed over without their terminator.
-// A line longer than `chegara` bytes ends the reading (toshdi()): it is never held whole.
+// pieces (a CRLF or a UTF-8 character may be split). Lines are handed over without their terminator,
+// decoded as the event-stream standard says: one byte-order mark that opens the stream is dropped,
+// and invalid UTF-8 becomes U+FFFD (as a decoder of the whole stream would, since no terminator is
+// part of a character). A line longer than `chegara` bytes as received ends the reading (toshdi()):
+// it is never held whole.
 class SSEQatorlar {
  public:
   explicit SSEQatorlar(std::size_t chegara = SIZE_MAX) : chegara_(chegara) {}
@@ -59,10 +62,16 @@ class SSEQatorlar {
     return !toshdi_;
   }
 
+  // The line as handed over: without the stream's byte-order mark, as valid UTF-8. The view is
+  // the line's own or tozalangan_'s.
+  std::string_view ochilgan(std::string_view line);
+
   std::size_t chegara_;
   bool toshdi_ = false;
   std::string qoldiq_;     // the start of a line whose end has not arrived
   bool crOxirida_ = false;  // the last piece ended with CR: a LF opening the next one belongs to it
+  bool birinchi_ = true;    // no line handed over yet
+  std::string tozalangan_;  // the last line that needed replacement characters
 };
 
 // Gathers the data of each event as the event-stream standard says: the values of its "data:"
@@ -152,7 +161,7 @@ bool SSEQatorlar::ber(std::string_view bolak, F&& qator) {
       qoldiq_.append(p, q);
       line = qoldiq_;
     }
-    const bool davom = qator(line);
+    const bool davom = qator(ochilgan(line));
     qoldiq_.clear();
     p = q + 1;
     if (*q == '\r') {
@@ -170,7 +179,7 @@ bool SSEQatorlar::tugat(F&& qator) {
   if (qoldiq_.empty()) return true;
   std::string line = std::move(qoldiq_);
   qoldiq_.clear();
-  return qator(std::string_view(line));
+  return qator(ochilgan(line));
 }
 
 }  // namespace zarvo

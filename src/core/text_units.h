@@ -26,9 +26,15 @@ std::string trimWhiteSpace(std::string_view utf8);
 // Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
 bool validUtf8(std::string_view bytes);
 
-// The bytes with each ill-formed sequence made one U+FFFD, as the functions above read them;
-// well-formed UTF-8 comes back unchanged.
+// The bytes as well-formed UTF-8: each maximal ill-formed subsequence (counted as the Unicode
+// standard recommends and the WHATWG decoder does) becomes one U+FFFD, as the functions above read
+// them; well-formed UTF-8 comes back unchanged. Texts up to 2 GiB.
 std::string wellFormedUtf8(std::string_view bytes);
+
+// Whether the character breaks a line of text or changes how the text around it reads: C0 and C1
+// controls, DEL, the line and paragraph separators, and the direction marks, embeddings, overrides
+// and isolates.
+bool breaksTextLayout(char32_t c);
 
 // The text with every run of spaces (U+0020) made one space; every other byte stays. Linear time.
 std::string collapseSpaces(std::string_view utf8);

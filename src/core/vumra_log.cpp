@@ -1,5 +1,6 @@
 #include "core/vumra_log.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -10,6 +11,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unicode/utf8.h>
 
 #include "core/text_units.h"
 #include "core/yollar.h"
@@ -38,6 +40,41 @@ bool rotate(const std::filesystem::path& file) {
   return moved;
 }
 
+void appendHex(std::string& out, const char* prefix, unsigned value, int digits) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  out += prefix;
+  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += kDigits[(value >> shift) & 0xF];
+}
+
+// The message as one line of valid UTF-8 (see write()).
+std::string oneLine(std::string_view msg) {
+  std::string out;
+  out.reserve(msg.size());
+  const auto* p = reinterpret_cast<const uint8_t*>(msg.data());
+  const auto n = static_cast<int32_t>(std::min<std::size_t>(msg.size(), INT32_MAX));
+  for (int32_t i = 0; i < n;) {
+    const int32_t start = i;
+    UChar32 c;
+    U8_NEXT(p, i, n, c);
+    if (c < 0) {
+      for (int32_t k = start; k < i; ++k) appendHex(out, "\\x", p[k], 2);
+    } else if (!breaksTextLayout(static_cast<char32_t>(c))) {
+      out.append(msg.data() + start, static_cast<std::size_t>(i - start));
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c < 0x80) {
+      appendHex(out, "\\x", static_cast<unsigned>(c), 2);
+    } else {
+      appendHex(out, "\\u", static_cast<unsigned>(c), 4);
+    }
+  }
+  return out;
+}
+
 std::mutex& fileLock() {
   static std::mutex mu;
   return mu;
@@ -58,7 +95,8 @@ std::string VumraLog::isoVaqt(double seconds) {
   return buf;
 }
 
-void VumraLog::write(std::string_view msg) {
+void VumraLog::write(std::string_view raw) {
+  const std::string msg = oneLine(raw);
   std::string line = "[vumra] ";
   line.append(msg);
   line.push_back('\n');

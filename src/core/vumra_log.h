@@ -5,7 +5,10 @@
 // into Zarvo.1.log and Zarvo.2.log. Callable from any thread; the file part of each entry runs under
 // one process-wide lock and an flock on the log file shared with other processes, so entries never
 // interleave and a generation is rotated once. It never fails towards the caller. The message is
-// literal text, never a format string.
+// literal text, never a format string, and one entry is always one line: messages carry outside
+// text (file names, a provider's words), so every character that breaks or reorders a line is
+// written escaped (\n, \r, \t, \xNN for other C0 controls and DEL, \uNNNN for C1 controls, the
+// line separators and the direction marks), and so is each byte that is not UTF-8 (\xNN).
 #pragma once
 
 #include <cstdint>

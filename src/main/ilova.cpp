@@ -147,7 +147,8 @@ void Ilova::bolimlarniUla() {
   for (const auto& n : tarjimaModeli_.bosJoylar()) bosJoylar_.push_back("TarjimaModelYuklash::Sozlama." + n);
   // The settings sheet is made at its first opening; its parts are gathered now, so that an empty
   // one stops the start.
-  SozlamalarTizimi sozlamalar = sozlamalarTizimi(qtFon(), ruxsatlar_, yangilovchi_, std::make_shared<const LLMMijoz>());
+  SozlamalarTizimi sozlamalar =
+      sozlamalarTizimi(qtFon(), ishchilar_, ruxsatlar_, yangilovchi_, std::make_shared<const LLMMijoz>());
   bosJoylarniYoz("SozlamalarTizimi", sozlamalar.bosJoylar());
   b.sozlamalar = sozlamalarYasovchisi(std::move(sozlamalar));
   StudiyaMuhit studiya;

@@ -81,7 +81,9 @@ class Ilova {
   Inserter inserter_;
   Overlay overlay_;  // the dictation's floating panel; the updater speaks through it too
   QtLongJobPool uzunIshlar_;
-  WorkerGroup ishchilar_;  // the studio's file jobs and AI actions; ishla() stops and joins them
+  // The studio's file jobs, AI actions and the settings page's provider requests; ishla() stops and
+  // joins them.
+  WorkerGroup ishchilar_;
   const TranskripsiyaIshi::Muhit ishMuhiti_;
   const AmalIshi amalIshi_;
   TizimRuxsatlari ruxsatlar_;

@@ -27,11 +27,11 @@ std::vector<std::string> SozlamalarTizimi::bosJoylar() const {
   return bos;
 }
 
-SozlamalarTizimi sozlamalarTizimi(FonIsh fon, Ruxsatlar& ruxsatlar, Yangilovchi& yangilovchi,
+SozlamalarTizimi sozlamalarTizimi(FonIsh fon, WorkerGroup& ishchilar, Ruxsatlar& ruxsatlar, Yangilovchi& yangilovchi,
                                   std::shared_ptr<const LLMMijoz> mijoz) {
   SozlamalarTizimi t;
   AsosiySozlamalar::Qismlari& a = t.asosiy;
-  a.fon = fon;
+  a.fon = std::move(fon);
   a.qurilmalar = [] { return AudioDevices::inputDevices(); };
   a.standartQurilma = [] { return AudioDevices::defaultInput(); };
   const LoginItem avto = LoginItem::joriy();
@@ -55,7 +55,7 @@ SozlamalarTizimi sozlamalarTizimi(FonIsh fon, Ruxsatlar& ruxsatlar, Yangilovchi&
   q.soat = &Clock::system();
 
   LlmSozlamalari::Qismlari& l = t.llm;
-  l.fon = std::move(fon);
+  l.ishchilar = &ishchilar;
   l.mijoz = std::move(mijoz);
   l.kalitOqi = [](const std::string& p) { return Kalitlar::oqi(p); };
   l.kalitSaqla = [](const std::string& p, const std::string& k) { return Kalitlar::saqla(p, k); };

@@ -10,6 +10,7 @@
 
 #include "ai/llm_mijoz.h"
 #include "core/fon_ish.h"
+#include "core/worker_group.h"
 #include "ui/oyna/bolim_vc.h"
 #include "ui/sozlamalar/sozlamalar_asosiy.h"
 #include "ui/sozlamalar/sozlamalar_llm.h"
@@ -29,9 +30,10 @@ struct SozlamalarTizimi {
   std::vector<std::string> bosJoylar() const;
 };
 
-// The pages' parts on this desktop; fon runs their blocking work, ruxsatlar and yangilovchi outlive
-// every sheet made from the result.
-SozlamalarTizimi sozlamalarTizimi(FonIsh fon, Ruxsatlar& ruxsatlar, Yangilovchi& yangilovchi,
+// The pages' parts on this desktop; fon runs their short blocking work and ishchilar the provider's
+// requests (stopped at quit); ruxsatlar, yangilovchi and ishchilar outlive every sheet made from the
+// result.
+SozlamalarTizimi sozlamalarTizimi(FonIsh fon, WorkerGroup& ishchilar, Ruxsatlar& ruxsatlar, Yangilovchi& yangilovchi,
                                   std::shared_ptr<const LLMMijoz> mijoz);
 
 // The main window's maker of the settings sheet: the three pages over t, the page and the sheet.

@@ -76,6 +76,7 @@ std::string tarmoqXatosiMatni(HttpError xato) {
     case HttpError::timeout: return "Server uzoq vaqt javob bermadi. Internetni tekshirib, qayta urinib koʻring.";
     case HttpError::tls: return "Server bilan xavfsiz ulanish oʻrnatilmadi. Qayta urinib koʻring.";
     case HttpError::invalid: return "Yuklab olish manzili notoʻgʻri sozlangan.";
+    case HttpError::badAnswer: return "Server notoʻgʻri javob berdi. Keyinroq qayta urinib koʻring.";
     default: return "Tarmoq ulanishi uzildi. Internetni tekshirib, qayta urinib koʻring.";
   }
 }

@@ -47,6 +47,7 @@ HttpError classify(CURLcode code) {
     case CURLE_SSL_INVALIDCERTSTATUS: return HttpError::tls;
     case CURLE_URL_MALFORMAT:
     case CURLE_UNSUPPORTED_PROTOCOL: return HttpError::invalid;
+    case CURLE_WEIRD_SERVER_REPLY: return HttpError::badAnswer;
     default: return HttpError::transfer;
   }
 }
@@ -127,9 +128,13 @@ class HttpTransfer {
       sendHead();
       if (stopped_) return failure(HttpError::cancelled, "cancelled");
     }
+    if (headTooLarge_) return failure(HttpError::badAnswer, "head larger than " + std::to_string(kMaxHeadBytes) + " bytes");
     if (code != CURLE_OK) {
-      response_.error = classify(code);
+      // Once a status line came, the head's failing to end is the server's doing, not the network's.
+      const bool headUnended = statusLineSeen_ && !finalHeadEnded_;
+      response_.error = headUnended ? HttpError::badAnswer : classify(code);
       response_.errorText = curl_easy_strerror(code);
+      if (headUnended) response_.errorText += " (the answer's head did not end)";
     }
     long status = 0;
     curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &status);
@@ -234,8 +239,23 @@ class HttpTransfer {
 
   static size_t onHeader(char* data, size_t size, size_t count, void* self) {
     auto* t = static_cast<HttpTransfer*>(self);
-    httpHeadLine(t->response_, std::string_view(data, size * count));
-    return size * count;
+    const std::string_view line(data, size * count);
+    t->headBytes_ += line.size();
+    if (t->headBytes_ > kMaxHeadBytes) {
+      t->headTooLarge_ = true;
+      return 0;
+    }
+    if (line.rfind("HTTP/", 0) == 0) {
+      t->statusLineSeen_ = true;
+      t->finalHeadEnded_ = false;
+      // "HTTP/1.1 103 Early Hints": an interim answer's code starts with 1.
+      const auto space = line.find(' ');
+      t->interim_ = space != std::string_view::npos && space + 1 < line.size() && line[space + 1] == '1';
+    } else if (trim(line).empty() && t->statusLineSeen_ && !t->interim_) {
+      t->finalHeadEnded_ = true;
+    }
+    httpHeadLine(t->response_, line);
+    return line.size();
   }
 
   static size_t onWrite(char* data, size_t size, size_t count, void* self) {
@@ -270,6 +290,11 @@ class HttpTransfer {
   bool headSent_ = false;
   bool stopped_ = false;
   bool tooLarge_ = false;
+  std::size_t headBytes_ = 0;
+  bool headTooLarge_ = false;
+  bool statusLineSeen_ = false;
+  bool interim_ = false;  // the last status line was of a 1xx answer
+  bool finalHeadEnded_ = false;
 };
 
 HttpResponse httpPerform(const HttpRequest& request, const HttpCallbacks& callbacks, HttpCancel* cancel) {

@@ -49,8 +49,16 @@ enum class HttpError {
   tls,        // the peer's certificate or the handshake failed
   invalid,    // the address cannot be used
   tooLarge,   // the body passed maxBodyBytes
+  // The server answered, but its head never ended as HTTP says: past kMaxHeadBytes (over every
+  // interim answer), interim (1xx) answers without a final one before the transfer ended (idle
+  // limit, deadline, close), or a reply that is not HTTP.
+  badAnswer,
   transfer,   // anything else: the connection broke, the answer was cut short or malformed
 };
+
+// The most bytes of head an answer may send, its interim answers included; real heads are a few
+// kilobytes.
+inline constexpr std::size_t kMaxHeadBytes = 256 * 1024;
 
 struct HttpResponse {
   HttpError error = HttpError::none;

@@ -208,7 +208,7 @@ TEST(AmalIshi, OneChunkIsOneRequestWithTheActionsPrompt) {
   EXPECT_EQ(r[0].user, "bir\n\nikki");
   EXPECT_EQ(r[0].adapter, AdapterTuri::anthropic);
   EXPECT_EQ(r[0].baseURL, "http://127.0.0.1:9/v1");
-  EXPECT_EQ(k.deltalar, (std::vector<std::string>{"Qisqa", " xulosa"}));
+  EXPECT_EQ(k.matn(), "Qisqa xulosa");
   EXPECT_EQ(k.tayyor, "Qisqa xulosa");
 }
 
@@ -231,7 +231,7 @@ TEST(AmalIshi, CollectingActionCondensesEachChunkUnseenThenStreamsOnce) {
   EXPECT_EQ(r[2].user, c);
   EXPECT_EQ(r[3].system, amal("xulosa").system);
   EXPECT_EQ(r[3].user, "qism0\n\nqism1\n\nqism2");
-  EXPECT_EQ(k.deltalar, (std::vector<std::string>{"Yakuniy", " javob"}));
+  EXPECT_EQ(k.matn(), "Yakuniy javob");
   EXPECT_EQ(k.tayyor, "Yakuniy javob");
 }
 
@@ -248,9 +248,28 @@ TEST(AmalIshi, RewritingActionStreamsChunkAfterChunk) {
   k.kut(loop, w.guruh);
   ASSERT_EQ(mijoz->sorovlar().size(), 3u);
   for (const auto& r : mijoz->sorovlar()) EXPECT_EQ(r.system, amal("tozalash").system);
-  EXPECT_EQ(k.deltalar, (std::vector<std::string>{"T", "0", "\n\n", "T", "1", "\n\n", "T", "2"}));
   EXPECT_EQ(k.tayyor, "T0\n\nT1\n\nT2");
   EXPECT_EQ(k.tayyor, k.matn());
+}
+
+// A provider streaming many tiny pieces while the main thread is busy: they wait joined, one
+// delivery in the main queue, never one per piece.
+TEST(AmalIshi, PiecesWaitingForTheMainThreadAreJoined) {
+  test::TestMainLoop loop;
+  Ishchilar w;
+  auto mijoz = std::make_shared<SahtaMijoz>([](auto, auto&, auto) {
+    std::vector<std::string> bolaklar;
+    for (int i = 0; i < 10000; ++i) bolaklar.emplace_back(1, char('a' + i % 26));
+    return bolaklar;
+  });
+  Sozlama s;
+  Korilgan k;
+  k.bajar(AmalIshi(mijoz, s.manba(), w.guruh), amal("xulosa"), "matn");
+  w.guruh.join();
+  loop.drain();
+  ASSERT_EQ(k.deltalar.size(), 1u);
+  EXPECT_EQ(k.deltalar[0].size(), 10000u);
+  EXPECT_EQ(k.tayyor, k.deltalar[0]);
 }
 
 TEST(AmalIshi, SettingsChangedMidRunApplyFromTheNextRequest) {

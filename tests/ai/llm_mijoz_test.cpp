@@ -63,6 +63,11 @@ std::string openaiChunk(const std::string& s) {
          nlohmann::json(s).dump() + "},\"finish_reason\":null}]}\n\n";
 }
 
+// A piece whose bytes go into the JSON text as they are, valid UTF-8 or not.
+std::string openaiBaytlar(const std::string& baytlar) {
+  return "data: {\"choices\":[{\"delta\":{\"content\":\"" + baytlar + "\"}}]}\n\n";
+}
+
 std::string anthropicDelta(const std::string& s) {
   return "event: content_block_delta\ndata: {\"type\":\"content_block_delta\",\"index\":0,\"delta\":{\"type\":"
          "\"text_delta\",\"text\":" +
@@ -154,6 +159,12 @@ TEST(LLMMijoz, OpenaiStreams) {
        "data: {\"choices\":[{\"delta\":\ndata: {\"content\":\"ikki\"}}]}\n\n" + openaiChunk(" qator") +
            "data: [DONE]\n\n",
        {20}, {"ikki", " qator"}, std::nullopt},
+      {"a byte-order mark first, cut in two", "\xEF\xBB\xBF" + openaiChunk("Salom, ") + openaiChunk("dunyo") +
+       "data: [DONE]\n\n", {1}, {"Salom, ", "dunyo"}, std::nullopt},
+      {"a character cut between events, a stray byte",
+       openaiBaytlar("Salom \xD0") + openaiBaytlar("\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 dunyo") +
+           openaiBaytlar("!\xFF") + "data: [DONE]\n\n",
+       {}, {"Salom \uFFFD", "\uFFFD\u0440\u0438\u0432\u0435\u0442 dunyo", "!\uFFFD"}, std::nullopt},
   };
   oqimJadvali("openai", cases);
 }
@@ -177,6 +188,9 @@ TEST(LLMMijoz, AnthropicStreams) {
                           "event: error\ndata: {\"type\":\"error\",\"error\":{\"type\":\"overloaded_error\","
                           "\"message\":\"Overloaded\"}}\n\n" + stop,
        {}, {"Bir"}, LLMXato::Tur::provayder, "«Overloaded»"},
+      {"error event with a stray byte", bosh + "event: error\ndata: {\"type\":\"error\",\"error\":{\"message\":"
+                                               "\"Over\xFFloaded\"}}\n\n" + stop,
+       {}, {}, LLMXato::Tur::provayder, "«Over\uFFFDloaded»"},
       {"stop without text", bosh + oxir + stop, {}, {}, LLMXato::Tur::javobOqilmadi},
       {"JSON over two data lines",
        bosh + "event: content_block_delta\ndata: {\"type\":\"content_block_delta\",\ndata: \"delta\":{\"type\":"
@@ -266,6 +280,33 @@ TEST(LLMMijoz, NoAnswerIsANetworkErrorAndABrokenBodyIsNot) {
     const Natija n = chat(provayder("openai", server));
     EXPECT_TRUE(n.uzildi);
     EXPECT_EQ(n.bolaklar, std::vector<std::string>{"bir"});
+  }
+}
+
+// A server that floods its head or sends interim answers without end answered wrongly: the
+// server's error, not the network's, and not tried again.
+TEST(LLMMijoz, AHeadThatNeverEndsIsAServerError) {
+  const test::HttpTestPiece takrorlar[] = {{"X-Toldirish: " + std::string(1000, 'x') + "\r\n"},
+                                          {"HTTP/1.1 102 Processing\r\n\r\n"}};
+  for (const auto& takror : takrorlar) {
+    SCOPED_TRACE(takror.data.substr(0, 20));
+    HttpTestServer server([&](const HttpTestRequest&) {
+      HttpTestResponse r;
+      if (takror.data.front() == 'X') r.headStart = "HTTP/1.1 200 OK\r\n";
+      r.endlessHead = takror;
+      return r;
+    });
+    const Natija n = chat(provayder("openai", server));
+    EXPECT_EQ(n.xato, LLMXato::Tur::server);
+    EXPECT_EQ(n.xabar, "Provayder xatosi. Keyinroq urinib koʻring.");
+    const Provayder p = provayder("openai", server);
+    try {
+      LLMMijoz(tez).modellar(p, p.baseURL, "k");
+      ADD_FAILURE();
+    } catch (const LLMXato& x) {
+      EXPECT_EQ(x.tur(), LLMXato::Tur::server);
+    }
+    EXPECT_EQ(server.requests().size(), 2u);
   }
 }
 

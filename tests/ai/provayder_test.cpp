@@ -84,8 +84,13 @@ TEST(ModellarniAjrat, UniqueChatModelsInOrder) {
     const char* body;
     V ids;
   };
+  const std::string uzun(kModelNomiBayt, 'm');
+  const std::string ortiq = uzun + "m";
+  const std::string yomonlar = R"({"data":[{"id":"a\nb"},{"id":"\u202Egpt"},{"id":"x\u0085"},{"id":")" + ortiq +
+                               R"("},{"id":"ok\u2066"},{"id":")" + uzun + R"("},{"id":"oʻ-1"}]})";
   const Case cases[] = {
       {R"({"data":[{"id":"b"},{"id":"a"},{"id":"b"},{"id":""},{"name":"x"},{"id":7}]})", V{"b", "a"}},
+      {yomonlar.c_str(), V{uzun, "oʻ-1"}},
       {R"({"data":[{"id":"text-embedding-3"},{"id":"GPT-5"},{"id":"whisper-1"},{"id":"tts-1"}]})", V{"GPT-5"}},
       {R"({"data":[{"id":"text-embedding-3"},{"id":"bge-reranker"}]})", V{"text-embedding-3", "bge-reranker"}},
       {R"({"data":[{"id":"a"},"b"]})", V{}},

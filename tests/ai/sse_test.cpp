@@ -51,6 +51,31 @@ TEST(SSEQatorlar, StopsWhereTheReaderSaysSo) {
   EXPECT_EQ(out, (std::vector<std::string>{"a", "stop"}));
 }
 
+// Lines are decoded as the standard says: one byte-order mark opening the stream goes, however
+// the pieces divide it; each invalid byte run becomes U+FFFD, and the line stays.
+TEST(SSEQatorlar, DecodesTheStreamAsUtf8) {
+  const std::string bom = "\xEF\xBB\xBF";
+  struct Case {
+    const char* nom;
+    std::string oqim;
+    std::vector<std::string> kutilgan;
+  };
+  const Case cases[] = {
+      {"a mark first", bom + "data: Salom\n\n", {"data: Salom", ""}},
+      {"only the first mark", bom + bom + "data: a\n" + bom + "data: b\n", {bom + "data: a", bom + "data: b"}},
+      {"a mark alone on the first line", bom + "\r\ndata: a", {"", "data: a"}},
+      {"a character cut by a line end", "data: Salom \xD0\n\xBF\xD1\x80\n", {"data: Salom \uFFFD", "\uFFFD\u0440"}},
+      {"stray and overlong bytes", "data: a\xFF\xC0\xAF" "b\xE2\x82", {"data: a\uFFFD\uFFFD\uFFFD" "b\uFFFD"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nom);
+    EXPECT_EQ(qatorlar({c.oqim}), c.kutilgan);
+    std::vector<std::string_view> baytlar;
+    for (std::size_t i = 0; i < c.oqim.size(); ++i) baytlar.push_back(std::string_view(c.oqim).substr(i, 1));
+    EXPECT_EQ(qatorlar(baytlar), c.kutilgan);
+  }
+}
+
 // Events as the standard cuts them: data lines joined with "\n" up to a blank line.
 TEST(SSEVeri, JoinsTheDataLinesOfAnEvent) {
   struct Case {

@@ -6,18 +6,29 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 
+#include "ai/kalitlar.h"
 #include "app/ilova_jarayoni.h"
 #include "app/sinov_tray.h"
+#include "core/defaults.h"
+#include "core/yollar.h"
 #include "platform/x11/x11_test_clients.h"
+#include "support/http_test_server.h"
+#include "support/private_keyring.h"
 
 namespace zarvo {
 namespace {
+
+using test::HttpTestRequest;
+using test::HttpTestResponse;
+using test::HttpTestServer;
 
 // Everything LeakSanitizer wrote into the folder (one file per process).
 std::string lsanJurnali(const std::filesystem::path& papka) {
@@ -79,6 +90,49 @@ TEST_F(ChiqishE2E, FromTheTrayAndBySigtermTheProcessEndsThroughMainLeavingNothin
     EXPECT_EQ(hisobot.find("ERROR: LeakSanitizer"), std::string::npos) << hisobot;
     EXPECT_NE(test::logMatni().find("Zarvo yopildi"), std::string::npos) << test::logMatni();
   }
+}
+
+// Quitting while the settings sheet waits for a provider that drips its answer (the model list,
+// asked as the sheet opens) does not wait for the provider: the request is cancelled, and the
+// process ends long before the list's own one-minute limit would have freed it.
+TEST_F(ChiqishE2E, QuitDoesNotWaitForAProviderThatDrips) {
+  test::IlovaMuhiti muhit;
+  test::PrivateKeyring keyring;
+  ASSERT_EQ(Kalitlar::saqla("custom", "sk-e2e"), 0);
+  HttpTestServer provayder([](const HttpTestRequest&) {
+    HttpTestResponse r;
+    r.headers.emplace_back("Content-Type", "application/json");
+    r.pieces = {{" ", 0.2}};
+    r.repeatUpTo = 1u << 20;
+    return r;
+  });
+  Defaults sozlama(Yollar::sozlamalar());
+  sozlama.setText("llm.provayder", "custom");
+  sozlama.setText("llm.baseURL", provayder.url("/v1"));
+  sozlama.setText("llm.model", "m");
+  test::ScopedEnv noProxy("no_proxy", "127.0.0.1");
+  test::IlovaJarayoni ilova(ZARVO_SINOV_ILOVASI, {"--autostart"});
+  ASSERT_TRUE(test::logdaKut("ishga tushdi: Zarvo ")) << test::logMatni();
+  ASSERT_TRUE(test::oynaniKut("Zarvo")) << test::logMatni();
+  const auto oyna = test::oynaniTop("Zarvo");
+  ASSERT_TRUE(oyna);
+  // The gear at the right end of the toolbar, pressed until the sheet opens (the first click may
+  // come before the window takes clicks).
+  ASSERT_TRUE(test::waitFor(
+      [&] {
+        test::oynadaBos("Zarvo", oyna->eni - 27, 45);
+        return test::oynaniKut("Sozlamalar", true, 1);
+      },
+      20));
+  ASSERT_TRUE(provayder.waitForRequests(1, 30)) << test::logMatni();
+  EXPECT_EQ(provayder.requests().at(0).target, "/v1/models");
+
+  const auto boshi = std::chrono::steady_clock::now();
+  ::kill(ilova.pid(), SIGTERM);
+  const std::optional<int> holat = ilova.tugashiniKut(30);
+  const double soniya = std::chrono::duration<double>(std::chrono::steady_clock::now() - boshi).count();
+  std::printf("quit with a provider request in flight: %.2f s\n", soniya);
+  EXPECT_EQ(holat, 0) << test::logMatni();
 }
 
 // A part the wiring left empty stops the start before the event loop, naming the part, and the

@@ -56,18 +56,41 @@ TEST(VumraLog, WritesLiteralEntriesWithUtcTimeToAPrivateFile) {
   StderrCapture err;
   VumraLog::write("100% %s %n tayyor");
   VumraLog::write("ikki\nqator");
-  EXPECT_EQ(err.finish(), "[vumra] 100% %s %n tayyor\n[vumra] ikki\nqator\n");
+  EXPECT_EQ(err.finish(), "[vumra] 100% %s %n tayyor\n[vumra] ikki\\nqator\n");
 
   auto file = home.state() / "Zarvo" / "Zarvo.log";
   auto l = lines(file);
-  ASSERT_EQ(l.size(), 3u);
+  ASSERT_EQ(l.size(), 2u);
   std::regex stamp(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z 100% %s %n tayyor)");
   EXPECT_TRUE(std::regex_match(l[0], stamp)) << l[0];
-  EXPECT_EQ(l[1].substr(25), "ikki");
-  EXPECT_EQ(l[2], "qator");
+  EXPECT_EQ(l[1].substr(25), "ikki\\nqator");
   struct stat st{};
   ASSERT_EQ(::stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// Messages carry outside text (a file name, a provider's words): an entry stays one readable
+// line, whatever that text holds, and plain text is written as it is.
+TEST(VumraLog, EscapesWhatWouldBreakOrReorderTheLine) {
+  test::TempHome home;
+  StderrCapture err;
+  const std::pair<std::string, std::string> cases[] = {
+      {"fayl: a.mp3\n2026-01-01T00:00:00.000Z yangilanish: 9.9.9 oʻrnatildi",
+       "fayl: a.mp3\\n2026-01-01T00:00:00.000Z yangilanish: 9.9.9 oʻrnatildi"},
+      {std::string("\r\t\x1b[2J\0\x7f", 8), "\\r\\t\\x1B[2J\\x00\\x7F"},
+      {"\u202Egnp.exe \u2066\u2028\u0085", "\\u202Egnp.exe \\u2066\\u2028\\u0085"},
+      {"a\xFF\xC0\xAF" "b", "a\\xFF\\xC0\\xAFb"},
+      {"oʻzbek «matn» C:\\yo\u02BBl \u00A0 \U0001F600", "oʻzbek «matn» C:\\yo\u02BBl \u00A0 \U0001F600"},
+  };
+  std::string kutilgan;
+  for (const auto& [kirish, chiqish] : cases) {
+    VumraLog::write(kirish);
+    kutilgan += "[vumra] " + chiqish + "\n";
+  }
+  EXPECT_EQ(err.finish(), kutilgan);
+  const auto l = lines(Yollar::log());
+  ASSERT_EQ(l.size(), std::size(cases));
+  for (std::size_t i = 0; i < l.size(); ++i) EXPECT_EQ(l[i].substr(25), cases[i].second);
 }
 
 TEST(VumraLog, IsoTimeHasMillisecondsInUtc) {

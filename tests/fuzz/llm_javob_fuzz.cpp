@@ -1,15 +1,18 @@
-// The provider's JSON: a data line gives an object or nothing, a model list gives unique, non-empty
-// ids that all appear in the body's "data" in the same order, and the provider's own words become
-// short text without control or direction marks.
+// The provider's JSON: a data line gives an object or nothing, a model list gives unique, non-empty,
+// short ids without a character that breaks or reorders a line, all appearing in the body's "data"
+// in the same order, and the provider's own words become short text without control or direction
+// marks.
 #include <cstdint>
 #include <set>
 #include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
+#include <unicode/unistr.h>
 
 #include "ai/llm_xato.h"
 #include "ai/provayder.h"
+#include "core/text_units.h"
 #include "fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -20,7 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto modellar = zarvo::modellarniAjrat(matn);
   std::set<std::string> korilgan;
   for (const auto& m : modellar) {
-    FUZZ_CHECK(!m.empty());
+    FUZZ_CHECK(!m.empty() && m.size() <= zarvo::kModelNomiBayt);
+    const auto u = icu::UnicodeString::fromUTF8(m);
+    for (int32_t i = 0; i < u.length(); i = u.moveIndex32(i, 1))
+      FUZZ_CHECK(!zarvo::breaksTextLayout(static_cast<char32_t>(u.char32At(i))));
     FUZZ_CHECK(korilgan.insert(m).second);
   }
   if (!modellar.empty()) {

@@ -133,6 +133,50 @@ TEST(HttpClient, SilentServerEndsInTimeOrByCancel) {
   EXPECT_EQ(server.requests().size(), 2u);
 }
 
+// A server that answers but never ends its head is the server's fault, however it ends: by the
+// head limit, the deadline or the idle limit. A head that ends after interim answers is fine.
+TEST(HttpClient, AHeadThatNeverEndsIsABadAnswer) {
+  struct Case {
+    const char* name;
+    std::string start;
+    test::HttpTestPiece repeated;
+  };
+  const Case cases[] = {
+      {"header flood", "HTTP/1.1 200 OK\r\n", {"X-Toldirish: " + std::string(1000, 'x') + "\r\n"}},
+      {"endless interim answers", "", {"HTTP/1.1 102 Processing\r\n\r\n"}},
+      {"interim answers dripping past the deadline", "", {"HTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\n", 0.05}},
+      {"header lines dripping past the deadline", "HTTP/1.1 200 OK\r\n", {"X-A: b\r\n", 0.05}},
+      {"silence after 100 Continue", "HTTP/1.1 100 Continue\r\n\r\n", {"", 1e9}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpTestServer server([&](const HttpTestRequest&) {
+      HttpTestResponse res;
+      res.headStart = c.start;
+      res.endlessHead = c.repeated;
+      return res;
+    });
+    HttpRequest req;
+    req.url = server.url("/");
+    req.timeoutSeconds = 1;
+    req.stallSeconds = 1;
+    const HttpResponse res = httpPerform(req);
+    EXPECT_EQ(res.error, HttpError::badAnswer) << res.errorText;
+  }
+  HttpTestServer server([](const HttpTestRequest&) {
+    HttpTestResponse res;
+    res.headStart = "HTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+    res.endlessHead = test::HttpTestPiece{"", 1e9};
+    return res;
+  });
+  HttpRequest req;
+  req.url = server.url("/");
+  const HttpResponse res = httpPerform(req);
+  EXPECT_TRUE(res.ok()) << res.errorText;
+  EXPECT_EQ(res.status, 200);
+  EXPECT_EQ(res.body, "ok");
+}
+
 TEST(HttpClient, ByteRanges) {
   const std::string file = "0123456789";
   bool honour = true;

@@ -270,6 +270,16 @@ void HttpTestServer::serve(int fd) {
     pause(1e9);
     return finish();
   }
+  if (res.endlessHead) {
+    bool sent = sendAll(fd, res.headStart);
+    while (sent && pause(res.endlessHead->delaySeconds)) sent = sendAll(fd, res.endlessHead->data);
+    if (!sent) {
+      std::lock_guard lock(mu_);
+      clientLeft_ = clientLeft_ || !stopping_;
+      cv_.notify_all();
+    }
+    return finish();
+  }
   std::size_t total = 0;
   for (const auto& p : res.pieces) total += p.data.size();
   std::string out = "HTTP/1.1 " + std::to_string(res.status) + " " + reason(res.status) + "\r\n";

@@ -46,6 +46,10 @@ struct HttpTestResponse {
   // A body that does not end: the pieces (each after its delay) are sent chunked again and again
   // until this many bytes went out, then the connection is held open until stop. Records whether the client left first.
   std::optional<std::size_t> repeatUpTo;
+  // A head that never ends: headStart, then endlessHead (after its delay) again and again until the
+  // client leaves (recorded as for repeatUpTo) or the server stops; nothing else of the answer is sent.
+  std::string headStart;
+  std::optional<HttpTestPiece> endlessHead;
 
   // A whole body with its Content-Type.
   static HttpTestResponse text(int status, std::string body, std::string contentType = "text/plain");

@@ -134,7 +134,7 @@ class SozlamalarTest : public ::testing::Test {
   }
   LlmSozlamalari::Qismlari llmQismlari() {
     LlmSozlamalari::Qismlari q;
-    q.fon = ishchilar.fon();
+    q.ishchilar = &sorovlar;
     q.mijoz = std::make_shared<const LLMMijoz>(LLMMijoz::Vaqtlar{0.05, 5, 5});
     q.kalitOqi = [this](const std::string& p) {
       std::lock_guard l(s.kalitMu);
@@ -220,6 +220,7 @@ class SozlamalarTest : public ::testing::Test {
   ManualClock soat;
   test::SahtaRejalar rejalar{soat};
   test::IpFon ishchilar;  // joined before the fakes above go
+  WorkerGroup sorovlar{ishchilar.fon()};  // the provider's requests; stopped and joined first
   std::unique_ptr<SozlamalarSheetVC> sheet;
   SozlamalarVC* sahifa = nullptr;
   AsosiySozlamalar* asosiy = nullptr;

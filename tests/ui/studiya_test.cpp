@@ -399,7 +399,7 @@ TEST_F(Studiya, AmalOqimiFaqatOzSahifasiga) {
 
   amallarRoyxati[0].delta("Bir");
   amallarRoyxati[0].delta("inchi");
-  EXPECT_EQ(matn()->toPlainText(), "Birinchi");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return matn()->toPlainText() == "Birinchi"; }));
 
   // A file while the action runs is refused.
   vc->faylniQabulQil("/tmp/c.mp3");
@@ -424,6 +424,40 @@ TEST_F(Studiya, AmalOqimiFaqatOzSahifasiga) {
   amallarRoyxati[1].tayyor("B natija");
   EXPECT_EQ(HujjatOmbori::natijaOqi(b.id, amallarRoyxati[1].amal.id).value_or(""), "B natija");
   EXPECT_TRUE(alertlar.size() == 1u);
+}
+
+// A result streamed in many batches is one undo step; pieces still waiting when the run ends
+// reach the page after it; a user's edit in between starts a new step.
+TEST_F(Studiya, OqimBirUndoQadami) {
+  ai = true;
+  const Hujjat h = hujjat("/tmp/a.mp3", "matn");
+  vc->hujjatniOch(h);
+  vc->amalMenyusi()->actions().first()->trigger();
+  std::string kutilgan;
+  for (int partiya = 0; partiya < 3; ++partiya) {
+    for (int i = 0; i < 200; ++i) amallarRoyxati[0].delta(i % 40 == 39 ? "\n" : "a");
+    for (int qator = 0; qator < 5; ++qator) kutilgan += std::string(39, 'a') + "\n";
+    const QString q = QString::fromStdString(kutilgan);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return matn()->toPlainText() == q; }));
+  }
+  amallarRoyxati[0].delta("oxiri");
+  amallarRoyxati[0].tayyor(kutilgan + "oxiri");
+  const QString hammasi = QString::fromStdString(kutilgan + "oxiri");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return matn()->toPlainText() == hammasi; }));
+  matn()->undo();
+  EXPECT_EQ(matn()->toPlainText(), "");
+
+  vc->amalMenyusi()->actions().first()->trigger();
+  amallarRoyxati[1].delta("bir");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return matn()->toPlainText() == "bir"; }));
+  QTextCursor c(matn()->document());
+  c.movePosition(QTextCursor::End);
+  c.insertText("!");
+  amallarRoyxati[1].delta(" ikki");
+  amallarRoyxati[1].tayyor("bir ikki");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return matn()->toPlainText() == "bir! ikki"; }));
+  matn()->undo();
+  EXPECT_EQ(matn()->toPlainText(), "bir!");
 }
 
 TEST_F(Studiya, AmalBekorVaBoshMatn) {
@@ -563,7 +597,7 @@ TEST_F(Studiya, AvtomatikTozalashVaTugmaKorinishi) {
   ASSERT_EQ(amallarRoyxati.size(), 1u);
   EXPECT_EQ(amallarRoyxati[0].amal.id, "tozalash");
   amallarRoyxati[0].delta("Toza matn.");
-  EXPECT_EQ(matn()->toPlainText(), "Toza matn.");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return matn()->toPlainText() == "Toza matn."; }));
   amallarRoyxati[0].tayyor("Toza matn.");
   EXPECT_EQ(HujjatOmbori::natijaOqi(h.id, "tozalash").value_or(""), "Toza matn.");
   EXPECT_EQ(HujjatOmbori::matnOqi(h.id, MatnTuri::chiroyli), "Iflos matn");

@@ -44,7 +44,7 @@ std::string tarmoqXabari() { return LLMXato::of(LLMXato::Tur::tarmoq).xabar(); }
 
 std::vector<std::string> LlmSozlamalari::Qismlari::bosJoylar() const {
   std::vector<std::string> bos;
-  if (!fon) bos.emplace_back("fon");
+  if (!ishchilar) bos.emplace_back("ishchilar");
   if (!mijoz) bos.emplace_back("mijoz");
   if (!kalitOqi) bos.emplace_back("kalitOqi");
   if (!kalitSaqla) bos.emplace_back("kalitSaqla");
@@ -331,7 +331,7 @@ void LlmSozlamalari::modellarniOl(bool qolda) {
   modelTask_ = bekor;
   const std::uint64_t avlod = modelAvlod_;
   QPointer<LlmSozlamalari> zaif(this);
-  q_.fon([zaif, avlod, bekor, mijoz = q_.mijoz, p = *p, base, kalit] {
+  q_.ishchilar->run([zaif, avlod, bekor, mijoz = q_.mijoz, p = *p, base, kalit] {
     std::optional<std::vector<std::string>> list;
     std::string xato;
     try {
@@ -355,7 +355,7 @@ void LlmSozlamalari::modellarniOl(bool qolda) {
         s.modelHolati_->setText(q(std::to_string(list->size()) + " ta model"));
       }
     });
-  });
+  }, [bekor] { bekor->cancel(); });
 }
 
 void LlmSozlamalari::tahrirTugadi() {
@@ -391,13 +391,14 @@ void LlmSozlamalari::ulanishniTekshir() {
   const std::string model = LLMSozlama::model();
   QPointer<LlmSozlamalari> zaif(this);
   // Runs to its end even when the sheet closes; the block keeps the result for its next showing.
-  q_.fon([zaif, mijoz = q_.mijoz, kalitOqi = q_.kalitOqi, p = *p, base, model] {
+  auto bekor = std::make_shared<HttpCancel>();
+  const bool boshlandi = q_.ishchilar->run([zaif, bekor, mijoz = q_.mijoz, kalitOqi = q_.kalitOqi, p = *p, base, model] {
     std::string javob;
     std::string natija;
     try {
       const std::string kalit = kalitOqi(p.id);
       mijoz->oqim(p, base, model, kalit, "Faqat «ha» deb javob ber.", "Salom",
-                             [&javob](const std::string& bolak) { javob += bolak; });
+                  [&javob](const std::string& bolak) { javob += bolak; }, bekor.get());
       natija = javob.empty() ? "⚠️ Javob boʻsh keldi" : "✓ Ulanish ishlayapti";
     } catch (const LLMXato& e) {
       natija = "⚠️ " + e.xabar();
@@ -412,7 +413,8 @@ void LlmSozlamalari::ulanishniTekshir() {
       // The result may take more lines than the wait did.
       if (hasFocusWithin(zaif->tekshirNatija_)) scrollIntoView(zaif->tekshirNatija_);
     });
-  });
+  }, [bekor] { bekor->cancel(); });
+  if (!boshlandi) tekshirTugma_->setEnabled(true);
 }
 
 }  // namespace zarvo

@@ -4,11 +4,12 @@
 // the sheet hides (yashirildi()); every save posts llmSozlamaSaqlandi. An address that would carry
 // the key in plain http to another host is kept, and asked with, only once the user agreed to it.
 //
-// The model list and the connection test run through Qismlari::fon with Qismlari::mijoz and come
-// back through the main queue. A model-list answer that is no longer wanted (asked again, another
-// provider, the sheet hid) is dropped; the connection test runs to its end even when the sheet hides
-// and its result stays for the next showing. Started from the keyboard, the test leaves the keyboard
-// on its result line, kept in view when the result arrives. Main thread only.
+// The model list and the connection test run in Qismlari::ishchilar with Qismlari::mijoz and come
+// back through the main queue; the group's stop() (at quit) cancels both at once. A model-list
+// answer that is no longer wanted (asked again, another provider, the sheet hid) is dropped; the
+// connection test runs to its end even when the sheet hides and its result stays for the next
+// showing. Started from the keyboard, the test leaves the keyboard on its result line, kept in view
+// when the result arrives. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +21,7 @@
 
 #include "ai/llm_mijoz.h"
 #include "ai/provayder.h"
-#include "core/fon_ish.h"
+#include "core/worker_group.h"
 #include "ui/sozlamalar/sozlamalar_sahifasi.h"
 
 class QComboBox;
@@ -37,8 +38,8 @@ class LlmSozlamalari final : public SozlamalarSahifasi {
   // What the block works with; src/main/ fills it with the real parts, tests with fakes and a client
   // of a loopback provider. Every seam is required (bosJoylar()).
   struct Qismlari {
-    // Runs the provider's requests off the main thread.
-    FonIsh fon;
+    // Runs the provider's requests off the main thread; outlives the block and every request.
+    WorkerGroup* ishchilar = nullptr;
     // The provider client; shared with the requests in flight, which may outlive the block.
     std::shared_ptr<const LLMMijoz> mijoz;
     // The keys in the desktop's key store: read (empty when none or unreadable), and store (0 on

@@ -1,5 +1,6 @@
 // The studio's document page: title and back link, the text, the notice line and the bottom bar.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QClipboard>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -12,6 +13,7 @@
 #include <QKeyEvent>
 #include <QTextEdit>
 #include <QTextFrame>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "ui/vidjetlar/zarvo_uslub.h"
@@ -181,6 +183,11 @@ void StudiyaVC::qurMatn(QWidget* sahifa) {
 }
 
 void StudiyaVC::yukla(const QString& matn) {
+  // Streamed text not yet written belongs to the page that is being replaced.
+  std::string().swap(streamPending_);
+  streamStart_ = 0;
+  if (streamTimer_) streamTimer_->stop();
+  streamRevision_.reset();
   yuklanmoqda_ = true;
   matnView_->setPlainText(matn);
   sahifaKorinishi(matnView_);
@@ -228,11 +235,50 @@ void StudiyaVC::natijaniKorsat(const std::string& amal, const std::string& matn)
 }
 
 void StudiyaVC::natijagaQosh(const std::string& parcha) {
+  streamPending_ += parcha;
+  if (!streamTimer_) {
+    streamTimer_ = new QTimer(this);
+    streamTimer_->setSingleShot(true);
+    streamTimer_->setInterval(kStreamIntervalMs);
+    connect(streamTimer_, &QTimer::timeout, this, &StudiyaVC::flushStream);
+  }
+  if (!streamTimer_->isActive()) streamTimer_->start();
+}
+
+void StudiyaVC::flushStream() {
+  // The document lays out inserted text at once: written in steps within a time budget, a large
+  // backlog costs several turns of the loop, never one long stall.
+  QElapsedTimer spent;
+  spent.start();
+  QTextDocument* doc = matnView_->document();
   yuklanmoqda_ = true;
-  QTextCursor c(matnView_->document());
-  c.movePosition(QTextCursor::End);
-  c.insertText(QString::fromStdString(parcha), matnFormati());
+  while (streamStart_ < streamPending_.size() && !spent.hasExpired(kStreamBudgetMs)) {
+    std::size_t n = std::min(kStreamStepBytes, streamPending_.size() - streamStart_);
+    // A step ends before the first byte of a character, never inside one.
+    while (n > 1 && streamStart_ + n < streamPending_.size() &&
+           (static_cast<unsigned char>(streamPending_[streamStart_ + n]) & 0xC0) == 0x80)
+      --n;
+    QTextCursor c(doc);
+    c.movePosition(QTextCursor::End);
+    if (streamRevision_ && *streamRevision_ == doc->revision()) c.joinPreviousEditBlock();
+    else c.beginEditBlock();
+    c.insertText(QString::fromUtf8(streamPending_.data() + streamStart_, static_cast<qsizetype>(n)), matnFormati());
+    c.endEditBlock();
+    streamRevision_ = doc->revision();
+    streamStart_ += n;
+  }
   yuklanmoqda_ = false;
+  if (streamStart_ == streamPending_.size()) {
+    std::string().swap(streamPending_);
+    streamStart_ = 0;
+  } else {
+    // What is on the page goes from the backlog once it is most of it, so the two are not held twice.
+    if (streamStart_ > streamPending_.size() / 2) {
+      streamPending_ = streamPending_.substr(streamStart_);
+      streamStart_ = 0;
+    }
+    streamTimer_->start();
+  }
   matnView_->verticalScrollBar()->setValue(matnView_->verticalScrollBar()->maximum());
 }
 

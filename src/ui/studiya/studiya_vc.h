@@ -42,6 +42,7 @@ class QLabel;
 class QMenu;
 class QProgressBar;
 class QTextEdit;
+class QTimer;
 class QVBoxLayout;
 
 namespace zarvo {
@@ -151,7 +152,12 @@ class StudiyaVC : public StudiyaBolimi {
   void amallarniUlash();
   void tugmalarniYangila();
   void amalniBajar(const Amal& amal);
+  // Gathers a piece of the streamed result; flushStream writes what gathered onto the page every
+  // kStreamIntervalMs (also after the run ended, until none is left), in steps of kStreamStepBytes
+  // for at most about kStreamBudgetMs a turn: a stream of tiny pieces costs one layout and one
+  // scroll per batch, not per piece, and a backlog never one long stall.
   void natijagaQosh(const std::string& parcha);
+  void flushStream();
   void ishTugadi();
   void ishYakuni();
   void progressniYashir();
@@ -184,6 +190,15 @@ class StudiyaVC : public StudiyaBolimi {
   bool bandmi_ = false;
   std::shared_ptr<AmalVazifasi> amalTask_;
   std::string amalNomi_;
+  static constexpr int kStreamIntervalMs = 50;
+  static constexpr int kStreamBudgetMs = 20;
+  static constexpr std::size_t kStreamStepBytes = 8 * 1024;
+  std::string streamPending_;  // streamed text; from streamStart_ on not yet on the page
+  std::size_t streamStart_ = 0;
+  QTimer* streamTimer_ = nullptr;  // made with the first piece
+  // The document's revision after the last batch: while unchanged (nobody edited in between), the
+  // next batch joins that batch's undo step, so the whole streamed result is undone at once.
+  std::optional<int> streamRevision_;
   // The page's text is being set by the program, not typed.
   bool yuklanmoqda_ = false;
   // The shown text could not be read: read-only, never saved.
