@@ -11,7 +11,6 @@
 #include "core/yollar.h"
 #include "main/ilova.h"
 #include "platform/x11/x11_display.h"
-#include "studio/hujjat_ombori.h"
 
 namespace zarvo {
 namespace {
@@ -47,7 +46,6 @@ int kirish(int argc, char** argv, KirishQismlari k) {
   for (const auto& fayl : {Yollar::diktovkaTarixi(), Yollar::sozlamalar(), Yollar::autostart()}) {
     removeStaleTemporaries(fayl);
   }
-  HujjatOmbori::sweepLeftovers();
 
   int rc;
   {

@@ -50,6 +50,7 @@ std::vector<std::string> TranskripsiyaIshi::Muhit::bosJoylar() const {
   tekshir(bool(apostrof), "apostrof");
   tekshir(soat != nullptr, "soat");
   tekshir(ishchilar != nullptr, "ishchilar");
+  tekshir(ombor != nullptr, "ombor");
   return bos;
 }
 
@@ -231,7 +232,7 @@ Result<Hujjat, IshXatosi> TranskripsiyaIshi::tugatish(std::vector<Segment> segme
     return Error<IshXatosi>{IshXatosi::nutqYoq, nutqYoq};
   }
   muhit_.statistika(d, ishlov, "ok");
-  auto saqlandi = HujjatOmbori::saqla(url, d, segmentlar, muhit_.apostrof());
+  auto saqlandi = muhit_.ombor->saqla(url, d, segmentlar, muhit_.apostrof());
   if (!saqlandi) {
     VumraLog::write("studiya: hujjat saqlanmadi: " + saqlandi.error().text);
     return Error<IshXatosi>{IshXatosi::saqlanmadi, saqlanmadi};

@@ -113,6 +113,7 @@ std::vector<std::string> StudiyaMuhit::bosJoylar() const {
   tekshir(bool(saqlashSorash), "saqlashSorash");
   tekshir(bool(sorovSorash), "sorovSorash");
   tekshir(bool(tarjimaMaqsadi), "tarjimaMaqsadi");
+  tekshir(ombor != nullptr, "ombor");
   return bos;
 }
 
