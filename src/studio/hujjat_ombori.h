@@ -46,6 +46,7 @@ class HujjatOmbori {
   // ildiz: the documents root (the application's is Yollar::hujjatlar()), created by the first
   // saqla(). Throws std::invalid_argument when yozuvchi is empty.
   HujjatOmbori(Path ildiz, Yozuvchi yozuvchi);
+  // Waits until every result handed to saveResultInBackground has been written.
   ~HujjatOmbori();
   HujjatOmbori(const HujjatOmbori&) = delete;
   HujjatOmbori& operator=(const HujjatOmbori&) = delete;

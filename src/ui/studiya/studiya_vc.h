@@ -11,7 +11,7 @@
 // Edits of the cleaned or raw text are written at once to the document's file; a text that cannot
 // be read is shown read-only with a notice and never written over. An action's result streams onto
 // the page only while the page still shows what the action started on, and is stored with the
-// document it started on in any case.
+// document it started on in any case, written by the store off the main thread.
 //
 // The keyboard follows the work: on the list, opening a document moves it to the document's text;
 // an AI action moves it from the buttons it disables to the text; when the strip hides, it goes from
