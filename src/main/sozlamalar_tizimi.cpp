@@ -31,7 +31,7 @@ SozlamalarTizimi sozlamalarTizimi(FonIsh fon, WorkerGroup& ishchilar, Ruxsatlar&
   a.standartQurilma = [] { return AudioDevices::defaultInput(); };
   const LoginItem avto = LoginItem::joriy();
   a.avtoYoqilgan = [avto] { return avto.isEnabled(); };
-  a.avtoOrnat = [avto](bool on) { return avto.set(on); };
+  a.avtoOrnat = [avto](bool on) { return avto.set(on).ok(); };
   a.avtoFayl = Yollar::autostart();
   a.ruxsatlar = &ruxsatlar;
   a.rejalashtir = qtRejalashtiruvchi();
