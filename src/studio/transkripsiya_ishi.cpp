@@ -40,17 +40,8 @@ struct TranskripsiyaIshi::Kutish {
 };
 
 std::vector<std::string> TranskripsiyaIshi::Muhit::bosJoylar() const {
-  std::vector<std::string> bos;
-  auto tekshir = [&bos](bool bor, const char* nom) {
-    if (!bor) bos.emplace_back(nom);
-  };
-  tekshir(bool(tani), "tani");
-  tekshir(band != nullptr, "band");
-  tekshir(bool(statistika), "statistika");
-  tekshir(bool(apostrof), "apostrof");
-  tekshir(soat != nullptr, "soat");
-  tekshir(ishchilar != nullptr, "ishchilar");
-  return bos;
+  return emptySeams(*this, seam("tani", tani), seam("band", band), seam("statistika", statistika),
+                    seam("apostrof", apostrof), seam("soat", soat), seam("ishchilar", ishchilar));
 }
 
 TranskripsiyaIshi::TranskripsiyaIshi(std::filesystem::path url_, Muhit muhit)

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/bos_joylar.h"
 #include "core/main_queue.h"
 #include "core/text_units.h"
 #include "core/vumra_log.h"
@@ -32,12 +33,8 @@ std::string TarjimaNatijasi::ogohlantirish() const {
 }
 
 std::vector<std::string> Tarjimon::Qismlar::bosJoylar() const {
-  std::vector<std::string> bos;
-  if (band == nullptr) bos.emplace_back("band");
-  if (!papka) bos.emplace_back("papka");
-  if (!rejalashtir) bos.emplace_back("rejalashtir");
-  if (soat == nullptr) bos.emplace_back("soat");
-  return bos;
+  return emptySeams(*this, optionalMember(koprik), seam("band", band), seam("papka", papka),
+                    seam("rejalashtir", rejalashtir), seam("soat", soat), optionalMember(bosatishOraligi));
 }
 
 Tarjimon::Tarjimon(Qismlar qismlar) : q_(std::move(qismlar)) {}

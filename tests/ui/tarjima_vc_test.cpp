@@ -12,9 +12,11 @@
 
 #include "ui/vidjetlar/zarvo_uslub.h"
 #include "ui/yuklash/download_sheet.h"
+#include "support/sahta_rejalar.h"
 #include "support/sahta_yuklovchi.h"
 #include "ui/oyna/asosiy_oyna.h"
 #include "support/temp_home.h"
+#include "sahta_bolimlar.h"
 #include "tab_order.h"
 
 namespace zarvo {
@@ -500,11 +502,15 @@ TEST(TarjimaVC, ModelBanneri) {
 TEST(TarjimaVC, AsosiyOynadaIshlaydi) {
   Muhit m;
   m.tayyor = false;
-  AsosiyOyna o;
-  o.qismlar.bolimlar.tarjima = [&m](QWidget* ota) {
+  test::Jurnal jurnal;
+  ManualClock soat;
+  test::SahtaRejalar rejalar(soat);
+  AsosiyOynaQismlari q{test::sahtaBolimlar(jurnal), rejalar.rejalashtiruvchi(),
+                       [] { return std::make_unique<test::SahtaYuklovchi>(); }};
+  q.bolimlar.tarjima = [&m](QWidget* ota) {
     return new TarjimaVC({m.tarjimon, [&m] { return m.tayyor; }, &m.sozlama}, ota);
   };
-  o.qismlar.tarjimaModeliYuklash = [] { return std::make_unique<test::SahtaYuklovchi>(); };
+  AsosiyOyna o(std::move(q));
 
   o.tarjimagaMatn("Salom.", de);
   EXPECT_EQ(o.joriyBolim(), Bolim::tarjima);

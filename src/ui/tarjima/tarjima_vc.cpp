@@ -118,11 +118,7 @@ const TarjimaVC::Qismlar& toliq(const TarjimaVC::Qismlar& q) {
 }  // namespace
 
 std::vector<std::string> TarjimaVC::Qismlar::bosJoylar() const {
-  std::vector<std::string> bos;
-  if (!tarjimon) bos.emplace_back("tarjimon");
-  if (!modelTayyor) bos.emplace_back("modelTayyor");
-  if (sozlama == nullptr) bos.emplace_back("sozlama");
-  return bos;
+  return emptySeams(*this, seam("tarjimon", tarjimon), seam("modelTayyor", modelTayyor), seam("sozlama", sozlama));
 }
 
 TarjimaVC::TarjimaVC(Qismlar qismlar, QWidget* ota)
