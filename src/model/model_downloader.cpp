@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/bos_joylar.h"
 #include "core/main_queue.h"
 #include "core/vumra_log.h"
 #include "net/download.h"
@@ -85,17 +86,9 @@ std::string Failure::matn() const {
 }
 
 std::vector<std::string> ModelDownloader::Manba::bosJoylar() const {
-  std::vector<std::string> bos;
-  auto tekshir = [&bos](bool bor, const char* nom) {
-    if (!bor) bos.emplace_back(nom);
-  };
-  tekshir(!model.fayl.empty() && model.hajm > 0, "model");
-  tekshir(!url.empty(), "url");
-  tekshir(!modelFayl.empty(), "modelFayl");
-  tekshir(!partFayl.empty(), "partFayl");
-  tekshir(bool(sha256), "sha256");
-  tekshir(bool(fon), "fon");
-  return bos;
+  return emptySeams(*this, seam("model", model, [](const MalumModel& m) { return !m.fayl.empty() && m.hajm > 0; }),
+                    seam("url", url), seam("modelFayl", modelFayl), seam("partFayl", partFayl), seam("sha256", sha256),
+                    seam("fon", fon), seam("online", online), seam("soat", soat));
 }
 
 ModelDownloader::ModelDownloader(Manba manba) : manba_(std::move(manba)) {}
@@ -121,6 +114,8 @@ void ModelDownloader::start(Events events) {
   }
   DownloadJob job;
   job.fon = manba_.fon;
+  job.online = manba_.online;
+  job.clock = manba_.soat;
   job.url = manba_.url;
   job.partFile = manba_.partFayl;
   job.expectedBytes = manba_.model.hajm;

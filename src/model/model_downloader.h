@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "core/clock.h"
 #include "core/fon_ish.h"
 #include "core/liveness.h"
 #include "model/model_store.h"
@@ -59,7 +60,9 @@ class ModelDownloader final : public Downloader {
     Path modelFayl;
     Path partFayl;
     std::function<std::optional<std::string>(const Path&)> sha256 = ModelTanlov::faylSha256;
-    FonIsh fon;  // where the attempt runs
+    FonIsh fon;                    // where the attempt runs
+    std::function<bool()> online;  // whether the machine has a network
+    const Clock* soat = nullptr;
 
     std::vector<std::string> bosJoylar() const;
   };

@@ -16,9 +16,9 @@
 #include <mutex>
 #include <optional>
 
+#include "core/bos_joylar.h"
 #include "core/main_queue.h"
 #include "core/vumra_log.h"
-#include "platform/network_presence.h"
 
 namespace zarvo {
 namespace {
@@ -179,8 +179,6 @@ struct ResumableDownload::State : std::enable_shared_from_this<ResumableDownload
       if (!self->cancelled && !self->reported && self->onProgress) self->onProgress(r, t, speed);
     });
   }
-
-  bool online() const { return job.online ? job.online() : hasNetwork(); }
 
   void reportWaiting() {
     postToMain([self = shared_from_this()] {
@@ -351,7 +349,7 @@ std::optional<DownloadResult> ResumableDownload::State::transfer(std::int64_t of
     // that keeps not resolving while the machine is online is more likely one that does not exist:
     // it has a shorter limit. Offline, no name resolves, and the wait goes on until the network returns.
     const bool unresolvedAgain =
-        res.error == HttpError::resolve && (!online() || ++unresolved < job.resolveAttempts);
+        res.error == HttpError::resolve && (!job.online() || ++unresolved < job.resolveAttempts);
     if (res.error == HttpError::connect || unresolvedAgain) {
       if (!waitingLogged) {
         log("ulanib boʻlmadi (" + res.errorText + ") — har " + std::to_string(static_cast<int>(job.retrySeconds)) +
@@ -389,7 +387,19 @@ std::optional<DownloadResult> ResumableDownload::State::transfer(std::int64_t of
   return completeFile(size);
 }
 
-ResumableDownload::ResumableDownload(DownloadJob job) : state_(std::make_shared<State>(std::move(job))) {}
+std::vector<std::string> DownloadJob::bosJoylar() const {
+  return emptySeams(*this, seam("url", url), optionalMember(headers), seam("partFile", partFile),
+                    optionalMember(expectedBytes), optionalMember(maxBytes), optionalMember(idleSeconds),
+                    optionalMember(totalSeconds), optionalMember(retrySeconds), optionalMember(resolveAttempts),
+                    seam("online", online), optionalMember(progressSeconds), optionalMember(logPrefix),
+                    seam("clock", clock), seam("fon", fon), optionalMember(prepare), optionalMember(alreadyDone),
+                    optionalMember(complete));
+}
+
+ResumableDownload::ResumableDownload(DownloadJob job) {
+  bosJoySiz("DownloadJob", job.bosJoylar());
+  state_ = std::make_shared<State>(std::move(job));
+}
 
 ResumableDownload::~ResumableDownload() { cancel(); }
 

@@ -102,15 +102,18 @@ struct DownloadJob {
   double totalSeconds = 14'400;
   double retrySeconds = 10;
   int resolveAttempts = 6;
-  std::function<bool()> online;  // empty: the machine's routes (platform/network_presence.h)
+  std::function<bool()> online;  // required: whether the machine has a network (its routes)
   double progressSeconds = 0.4;
   std::string logPrefix = "yuklash: ";
-  const Clock* clock = &Clock::system();
-  FonIsh fon;  // required: where the attempt runs
+  const Clock* clock = nullptr;  // required
+  FonIsh fon;                    // required: where the attempt runs
 
   std::function<std::optional<DownloadResult>()> prepare;
   std::function<bool()> alreadyDone;
   std::function<DownloadResult(const Path& part, std::int64_t size)> complete;
+
+  // The names of the required members left empty (url, partFile, online, clock, fon).
+  std::vector<std::string> bosJoylar() const;
 };
 
 class ResumableDownload {
@@ -118,6 +121,7 @@ class ResumableDownload {
   using Progress = std::function<void(std::int64_t received, std::int64_t total, double bytesPerSecond)>;
   using Finish = std::function<void(const DownloadResult&)>;
 
+  // Throws std::invalid_argument naming the empty members of job.
   explicit ResumableDownload(DownloadJob job);
   // Cancels; the worker ends on its own without being waited for.
   ~ResumableDownload();

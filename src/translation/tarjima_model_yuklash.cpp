@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "archive/tar_arxiv.h"
+#include "core/bos_joylar.h"
 #include "core/main_queue.h"
 #include "core/remove_tree.h"
 #include "core/vumra_log.h"
@@ -150,20 +151,10 @@ std::optional<std::string> xatoMatni(const DownloadResult& r) {
 }  // namespace
 
 std::vector<std::string> TarjimaModelYuklash::Sozlama::bosJoylar() const {
-  std::vector<std::string> bos;
-  auto tekshir = [&bos](bool bor, const char* nom) {
-    if (!bor) bos.emplace_back(nom);
-  };
-  tekshir(!url.empty(), "url");
-  tekshir(!qollab.empty(), "qollab");
-  tekshir(!papka.empty(), "papka");
-  tekshir(!eskiPapka.empty(), "eskiPapka");
-  tekshir(taxminiyBayt > 0, "taxminiyBayt");
-  tekshir(kerakliJoy > 0, "kerakliJoy");
-  tekshir(bool(joyBormi), "joyBormi");
-  tekshir(soat != nullptr, "soat");
-  tekshir(bool(fon), "fon");
-  return bos;
+  return emptySeams(*this, seam("url", url), seam("qollab", qollab), seam("papka", papka), seam("eskiPapka", eskiPapka),
+                    seam("taxminiyBayt", taxminiyBayt), seam("kerakliJoy", kerakliJoy), seam("joyBormi", joyBormi),
+                    optionalMember(idleSeconds), optionalMember(totalSeconds), seam("soat", soat), seam("fon", fon),
+                    seam("online", online));
 }
 
 TarjimaModelYuklash::TarjimaModelYuklash(Sozlama sozlama) : sozlama_(std::move(sozlama)) {}
@@ -185,6 +176,7 @@ void TarjimaModelYuklash::start(Events events) {
   job.idleSeconds = sozlama_.idleSeconds;
   job.totalSeconds = sozlama_.totalSeconds;
   job.clock = sozlama_.soat;
+  job.online = sozlama_.online;
   job.logPrefix = "tarjima modeli: ";
   job.prepare = [h = holat_] { return tayyorla(h); };
   job.complete = [h = holat_](const Path& part, std::int64_t) { return ochish(h, part); };

@@ -151,6 +151,8 @@ void LinuxUpdater::yukla(const UpdateItem& item) {
   ish.expectedBytes = item.hajm;
   ish.logPrefix = "yangilanish: ";
   ish.fon = s_.fon;
+  ish.clock = s_.soat;
+  ish.online = s_.online;
   auto korsat = [tirik = tirik_.watch(), this, tsikl = tsikl_](std::function<void(UpdateUserDriver&)> f) {
     postToMain([tirik, this, tsikl, f = std::move(f)] {
       if (tirik && ochiq_ && tsikl_ == tsikl) f(haydovchi_);

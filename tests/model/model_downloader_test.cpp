@@ -73,6 +73,8 @@ class ModelDownloaderTest : public ::testing::Test {
     m.modelFayl = Yollar::model();
     m.partFayl = Yollar::model().string() + ".part";
     m.fon = workers.fon();
+    m.online = [] { return true; };
+    m.soat = &Clock::system();
     return m;
   }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <fstream>
 #include <limits>
+#include <stdexcept>
 #include <tuple>
 
 #include "core/atomic_file.h"
@@ -47,6 +48,8 @@ class Download : public ::testing::Test {
     j.partFile = part;
     j.expectedBytes = static_cast<std::int64_t>(whole.size());
     j.fon = workers.fon();
+    j.clock = &Clock::system();
+    j.online = [] { return true; };
     return j;
   }
 
@@ -298,6 +301,16 @@ TEST_F(Download, AnUnresolvableNameEndsAfterItsAttemptsOnlyWhileOnline) {
   EXPECT_EQ(p.results[0].outcome, DownloadOutcome::network);
   EXPECT_EQ(p.results[0].network, HttpError::resolve);
   EXPECT_EQ(tarmoqXatosiMatni(HttpError::resolve), "Server topilmadi. Internetni tekshirib, qayta urinib koʻring.");
+}
+
+// The network presence, the clock and the worker come from the caller: none has a default.
+TEST_F(Download, AJobMissingItsSeamsIsRefused) {
+  try {
+    ResumableDownload d{DownloadJob{}};
+    ADD_FAILURE() << "an empty job was taken";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_STREQ(e.what(), "DownloadJob: boʻsh joylar: url, partFile, online, clock, fon");
+  }
 }
 
 TEST_F(Download, ProgressIsSampledAndCountsOnlyThisAttemptsBytes) {
