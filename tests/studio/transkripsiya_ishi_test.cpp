@@ -286,7 +286,8 @@ TEST_F(TranskripsiyaIshiTest, EndingsOtherThanADocument) {
        [](Sorov&) -> Segmentlar { return Error<TanishXatosi>{TanishXatosi::model, "Model fayli topilmadi"}; },
        false, "Model fayli topilmadi", IshXatosi::tanish, std::nullopt},
       // Thrown on the job's worker thread, it would end the process.
-      {"memory runs out", [](Sorov&) -> Segmentlar { throw std::bad_alloc(); }, false, MediaXato::oqishXatosi().xabar(),
+      {"memory runs out", [](Sorov&) -> Segmentlar { throw std::bad_alloc(); }, false,
+       mediaXatosi(MediaXato::oqishXatosi).text,
        IshXatosi::media, std::nullopt},
   };
   const auto oddiyJavob = dvigatel.javob;

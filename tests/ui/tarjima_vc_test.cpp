@@ -221,7 +221,8 @@ TEST(TarjimaVC, TarjimaJarayoniVaNatija) {
       {"boʻsh tarjima", TarjimaNatijasi{"", 0}, "", "", false},
       {"baʼzi jumlalar qolgan", TarjimaNatijasi{"Привет. Dunyo.", 1}, "Привет. Dunyo.",
        "1 ta jumla tarjima qilinmadi va asl holicha qoldi.", true},
-      {"model yuklanmadi", TarjimaXatosi::modelYuklanmadi, "", xatoMatni(TarjimaXatosi::modelYuklanmadi), false},
+      {"model yuklanmadi", tarjimaXatosi(TarjimaXatosi::modelYuklanmadi), "",
+       tarjimaXatosi(TarjimaXatosi::modelYuklanmadi).text, false},
   };
   for (const Hol& h : hollar) {
     SCOPED_TRACE(h.nom);
@@ -270,7 +271,7 @@ TEST(TarjimaVC, IkkinchiBosishBekorQiladi) {
   EXPECT_EQ(m.tarjimon->ishlar.size(), 1u);
   EXPECT_TRUE(vc->ishHolati());  // until the translator answers
   EXPECT_EQ(vc->tarjimaTugma()->text(), "Bekor qilish");
-  m.tarjimon->tugat(TarjimaXatosi::bekorQilindi);
+  m.tarjimon->tugat(tarjimaXatosi(TarjimaXatosi::bekorQilindi));
   EXPECT_EQ(yozuv(vc->jarayonYozuv()), "Tarjima bekor qilindi.");
   EXPECT_EQ(vc->tarjimaTugma()->text(), "Tarjima");
   EXPECT_EQ(matn(vc->natijaView()), "");
@@ -364,9 +365,9 @@ TEST(TarjimaVC, EskirganIshNatijasiYozilmaydi) {
     TarjimaNatija eskiNatija;
   };
   const Hol hollar[] = {
-      {"uzatish, eski ish bekor boʻldi", false, TarjimaXatosi::bekorQilindi},
+      {"uzatish, eski ish bekor boʻldi", false, tarjimaXatosi(TarjimaXatosi::bekorQilindi)},
       {"uzatish, eski ish oxirgi jumlada tugadi", false, TarjimaNatijasi{"Старый перевод.", 0}},
-      {"almashtirish, eski ish bekor boʻldi", true, TarjimaXatosi::bekorQilindi},
+      {"almashtirish, eski ish bekor boʻldi", true, tarjimaXatosi(TarjimaXatosi::bekorQilindi)},
       {"almashtirish, eski ish oxirgi jumlada tugadi", true, TarjimaNatijasi{"Старый перевод.", 0}},
   };
   for (const Hol& h : hollar) {
