@@ -81,25 +81,22 @@ std::string tarmoqXatosiMatni(HttpError xato) {
   }
 }
 
-DownloadResult DownloadResult::done(std::int64_t size) {
-  DownloadResult r;
-  r.size = size;
-  return r;
+Error<DownloadError> DownloadError::rejected(std::string why) { return {{.tur = Tur::rejected}, std::move(why)}; }
+
+Error<DownloadError> DownloadError::writeFailed(std::string why) { return {{.tur = Tur::writeFailed}, std::move(why)}; }
+
+namespace {
+
+Error<DownloadError> httpStatusError(int status) {
+  return {{.tur = DownloadError::Tur::httpStatus, .status = status}, "HTTP " + std::to_string(status)};
 }
 
-DownloadResult DownloadResult::rejected(std::string why) {
-  DownloadResult r;
-  r.outcome = DownloadOutcome::rejected;
-  r.detail = std::move(why);
-  return r;
+Error<DownloadError> sizeError(DownloadError::Tur tur, std::int64_t present, std::int64_t expected) {
+  return {{.tur = tur, .present = present, .expected = expected},
+          std::to_string(present) + " / " + std::to_string(expected) + " bayt"};
 }
 
-DownloadResult DownloadResult::writeFailed(std::string why) {
-  DownloadResult r;
-  r.outcome = DownloadOutcome::writeFailed;
-  r.detail = std::move(why);
-  return r;
-}
+}  // namespace
 
 struct ResumableDownload::State : std::enable_shared_from_this<ResumableDownload::State> {
   explicit State(DownloadJob j) : job(std::move(j)) {}
@@ -202,7 +199,7 @@ struct ResumableDownload::State : std::enable_shared_from_this<ResumableDownload
   std::optional<DownloadResult> transfer(std::int64_t offset);
   DownloadResult completeFile(std::int64_t size) {
     if (job.complete) return job.complete(job.partFile, size);
-    return DownloadResult::done(size);
+    return size;
   }
 };
 
@@ -223,11 +220,11 @@ std::optional<DownloadResult> ResumableDownload::State::attempt() {
   if (job.prepare) {
     if (auto result = job.prepare()) return result;
   }
-  if (job.alreadyDone && job.alreadyDone()) return DownloadResult::done(job.expectedBytes);
+  if (job.alreadyDone && job.alreadyDone()) return job.expectedBytes;
 
   std::error_code ec;
   std::filesystem::create_directories(job.partFile.parent_path(), ec);
-  if (ec) return DownloadResult::writeFailed(ec.message());
+  if (ec) return DownloadError::writeFailed(ec.message());
 
   const std::int64_t expected = job.expectedBytes;
   const std::int64_t size = fileSize(job.partFile);
@@ -244,7 +241,7 @@ std::optional<DownloadResult> ResumableDownload::State::attempt() {
     std::lock_guard lock(fileMu);
     if (cancelled) return std::nullopt;
     fd = ::open(job.partFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0) return DownloadResult::writeFailed("'" + job.partFile.filename().string() + "' ochilmadi");
+    if (fd < 0) return DownloadError::writeFailed("'" + job.partFile.filename().string() + "' ochilmadi");
   }
   received = offset;
   lastBytes = offset;
@@ -288,10 +285,7 @@ std::optional<DownloadResult> ResumableDownload::State::transfer(std::int64_t of
         restart = true;
         return false;
       } else if (head.status != 200 && head.status != 206) {
-        DownloadResult r;
-        r.outcome = DownloadOutcome::httpStatus;
-        r.status = head.status;
-        stop = r;
+        stop = httpStatusError(head.status);
         return false;
       }
       // A length no file could reach on top of the offset is the server's error, not a total.
@@ -302,15 +296,11 @@ std::optional<DownloadResult> ResumableDownload::State::transfer(std::int64_t of
     };
     cb.onData = [&](std::string_view piece) {
       if (most > 0 && received + static_cast<std::int64_t>(piece.size()) > most) {
-        DownloadResult r;
-        r.outcome = DownloadOutcome::tooLong;
-        r.size = received + static_cast<std::int64_t>(piece.size());
-        r.expected = most;
-        stop = r;
+        stop = sizeError(DownloadError::Tur::tooLong, received + static_cast<std::int64_t>(piece.size()), most);
         return false;
       }
       if (auto failure = append(piece)) {
-        if (!failure->empty()) stop = DownloadResult::writeFailed(*failure);
+        if (!failure->empty()) stop = DownloadError::writeFailed(*failure);
         return false;
       }
       received += static_cast<std::int64_t>(piece.size());
@@ -325,7 +315,7 @@ std::optional<DownloadResult> ResumableDownload::State::transfer(std::int64_t of
       break;
     }
     if (stop) {
-      if (stop->outcome == DownloadOutcome::tooLong) {
+      if (stop->error().kind.tur == DownloadError::Tur::tooLong) {
         closeFile();
         ::unlink(job.partFile.c_str());
         log("server kutilganidan koʻp bayt yubordi — .part oʻchirildi");
@@ -333,14 +323,9 @@ std::optional<DownloadResult> ResumableDownload::State::transfer(std::int64_t of
       return stop;
     }
     if (restart) {
-      if (offset == 0 || restarted) {
-        DownloadResult r;
-        r.outcome = DownloadOutcome::httpStatus;
-        r.status = 206;
-        return r;
-      }
+      if (offset == 0 || restarted) return httpStatusError(206);
       log("server boshqa joydan yubordi — noldan boshlanadi");
-      if (!emptyFile()) return DownloadResult::writeFailed(systemText(errno));
+      if (!emptyFile()) return DownloadError::writeFailed(systemText(errno));
       restarted = true;
       offset = 0;
       continue;
@@ -364,12 +349,8 @@ std::optional<DownloadResult> ResumableDownload::State::transfer(std::int64_t of
       }
     }
     if (!res.ok()) {
-      DownloadResult r;
-      r.outcome = DownloadOutcome::network;
-      r.network = res.error;
-      r.detail = res.errorText;
-      log("tarmoq xatosi — " + r.detail);
-      return r;
+      log("tarmoq xatosi — " + res.errorText);
+      return Error<DownloadError>{{.tur = DownloadError::Tur::network, .network = res.error}, res.errorText};
     }
     break;
   }
@@ -377,11 +358,7 @@ std::optional<DownloadResult> ResumableDownload::State::transfer(std::int64_t of
   closeFile();
   const std::int64_t size = fileSize(job.partFile);
   if (size < expected) {
-    DownloadResult r;
-    r.outcome = DownloadOutcome::shortFile;
-    r.size = size;
-    r.expected = expected;
-    return r;
+    return sizeError(DownloadError::Tur::shortFile, size, expected);
   }
   if (cancelled) return std::nullopt;
   return completeFile(size);
