@@ -69,12 +69,10 @@ int job(const fs::path& file) {
   zarvo::installMainPoster([&main](std::function<void()> j) { main.async(std::move(j)); });
   zarvo::WorkerGroup workers([](std::function<void()> w) { std::thread(std::move(w)).detach(); });
   zarvo::TranskripsiyaIshi::Muhit m;
-  m.tani = [](std::vector<float> s, auto, auto, auto done) {
+  m.tani = [](std::vector<float> s, auto, auto) -> zarvo::Segmentlar {
     double sum = 0;
     for (float x : s) sum += x;
-    zarvo::postToMain([done, n = s.size(), sum] {
-      done(std::vector<zarvo::Segment>{{0, 1, "n=" + std::to_string(n) + " " + std::to_string(sum)}});
-    });
+    return std::vector<zarvo::Segment>{{0, 1, "n=" + std::to_string(s.size()) + " " + std::to_string(sum)}};
   };
   m.statistika = [](double, double, const std::string&) {};
   m.apostrof = [] { return zarvo::Apostrof::standart; };

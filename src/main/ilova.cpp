@@ -180,9 +180,8 @@ AsosiyOynaQismlari Ilova::oynaQismlari() {
 
 TranskripsiyaIshi::Muhit Ilova::ishMuhiti() {
   TranskripsiyaIshi::Muhit m;
-  m.tani = [this](std::vector<float> s, std::function<void(int)> p, std::function<bool()> b,
-                  std::function<void(Segmentlar)> t) {
-    whisper_.transcribeSegments(std::move(s), std::move(p), std::move(b), std::move(t));
+  m.tani = [this](std::vector<float> s, std::function<void(int)> p, std::function<bool()> b) {
+    return whisper_.transcribeSegments(std::move(s), std::move(p), std::move(b));
   };
   m.band = &bandlik_.studiya;
   // A studio job's record has the same shape as a dictation's.

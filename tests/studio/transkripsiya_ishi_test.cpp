@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <atomic>
+#include <future>
 #include <mutex>
 #include <new>
 #include <stdexcept>
@@ -31,32 +32,28 @@ struct Sorov {
   std::size_t namunalar;
   std::function<void(int)> progress;
   std::function<bool()> bekor;
-  std::function<void(Segmentlar)> tugadi;
 };
 
-// A stand-in engine: records every piece and answers as javob says (by default on the main queue:
-// progress 0, 50, 100 and one segment at 0.25..0.75 s of the piece).
+// A stand-in engine: records every piece and answers, on the job's worker, as javob says (by
+// default progress 0, 50, 100 and one segment at 0.25..0.75 s of the piece).
 struct SahtaDvigatel {
   std::mutex mu;
   std::vector<std::size_t> bolaklar;
-  std::function<void(Sorov&, int tartib)> javob = [](Sorov& s, int tartib) {
-    postToMain([s, tartib] {
-      for (int p : {0, 50, 100}) s.progress(p);
-      s.tugadi(std::vector<Segment>{{0.25, 0.75, "bolak " + std::to_string(tartib)}});
-    });
+  std::function<Segmentlar(Sorov&, int tartib)> javob = [](Sorov& s, int tartib) -> Segmentlar {
+    for (int p : {0, 50, 100}) s.progress(p);
+    return std::vector<Segment>{{0.25, 0.75, "bolak " + std::to_string(tartib)}};
   };
 
   TranskripsiyaIshi::Tani tani() {
-    return [this](std::vector<float> samples, std::function<void(int)> p, std::function<bool()> b,
-                  std::function<void(Segmentlar)> t) {
-      Sorov s{samples.size(), std::move(p), std::move(b), std::move(t)};
+    return [this](std::vector<float> samples, std::function<void(int)> p, std::function<bool()> b) {
+      Sorov s{samples.size(), std::move(p), std::move(b)};
       int tartib;
       {
         std::lock_guard lock(mu);
         bolaklar.push_back(s.namunalar);
         tartib = static_cast<int>(bolaklar.size());
       }
-      javob(s, tartib);
+      return javob(s, tartib);
     };
   }
 };
@@ -221,14 +218,10 @@ TEST_F(TranskripsiyaIshiTest, CancelStopsAtEveryPoint) {
     hodisalar.clear();
     auto i = ish(f, {5, 4, 1});
     std::weak_ptr<TranskripsiyaIshi> w = i;
-    dvigatel.javob = [w, q](Sorov& s, int) {
+    dvigatel.javob = [w, q](Sorov& s, int) -> Segmentlar {
       if (auto i = w.lock()) i->bekorQil();
-      postToMain([s, q] {
-        if (q == tanishPaytida && s.bekor())
-          s.tugadi(Error<TanishXatosi>{TanishXatosi::bekorQilindi, "Bekor qilindi."});
-        else
-          s.tugadi(std::vector<Segment>{{0, 1, "matn"}});
-      });
+      if (q == tanishPaytida && s.bekor()) return Error<TanishXatosi>{TanishXatosi::bekorQilindi, "Bekor qilindi."};
+      return std::vector<Segment>{{0, 1, "matn"}};
     };
     if (q == boshida) i->bekorQil();
     EXPECT_EQ(ishlat(i), "xato: Bekor qilindi.");
@@ -243,11 +236,17 @@ TEST_F(TranskripsiyaIshiTest, CancelStopsAtEveryPoint) {
 
 TEST_F(TranskripsiyaIshiTest, ASecondJobIsRefusedWhileOneRuns) {
   const fs::path f = ohang("ikki.wav", 3);
-  std::optional<Sorov> ushlangan;
-  dvigatel.javob = [&](Sorov& s, int) { postToMain([&ushlangan, s] { ushlangan = s; }); };
+  std::atomic<bool> ushlangan{false};
+  std::promise<void> javobBer;
+  std::shared_future<void> javobBerildi = javobBer.get_future().share();
+  dvigatel.javob = [&ushlangan, javobBerildi](Sorov&, int) -> Segmentlar {
+    ushlangan = true;
+    javobBerildi.wait();
+    return std::vector<Segment>{{0, 1, "birinchi"}};
+  };
   auto birinchi = ish(f);
   birinchi->boshla();
-  ASSERT_TRUE(loop.runUntil([&] { return ushlangan.has_value(); }));
+  ASSERT_TRUE(loop.runUntil([&] { return ushlangan.load(); }));
   EXPECT_TRUE(studiya.ishlayapti());
 
   auto ikkinchi = ish(f);
@@ -262,7 +261,7 @@ TEST_F(TranskripsiyaIshiTest, ASecondJobIsRefusedWhileOneRuns) {
   EXPECT_TRUE(hodisalar.empty());
   EXPECT_TRUE(studiya.ishlayapti());
 
-  ushlangan->tugadi(std::vector<Segment>{{0, 1, "birinchi"}});
+  javobBer.set_value();
   ASSERT_TRUE(loop.runUntil([&] { return hujjat.has_value(); }));
   EXPECT_EQ(hodisalar, (std::vector<std::string>{"tugadi", "tayyor"}));
   EXPECT_FALSE(studiya.ishlayapti());
@@ -272,24 +271,23 @@ TEST_F(TranskripsiyaIshiTest, EndingsOtherThanADocument) {
   const fs::path f = ohang("uch.wav", 3);
   struct Hol {
     std::string nom;
-    std::function<void(Sorov&)> javob;
+    std::function<Segmentlar(Sorov&)> javob;
     bool yozishBuziq;
     std::string kutilgan;
     IshXatosi tur;
     std::optional<std::string> statistika;
   };
   const std::vector<Hol> hollar = {
-      {"no speech", [](Sorov& s) { postToMain([s] { s.tugadi(std::vector<Segment>{}); }); }, false,
-       "Faylda nutq aniqlanmadi.", IshXatosi::nutqYoq, "xato:nutq_yoq"},
+      {"no speech", [](Sorov&) -> Segmentlar { return std::vector<Segment>{}; }, false, "Faylda nutq aniqlanmadi.",
+       IshXatosi::nutqYoq, "xato:nutq_yoq"},
       {"save fails", nullptr, true, "Diskka saqlab boʻlmadi. Joy yetarli boʻlmasligi mumkin.", IshXatosi::saqlanmadi,
        "ok"},
       {"engine fails",
-       [](Sorov& s) {
-         postToMain([s] { s.tugadi(Error<TanishXatosi>{TanishXatosi::model, "Model fayli topilmadi"}); });
-       },
+       [](Sorov&) -> Segmentlar { return Error<TanishXatosi>{TanishXatosi::model, "Model fayli topilmadi"}; },
        false, "Model fayli topilmadi", IshXatosi::tanish, std::nullopt},
       // Thrown on the job's worker thread, it would end the process.
-      {"memory runs out", [](Sorov&) { throw std::bad_alloc(); }, false, mediaXatosi(MediaXato::oqishXatosi).text,
+      {"memory runs out", [](Sorov&) -> Segmentlar { throw std::bad_alloc(); }, false,
+       mediaXatosi(MediaXato::oqishXatosi).text,
        IshXatosi::media, std::nullopt},
   };
   const auto oddiyJavob = dvigatel.javob;
@@ -297,7 +295,7 @@ TEST_F(TranskripsiyaIshiTest, EndingsOtherThanADocument) {
     SCOPED_TRACE(h.nom);
     statistika.clear();
     hodisalar.clear();
-    dvigatel.javob = h.javob ? [j = h.javob](Sorov& s, int) { j(s); } : oddiyJavob;
+    dvigatel.javob = h.javob ? [j = h.javob](Sorov& s, int) { return j(s); } : oddiyJavob;
     if (h.yozishBuziq)
       HujjatOmbori::yozuvchiniOrnat([](const fs::path&, std::string_view, std::string*) { return false; });
     EXPECT_EQ(ishlat(ish(f)), "xato: " + h.kutilgan);
@@ -324,12 +322,17 @@ TEST_F(TranskripsiyaIshiTest, EndingsOtherThanADocument) {
   EXPECT_TRUE(statistika.empty());
 }
 
-// Quitting: the main queue stands still, so the engine's answer never arrives; stopping the workers
-// still ends the job at once, as cancelled, and join returns. A job started afterwards never runs.
+// Quitting: the engine answers only once asked to cancel (as it does while a dictation holds it);
+// stopping the workers ends the job as cancelled, and join returns. A job started afterwards never
+// runs.
 TEST_F(TranskripsiyaIshiTest, StoppingTheWorkersEndsAJobWaitingForTheEngine) {
   const fs::path f = ohang("toxtat.wav", 3);
   std::atomic<bool> soraldi{false};
-  dvigatel.javob = [&](Sorov&, int) { soraldi = true; };
+  dvigatel.javob = [&](Sorov& s, int) -> Segmentlar {
+    soraldi = true;
+    while (!s.bekor()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return Error<TanishXatosi>{TanishXatosi::bekorQilindi, "Bekor qilindi."};
+  };
   auto i = ish(f);
   i->boshla();
   while (!soraldi) std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -348,7 +351,7 @@ TEST_F(TranskripsiyaIshiTest, StoppingTheWorkersEndsAJobWaitingForTheEngine) {
 TEST(TranskripsiyaIshi, AnEmptySeamStopsTheStartWithItsName) {
   StudiyaBand band;
   TranskripsiyaIshi::Muhit m;
-  m.tani = [](auto, auto, auto, auto) {};
+  m.tani = [](auto, auto, auto) -> Segmentlar { return std::vector<Segment>{}; };
   m.band = &band;
   m.apostrof = [] { return Apostrof::oddiy; };
   m.soat = &Clock::system();
