@@ -10,17 +10,13 @@
 
 namespace zarvo::seq2seq {
 
-std::unique_ptr<MappedFile> MappedFile::open(const std::string& path, std::string* error) {
+LoadResult<std::unique_ptr<MappedFile>> MappedFile::open(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    *error = "cannot open " + path + ": " + std::strerror(errno);
-    return nullptr;
-  }
+  if (fd < 0) return Error<LoadError>{LoadError::file, "cannot open " + path + ": " + std::strerror(errno)};
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    *error = path + " is not a readable file";
     ::close(fd);
-    return nullptr;
+    return Error<LoadError>{LoadError::file, path + " is not a readable file"};
   }
   const auto size = static_cast<size_t>(st.st_size);
   if (size == 0) {
@@ -30,10 +26,7 @@ std::unique_ptr<MappedFile> MappedFile::open(const std::string& path, std::strin
   void* p = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
   const int mapErrno = errno;
   ::close(fd);
-  if (p == MAP_FAILED) {
-    *error = "cannot map " + path + ": " + std::strerror(mapErrno);
-    return nullptr;
-  }
+  if (p == MAP_FAILED) return Error<LoadError>{LoadError::file, "cannot map " + path + ": " + std::strerror(mapErrno)};
   madvise(p, size, MADV_SEQUENTIAL);
   return std::unique_ptr<MappedFile>(new MappedFile(static_cast<const uint8_t*>(p), size));
 }

@@ -7,12 +7,14 @@
 #include <span>
 #include <string>
 
+#include "seq2seq/load_error.h"
+
 namespace zarvo::seq2seq {
 
 class MappedFile {
  public:
-  // Maps `path`; null with *error set when it cannot be opened or mapped.
-  static std::unique_ptr<MappedFile> open(const std::string& path, std::string* error);
+  // Maps `path`; the error `file` when it cannot be opened or mapped.
+  static LoadResult<std::unique_ptr<MappedFile>> open(const std::string& path);
   ~MappedFile();
   MappedFile(const MappedFile&) = delete;
   MappedFile& operator=(const MappedFile&) = delete;

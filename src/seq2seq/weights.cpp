@@ -285,38 +285,27 @@ void adviseHugePages(ggml_backend_buffer_t buffer) {
 
 }  // namespace
 
-std::unique_ptr<Weights> Weights::load(const TransformerSpec& spec, const MappedFile& file,
-                                       Compute compute, ggml_backend_t backend,
-                                       const std::function<bool()>& stop, std::string* error) {
+LoadResult<std::unique_ptr<Weights>> Weights::load(const TransformerSpec& spec, const MappedFile& file,
+                                                   Compute compute, ggml_backend_t backend,
+                                                   const std::function<bool()>& stop) {
   std::unique_ptr<Weights> w(new Weights());
   size_t tensors = 4;
   for (const StackSpec* stack : {&spec.encoder, &spec.decoder}) tensors += 30 * stack->layers.size() + 8;
   ggml_init_params params{ggml_tensor_overhead() * tensors, nullptr, true};
   w->context_ = ggml_init(params);
-  if (w->context_ == nullptr) {
-    *error = "out of memory";
-    return nullptr;
-  }
+  if (w->context_ == nullptr) return Error<LoadError>{LoadError::memory, "out of memory"};
   Builder b(compute, w->context_);
   w->width = spec.width;
   buildStack(b, spec.encoder, w->encoder);
   buildStack(b, spec.decoder, w->decoder);
   w->projection = b.linear(spec.projection);
   w->buffer_ = ggml_backend_alloc_ctx_tensors(w->context_, backend);
-  if (w->buffer_ == nullptr) {
-    *error = "not enough memory for the model's weights";
-    return nullptr;
-  }
+  if (w->buffer_ == nullptr) return Error<LoadError>{LoadError::memory, "not enough memory for the model's weights"};
   ggml_backend_buffer_set_usage(w->buffer_, GGML_BACKEND_BUFFER_USAGE_WEIGHTS);
-  if (!ggml_backend_buffer_is_host(w->buffer_)) {
-    *error = "the compute backend's weights are not in this process's memory";
-    return nullptr;
-  }
+  if (!ggml_backend_buffer_is_host(w->buffer_))
+    return Error<LoadError>{LoadError::backend, "the compute backend's weights are not in this process's memory"};
   adviseHugePages(w->buffer_);
-  if (!b.write(file, stop)) {
-    *error = "the load was stopped";
-    return nullptr;
-  }
+  if (!b.write(file, stop)) return Error<LoadError>{LoadError::stopped, "the load was stopped"};
   w->decoderStepBytes = stepBytes(*w);
   return w;
 }

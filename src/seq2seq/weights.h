@@ -49,11 +49,12 @@ struct StackWeights {
 class Weights {
  public:
   // Converts the tensors named by `spec` from `file` on several threads, releasing each part of
-  // the file's pages once converted. Null with *error when the backend cannot hold them, or when
-  // `stop` (when set; asked on the calling thread between pieces of a few megabytes) answered true.
-  static std::unique_ptr<Weights> load(const TransformerSpec& spec, const MappedFile& file,
-                                       Compute compute, ggml_backend_t backend,
-                                       const std::function<bool()>& stop, std::string* error);
+  // the file's pages once converted. The error `memory` or `backend` when the backend cannot hold
+  // them, `stopped` when `stop` (when set; asked on the calling thread between pieces of a few
+  // megabytes) answered true.
+  static LoadResult<std::unique_ptr<Weights>> load(const TransformerSpec& spec, const MappedFile& file,
+                                                   Compute compute, ggml_backend_t backend,
+                                                   const std::function<bool()>& stop);
   ~Weights();
   Weights(const Weights&) = delete;
   Weights& operator=(const Weights&) = delete;

@@ -62,8 +62,7 @@ bool ochir(const Path& papka) {
 // checks of its load (model.bin's records against its size, shapes against the configuration).
 std::optional<std::string> yaroqsizlik(const Path& papka) {
   if (!TarjimaModel::tayyormi(papka)) return "model fayllari toʻliq emas";
-  std::string xato;
-  if (!seq2seq::Model::check(papka.string(), &xato)) return xato;
+  if (auto tekshirildi = seq2seq::Model::check(papka.string()); !tekshirildi) return tekshirildi.error().text;
   return std::nullopt;
 }
 
