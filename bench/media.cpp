@@ -35,6 +35,7 @@
 #include "core/main_queue.h"
 #include "core/serial_queue.h"
 #include "core/worker_group.h"
+#include "core/yollar.h"
 #include "studio/media.h"
 #include "studio/transkripsiya_ishi.h"
 
@@ -78,6 +79,8 @@ int job(const fs::path& file) {
   m.apostrof = [] { return zarvo::Apostrof::standart; };
   m.soat = &zarvo::Clock::system();
   m.ishchilar = &workers;
+  zarvo::HujjatOmbori store(zarvo::Yollar::hujjatlar(), zarvo::hujjatFayliniYoz);
+  m.ombor = &store;
   zarvo::StudiyaBand band;
   m.band = &band;
   auto ish = std::make_shared<zarvo::TranskripsiyaIshi>(file, m);

@@ -33,7 +33,8 @@ Error<IshXatosi> ishXatosi(const Error<MediaXato>& x) {
 // waiting (cancelled) or is gone.
 std::vector<std::string> TranskripsiyaIshi::Muhit::bosJoylar() const {
   return emptySeams(*this, seam("tani", tani), seam("band", band), seam("statistika", statistika),
-                    seam("apostrof", apostrof), seam("soat", soat), seam("ishchilar", ishchilar));
+                    seam("apostrof", apostrof), seam("soat", soat), seam("ishchilar", ishchilar),
+                    seam("ombor", ombor));
 }
 
 TranskripsiyaIshi::TranskripsiyaIshi(std::filesystem::path url_, Muhit muhit)
@@ -173,7 +174,7 @@ Result<Hujjat, IshXatosi> TranskripsiyaIshi::tugatish(std::vector<Segment> segme
     return Error<IshXatosi>{IshXatosi::nutqYoq, nutqYoq};
   }
   muhit_.statistika(d, ishlov, "ok");
-  auto saqlandi = HujjatOmbori::saqla(url, d, segmentlar, muhit_.apostrof());
+  auto saqlandi = muhit_.ombor->saqla(url, d, segmentlar, muhit_.apostrof());
   if (!saqlandi) {
     VumraLog::write("studiya: hujjat saqlanmadi: " + saqlandi.error().text);
     return Error<IshXatosi>{IshXatosi::saqlanmadi, saqlanmadi};

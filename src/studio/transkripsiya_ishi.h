@@ -43,6 +43,7 @@
 #include "engine/segment.h"
 #include "engine/whisper.h"
 #include "studio/hujjat.h"
+#include "studio/hujjat_ombori.h"
 
 namespace zarvo {
 
@@ -73,6 +74,8 @@ class TranskripsiyaIshi final : public std::enable_shared_from_this<Transkripsiy
     const Clock* soat = nullptr;
     // Where the work runs; it must outlive every job.
     WorkerGroup* ishchilar = nullptr;
+    // Where the document is saved; it must outlive every job.
+    HujjatOmbori* ombor = nullptr;
 
     // The names of the seams left empty; none in a usable set.
     std::vector<std::string> bosJoylar() const;

@@ -35,6 +35,8 @@ TEST(TranskripsiyaE2eTest, TheRealEngineFindingNoSpeechEndsTheJobWithItsMessage)
   m.statistika = [&](double ovoz, double, const std::string& natija) { statistika.emplace_back(ovoz, natija); };
   m.apostrof = [] { return Apostrof::standart; };
   m.soat = &Clock::system();
+  HujjatOmbori ombor(dir.path() / "hujjatlar", hujjatFayliniYoz);
+  m.ombor = &ombor;
   test::IpFon ip;
   WorkerGroup ishchilar(ip.fon());
   m.ishchilar = &ishchilar;
@@ -54,7 +56,7 @@ TEST(TranskripsiyaE2eTest, TheRealEngineFindingNoSpeechEndsTheJobWithItsMessage)
   ASSERT_EQ(statistika.size(), 1u);
   EXPECT_NEAR(statistika[0].first, 0.4, 0.05);
   EXPECT_EQ(statistika[0].second, "xato:nutq_yoq");
-  EXPECT_TRUE(HujjatOmbori::royxat().empty());
+  EXPECT_TRUE(ombor.royxat().empty());
 }
 
 }  // namespace

@@ -65,6 +65,11 @@ struct Statistika {
 
 struct TranskripsiyaIshiTest : ::testing::Test {
   test::TempHome home;
+  std::atomic<bool> yozishBuziq{false};  // every write of the store fails
+  HujjatOmbori ombor{home.path() / "hujjatlar", [this](const fs::path& f, std::string_view data) -> WriteResult {
+                       if (yozishBuziq) return Error<WriteError>{WriteError::system, ""};
+                       return hujjatFayliniYoz(f, data);
+                     }};
   test::TempDir dir;
   test::TestMainLoop loop;
   SahtaDvigatel dvigatel;
@@ -84,8 +89,6 @@ struct TranskripsiyaIshiTest : ::testing::Test {
   test::IpFon ip;
   WorkerGroup ishchilar{ip.fon()};
 
-  ~TranskripsiyaIshiTest() override { HujjatOmbori::yozuvchiniOrnat(nullptr); }
-
   TranskripsiyaIshi::Muhit muhit() {
     TranskripsiyaIshi::Muhit m;
     m.tani = dvigatel.tani();
@@ -97,6 +100,7 @@ struct TranskripsiyaIshiTest : ::testing::Test {
     m.apostrof = [] { return Apostrof::oddiy; };
     m.soat = &Clock::system();
     m.ishchilar = &ishchilar;
+    m.ombor = &ombor;
     return m;
   }
 
@@ -132,8 +136,8 @@ struct TranskripsiyaIshiTest : ::testing::Test {
   }
 };
 
-std::vector<Segment> saqlanganSegmentlar(const Hujjat& h) {
-  auto j = nlohmann::json::parse(readWholeFile(HujjatOmbori::ildiz() / h.id / "segmentlar.json").value());
+std::vector<Segment> saqlanganSegmentlar(const HujjatOmbori& ombor, const Hujjat& h) {
+  auto j = nlohmann::json::parse(readWholeFile(ombor.ildiz() / h.id / "segmentlar.json").value());
   std::vector<Segment> s;
   for (const auto& e : j) s.push_back({e["t0"], e["t1"], e["matn"]});
   return s;
@@ -160,14 +164,14 @@ TEST_F(TranskripsiyaIshiTest, ChunksCoverTheFileOnceAndAreCutAtQuietPoints) {
   ASSERT_TRUE(hujjat);
   EXPECT_EQ(hujjat->davomiylik, 60);
   EXPECT_EQ(hujjat->manbaNomi, "uzun.wav");
-  const std::vector<Segment> s = saqlanganSegmentlar(*hujjat);
+  const std::vector<Segment> s = saqlanganSegmentlar(ombor, *hujjat);
   ASSERT_EQ(s.size(), 4u);
   for (std::size_t k = 0; k < 4; ++k) {
     const double boshi = k == 0 ? 0 : chegaralar[k - 1];
     EXPECT_NEAR(s[k].t0, boshi + 0.25, 1e-9) << k;
     EXPECT_NEAR(s[k].t1, boshi + 0.75, 1e-9) << k;
   }
-  EXPECT_EQ(HujjatOmbori::matnOqi(hujjat->id, MatnTuri::xom), "bolak 1 bolak 2 bolak 3 bolak 4");
+  EXPECT_EQ(ombor.matnOqi(hujjat->id, MatnTuri::xom), "bolak 1 bolak 2 bolak 3 bolak 4");
 
   // Progress never goes back, not across a seam either, and reaches 1.0 only at the very end.
   ASSERT_FALSE(progresslar.empty());
@@ -231,7 +235,7 @@ TEST_F(TranskripsiyaIshiTest, CancelStopsAtEveryPoint) {
     EXPECT_FALSE(studiya.ishlayapti());
   }
   EXPECT_TRUE(statistika.empty());
-  EXPECT_TRUE(HujjatOmbori::royxat().empty());
+  EXPECT_TRUE(ombor.royxat().empty());
 }
 
 TEST_F(TranskripsiyaIshiTest, ASecondJobIsRefusedWhileOneRuns) {
@@ -296,19 +300,18 @@ TEST_F(TranskripsiyaIshiTest, EndingsOtherThanADocument) {
     statistika.clear();
     hodisalar.clear();
     dvigatel.javob = h.javob ? [j = h.javob](Sorov& s, int) { return j(s); } : oddiyJavob;
-    if (h.yozishBuziq)
-      HujjatOmbori::yozuvchiniOrnat([](const fs::path&, std::string_view, std::string*) { return false; });
+    yozishBuziq = h.yozishBuziq;
     EXPECT_EQ(ishlat(ish(f)), "xato: " + h.kutilgan);
     EXPECT_EQ(xatoTuri, h.tur);
-    HujjatOmbori::yozuvchiniOrnat(nullptr);
+    yozishBuziq = false;
     EXPECT_EQ(hodisalar.front(), "tugadi");
     ASSERT_EQ(statistika.size(), h.statistika ? 1u : 0u);
     if (h.statistika) {
       EXPECT_EQ(statistika[0].natija, *h.statistika);
       EXPECT_EQ(statistika[0].ovoz_s, 3);
     }
-    EXPECT_TRUE(HujjatOmbori::royxat().empty());
-    EXPECT_TRUE(!fs::exists(HujjatOmbori::ildiz()) || fs::is_empty(HujjatOmbori::ildiz()));
+    EXPECT_TRUE(ombor.royxat().empty());
+    EXPECT_TRUE(!fs::exists(ombor.ildiz()) || fs::is_empty(ombor.ildiz()));
   }
 
   // A file that is no media at all never reaches the engine.
@@ -359,7 +362,7 @@ TEST(TranskripsiyaIshi, AnEmptySeamStopsTheStartWithItsName) {
     TranskripsiyaIshi("/x/a.wav", m);
     FAIL();
   } catch (const std::invalid_argument& x) {
-    EXPECT_STREQ(x.what(), "TranskripsiyaIshi::Muhit: boʻsh joylar: statistika, ishchilar");
+    EXPECT_STREQ(x.what(), "TranskripsiyaIshi::Muhit: boʻsh joylar: statistika, ishchilar, ombor");
   }
 }
 
@@ -376,7 +379,7 @@ TEST_F(TranskripsiyaIshiTest, AudioEndingBeforeTheContainerEndsTheJobNormally) {
   std::size_t jami = 0;
   for (std::size_t n : dvigatel.bolaklar) jami += n;
   EXPECT_NEAR(jami / 16000.0, 8, 0.1);
-  EXPECT_EQ(saqlanganSegmentlar(*hujjat).size(), dvigatel.bolaklar.size());
+  EXPECT_EQ(saqlanganSegmentlar(ombor, *hujjat).size(), dvigatel.bolaklar.size());
 }
 
 }  // namespace
