@@ -186,7 +186,8 @@ LoadResult<ModelFile> parseModelFile(std::span<const uint8_t> bytes) {
     Variable var;
     if (!readVariable(in, file.binaryVersion, name, var)) return truncated();
     if (file.specRevision == 1) name = mapVersion1Name(name);
-    if (!file.variables.emplace(name, std::move(var)).second) return format("model.bin holds variable " + name + " twice");
+    if (!file.variables.emplace(name, std::move(var)).second)
+      return format("model.bin holds variable " + name + " twice");
   }
   if (file.binaryVersion >= 3) {
     uint32_t aliases = 0;

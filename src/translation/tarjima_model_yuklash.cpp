@@ -52,10 +52,9 @@ Error<DownloadError> arxivBuzilgan() { return DownloadError::rejected("Arxiv buz
 
 // Removes a folder the unpacking made or will replace; a failure is logged with its reason.
 bool ochir(const Path& papka) {
-  std::string xato;
-  if (removeTree(papka, &xato)) return true;
-  log("oʻchirilmadi: " + xato);
-  return false;
+  const WriteResult ochirildi = removeTree(papka);
+  if (!ochirildi) log("oʻchirilmadi: " + ochirildi.error().text);
+  return ochirildi.ok();
 }
 
 // Why the unpacked folder cannot be the model, or none: every file present, and the engine's own
