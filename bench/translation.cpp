@@ -14,6 +14,11 @@
 // Goals: step <= 1.5 x bound at beam 1, <= 2.5 x at beam 4; busy <= 3 x idle; load <= 3 s (3.3B);
 // peak RSS <= weights + 10%; a cancel returns within one encoder layer.
 //
+// Then the start of a sentence on a loaded model (encoder, cross-attention buffer, decoder cache,
+// a few steps; and a longer sentence whose cache grows), with glibc's default allocator policy and
+// with the application's (setAllocatorPolicy: every block from 1 MiB up mapped afresh), each in a
+// process of its own: ms and minor page faults per sentence. Goal: the policy costs nothing.
+//
 // Each model is written by one child process and measured by others, so that the peak RSS is the
 // engine's own and every load starts afresh.
 #include <sys/mman.h>
@@ -35,6 +40,7 @@
 #include <vector>
 
 #include "core/compute_threads.h"
+#include "main/allocator_policy.h"
 #include "main/openmp_spin.h"
 #include "nllb_writer.h"
 #include "olchov.h"
@@ -44,11 +50,13 @@
 namespace {
 
 const char kUsage[] =
-    "usage: translation [--help] [--threads N] [--idle] [WORK-FOLDER] [kernel] [600m] [3.3b]\n"
+    "usage: translation [--help] [--threads N] [--idle] [--start-only] [WORK-FOLDER] [kernel] [600m]\n"
+    "                   [3.3b]\n"
     "  Everything when no part is named: the kernel's speeds, then each shape; WORK-FOLDER\n"
     "  (default: a temporary folder) holds the models while they are measured. Threads: the\n"
     "  engine's rule (4, or fewer usable processors), or N for every translation. --idle leaves\n"
-    "  out the busy-loop runs, which load a shared machine.\n";
+    "  out the busy-loop runs, which load a shared machine. --start-only measures only the start of\n"
+    "  a sentence under both allocator policies.\n";
 
 constexpr int kRepeats = 3;
 
@@ -367,6 +375,83 @@ int run(const Bench& bench, const fs::path& dir, int threads, bool busyToo) {
   return 0;
 }
 
+// The sentences the start figure times: source tokens, beam, decoding steps. Four steps stay within
+// the decoder cache's first capacity; forty grow it twice.
+struct StartCase {
+  int tokens, beam, steps;
+};
+constexpr StartCase kStartCases[] = {{30, 1, 4}, {30, 4, 4}, {120, 4, 40}};
+constexpr int kStartCaseCount = sizeof kStartCases / sizeof kStartCases[0];
+
+struct StartCost {
+  bench::Figure ms[kStartCaseCount];
+  double faults[kStartCaseCount] = {};  // median minor page faults per sentence
+  char loadText[112] = {};
+};
+
+std::vector<std::string> source_of(int tokens) {
+  std::vector<std::string> source = {"eng_Latn"};
+  for (int i = 0; i < tokens - 2; ++i) source.push_back("madeupword" + std::to_string(100 + i % 900));
+  source.push_back("</s>");
+  return source;
+}
+
+// Loads the model in this process, under the application's allocator policy when `policy`, and
+// times new sentences on it; the figures go to *cost.
+int measure_start_once(const fs::path& dir, int threads, bool policy, StartCost* cost) {
+  if (policy) zarvo::setAllocatorPolicy();
+  auto loaded = seq2seq::Model::load(dir.string(), seq2seq::Compute::int8, threads);
+  if (!loaded) {
+    std::fprintf(stderr, "%s\n", loaded.error().text.c_str());
+    return 1;
+  }
+  const auto& model = loaded.value();
+  for (int c = 0; c < kStartCaseCount; ++c) {
+    const StartCase& k = kStartCases[c];
+    const std::vector<std::string> source = source_of(k.tokens);
+    std::vector<double> faults;
+    cost->ms[c] = bench::repeated(2 * kRepeats, [&] {
+      rusage before{}, after{};
+      getrusage(RUSAGE_SELF, &before);
+      const double ms = translate_seconds(*model, source, k.beam, k.steps) * 1e3;
+      getrusage(RUSAGE_SELF, &after);
+      faults.push_back(static_cast<double>(after.ru_minflt - before.ru_minflt));
+      return ms;
+    });
+    faults.erase(faults.begin());  // the warm-up's
+    cost->faults[c] = bench::median(faults);
+  }
+  std::snprintf(cost->loadText, sizeof cost->loadText, "%s", bench::loadAverage().c_str());
+  return 0;
+}
+
+// The start of a sentence with glibc's default policy and with the application's, one process each.
+bool measure_start(const fs::path& dir, int threads) {
+  void* page = mmap(nullptr, 2 * sizeof(StartCost), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS,
+                    -1, 0);
+  if (page == MAP_FAILED) return false;
+  auto* shared = static_cast<StartCost*>(page);  // zeroed by mmap
+  const bool ok = in_child([&] { return measure_start_once(dir, threads, false, &shared[0]); }) &&
+                  in_child([&] { return measure_start_once(dir, threads, true, &shared[1]); });
+  if (ok) {
+    const StartCost& plain = shared[0];
+    const StartCost& fixed = shared[1];
+    std::printf("  a new sentence on a loaded model, glibc's default allocator policy against the "
+                "application's (blocks from 1 MiB mapped), min / median ms and minor page faults per "
+                "sentence (goal: ratio 1.0):\n");
+    for (int c = 0; c < kStartCaseCount; ++c) {
+      const StartCase& k = kStartCases[c];
+      std::printf("    %d tokens, beam %d, %d steps: default %.1f / %.1f ms, %.0f faults (%s); "
+                  "policy %.1f / %.1f ms, %.0f faults (%s); policy / default %.2f\n",
+                  k.tokens, k.beam, k.steps, plain.ms[c].min, plain.ms[c].median, plain.faults[c],
+                  plain.loadText, fixed.ms[c].min, fixed.ms[c].median, fixed.faults[c],
+                  fixed.loadText, fixed.ms[c].median / plain.ms[c].median);
+    }
+  }
+  munmap(page, 2 * sizeof(StartCost));
+  return ok;
+}
+
 // Loads from a warm page cache kRepeats times, each in a fresh process, after one warming read.
 bool measure_loads(const Bench& bench, const fs::path& dir, int threads) {
   {
@@ -434,12 +519,15 @@ int main(int argc, char** argv) {
   std::vector<std::string> wanted;
   int threads = 0;
   bool busyToo = true;
+  bool startOnly = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--threads" && i + 1 < argc && std::atoi(argv[i + 1]) > 0) {
       threads = std::atoi(argv[++i]);
     } else if (a == "--idle") {
       busyToo = false;
+    } else if (a == "--start-only") {
+      startOnly = true;
     } else if (a == "kernel" || a == "600m" || a == "3.3b") {
       wanted.push_back(a);
     } else if (a.empty() || a[0] == '-' || !work.empty()) {
@@ -458,7 +546,7 @@ int main(int argc, char** argv) {
   auto named = [&](const char* part) {
     return wanted.empty() || std::find(wanted.begin(), wanted.end(), part) != wanted.end();
   };
-  if (named("kernel")) kernel_speeds();
+  if (named("kernel") && !startOnly) kernel_speeds();
   int status = 0;
   for (const Bench& bench : all) {
     if (!named(bench.name)) continue;
@@ -469,8 +557,10 @@ int main(int argc, char** argv) {
       continue;
     }
     const fs::path dir = work / bench.name;
-    if (!in_child([&] { return write_model(bench, dir); }) || !measure_loads(bench, dir, threads) ||
-        !in_child([&] { return run(bench, dir, threads, busyToo); })) {
+    if (!in_child([&] { return write_model(bench, dir); }) ||
+        (!startOnly && !measure_loads(bench, dir, threads)) ||
+        (!startOnly && !in_child([&] { return run(bench, dir, threads, busyToo); })) ||
+        !measure_start(dir, threads)) {
       status = 1;
     }
     fs::remove_all(dir);

@@ -33,6 +33,7 @@ Transformer::Transformer(const Weights& weights, ggml_backend_t backend, float l
 }
 
 Transformer::~Transformer() {
+  freeSpares();
   if (encoderAllocator_ != nullptr) ggml_gallocr_free(encoderAllocator_);
   if (stepAllocator_ != nullptr) ggml_gallocr_free(stepAllocator_);
 }
@@ -90,6 +91,64 @@ void Transformer::compute(ggml_cgraph* graph, const char* what) {
   }
 }
 
+ggml_backend_buffer_t Transformer::place(ggml_context* ctx, size_t& need) {
+  ggml_backend_buffer_type_t type = ggml_backend_get_default_buffer_type(backend_);
+  const size_t alignment = ggml_backend_buft_get_alignment(type);
+  need = alignment;  // room to align the first tensor
+  for (ggml_tensor* t = ggml_get_first_tensor(ctx); t != nullptr; t = ggml_get_next_tensor(ctx, t)) {
+    need += GGML_PAD(ggml_backend_buft_get_alloc_size(type, t), alignment);
+  }
+  auto best = spares_.end();
+  for (auto it = spares_.begin(); it != spares_.end(); ++it) {
+    const size_t size = ggml_backend_buffer_get_size(*it);
+    if (size >= need && (best == spares_.end() || size < ggml_backend_buffer_get_size(*best))) best = it;
+  }
+  ggml_backend_buffer_t buffer = nullptr;
+  if (best != spares_.end()) {
+    buffer = *best;
+    spares_.erase(best);
+  } else {
+    buffer = ggml_backend_buft_alloc_buffer(type, need);
+    if (buffer == nullptr && !spares_.empty()) {
+      freeSpares();
+      buffer = ggml_backend_buft_alloc_buffer(type, need);
+    }
+    if (buffer == nullptr) return nullptr;
+  }
+  ggml_tallocr placer = ggml_tallocr_new(buffer);
+  for (ggml_tensor* t = ggml_get_first_tensor(ctx); t != nullptr; t = ggml_get_next_tensor(ctx, t)) {
+    if (ggml_tallocr_alloc(&placer, t) != GGML_STATUS_SUCCESS) {
+      ggml_backend_buffer_free(buffer);
+      return nullptr;
+    }
+  }
+  return buffer;
+}
+
+void Transformer::keep(ggml_backend_buffer_t buffer) {
+  if (buffer != nullptr) spares_.push_back(buffer);
+}
+
+void Transformer::trimSpares(size_t need) {
+  auto tooLarge = [need](ggml_backend_buffer_t b) { return ggml_backend_buffer_get_size(b) > 2 * need; };
+  for (ggml_backend_buffer_t b : spares_) {
+    if (tooLarge(b)) ggml_backend_buffer_free(b);
+  }
+  spares_.erase(std::remove_if(spares_.begin(), spares_.end(), tooLarge), spares_.end());
+  std::sort(spares_.begin(), spares_.end(), [](ggml_backend_buffer_t a, ggml_backend_buffer_t b) {
+    return ggml_backend_buffer_get_size(a) > ggml_backend_buffer_get_size(b);
+  });
+  while (spares_.size() > kMaxSpares) {
+    ggml_backend_buffer_free(spares_.back());
+    spares_.pop_back();
+  }
+}
+
+void Transformer::freeSpares() {
+  for (ggml_backend_buffer_t b : spares_) ggml_backend_buffer_free(b);
+  spares_.clear();
+}
+
 std::unique_ptr<Sentence> Transformer::encode(const std::vector<int32_t>& source, int beams) {
   const auto S = static_cast<int64_t>(source.size());
   const auto d = static_cast<int64_t>(w_.width);
@@ -118,8 +177,10 @@ std::unique_ptr<Sentence> Transformer::encode(const std::vector<int32_t>& source
       sentence->crossValues_.push_back(
           ggml_new_tensor_3d(sentence->crossContext_, GGML_TYPE_F32, S, dhd, Hd));
     }
-    sentence->crossBuffer_ = ggml_backend_alloc_ctx_tensors(sentence->crossContext_, backend_);
+    size_t need = 0;
+    sentence->crossBuffer_ = place(sentence->crossContext_, need);
     if (sentence->crossBuffer_ == nullptr) throw std::runtime_error("out of memory");
+    sentence->largestNeed_ = need;
   }
 
   ggml_context* ctx = graphContext();
@@ -178,12 +239,16 @@ std::unique_ptr<Sentence> Transformer::encode(const std::vector<int32_t>& source
   return sentence;
 }
 
+Sentence::Sentence(Transformer& model) : model_(model), vectors_(std::move(model.spareVectors_)) {}
+
 Sentence::~Sentence() {
   if (graph_.context != nullptr) ggml_free(graph_.context);
-  if (crossBuffer_ != nullptr) ggml_backend_buffer_free(crossBuffer_);
+  model_.keep(crossBuffer_);
   if (crossContext_ != nullptr) ggml_free(crossContext_);
-  if (cacheBuffer_ != nullptr) ggml_backend_buffer_free(cacheBuffer_);
+  model_.keep(cacheBuffer_);
   if (cacheContext_ != nullptr) ggml_free(cacheContext_);
+  model_.trimSpares(largestNeed_);
+  model_.spareVectors_ = std::move(vectors_);
 }
 
 // The caches grow by doubling, so that memory follows the sentence's length rather than the
@@ -203,13 +268,16 @@ void Sentence::reserve(int positions) {
     keys.push_back(ggml_new_tensor_4d(ctx, GGML_TYPE_F32, dh, H, capacity, beams_));
     values.push_back(ggml_new_tensor_4d(ctx, GGML_TYPE_F32, capacity, dh, H, beams_));
   }
-  ggml_backend_buffer_t buffer = ggml_backend_alloc_ctx_tensors(ctx, model_.backend_);
+  size_t need = 0;
+  ggml_backend_buffer_t buffer = model_.place(ctx, need);
   if (buffer == nullptr) {
     ggml_free(ctx);
     throw std::runtime_error("out of memory for the decoder cache");
   }
-  // Attention reads the whole capacity, masked beyond the step: unused rows must hold numbers.
-  ggml_backend_buffer_clear(buffer, 0);
+  largestNeed_ = std::max(largestNeed_, need);
+  // Attention reads the whole capacity, masked beyond the step: unused rows must hold numbers
+  // (a kept buffer holds an earlier sentence's).
+  std::memset(ggml_backend_buffer_get_base(buffer), 0, need);
   const size_t used = static_cast<size_t>(length_);
   const auto dd = static_cast<size_t>(d);
   for (size_t l = 0; l < keys.size() && used > 0; ++l) {
@@ -222,7 +290,7 @@ void Sentence::reserve(int positions) {
       }
     }
   }
-  if (cacheBuffer_ != nullptr) ggml_backend_buffer_free(cacheBuffer_);
+  model_.keep(cacheBuffer_);
   if (cacheContext_ != nullptr) ggml_free(cacheContext_);
   cacheContext_ = ctx;
   cacheBuffer_ = buffer;
@@ -241,26 +309,27 @@ void Sentence::reorder(const std::vector<int>& parents) {
   }
   if (moved.empty() || used == 0) return;
   // Copies go through scratch so that a beam can be both a parent and overwritten.
-  scratch_.resize(moved.size() * used * d);
+  std::vector<float>& scratch = vectors_.reorder;
+  scratch.resize(moved.size() * used * d);
   for (size_t l = 0; l < selfKeys_.size(); ++l) {
     float* keys = hostData(selfKeys_[l]);
     float* values = hostData(selfValues_[l]);
     for (size_t i = 0; i < moved.size(); ++i) {
-      std::memcpy(scratch_.data() + i * used * d, keys + static_cast<size_t>(parents[moved[i]]) * cap * d,
+      std::memcpy(scratch.data() + i * used * d, keys + static_cast<size_t>(parents[moved[i]]) * cap * d,
                   used * d * sizeof(float));
     }
     for (size_t i = 0; i < moved.size(); ++i) {
-      std::memcpy(keys + moved[i] * cap * d, scratch_.data() + i * used * d, used * d * sizeof(float));
+      std::memcpy(keys + moved[i] * cap * d, scratch.data() + i * used * d, used * d * sizeof(float));
     }
     for (size_t i = 0; i < moved.size(); ++i) {
       for (size_t r = 0; r < d; ++r) {
-        std::memcpy(scratch_.data() + (i * d + r) * used, values + (static_cast<size_t>(parents[moved[i]]) * d + r) * cap,
+        std::memcpy(scratch.data() + (i * d + r) * used, values + (static_cast<size_t>(parents[moved[i]]) * d + r) * cap,
                     used * sizeof(float));
       }
     }
     for (size_t i = 0; i < moved.size(); ++i) {
       for (size_t r = 0; r < d; ++r) {
-        std::memcpy(values + (moved[i] * d + r) * cap, scratch_.data() + (i * d + r) * used,
+        std::memcpy(values + (moved[i] * d + r) * cap, scratch.data() + (i * d + r) * used,
                     used * sizeof(float));
       }
     }
@@ -282,9 +351,9 @@ void Sentence::buildStep(int nbInt) {
   if (g.context != nullptr) ggml_free(g.context);
   g.context = nullptr;
   g.beams = g.capacity = 0;
-  g.memory.resize(ggml_tensor_overhead() * m.graphSize_ * 2 +
-                  ggml_graph_overhead_custom(m.graphSize_, false));
-  ggml_init_params params{g.memory.size(), g.memory.data(), true};
+  std::vector<uint8_t>& memory = vectors_.graph;
+  memory.resize(ggml_tensor_overhead() * m.graphSize_ * 2 + ggml_graph_overhead_custom(m.graphSize_, false));
+  ggml_init_params params{memory.size(), memory.data(), true};
   ggml_context* ctx = g.context = ggml_init(params);
   if (ctx == nullptr) throw std::runtime_error("out of memory");
   ggml_cgraph* graph = g.graph = ggml_new_graph_custom(ctx, m.graphSize_, false);
@@ -347,18 +416,20 @@ std::vector<float>& Sentence::step(const std::vector<int32_t>& tokens, int step)
   StepGraph& g = graph_;
   if (g.graph == nullptr || g.beams != nb || g.capacity != capacity_) buildStep(nb);
 
-  mask_.assign(static_cast<size_t>(capacity_), -INFINITY);
-  std::fill(mask_.begin(), mask_.begin() + step + 1, 0.0f);
+  std::vector<float>& mask = vectors_.mask;
+  mask.assign(static_cast<size_t>(capacity_), -INFINITY);
+  std::fill(mask.begin(), mask.begin() + step + 1, 0.0f);
   const int64_t row = step;
   ggml_backend_tensor_set(g.ids, tokens.data(), 0, tokens.size() * sizeof(int32_t));
   ggml_backend_tensor_set(g.position, position, 0, m.w_.width * sizeof(float));
   ggml_backend_tensor_set(g.row, &row, 0, sizeof row);
-  ggml_backend_tensor_set(g.mask, mask_.data(), 0, mask_.size() * sizeof(float));
+  ggml_backend_tensor_set(g.mask, mask.data(), 0, mask.size() * sizeof(float));
   m.compute(g.graph, "decoder");
-  logits_.resize(static_cast<size_t>(ggml_nelements(g.logits)));
-  ggml_backend_tensor_get(g.logits, logits_.data(), 0, logits_.size() * sizeof(float));
+  std::vector<float>& logits = vectors_.logits;
+  logits.resize(static_cast<size_t>(ggml_nelements(g.logits)));
+  ggml_backend_tensor_get(g.logits, logits.data(), 0, logits.size() * sizeof(float));
   length_ = step + 1;
-  return logits_;
+  return logits;
 }
 
 }  // namespace zarvo::seq2seq

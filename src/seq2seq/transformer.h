@@ -1,7 +1,10 @@
 // The forward pass on ggml: the encoder, then an incremental decoder whose steps each add one
 // token per beam. Per sentence, the cross-attention keys and values are computed once from the
 // encoder output and shared by every beam; each beam keeps its own self-attention cache.
-// Not thread-safe: one sentence at a time per Transformer.
+// A finished sentence hands its buffers back to its Transformer, which keeps them for the next
+// sentences (see Transformer::spares_): a sentence then writes into pages already touched rather
+// than into fresh mappings, whose first touch costs a page fault per 4 KiB.
+// Not thread-safe: one sentence at a time per Transformer, which outlives its sentences.
 #pragma once
 
 #include <ggml-alloc.h>
@@ -16,6 +19,14 @@
 namespace zarvo::seq2seq {
 
 class Transformer;
+
+// The vectors a sentence refills at every step, handed from one sentence to the next.
+struct SentenceVectors {
+  std::vector<uint8_t> graph;  // the step graph's tensors and nodes
+  std::vector<float> logits;
+  std::vector<float> reorder;  // beams' cache rows while they are reordered
+  std::vector<float> mask;
+};
 
 // Thrown by Transformer::encode and Sentence::step when the backend's abort callback, set by the
 // caller, ended the computation part-way; the sentence being computed is then unusable.
@@ -36,14 +47,13 @@ class Sentence {
 
  private:
   friend class Transformer;
-  explicit Sentence(Transformer& model) : model_(model) {}
+  explicit Sentence(Transformer& model);
   void reserve(int positions);
 
   // The step graph is built once for a beam count and cache capacity and run again for every
   // step until either changes: the step's position, the cache row it writes and the attention
   // mask over the cache are inputs.
   struct StepGraph {
-    std::vector<uint8_t> memory;
     ggml_context* context = nullptr;
     ggml_cgraph* graph = nullptr;
     ggml_tensor* ids = nullptr;       // [beams] token ids
@@ -60,6 +70,7 @@ class Sentence {
   int beams_ = 1;        // capacity
   int capacity_ = 0;     // positions the caches hold
   int length_ = 0;       // positions filled
+  size_t largestNeed_ = 0;  // bytes of the largest buffer this sentence asked for
   ggml_context* crossContext_ = nullptr;
   ggml_backend_buffer_t crossBuffer_ = nullptr;
   std::vector<ggml_tensor*> crossKeys_;    // per layer [head width, source, heads]
@@ -69,9 +80,7 @@ class Sentence {
   std::vector<ggml_tensor*> selfKeys_;     // per layer [head width, heads, capacity, beams]
   std::vector<ggml_tensor*> selfValues_;   // per layer [capacity, head width, heads, beams]
   StepGraph graph_;
-  std::vector<float> logits_;
-  std::vector<float> scratch_;
-  std::vector<float> mask_;
+  SentenceVectors vectors_;
 };
 
 class Transformer {
@@ -94,6 +103,14 @@ class Transformer {
   ggml_context* graphContext();
   ggml_tensor* norm(ggml_context* ctx, ggml_tensor* x, const NormWeights& n) const;
   void compute(ggml_cgraph* graph, const char* what);
+  // Places every tensor of `ctx` in one buffer: the smallest kept one that holds them, else a new
+  // one. Sets `need` to the bytes they take; nullptr when memory runs out.
+  ggml_backend_buffer_t place(ggml_context* ctx, size_t& need);
+  void keep(ggml_backend_buffer_t buffer);
+  // After a sentence whose largest buffer took `need` bytes: frees the kept buffers more than
+  // twice that, and the smallest beyond kMaxSpares, so that what is kept follows recent sentences.
+  void trimSpares(size_t need);
+  void freeSpares();
 
   const Weights& w_;
   ggml_backend_t backend_;
@@ -105,6 +122,12 @@ class Transformer {
   std::vector<float> generatedPositions_;  // rows of generated sinusoids, grown on demand
   size_t generatedRows_ = 0;
   std::vector<float> positionScratch_;
+  // Buffers of finished sentences: the cross-attention one and the decoder caches it grew through
+  // (each growth needs the old and the new at once), so that the next sentence of a similar
+  // length, beams and steps maps no new memory.
+  static constexpr size_t kMaxSpares = 6;
+  std::vector<ggml_backend_buffer_t> spares_;
+  SentenceVectors spareVectors_;
 };
 
 }  // namespace zarvo::seq2seq

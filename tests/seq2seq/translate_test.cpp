@@ -164,5 +164,29 @@ TEST(Decoding, TruncationKeepsTheEndOfSentence) {
             model.translate(split("آ ت </s> ar"), {}, withBeam(2)).tokens);
 }
 
+// A model keeps a finished sentence's buffers for the next one: a short sentence placed in the
+// cross-attention buffer and grown caches of a longer one, with more beams, translates exactly as
+// on a model that never ran another.
+TEST(Decoding, ASentenceAfterALongerOneTranslatesAsAlone) {
+  auto fresh = [] {
+    auto loaded = Model::load(fixtureModel("v2/aren-transliteration"), Compute::float32, 1);
+    if (!loaded) throw std::runtime_error(loaded.error().text);
+    return std::move(loaded).value();
+  };
+  std::string longSource;
+  for (int i = 0; i < 6; ++i) longSource += std::string(i ? " " : "") + kSource;
+  Options longOptions = withBeam(4);
+  longOptions.min_decoding_length = 40;  // the caches grow twice
+  const auto used = fresh();
+  for (int beam : {1, 2}) {
+    SCOPED_TRACE(beam);
+    const Hypothesis alone = fresh()->translate(split("ب ي ر و ت"), {}, withBeam(beam));
+    used->translate(split(longSource), {}, longOptions);
+    const Hypothesis after = used->translate(split("ب ي ر و ت"), {}, withBeam(beam));
+    EXPECT_EQ(after.tokens, alone.tokens);
+    EXPECT_EQ(after.score, alone.score);
+  }
+}
+
 }  // namespace
 }  // namespace zarvo::seq2seq
