@@ -8,8 +8,17 @@
 // decoding plus the ranges found directly: it should cost nothing measurable on top of them
 // (ratio <= 1.02); busy <= 3 x idle.
 // Threads: the application's rule.
+// First, each in a process of its own: vumra_transcribe with glibc's default allocator policy and
+// with the application's (setAllocatorPolicy: every block from 1 MiB up mapped afresh, so that
+// the library's per-call buffers fault their pages in at every call): time and minor page faults
+// per call. Goal: the policy costs nothing measurable.
 //
 // Usage: speech [model.bin] [audio.wav (16 kHz mono 16-bit)] [runs]
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <ggml-backend.h>
 #include <whisper.h>
 
@@ -21,6 +30,7 @@
 #include <vector>
 
 #include "core/compute_threads.h"
+#include "main/allocator_policy.h"
 #include "main/openmp_spin.h"
 #include "engine/vumra_ichki.h"
 #include "engine/whisper.h"
@@ -32,6 +42,45 @@ namespace {
 
 using bench::median;
 using bench::seconds;
+
+struct CallCost {
+  bench::Figure seconds;
+  double faults = 0;  // median minor page faults per call
+  char load[112] = {};
+};
+
+// Loads the model in a child process, under the application's allocator policy when `policy`,
+// and times `runs` recognitions after a warm-up; false when the child failed. Before any
+// computation in this process: a child of a process whose OpenMP threads ran may hang.
+bool measure_policy(bool policy, const std::string& model, const std::vector<float>& samples, int runs,
+                    int threads, CallCost* cost) {
+  std::fflush(stdout);
+  const pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    if (policy) zarvo::setAllocatorPolicy();
+    if (vumra_load(model.c_str()) != 0) _exit(1);
+    std::vector<double> faults;
+    cost->seconds = bench::repeated(runs, [&] {
+      rusage before{}, after{};
+      getrusage(RUSAGE_SELF, &before);
+      const double s = seconds([&] {
+        vumra_free_str(vumra_transcribe(samples.data(), static_cast<int32_t>(samples.size()), threads));
+      });
+      getrusage(RUSAGE_SELF, &after);
+      faults.push_back(static_cast<double>(after.ru_minflt - before.ru_minflt));
+      return s;
+    });
+    faults.erase(faults.begin());  // the warm-up's
+    cost->faults = median(faults);
+    std::snprintf(cost->load, sizeof cost->load, "%s", bench::loadAverage().c_str());
+    vumra_unload();
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 }  // namespace
 
@@ -54,6 +103,25 @@ int main(int argc, char** argv) {
   }
   vumra_set_log(nullptr);
   vumra_set_vad_path(silero.c_str());
+  {
+    void* page = mmap(nullptr, 2 * sizeof(CallCost), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (page == MAP_FAILED) return 1;
+    auto* costs = static_cast<CallCost*>(page);  // zeroed by mmap
+    const int threads = zarvo::jobThreads(most);
+    if (!measure_policy(false, model, samples, runs, threads, &costs[0]) ||
+        !measure_policy(true, model, samples, runs, threads, &costs[1])) {
+      std::fprintf(stderr, "the allocator policy children failed\n");
+      return 1;
+    }
+    std::printf("vumra_transcribe, %.1f s of audio, glibc's default allocator policy against the "
+                "application's (blocks from 1 MiB mapped), min / median: default %.4f / %.4f s, %.0f "
+                "faults per call (%s); policy %.4f / %.4f s, %.0f faults (%s); policy / default %.3f "
+                "(goal 1.0)\n",
+                samples.size() / 16000.0, costs[0].seconds.min, costs[0].seconds.median, costs[0].faults,
+                costs[0].load, costs[1].seconds.min, costs[1].seconds.median, costs[1].faults, costs[1].load,
+                costs[1].seconds.median / costs[0].seconds.median);
+    munmap(page, 2 * sizeof(CallCost));
+  }
   if (vumra_load(model.c_str()) != 0) {
     std::fprintf(stderr, "vumra_load: %s\n", vumra_last_error());
     return 1;
