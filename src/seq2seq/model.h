@@ -73,7 +73,9 @@ class Model {
   // hypothesis starts with `target_prefix`, which is forced one step at a time. A source with no
   // content besides "<s>"/"</s>" (and a trailing language token after "</s>") gives the prefix
   // alone with score 0, without running the model.
-  // Calls are serialised: one translation runs at a time, from any thread.
+  // Calls are serialised: one translation runs at a time, from any thread. The model keeps a
+  // translation's working buffers (about what it held at its largest) for the next one, until
+  // the model is released.
   // Throws std::runtime_error when a position exceeds the model's stored position table, when
   // the decoder needs a start token that neither the model nor the prefix supplies, or when
   // memory for the computation cannot be had.
