@@ -48,10 +48,10 @@ struct StackWeights {
 
 class Weights {
  public:
-  // Converts the tensors named by `spec` from `file` on several threads, releasing each part of
-  // the file's pages once converted. The error `memory` or `backend` when the backend cannot hold
-  // them, `stopped` when `stop` (when set; asked on the calling thread between pieces of a few
-  // megabytes) answered true.
+  // Converts the tensors named by `spec` from `file` on several threads, reading their bytes from
+  // the file (MappedFile::read) rather than through its map. The error `memory` or `backend` when
+  // the backend cannot hold them, `file` when the file cannot be read, `stopped` when `stop` (when
+  // set; asked on the calling thread between pieces of a megabyte or so) answered true.
   static LoadResult<std::unique_ptr<Weights>> load(const TransformerSpec& spec, const MappedFile& file,
                                                    Compute compute, ggml_backend_t backend,
                                                    const std::function<bool()>& stop);

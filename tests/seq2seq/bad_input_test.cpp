@@ -7,9 +7,11 @@
 #include <functional>
 #include <iterator>
 
+#include "seq2seq/mapped_file.h"
 #include "seq2seq/model.h"
 #include "seq2seq/model_file.h"
 #include "seq2seq/reference.h"
+#include "support/temp_home.h"
 
 namespace zarvo::seq2seq {
 namespace {
@@ -177,6 +179,27 @@ TEST(BadInput, TruncatedModelFileAtAnyOffset) {
       EXPECT_EQ(error.kind, LoadError::format) << "cut at " << at << ": " << error.text;
     }
   }
+}
+
+// The weights are read from the file, not through its map: a file cut short under a load gives
+// the file error, where reading the map past its end would end the process.
+TEST(BadInput, FileCutShortWhileLoadingIsAReadError) {
+  zarvo::test::TempDir dir;
+  const fs::path path = dir.path() / "model.bin";
+  Bytes bytes(10000);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7);
+  writeBytes(path, bytes);
+  auto file = MappedFile::open(path.string());
+  ASSERT_TRUE(file);
+  const uint8_t* at = (*file)->bytes().data() + 5000;
+  Bytes read(100);
+  ASSERT_TRUE((*file)->read(at, read.size(), read.data()));
+  EXPECT_EQ(read, Bytes(bytes.begin() + 5000, bytes.begin() + 5100));
+  fs::resize_file(path, 5050);
+  const LoadResult<void> cut = (*file)->read(at, read.size(), read.data());
+  ASSERT_FALSE(cut);
+  EXPECT_EQ(cut.error().kind, LoadError::file);
+  EXPECT_NE(cut.error().text.find("model.bin"), std::string::npos) << cut.error().text;
 }
 
 }  // namespace
