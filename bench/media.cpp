@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
   auto decodeOurs = [&] {
     return seconds([&] {
       auto r = zarvo::namunalarniOqi(aac, 0, std::numeric_limits<double>::infinity(), nullptr, nullptr);
-      n = std::holds_alternative<std::vector<float>>(r) ? std::get<std::vector<float>>(r).size() : 0;
+      n = r ? r->size() : 0;
     });
   };
   // The program's samples come back into a vector, as ours do.

@@ -165,16 +165,8 @@ struct Yugurish {
 }  // namespace
 
 std::vector<std::string> UlanishManbai::bosJoylar() const {
-  std::vector<std::string> bos;
-  auto tekshir = [&bos](bool bor, const char* nom) {
-    if (!bor) bos.emplace_back(nom);
-  };
-  tekshir(bool(tanlangan), "tanlangan");
-  tekshir(bool(sozlanganmi), "sozlanganmi");
-  tekshir(bool(baseURL), "baseURL");
-  tekshir(bool(model), "model");
-  tekshir(bool(kalit), "kalit");
-  return bos;
+  return emptySeams(*this, seam("tanlangan", tanlangan), seam("sozlanganmi", sozlanganmi), seam("baseURL", baseURL),
+                    seam("model", model), seam("kalit", kalit));
 }
 
 AmalIshi::AmalIshi(std::shared_ptr<const ChatMijoz> mijoz, UlanishManbai manba, WorkerGroup& ishchilar)

@@ -1,5 +1,6 @@
 #include "app/diktovka_qismlari.h"
 
+#include "core/bos_joylar.h"
 #include "engine/whisper.h"
 
 namespace zarvo {
@@ -33,34 +34,19 @@ class WhisperDvigateli final : public NutqDvigateli {
 }  // namespace
 
 std::vector<std::string> DiktovkaQismlari::bosJoylar() const {
-  std::vector<std::string> bos;
-  auto tekshir = [&bos](bool bor, const char* nom) {
-    if (!bor) bos.emplace_back(nom);
-  };
-  tekshir(mikrofon != nullptr, "mikrofon");
-  tekshir(dvigatel != nullptr, "dvigatel");
-  tekshir(bool(taymer), "taymer");
-  tekshir(bool(fon), "fon");
-  tekshir(overlay != nullptr, "overlay");
-  tekshir(bool(tray), "tray");
-  tekshir(bool(hotkey), "hotkey");
-  tekshir(soat != nullptr, "soat");
-  tekshir(band != nullptr, "band");
-  tekshir(tarix != nullptr, "tarix");
-  tekshir(!saqlanmaganPapka.empty(), "saqlanmaganPapka");
-  tekshir(bool(modelTayyormi), "modelTayyormi");
-  tekshir(bool(insert), "insert");
-  tekshir(bool(clipboardgaYoz), "clipboardgaYoz");
-  tekshir(bool(statistika), "statistika");
-  tekshir(bool(oyna.korsatYozish), "oyna.korsatYozish");
-  tekshir(bool(oyna.oldingaChiqar), "oyna.oldingaChiqar");
-  tekshir(bool(oyna.studiyagaFayl), "oyna.studiyagaFayl");
-  tekshir(bool(oyna.diktovkaHolati), "oyna.diktovkaHolati");
-  tekshir(bool(oyna.hotkeyniOrnat), "oyna.hotkeyniOrnat");
-  tekshir(bool(oyna.faolOynaBor), "oyna.faolOynaBor");
-  tekshir(bool(modelYuklashKorsat), "modelYuklashKorsat");
-  tekshir(bool(bloklanganmi), "bloklanganmi");
-  return bos;
+  return emptySeams(*this, seam("mikrofon", mikrofon), seam("dvigatel", dvigatel), seam("taymer", taymer),
+                    seam("fon", fon), seam("overlay", overlay), seam("tray", tray), seam("hotkey", hotkey),
+                    optionalMember(login), seam("soat", soat), seam("band", band), seam("tarix", tarix),
+                    seam("saqlanmaganPapka", saqlanmaganPapka), seam("modelTayyormi", modelTayyormi),
+                    seam("insert", insert), seam("clipboardgaYoz", clipboardgaYoz), seam("statistika", statistika),
+                    seam("oyna", oyna), seam("modelYuklashKorsat", modelYuklashKorsat),
+                    seam("bloklanganmi", bloklanganmi));
+}
+
+std::vector<std::string> OynaXizmatlari::bosJoylar() const {
+  return emptySeams(*this, seam("korsatYozish", korsatYozish), seam("oldingaChiqar", oldingaChiqar),
+                    seam("studiyagaFayl", studiyagaFayl), seam("diktovkaHolati", diktovkaHolati),
+                    seam("hotkeyniOrnat", hotkeyniOrnat), seam("faolOynaBor", faolOynaBor));
 }
 
 std::unique_ptr<Mikrofon> recorderMikrofon(std::shared_ptr<MikrofonManbai> manba, Rejalashtiruvchi taymer) {

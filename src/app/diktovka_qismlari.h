@@ -59,6 +59,9 @@ struct OynaXizmatlari {
   std::function<void(const HotKeyConfig&)> hotkeyniOrnat;
   // The application is active and one of its titled windows is visible.
   std::function<bool()> faolOynaBor;
+
+  // The names of the seams left empty.
+  std::vector<std::string> bosJoylar() const;
 };
 
 struct DiktovkaQismlari {

@@ -119,7 +119,7 @@ bool DiktovkaTarixi::yoz(const std::vector<DiktovkaYozuvi>& yozuvlar, bool buzuq
   const auto bayt = kodla(yozuvlar);
   if (!bayt) return false;
   if (buzuq && !chetgaOl()) return false;
-  return writeFileAtomically(fayl_, *bayt, 0600);
+  return writeFileAtomically(fayl_, *bayt, 0600).ok();
 }
 
 bool DiktovkaTarixi::chetgaOl() {

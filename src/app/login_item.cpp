@@ -51,6 +51,11 @@ std::string qiymatniOch(std::string_view s) {
   return out;
 }
 
+Error<LoginItemError> xato(LoginItemError tur, std::string matn) {
+  VumraLog::write("login item xato: " + matn);
+  return {tur, std::move(matn)};
+}
+
 bool birXil(const std::string& a, const std::filesystem::path& b) {
   if (a == b.string()) return true;
   std::error_code ec;
@@ -145,25 +150,23 @@ bool LoginItem::isEnabled() const {
   return y && y->yoqilgan && y->dastur && birXil(*y->dastur, dastur_);
 }
 
-bool LoginItem::yoz() const {
+LoginItem::Natija LoginItem::yoz() const {
   const std::string matn = "[Desktop Entry]\nType=Application\nName=Zarvo\nExec=" + execQiymati(dastur_) +
                            "\nIcon=zarvo\nTerminal=false\nX-GNOME-Autostart-enabled=true\n";
-  std::string xato;
-  if (!makeFolders(fayl_.parent_path())) xato = "papka yaratilmadi: " + fayl_.parent_path().string();
-  else if (!writeFileAtomically(fayl_, matn, 0644, &xato) && xato.empty()) xato = "yozib boʻlmadi";
-  if (xato.empty()) return true;
-  VumraLog::write("login item xato: " + xato);
-  return false;
+  if (!makeFolders(fayl_.parent_path()))
+    return xato(LoginItemError::folder, "papka yaratilmadi: " + fayl_.parent_path().string());
+  if (const WriteResult yozildi = writeFileAtomically(fayl_, matn, 0644); !yozildi)
+    return xato(LoginItemError::write, yozildi.error().text);
+  return {};
 }
 
-bool LoginItem::set(bool on) const {
-  if (on == isEnabled()) return true;
+LoginItem::Natija LoginItem::set(bool on) const {
+  if (on == isEnabled()) return {};
   if (on) return yoz();
   std::error_code ec;
   std::filesystem::remove(fayl_, ec);
-  if (!ec) return true;
-  VumraLog::write("login item xato: " + ec.message());
-  return false;
+  if (ec) return xato(LoginItemError::remove, ec.message());
+  return {};
 }
 
 void LoginItem::eskiRoyxatdanKochir() const {

@@ -3,8 +3,9 @@
 //
 // The entry counts as on when the file exists, is not "Hidden=true" nor
 // "X-GNOME-Autostart-enabled=false" (how session settings switch entries off), and its Exec runs
-// this executable. The entry is written by atomic replacement. Nothing throws: failures give false
-// and one log line "login item xato: ...". Main thread.
+// this executable. The entry is written by atomic replacement. Nothing throws: a failure is
+// logged once ("login item xato: " and the error's text) and returned as a LoginItemError with
+// that text. Main thread.
 #pragma once
 
 #include <filesystem>
@@ -12,11 +13,20 @@
 #include <string>
 #include <string_view>
 
+#include "core/result.h"
+
 namespace zarvo {
+
+enum class LoginItemError {
+  folder,  // the autostart folder could not be made
+  write,   // the entry could not be written (the system's words)
+  remove,  // the entry could not be removed (the system's words)
+};
 
 class LoginItem {
  public:
   static constexpr const char* autostartArgumenti = "--autostart";
+  using Natija = Result<void, LoginItemError>;
 
   // An entry at fayl for the program dastur.
   LoginItem(std::filesystem::path fayl, std::filesystem::path dastur)
@@ -31,9 +41,10 @@ class LoginItem {
   static bool yigishdanmi(const std::filesystem::path& exe = "/proc/self/exe");
 
   bool isEnabled() const;
-  // Turns launch at login on or off. True on success and when nothing had to change.
-  bool set(bool on) const;
-  // At launch: an entry that is on for a program that has since moved is pointed at this one.
+  // Turns launch at login on or off. Succeeds also when nothing had to change.
+  Natija set(bool on) const;
+  // At launch: an entry that is on for a program that has since moved is pointed at this one; a
+  // failure is only logged.
   void eskiRoyxatdanKochir() const;
 
   // The Exec value that runs dastur with "--autostart", quoted by the Desktop Entry rules.
@@ -47,7 +58,7 @@ class LoginItem {
     std::optional<std::string> dastur;
   };
   std::optional<Yozuv> oqi() const;
-  bool yoz() const;
+  Natija yoz() const;
 
   std::filesystem::path fayl_;
   std::filesystem::path dastur_;

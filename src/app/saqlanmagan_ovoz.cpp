@@ -169,15 +169,12 @@ std::optional<Path> saqla(const std::vector<float>& samples, const Path& papka, 
   std::int64_t ms = millisekund(hozir);
   for (int i = 0; i < urinishlar; ++i, ++ms) {
     const Path nishon = papka / nomMs(ms);
-    switch (writeNewFileAtomically(nishon, bayt, 0600)) {
-      case NewFileResult::written:
-        tozalaQoldirib(papka, hozir, &nishon);
-        return nishon;
-      case NewFileResult::exists:
-        continue;
-      case NewFileResult::failed:
-        return std::nullopt;
+    const WriteResult yozildi = writeNewFileAtomically(nishon, bayt, 0600);
+    if (yozildi) {
+      tozalaQoldirib(papka, hozir, &nishon);
+      return nishon;
     }
+    if (yozildi.error().kind != WriteError::exists) return std::nullopt;
   }
   return std::nullopt;
 }

@@ -17,24 +17,20 @@
 namespace zarvo {
 namespace {
 
-bool fail(std::string* error, const std::string& what) {
-  if (error) *error = what + ": " + std::strerror(errno);
-  return false;
+Error<WriteError> fail(const std::string& what, WriteError kind = WriteError::system) {
+  return {kind, what + ": " + std::strerror(errno)};
 }
 
 // Writes data into a new temporary file beside target, with mode, flushed to disk. Gives the
-// temporary file's name, or none (nothing left behind) on failure.
-std::optional<std::string> writeTemporary(const std::filesystem::path& target, std::string_view data,
-                                          mode_t mode, std::string* error) {
+// temporary file's name; on failure nothing is left behind.
+Result<std::string, WriteError> writeTemporary(const std::filesystem::path& target, std::string_view data,
+                                               mode_t mode) {
   const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
   std::string tmpl = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
   std::vector<char> name(tmpl.begin(), tmpl.end());
   name.push_back('\0');
   UniqueFd fd(::mkstemp(name.data()));
-  if (fd.get() < 0) {
-    fail(error, "mkstemp " + tmpl);
-    return std::nullopt;
-  }
+  if (fd.get() < 0) return fail("mkstemp " + tmpl);
   const std::string tmp(name.data());
   auto cleanup = [&] { ::unlink(tmp.c_str()); };
 
@@ -44,9 +40,9 @@ std::optional<std::string> writeTemporary(const std::filesystem::path& target, s
     ssize_t n = ::write(fd.get(), p, left);
     if (n < 0) {
       if (errno == EINTR) continue;
-      fail(error, "write " + tmp);
+      auto error = fail("write " + tmp);
       cleanup();
-      return std::nullopt;
+      return error;
     }
     p += n;
     left -= static_cast<size_t>(n);
@@ -54,14 +50,14 @@ std::optional<std::string> writeTemporary(const std::filesystem::path& target, s
   // mkstemp made the file 0600: the bytes (dictated text, for the history) stay private while the
   // file has a temporary name, and it gets its mode only at the last moment before it is renamed.
   if (::fsync(fd.get()) != 0 || ::fchmod(fd.get(), mode) != 0) {
-    fail(error, "sync " + tmp);
+    auto error = fail("sync " + tmp);
     cleanup();
-    return std::nullopt;
+    return error;
   }
   if (::close(fd.release()) != 0) {
-    fail(error, "close " + tmp);
+    auto error = fail("close " + tmp);
     cleanup();
-    return std::nullopt;
+    return error;
   }
   return tmp;
 }
@@ -75,21 +71,19 @@ void syncFolderOf(const std::filesystem::path& target) {
 
 }  // namespace
 
-bool writeFileAtomically(const std::filesystem::path& target, std::string_view data, mode_t mode,
-                         std::string* error) {
-  auto tmp = writeTemporary(target, data, mode, error);
-  if (!tmp) return false;
+WriteResult writeFileAtomically(const std::filesystem::path& target, std::string_view data, mode_t mode) {
+  auto tmp = writeTemporary(target, data, mode);
+  if (!tmp) return tmp.error();
   if (::rename(tmp->c_str(), target.c_str()) != 0) {
-    fail(error, "rename " + target.string());
+    auto error = fail("rename " + target.string());
     ::unlink(tmp->c_str());
-    return false;
+    return error;
   }
   syncFolderOf(target);
-  return true;
+  return {};
 }
 
-bool writeUserFileAtomically(const std::filesystem::path& target, std::string_view data, mode_t newFileMode,
-                             std::string* error) {
+WriteResult writeUserFileAtomically(const std::filesystem::path& target, std::string_view data, mode_t newFileMode) {
   std::filesystem::path fayl = target;
   std::error_code ec;
   // The kernel's own limit on links followed in one lookup.
@@ -101,30 +95,26 @@ bool writeUserFileAtomically(const std::filesystem::path& target, std::string_vi
   struct stat st{};
   const bool bor = ::stat(fayl.c_str(), &st) == 0;
   // A rename would put a regular file in the place of a named pipe, a device or a folder.
-  if (bor && !S_ISREG(st.st_mode)) {
-    if (error)
-      *error = "«" + target.filename().string() +
-               "» oddiy fayl emas (quvur, qurilma yoki papka), uning oʻrniga yozilmaydi. Boshqa nom tanlang.";
-    return false;
-  }
-  return writeFileAtomically(fayl, data, bor ? (st.st_mode & 07777) : newFileMode, error);
+  if (bor && !S_ISREG(st.st_mode))
+    return Error<WriteError>{WriteError::notRegular,
+                             "«" + target.filename().string() +
+                                 "» oddiy fayl emas (quvur, qurilma yoki papka), uning oʻrniga yozilmaydi. Boshqa nom tanlang."};
+  return writeFileAtomically(fayl, data, bor ? (st.st_mode & 07777) : newFileMode);
 }
 
-NewFileResult writeNewFileAtomically(const std::filesystem::path& target, std::string_view data, mode_t mode,
-                                     std::string* error) {
-  auto tmp = writeTemporary(target, data, mode, error);
-  if (!tmp) return NewFileResult::failed;
+WriteResult writeNewFileAtomically(const std::filesystem::path& target, std::string_view data, mode_t mode) {
+  auto tmp = writeTemporary(target, data, mode);
+  if (!tmp) return tmp.error();
   // link() never replaces an existing name, which makes the creation exclusive.
   const bool linked = ::link(tmp->c_str(), target.c_str()) == 0;
   const int linkErrno = errno;
   ::unlink(tmp->c_str());
   if (!linked) {
     errno = linkErrno;
-    fail(error, "link " + target.string());
-    return linkErrno == EEXIST ? NewFileResult::exists : NewFileResult::failed;
+    return fail("link " + target.string(), linkErrno == EEXIST ? WriteError::exists : WriteError::system);
   }
   syncFolderOf(target);
-  return NewFileResult::written;
+  return {};
 }
 
 int removeStaleTemporaries(const std::filesystem::path& target) {

@@ -3,8 +3,9 @@
 // writeFileAtomically() writes data to a temporary file ".<name>.XXXXXX" (mode 0600) in the
 // target's folder, flushes it to disk, gives it `mode`, and renames it over the target, so a reader
 // sees either the old file or the new one, never a mix, even after a crash. A writer killed midway
-// leaves its temporary file; removeStaleTemporaries() clears them. The folder must exist (see makeFolders). Returns false and
-// leaves the old file untouched on any failure; errno-style detail goes to `error` when given.
+// leaves its temporary file; removeStaleTemporaries() clears them. The folder must exist (see
+// makeFolders). On any failure the old file stays untouched and the error is `system` with the step
+// and the system's words ("rename <path>: No space left on device").
 // Safe to call from any thread; concurrent writers of one path leave one of the writes whole.
 #pragma once
 
@@ -14,25 +15,31 @@
 #include <string_view>
 #include <sys/types.h>
 
+#include "core/result.h"
+
 namespace zarvo {
 
-bool writeFileAtomically(const std::filesystem::path& target, std::string_view data, mode_t mode = 0644,
-                         std::string* error = nullptr);
+enum class WriteError {
+  system,      // a system call failed
+  notRegular,  // writeUserFileAtomically: the target is a pipe, a device or a folder
+  exists,      // writeNewFileAtomically: the target already exists
+};
+
+using WriteResult = Result<void, WriteError>;
+
+WriteResult writeFileAtomically(const std::filesystem::path& target, std::string_view data, mode_t mode = 0644);
 
 // For a file the user named (an export): symbolic links on the way to it are followed, so a link
 // the user chose stays a link and its target is replaced; an existing file keeps its mode, a new
 // one gets `newFileMode`. An existing target that is not a regular file (a named pipe, a device, a
-// folder) is refused, untouched, with an Uzbek sentence for the user in `error`. Otherwise as
+// folder) is refused, untouched, as notRegular with an Uzbek sentence for the user. Otherwise as
 // writeFileAtomically() (the temporary is made beside the link's target).
-bool writeUserFileAtomically(const std::filesystem::path& target, std::string_view data,
-                             mode_t newFileMode = 0644, std::string* error = nullptr);
+WriteResult writeUserFileAtomically(const std::filesystem::path& target, std::string_view data,
+                                    mode_t newFileMode = 0644);
 
-enum class NewFileResult { written, exists, failed };
-
-// Like writeFileAtomically(), but never replaces: when target already exists the result is `exists`
+// Like writeFileAtomically(), but never replaces: when target already exists the error is `exists`
 // and the existing file is untouched. A reader sees no file or the whole new one.
-NewFileResult writeNewFileAtomically(const std::filesystem::path& target, std::string_view data,
-                                     mode_t mode = 0644, std::string* error = nullptr);
+WriteResult writeNewFileAtomically(const std::filesystem::path& target, std::string_view data, mode_t mode = 0644);
 
 // Removes the temporary files that killed writers of `target` left beside it. Call it only while
 // no one else writes `target` (at start under the one-copy lock, or under the file's own lock): a

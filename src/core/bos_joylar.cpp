@@ -1,5 +1,6 @@
 #include "core/bos_joylar.h"
 
+#include <functional>
 #include <stdexcept>
 
 namespace zarvo {
@@ -12,6 +13,19 @@ std::string bosJoylarMatni(const std::vector<std::string>& nomlar) {
 
 void bosJoySiz(const std::string& tur, const std::vector<std::string>& nomlar) {
   if (!nomlar.empty()) throw std::invalid_argument(tur + ": boʻsh joylar: " + bosJoylarMatni(nomlar));
+}
+
+void checkSeamOrder(const void* begin, const void* end, const SeamEntry* entries, std::size_t count) {
+  const std::less<const void*> before;
+  const void* previous = nullptr;
+  for (std::size_t i = 0; i < count; ++i) {
+    const void* a = entries[i].address;
+    if (before(a, begin) || !before(a, end) || (previous && !before(previous, a))) {
+      throw std::logic_error("bosJoylar: entry " + std::to_string(i + 1) +
+                             " is not the struct's next member; list every member once, in order");
+    }
+    previous = a;
+  }
 }
 
 }  // namespace zarvo

@@ -44,6 +44,8 @@ class Result {
   // Only when !ok().
   const Error<Kind>& error() const { return std::get<1>(v_); }
 
+  bool operator==(const Result&) const = default;
+
  private:
   std::variant<T, Error<Kind>> v_;
 };
@@ -58,6 +60,8 @@ class Result<void, Kind> {
   explicit operator bool() const { return ok_; }
   // Only when !ok().
   const Error<Kind>& error() const { return error_; }
+
+  bool operator==(const Result&) const = default;
 
  private:
   Error<Kind> error_{};

@@ -94,6 +94,7 @@ Ilova::Ilova(int& argc, char** argv, KirishQismlari k, BuyruqQatori qator, Yagon
                               &LLMSozlama::model, &LLMSozlama::joriyKalit},
                 ishchilar_),
       ruxsatlar_(qtFon(), AudioDevices::micState, [this] { return inserter_.ishonchli(); }),
+      oyna_(oynaQismlari()),
       yangilashOynasi_([this] { return bandlik_.diktovka.faol(); }, brauzerdaOch),
       yangilovchi_(yangilovchiSozlamasi(k_.yangilanish, yuklashlar_.fon())) {
   // Work posted before this point waits in the main queue and runs once the loop does.
@@ -112,8 +113,6 @@ Ilova::Ilova(int& argc, char** argv, KirishQismlari k, BuyruqQatori qator, Yagon
   // Asked once now, off the main thread, so that the windows open with an answer; they ask again
   // while they are shown.
   ruxsatlar_.yangila();
-  oyna_.qismlar.taymer = taymer_;
-  bolimlarniUla();
   yangilovchiniUla();
 }
 
@@ -123,8 +122,11 @@ Ilova::~Ilova() {
   tarjimon_.bekorQil();
 }
 
-void Ilova::bolimlarniUla() {
-  auto& b = oyna_.qismlar.bolimlar;
+// The sections' makers run once the window needs them, when every member they reach is built.
+AsosiyOynaQismlari Ilova::oynaQismlari() {
+  AsosiyOynaQismlari q;
+  q.taymer = taymer_;
+  BolimYasovchilar& b = q.bolimlar;
   b.diktovka = [this](QWidget* ota) -> DiktovkaBolimi* {
     auto* vc = new DiktovkaVC(tarix_, ruxsatlar_, taymer_, Clock::system(), ota);
     const char* yol = std::getenv("PATH");
@@ -142,7 +144,7 @@ void Ilova::bolimlarniUla() {
     return new TarjimaVC({std::make_shared<TarjimonIjrochi>(tarjimon_), TarjimaModel::tayyor, &Defaults::standard()},
                          ota);
   };
-  oyna_.qismlar.tarjimaModeliYuklash = [this] { return std::make_unique<TarjimaModelYuklash>(tarjimaModeli_); };
+  q.tarjimaModeliYuklash = [this] { return std::make_unique<TarjimaModelYuklash>(tarjimaModeli_); };
   for (const auto& n : nutqModeli_.bosJoylar()) bosJoylar_.push_back("ModelDownloader::Manba." + n);
   for (const auto& n : tarjimaModeli_.bosJoylar()) bosJoylar_.push_back("TarjimaModelYuklash::Sozlama." + n);
   // The settings sheet is made at its first opening; its parts are gathered now, so that an empty
@@ -173,6 +175,7 @@ void Ilova::bolimlarniUla() {
   for (const auto& n : studiya.bosJoylar()) bosJoylar_.push_back("StudiyaMuhit." + n);
   for (const auto& n : ishMuhiti_.bosJoylar()) bosJoylar_.push_back("TranskripsiyaIshi::Muhit." + n);
   b.studiya = [studiya = std::move(studiya)](QWidget* ota) -> StudiyaBolimi* { return new StudiyaVC(studiya, ota); };
+  return q;
 }
 
 TranskripsiyaIshi::Muhit Ilova::ishMuhiti() {

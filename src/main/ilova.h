@@ -54,7 +54,7 @@ class Ilova {
   Tarjimon::Qismlar tarjimonQismlari();
   DiktovkaQismlari diktovkaQismlari();
   TranskripsiyaIshi::Muhit ishMuhiti();
-  void bolimlarniUla();
+  AsosiyOynaQismlari oynaQismlari();
   void yangilovchiniUla();
   void modelOynasiniKorsat();
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/single_instance.h"
+#include "core/bos_joylar.h"
 #include "core/atomic_file.h"
 #include "core/main_queue.h"
 #include "core/vumra_log.h"
@@ -23,11 +24,8 @@ constexpr const char* kXYoqEn = "Zarvo needs an X11 session: no X display (DISPL
 }  // namespace
 
 std::vector<std::string> KirishQismlari::bosJoylar() const {
-  std::vector<std::string> bos;
-  if (!koprik) bos.emplace_back("koprik");
-  if (!nomzodlar) bos.emplace_back("nomzodlar");
-  if (!modelTayyormi) bos.emplace_back("modelTayyormi");
-  return bos;
+  return emptySeams(*this, seam("koprik", koprik), seam("nomzodlar", nomzodlar), seam("modelTayyormi", modelTayyormi),
+                    optionalMember(yangilanish));
 }
 
 int kirish(int argc, char** argv, KirishQismlari k) {

@@ -2,6 +2,7 @@
 
 #include "build_info.h"
 #include "core/yollar.h"
+#include "platform/network_presence.h"
 #include "translation/tarjima_model.h"
 
 namespace zarvo {
@@ -13,6 +14,8 @@ ModelDownloader::Manba nutqModeliManbasi(FonIsh fon) {
   m.modelFayl = ModelStore::downloadedURL();
   m.partFayl = ModelStore::partURL();
   m.fon = std::move(fon);
+  m.online = [] { return hasNetwork(); };
+  m.soat = &Clock::system();
   return m;
 }
 
@@ -27,6 +30,7 @@ TarjimaModelYuklash::Sozlama tarjimaModeliSozlamasi(FonIsh fon) {
   s.joyBormi = TarjimaModel::yetarliJoyBormi;
   s.fon = std::move(fon);
   s.soat = &Clock::system();
+  s.online = [] { return hasNetwork(); };
   return s;
 }
 

@@ -8,6 +8,7 @@
 #include "ai/kalitlar.h"
 #include "app/login_item.h"
 #include "audio/audio_devices.h"
+#include "core/bos_joylar.h"
 #include "core/yollar.h"
 #include "platform/qt/qt_taymer.h"
 #include "ui/sozlamalar/sozlamalar_sheet.h"
@@ -17,14 +18,8 @@
 namespace zarvo {
 
 std::vector<std::string> SozlamalarTizimi::bosJoylar() const {
-  std::vector<std::string> bos;
-  auto qosh = [&bos](const char* sahifa, const std::vector<std::string>& nomlar) {
-    for (const auto& n : nomlar) bos.push_back(std::string(sahifa) + "." + n);
-  };
-  qosh("AsosiySozlamalar", asosiy.bosJoylar());
-  qosh("QoshimchaSozlamalar", qoshimcha.bosJoylar());
-  qosh("LlmSozlamalari", llm.bosJoylar());
-  return bos;
+  return emptySeams(*this, seam("AsosiySozlamalar", asosiy), seam("QoshimchaSozlamalar", qoshimcha),
+                    seam("LlmSozlamalari", llm));
 }
 
 SozlamalarTizimi sozlamalarTizimi(FonIsh fon, WorkerGroup& ishchilar, Ruxsatlar& ruxsatlar, Yangilovchi& yangilovchi,
@@ -36,7 +31,7 @@ SozlamalarTizimi sozlamalarTizimi(FonIsh fon, WorkerGroup& ishchilar, Ruxsatlar&
   a.standartQurilma = [] { return AudioDevices::defaultInput(); };
   const LoginItem avto = LoginItem::joriy();
   a.avtoYoqilgan = [avto] { return avto.isEnabled(); };
-  a.avtoOrnat = [avto](bool on) { return avto.set(on); };
+  a.avtoOrnat = [avto](bool on) { return avto.set(on).ok(); };
   a.avtoFayl = Yollar::autostart();
   a.ruxsatlar = &ruxsatlar;
   a.rejalashtir = qtRejalashtiruvchi();

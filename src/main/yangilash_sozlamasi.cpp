@@ -1,7 +1,9 @@
 #include "main/yangilash_sozlamasi.h"
 
 #include "build_info.h"
+#include "core/clock.h"
 #include "platform/dbus/logind_uygonish.h"
+#include "platform/network_presence.h"
 #include "platform/qayta_ishga_tushirish.h"
 #include "platform/qt/qt_ilova.h"
 #include "platform/qt/qt_taymer.h"
@@ -53,6 +55,8 @@ LinuxUpdater::Sozlama linuxUpdaterSozlamasi(const YangilanishManbai& manba, FonI
   s.chiqishdaBajar = zarvo::chiqishdaBajar;
   s.qaytaOch = chiqqachIshgaTushir;
   s.fon = std::move(uzunFon);
+  s.soat = &Clock::system();
+  s.online = [] { return hasNetwork(); };
   return s;
 }
 

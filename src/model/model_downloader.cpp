@@ -7,14 +7,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/bos_joylar.h"
 #include "core/main_queue.h"
 #include "core/vumra_log.h"
 #include "net/download.h"
 
 namespace zarvo {
 namespace {
-
-using Failure = ModelDownloader::Failure;
 
 // Flushes a file or folder to disk; a failure only loses durability, so it is not reported.
 void syncPath(const std::filesystem::path& p, int flags) {
@@ -31,71 +30,38 @@ DownloadResult yakunla(const ModelDownloader::Manba& m, const std::filesystem::p
   if (!digest || *digest != m.model.sha256) {
     ::unlink(part.c_str());
     VumraLog::write("model: sha256 mos emas — .part oʻchirildi");
-    return DownloadResult::rejected("sha256 mos emas");
+    return DownloadError::rejected("sha256 mos emas");
   }
   syncPath(part, O_RDONLY);
-  if (std::rename(part.c_str(), m.modelFayl.c_str()) != 0) return DownloadResult::writeFailed(std::strerror(errno));
+  if (std::rename(part.c_str(), m.modelFayl.c_str()) != 0) return DownloadError::writeFailed(std::strerror(errno));
   syncPath(m.modelFayl.parent_path(), O_RDONLY | O_DIRECTORY);
   VumraLog::write("model: yuklab olindi (" + std::to_string(got) + " bayt) → " + m.modelFayl.string());
-  return DownloadResult::done(got);
-}
-
-std::optional<Failure> natija(const DownloadResult& r) {
-  Failure f;
-  switch (r.outcome) {
-    case DownloadOutcome::done: return std::nullopt;
-    case DownloadOutcome::httpStatus:
-      f.tur = Failure::Tur::http;
-      f.status = r.status;
-      break;
-    case DownloadOutcome::shortFile:
-      f.tur = Failure::Tur::shortFile;
-      f.bor = r.size;
-      f.kutilgan = r.expected;
-      break;
-    case DownloadOutcome::writeFailed:
-      f.tur = Failure::Tur::write;
-      f.sabab = r.detail;
-      break;
-    case DownloadOutcome::network:
-      f.tur = Failure::Tur::tarmoq;
-      f.tarmoq = r.network;
-      f.sabab = r.detail;
-      break;
-    case DownloadOutcome::tooLong:
-    case DownloadOutcome::rejected: f.tur = Failure::Tur::buzilgan; break;
-  }
-  return f;
+  return got;
 }
 
 }  // namespace
 
-std::string Failure::matn() const {
-  switch (tur) {
-    case Tur::http:
-      return "Server javob bermadi (kod " + std::to_string(status) + "). Internetni tekshirib, qayta urinib koʻring.";
-    case Tur::shortFile:
-      return "Fayl toʻliq yuklanmadi (" + std::to_string(bor) + " / " + std::to_string(kutilgan) +
+std::string ModelDownloader::xatoMatni(const Error<DownloadError>& xato) {
+  const DownloadError& x = xato.kind;
+  switch (x.tur) {
+    case DownloadError::Tur::httpStatus:
+      return "Server javob bermadi (kod " + std::to_string(x.status) + "). Internetni tekshirib, qayta urinib koʻring.";
+    case DownloadError::Tur::shortFile:
+      return "Fayl toʻliq yuklanmadi (" + std::to_string(x.present) + " / " + std::to_string(x.expected) +
              " bayt). Qayta urinib koʻring.";
-    case Tur::write: return "Faylga yozib boʻlmadi: " + sabab + ". Diskda joy borligini tekshiring.";
-    case Tur::buzilgan: return "Yuklangan fayl buzilgan — qayta urinib koʻring (boshidan yuklanadi).";
-    case Tur::tarmoq: break;
+    case DownloadError::Tur::writeFailed:
+      return "Faylga yozib boʻlmadi: " + xato.text + ". Diskda joy borligini tekshiring.";
+    case DownloadError::Tur::network: return tarmoqXatosiMatni(x.network);
+    case DownloadError::Tur::tooLong:
+    case DownloadError::Tur::rejected: break;
   }
-  return tarmoqXatosiMatni(tarmoq);
+  return "Yuklangan fayl buzilgan — qayta urinib koʻring (boshidan yuklanadi).";
 }
 
 std::vector<std::string> ModelDownloader::Manba::bosJoylar() const {
-  std::vector<std::string> bos;
-  auto tekshir = [&bos](bool bor, const char* nom) {
-    if (!bor) bos.emplace_back(nom);
-  };
-  tekshir(!model.fayl.empty() && model.hajm > 0, "model");
-  tekshir(!url.empty(), "url");
-  tekshir(!modelFayl.empty(), "modelFayl");
-  tekshir(!partFayl.empty(), "partFayl");
-  tekshir(bool(sha256), "sha256");
-  tekshir(bool(fon), "fon");
-  return bos;
+  return emptySeams(*this, seam("model", model, [](const MalumModel& m) { return !m.fayl.empty() && m.hajm > 0; }),
+                    seam("url", url), seam("modelFayl", modelFayl), seam("partFayl", partFayl), seam("sha256", sha256),
+                    seam("fon", fon), seam("online", online), seam("soat", soat));
 }
 
 ModelDownloader::ModelDownloader(Manba manba) : manba_(std::move(manba)) {}
@@ -121,6 +87,8 @@ void ModelDownloader::start(Events events) {
   }
   DownloadJob job;
   job.fon = manba_.fon;
+  job.online = manba_.online;
+  job.clock = manba_.soat;
   job.url = manba_.url;
   job.partFile = manba_.partFayl;
   job.expectedBytes = manba_.model.hajm;
@@ -143,8 +111,7 @@ void ModelDownloader::start(Events events) {
   download_->onWaiting = std::move(events.waiting);
   download_->onFinish = [finished = std::move(events.finished)](const DownloadResult& r) {
     if (!finished) return;
-    const auto f = natija(r);
-    finished(f ? std::optional(f->matn()) : std::nullopt);
+    finished(r ? std::nullopt : std::optional(xatoMatni(r.error())));
   };
   download_->start();
 }

@@ -11,7 +11,7 @@
 //
 // Events: progress at most every 0.4 s; waiting once the host cannot be reached (retried every
 // 10 s); finishing(true) when the digest check begins (it can still be cancelled); finished with
-// a Failure's text. cancel() reports nothing more and keeps the partial file; a running check
+// xatoMatni() of the failure. cancel() reports nothing more and keeps the partial file; a running check
 // still installs a good file. Construct, start, cancel and destroy on the main thread; destroying
 // cancels. Log lines start with "model: ".
 #pragma once
@@ -24,33 +24,22 @@
 #include <string>
 #include <vector>
 
+#include "core/clock.h"
 #include "core/fon_ish.h"
 #include "core/liveness.h"
 #include "model/model_store.h"
+#include "net/download.h"
 #include "net/downloader.h"
-#include "net/http_client.h"
 
 namespace zarvo {
-
-class ResumableDownload;
 
 class ModelDownloader final : public Downloader {
  public:
   using Path = std::filesystem::path;
 
-  struct Failure {
-    enum class Tur { http, shortFile, write, buzilgan, tarmoq };
-    Tur tur = Tur::buzilgan;
-    int status = 0;              // http
-    std::int64_t bor = 0;        // shortFile: bytes present
-    std::int64_t kutilgan = 0;   // shortFile: bytes expected
-    std::string sabab;           // write: the system's reason; tarmoq: the transport's text (logged)
-    HttpError tarmoq = HttpError::none;
+  // The user-facing Uzbek text of a failed attempt: a refused or over-long file is damaged.
+  static std::string xatoMatni(const Error<DownloadError>& xato);
 
-    // The user-facing Uzbek text.
-    std::string matn() const;
-    bool operator==(const Failure&) const = default;
-  };
   // What to fetch and where to put it; main fills every member (bosJoylar() names the empty ones).
   // An empty model.sha256 is allowed: it is the build's, and such a build installs nothing.
   struct Manba {
@@ -59,7 +48,9 @@ class ModelDownloader final : public Downloader {
     Path modelFayl;
     Path partFayl;
     std::function<std::optional<std::string>(const Path&)> sha256 = ModelTanlov::faylSha256;
-    FonIsh fon;  // where the attempt runs
+    FonIsh fon;                    // where the attempt runs
+    std::function<bool()> online;  // whether the machine has a network
+    const Clock* soat = nullptr;
 
     std::vector<std::string> bosJoylar() const;
   };

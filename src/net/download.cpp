@@ -16,9 +16,9 @@
 #include <mutex>
 #include <optional>
 
+#include "core/bos_joylar.h"
 #include "core/main_queue.h"
 #include "core/vumra_log.h"
-#include "platform/network_presence.h"
 
 namespace zarvo {
 namespace {
@@ -81,25 +81,22 @@ std::string tarmoqXatosiMatni(HttpError xato) {
   }
 }
 
-DownloadResult DownloadResult::done(std::int64_t size) {
-  DownloadResult r;
-  r.size = size;
-  return r;
+Error<DownloadError> DownloadError::rejected(std::string why) { return {{.tur = Tur::rejected}, std::move(why)}; }
+
+Error<DownloadError> DownloadError::writeFailed(std::string why) { return {{.tur = Tur::writeFailed}, std::move(why)}; }
+
+namespace {
+
+Error<DownloadError> httpStatusError(int status) {
+  return {{.tur = DownloadError::Tur::httpStatus, .status = status}, "HTTP " + std::to_string(status)};
 }
 
-DownloadResult DownloadResult::rejected(std::string why) {
-  DownloadResult r;
-  r.outcome = DownloadOutcome::rejected;
-  r.detail = std::move(why);
-  return r;
+Error<DownloadError> sizeError(DownloadError::Tur tur, std::int64_t present, std::int64_t expected) {
+  return {{.tur = tur, .present = present, .expected = expected},
+          std::to_string(present) + " / " + std::to_string(expected) + " bayt"};
 }
 
-DownloadResult DownloadResult::writeFailed(std::string why) {
-  DownloadResult r;
-  r.outcome = DownloadOutcome::writeFailed;
-  r.detail = std::move(why);
-  return r;
-}
+}  // namespace
 
 struct ResumableDownload::State : std::enable_shared_from_this<ResumableDownload::State> {
   explicit State(DownloadJob j) : job(std::move(j)) {}
@@ -180,8 +177,6 @@ struct ResumableDownload::State : std::enable_shared_from_this<ResumableDownload
     });
   }
 
-  bool online() const { return job.online ? job.online() : hasNetwork(); }
-
   void reportWaiting() {
     postToMain([self = shared_from_this()] {
       if (!self->cancelled && !self->reported && self->onWaiting) self->onWaiting();
@@ -204,7 +199,7 @@ struct ResumableDownload::State : std::enable_shared_from_this<ResumableDownload
   std::optional<DownloadResult> transfer(std::int64_t offset);
   DownloadResult completeFile(std::int64_t size) {
     if (job.complete) return job.complete(job.partFile, size);
-    return DownloadResult::done(size);
+    return size;
   }
 };
 
@@ -225,11 +220,11 @@ std::optional<DownloadResult> ResumableDownload::State::attempt() {
   if (job.prepare) {
     if (auto result = job.prepare()) return result;
   }
-  if (job.alreadyDone && job.alreadyDone()) return DownloadResult::done(job.expectedBytes);
+  if (job.alreadyDone && job.alreadyDone()) return job.expectedBytes;
 
   std::error_code ec;
   std::filesystem::create_directories(job.partFile.parent_path(), ec);
-  if (ec) return DownloadResult::writeFailed(ec.message());
+  if (ec) return DownloadError::writeFailed(ec.message());
 
   const std::int64_t expected = job.expectedBytes;
   const std::int64_t size = fileSize(job.partFile);
@@ -246,7 +241,7 @@ std::optional<DownloadResult> ResumableDownload::State::attempt() {
     std::lock_guard lock(fileMu);
     if (cancelled) return std::nullopt;
     fd = ::open(job.partFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0) return DownloadResult::writeFailed("'" + job.partFile.filename().string() + "' ochilmadi");
+    if (fd < 0) return DownloadError::writeFailed("'" + job.partFile.filename().string() + "' ochilmadi");
   }
   received = offset;
   lastBytes = offset;
@@ -290,10 +285,7 @@ std::optional<DownloadResult> ResumableDownload::State::transfer(std::int64_t of
         restart = true;
         return false;
       } else if (head.status != 200 && head.status != 206) {
-        DownloadResult r;
-        r.outcome = DownloadOutcome::httpStatus;
-        r.status = head.status;
-        stop = r;
+        stop = httpStatusError(head.status);
         return false;
       }
       // A length no file could reach on top of the offset is the server's error, not a total.
@@ -304,15 +296,11 @@ std::optional<DownloadResult> ResumableDownload::State::transfer(std::int64_t of
     };
     cb.onData = [&](std::string_view piece) {
       if (most > 0 && received + static_cast<std::int64_t>(piece.size()) > most) {
-        DownloadResult r;
-        r.outcome = DownloadOutcome::tooLong;
-        r.size = received + static_cast<std::int64_t>(piece.size());
-        r.expected = most;
-        stop = r;
+        stop = sizeError(DownloadError::Tur::tooLong, received + static_cast<std::int64_t>(piece.size()), most);
         return false;
       }
       if (auto failure = append(piece)) {
-        if (!failure->empty()) stop = DownloadResult::writeFailed(*failure);
+        if (!failure->empty()) stop = DownloadError::writeFailed(*failure);
         return false;
       }
       received += static_cast<std::int64_t>(piece.size());
@@ -327,7 +315,7 @@ std::optional<DownloadResult> ResumableDownload::State::transfer(std::int64_t of
       break;
     }
     if (stop) {
-      if (stop->outcome == DownloadOutcome::tooLong) {
+      if (stop->error().kind.tur == DownloadError::Tur::tooLong) {
         closeFile();
         ::unlink(job.partFile.c_str());
         log("server kutilganidan koʻp bayt yubordi — .part oʻchirildi");
@@ -335,14 +323,9 @@ std::optional<DownloadResult> ResumableDownload::State::transfer(std::int64_t of
       return stop;
     }
     if (restart) {
-      if (offset == 0 || restarted) {
-        DownloadResult r;
-        r.outcome = DownloadOutcome::httpStatus;
-        r.status = 206;
-        return r;
-      }
+      if (offset == 0 || restarted) return httpStatusError(206);
       log("server boshqa joydan yubordi — noldan boshlanadi");
-      if (!emptyFile()) return DownloadResult::writeFailed(systemText(errno));
+      if (!emptyFile()) return DownloadError::writeFailed(systemText(errno));
       restarted = true;
       offset = 0;
       continue;
@@ -351,7 +334,7 @@ std::optional<DownloadResult> ResumableDownload::State::transfer(std::int64_t of
     // that keeps not resolving while the machine is online is more likely one that does not exist:
     // it has a shorter limit. Offline, no name resolves, and the wait goes on until the network returns.
     const bool unresolvedAgain =
-        res.error == HttpError::resolve && (!online() || ++unresolved < job.resolveAttempts);
+        res.error == HttpError::resolve && (!job.online() || ++unresolved < job.resolveAttempts);
     if (res.error == HttpError::connect || unresolvedAgain) {
       if (!waitingLogged) {
         log("ulanib boʻlmadi (" + res.errorText + ") — har " + std::to_string(static_cast<int>(job.retrySeconds)) +
@@ -366,12 +349,8 @@ std::optional<DownloadResult> ResumableDownload::State::transfer(std::int64_t of
       }
     }
     if (!res.ok()) {
-      DownloadResult r;
-      r.outcome = DownloadOutcome::network;
-      r.network = res.error;
-      r.detail = res.errorText;
-      log("tarmoq xatosi — " + r.detail);
-      return r;
+      log("tarmoq xatosi — " + res.errorText);
+      return Error<DownloadError>{{.tur = DownloadError::Tur::network, .network = res.error}, res.errorText};
     }
     break;
   }
@@ -379,17 +358,25 @@ std::optional<DownloadResult> ResumableDownload::State::transfer(std::int64_t of
   closeFile();
   const std::int64_t size = fileSize(job.partFile);
   if (size < expected) {
-    DownloadResult r;
-    r.outcome = DownloadOutcome::shortFile;
-    r.size = size;
-    r.expected = expected;
-    return r;
+    return sizeError(DownloadError::Tur::shortFile, size, expected);
   }
   if (cancelled) return std::nullopt;
   return completeFile(size);
 }
 
-ResumableDownload::ResumableDownload(DownloadJob job) : state_(std::make_shared<State>(std::move(job))) {}
+std::vector<std::string> DownloadJob::bosJoylar() const {
+  return emptySeams(*this, seam("url", url), optionalMember(headers), seam("partFile", partFile),
+                    optionalMember(expectedBytes), optionalMember(maxBytes), optionalMember(idleSeconds),
+                    optionalMember(totalSeconds), optionalMember(retrySeconds), optionalMember(resolveAttempts),
+                    seam("online", online), optionalMember(progressSeconds), optionalMember(logPrefix),
+                    seam("clock", clock), seam("fon", fon), optionalMember(prepare), optionalMember(alreadyDone),
+                    optionalMember(complete));
+}
+
+ResumableDownload::ResumableDownload(DownloadJob job) {
+  bosJoySiz("DownloadJob", job.bosJoylar());
+  state_ = std::make_shared<State>(std::move(job));
+}
 
 ResumableDownload::~ResumableDownload() { cancel(); }
 

@@ -8,7 +8,7 @@
 //   job.expectedBytes = 123456;                       // the exact size, when known
 //   job.complete = [](const std::filesystem::path& part, std::int64_t size) {
 //     /* prove the file (digest, signature), rename it into place */
-//     return DownloadResult::done(size);              // or DownloadResult::rejected("why")
+//     return size;                                   // or DownloadError::rejected("why")
 //   };
 //   auto d = std::make_unique<ResumableDownload>(std::move(job));
 //   d->onProgress = [](std::int64_t received, std::int64_t total, double bytesPerSecond) { ... };
@@ -62,6 +62,7 @@
 
 #include "core/clock.h"
 #include "core/fon_ish.h"
+#include "core/result.h"
 #include "net/http_client.h"
 
 namespace zarvo {
@@ -72,20 +73,25 @@ std::optional<std::int64_t> contentRangeStart(std::string_view value);
 // The number a Content-Length value starts with after leading blanks; none when there is none.
 std::optional<std::int64_t> contentLength(std::string_view value);
 
-enum class DownloadOutcome { done, httpStatus, shortFile, tooLong, writeFailed, network, rejected };
+// Why an attempt failed, with the numbers its owner words its own text with.
+struct DownloadError {
+  enum class Tur { httpStatus, shortFile, tooLong, writeFailed, network, rejected };
+  Tur tur = Tur::rejected;
+  int status = 0;                       // httpStatus
+  std::int64_t present = 0;             // shortFile: bytes present; tooLong: bytes the file would hold
+  std::int64_t expected = 0;            // shortFile; tooLong: the size or cap passed
+  HttpError network = HttpError::none;  // network
 
-struct DownloadResult {
-  DownloadOutcome outcome = DownloadOutcome::done;
-  int status = 0;              // httpStatus
-  std::int64_t size = 0;       // done: the file's size; shortFile: bytes present
-  std::int64_t expected = 0;   // shortFile; tooLong: the size or cap passed
-  HttpError network = HttpError::none;
-  std::string detail;          // writeFailed: the system's text; network: the transport's; rejected: why
+  bool operator==(const DownloadError&) const = default;
 
-  static DownloadResult done(std::int64_t size);
-  static DownloadResult rejected(std::string why);
-  static DownloadResult writeFailed(std::string why);
+  static Error<DownloadError> rejected(std::string why);
+  static Error<DownloadError> writeFailed(std::string why);
 };
+
+// An attempt's end: the file's size, or the error with its text: "HTTP <status>"; "<present> /
+// <expected> bayt" for shortFile and tooLong; the system's words for writeFailed; the transport's
+// for network; why for rejected.
+using DownloadResult = Result<std::int64_t, DownloadError>;
 
 // The user-facing Uzbek text of a transport failure.
 std::string tarmoqXatosiMatni(HttpError xato);
@@ -102,15 +108,18 @@ struct DownloadJob {
   double totalSeconds = 14'400;
   double retrySeconds = 10;
   int resolveAttempts = 6;
-  std::function<bool()> online;  // empty: the machine's routes (platform/network_presence.h)
+  std::function<bool()> online;  // required: whether the machine has a network (its routes)
   double progressSeconds = 0.4;
   std::string logPrefix = "yuklash: ";
-  const Clock* clock = &Clock::system();
-  FonIsh fon;  // required: where the attempt runs
+  const Clock* clock = nullptr;  // required
+  FonIsh fon;                    // required: where the attempt runs
 
   std::function<std::optional<DownloadResult>()> prepare;
   std::function<bool()> alreadyDone;
   std::function<DownloadResult(const Path& part, std::int64_t size)> complete;
+
+  // The names of the required members left empty (url, partFile, online, clock, fon).
+  std::vector<std::string> bosJoylar() const;
 };
 
 class ResumableDownload {
@@ -118,6 +127,7 @@ class ResumableDownload {
   using Progress = std::function<void(std::int64_t received, std::int64_t total, double bytesPerSecond)>;
   using Finish = std::function<void(const DownloadResult&)>;
 
+  // Throws std::invalid_argument naming the empty members of job.
   explicit ResumableDownload(DownloadJob job);
   // Cancels; the worker ends on its own without being waited for.
   ~ResumableDownload();

@@ -34,7 +34,9 @@ bool yoz(const Path& fayl, std::string_view data, std::string* xato) {
     y = yozuvchi;
   }
   if (y) return y(fayl, data, xato);
-  return writeFileAtomically(fayl, data, 0600, xato);
+  const WriteResult yozildi = writeFileAtomically(fayl, data, 0600);
+  if (!yozildi) *xato = yozildi.error().text;
+  return yozildi.ok();
 }
 
 Error<OmborXatosi> faylXatosi(std::string xabar) { return {OmborXatosi::fayl, std::move(xabar)}; }

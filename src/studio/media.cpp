@@ -93,27 +93,27 @@ bool qollabQuvvatlanadi(const std::string& e) {
 bool tezlikMaqbul(int tezlik) { return tezlik >= 1000 && tezlik <= 10'000'000; }
 
 // Opens the file and finds its first audio stream; other streams are discarded by the demuxer.
-std::variant<Ochiq, MediaXato> och(const fs::path& fayl, const std::function<bool()>& bekor) {
+MediaNatija<Ochiq> och(const fs::path& fayl, const std::function<bool()>& bekor) {
   ffmpegLoginiUla();
   const std::string ext = kengaytmasi(fayl);
-  const MediaXato ochilmadi = ext.empty()                ? MediaXato::audioYoliYoq()
-                             : qollabQuvvatlanadi(ext) ? MediaXato::oqishXatosi()
-                                                       : MediaXato::ochilmadi(ext);
+  const Error<MediaXato> ochilmadi = ext.empty()                ? mediaXatosi(MediaXato::audioYoliYoq)
+                                     : qollabQuvvatlanadi(ext) ? mediaXatosi(MediaXato::oqishXatosi)
+                                                               : mediaXatosi(MediaXato::ochilmadi, ext);
   // A FIFO or a device would block the opening for as long as nobody writes to it.
   struct stat st {};
   if (::stat(fayl.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return ochilmadi;
 
   AVFormatContext* raw = avformat_alloc_context();
-  if (!raw) return MediaXato::oqishXatosi();
+  if (!raw) return mediaXatosi(MediaXato::oqishXatosi);
   raw->interrupt_callback.callback = uzilishSoroqi;
   raw->interrupt_callback.opaque = const_cast<std::function<bool()>*>(&bekor);
   if (avformat_open_input(&raw, fayl.c_str(), nullptr, nullptr) < 0) {  // frees raw on failure
-    if (bekor && bekor()) return MediaXato::bekorQilindi();
+    if (bekor && bekor()) return mediaXatosi(MediaXato::bekorQilindi);
     return ochilmadi;
   }
   Ochiq o{Format(raw), nullptr};
   if (avformat_find_stream_info(raw, nullptr) < 0) {
-    if (bekor && bekor()) return MediaXato::bekorQilindi();
+    if (bekor && bekor()) return mediaXatosi(MediaXato::bekorQilindi);
     return ochilmadi;
   }
   for (unsigned i = 0; i < raw->nb_streams; ++i) {
@@ -121,10 +121,11 @@ std::variant<Ochiq, MediaXato> och(const fs::path& fayl, const std::function<boo
     if (!o.oqim && s->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) o.oqim = s;
     else s->discard = AVDISCARD_ALL;
   }
-  if (!o.oqim) return royxatdagiKengaytma(ext) ? MediaXato::ochilmadi(ext) : MediaXato::audioYoliYoq();
+  if (!o.oqim) return royxatdagiKengaytma(ext) ? mediaXatosi(MediaXato::ochilmadi, ext)
+                                               : mediaXatosi(MediaXato::audioYoliYoq);
   // A rate the container names is checked here already, so that such a file is not measured either.
   const int tezlik = o.oqim->codecpar->sample_rate;
-  if (tezlik != 0 && !tezlikMaqbul(tezlik)) return MediaXato::oqishXatosi();
+  if (tezlik != 0 && !tezlikMaqbul(tezlik)) return mediaXatosi(MediaXato::oqishXatosi);
   return o;
 }
 
@@ -141,19 +142,19 @@ std::pair<double, bool> konteynerDavomiyligi(const Ochiq& o) {
 
 // Reads every packet of the audio stream and gives the end of the last one, in seconds from the
 // stream's start. Time stamps are taken as doubles: a damaged file may hold any value.
-std::variant<double, MediaXato> paketlardanOlch(Ochiq& o, const std::function<bool()>& bekor) {
+MediaNatija<double> paketlardanOlch(Ochiq& o, const std::function<bool()>& bekor) {
   Paket pkt(av_packet_alloc());
-  if (!pkt) return MediaXato::oqishXatosi();
+  if (!pkt) return mediaXatosi(MediaXato::oqishXatosi);
   const int idx = o.oqim->index;
   const double tb = av_q2d(o.oqim->time_base);
   double eng = -std::numeric_limits<double>::infinity(), birinchi = std::numeric_limits<double>::infinity();
   double yigindi = 0;
   for (;;) {
-    if (bekor && bekor()) return MediaXato::bekorQilindi();
+    if (bekor && bekor()) return mediaXatosi(MediaXato::bekorQilindi);
     const int rc = av_read_frame(o.format.get(), pkt.get());
     if (rc == AVERROR_EOF) break;
-    if (rc == AVERROR_EXIT) return MediaXato::bekorQilindi();
-    if (rc < 0) return MediaXato::oqishXatosi();
+    if (rc == AVERROR_EXIT) return mediaXatosi(MediaXato::bekorQilindi);
+    if (rc < 0) return mediaXatosi(MediaXato::oqishXatosi);
     if (pkt->stream_index == idx) {
       const int64_t t = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
       const double davom = static_cast<double>(std::max<int64_t>(pkt->duration, 0));
@@ -273,35 +274,35 @@ class Ozgartirgich {
 
 }  // namespace
 
-std::variant<MediaMalumot, MediaXato> mediaMalumot(const fs::path& fayl, const std::function<bool()>& bekor) {
+MediaNatija<MediaMalumot> mediaMalumot(const fs::path& fayl, const std::function<bool()>& bekor) {
   auto ochildi = och(fayl, bekor);
-  if (auto* x = std::get_if<MediaXato>(&ochildi)) return *x;
-  Ochiq& o = std::get<Ochiq>(ochildi);
+  if (!ochildi) return ochildi.error();
+  Ochiq& o = *ochildi;
   auto [d, taxmin] = konteynerDavomiyligi(o);
   if (taxmin || !std::isfinite(d)) {
     auto olchov = paketlardanOlch(o, bekor);
-    if (auto* x = std::get_if<MediaXato>(&olchov)) return *x;
-    d = std::get<double>(olchov);
+    if (!olchov) return olchov.error();
+    d = *olchov;
   }
-  if (!(d > 0) || !std::isfinite(d)) return MediaXato::bosh();
+  if (!(d > 0) || !std::isfinite(d)) return mediaXatosi(MediaXato::bosh);
   return MediaMalumot{d};
 }
 
-std::variant<std::vector<float>, MediaXato> namunalarniOqi(const fs::path& fayl, double boshi, double oxiri,
-                                                           const std::function<void(double)>& progress,
-                                                           const std::function<bool()>& bekor) {
+MediaNatija<std::vector<float>> namunalarniOqi(const fs::path& fayl, double boshi, double oxiri,
+                                               const std::function<void(double)>& progress,
+                                               const std::function<bool()>& bekor) {
   auto ochildi = och(fayl, bekor);
-  if (auto* x = std::get_if<MediaXato>(&ochildi)) return *x;
-  Ochiq& o = std::get<Ochiq>(ochildi);
+  if (!ochildi) return ochildi.error();
+  Ochiq& o = *ochildi;
   AVFormatContext* fmt = o.format.get();
   AVStream* st = o.oqim;
 
   const AVCodec* kodek = avcodec_find_decoder(st->codecpar->codec_id);
-  if (!kodek) return MediaXato::oqishXatosi();
+  if (!kodek) return mediaXatosi(MediaXato::oqishXatosi);
   Kodek dek(avcodec_alloc_context3(kodek));
-  if (!dek || avcodec_parameters_to_context(dek.get(), st->codecpar) < 0) return MediaXato::oqishXatosi();
+  if (!dek || avcodec_parameters_to_context(dek.get(), st->codecpar) < 0) return mediaXatosi(MediaXato::oqishXatosi);
   dek->pkt_timebase = st->time_base;
-  if (avcodec_open2(dek.get(), kodek, nullptr) < 0) return MediaXato::oqishXatosi();
+  if (avcodec_open2(dek.get(), kodek, nullptr) < 0) return mediaXatosi(MediaXato::oqishXatosi);
 
   boshi = std::max(boshi, 0.0);
   const double span = oxiri - boshi > 0.001 ? oxiri - boshi : 0.001;
@@ -337,7 +338,7 @@ std::variant<std::vector<float>, MediaXato> namunalarniOqi(const fs::path& fayl,
 
   Paket pkt(av_packet_alloc());
   Kadr kadr(av_frame_alloc());
-  if (!pkt || !kadr) return MediaXato::oqishXatosi();
+  if (!pkt || !kadr) return mediaXatosi(MediaXato::oqishXatosi);
   Ozgartirgich ozgartirgich;
   long yoqolgan = 0;
   double oxirgi = 0;
@@ -394,23 +395,23 @@ std::variant<std::vector<float>, MediaXato> namunalarniOqi(const fs::path& fayl,
   };
 
   while (!tugadi) {
-    if (bekor && bekor()) return MediaXato::bekorQilindi();
+    if (bekor && bekor()) return mediaXatosi(MediaXato::bekorQilindi);
     const int rc = av_read_frame(fmt, pkt.get());
     if (rc == AVERROR_EOF) break;
-    if (rc == AVERROR_EXIT) return MediaXato::bekorQilindi();
-    if (rc < 0) return MediaXato::oqishXatosi();
+    if (rc == AVERROR_EXIT) return mediaXatosi(MediaXato::bekorQilindi);
+    if (rc < 0) return mediaXatosi(MediaXato::oqishXatosi);
     if (pkt->stream_index == st->index) {
       const int yuborildi = avcodec_send_packet(dek.get(), pkt.get());
       if (yuborildi < 0 && yuborildi != AVERROR(EAGAIN)) ++yoqolgan;
     }
     av_packet_unref(pkt.get());
     if (!kadrlarniOl()) {
-      if (!vaqtsiz) return MediaXato::oqishXatosi();
+      if (!vaqtsiz) return mediaXatosi(MediaXato::oqishXatosi);
       // Without a time stamp the place after the seek is unknown: read from the start and count.
       vaqtsiz = false;
       if (av_seek_frame(fmt, st->index, st->start_time != AV_NOPTS_VALUE ? st->start_time : 0,
                         AVSEEK_FLAG_BACKWARD) < 0)
-        return MediaXato::oqishXatosi();
+        return mediaXatosi(MediaXato::oqishXatosi);
       avcodec_flush_buffers(dek.get());
       joy = 0;
       joyMalum = true;
@@ -418,13 +419,13 @@ std::variant<std::vector<float>, MediaXato> namunalarniOqi(const fs::path& fayl,
   }
   if (!tugadi) {
     avcodec_send_packet(dek.get(), nullptr);
-    if (!kadrlarniOl()) return MediaXato::oqishXatosi();
+    if (!kadrlarniOl()) return mediaXatosi(MediaXato::oqishXatosi);
     if (!tugadi) {
       const bool ok = ozgartirgich.qosh(nullptr, [&](std::span<const float> bolak) { return joyMalum && saqla(bolak); });
-      if (!ok || buzuq) return MediaXato::oqishXatosi();
+      if (!ok || buzuq) return mediaXatosi(MediaXato::oqishXatosi);
     }
   }
-  if (natija.empty()) return MediaXato::bosh();
+  if (natija.empty()) return mediaXatosi(MediaXato::bosh);
   if (yoqolgan > 0) {
     VumraLog::write("media_decode: " + std::to_string(yoqolgan) + " ta bufer oʻqib boʻlmadi (" + kodek->name +
                     " dekoderi rad etdi) — ayrim namunalar yoʻqolgan boʻlishi mumkin: " + fayl.filename().string());

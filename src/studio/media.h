@@ -9,7 +9,7 @@
 // cancel stops at once. Only regular files are opened. FFmpeg's own log goes to VumraLog (warnings
 // and worse), never to standard error.
 //
-// Failures (MediaXato):
+// Failures (MediaXato, each with its message, studio/media_xato.h):
 //   the file cannot be opened as media    -> oqishXatosi for the types the studio offers (mp4, mov, m4a,
 //                                            mp3, wav, flac: such a file is damaged), else
 //                                            ochilmadi(extension), or audioYoliYoq without extension
@@ -27,7 +27,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <variant>
 #include <vector>
 
 #include "studio/media_xato.h"
@@ -41,16 +40,15 @@ struct MediaMalumot {
 // The file's duration. When the container only estimates it (from the bit rate, as with a VBR mp3
 // without a header or raw ADTS AAC) or gives none, the audio stream's packets are scanned to the end
 // to measure it.
-std::variant<MediaMalumot, MediaXato> mediaMalumot(const std::filesystem::path& fayl,
-                                                   const std::function<bool()>& bekor = {});
+MediaNatija<MediaMalumot> mediaMalumot(const std::filesystem::path& fayl, const std::function<bool()>& bekor = {});
 
 // The samples of [boshi, oxiri) in seconds from the start of the audio: the decoder seeks near boshi
 // and the samples before it are dropped, so the first sample lies within one sample of boshi. An
 // infinite oxiri reads to the end of the stream; a span of 0.001 s or less reads 0.001 s.
 // progress gets fractions of the span in (0, 1], each more than 0.02 above the one before, and
 // exactly 1.0 on success (against the container's duration when oxiri is infinite).
-std::variant<std::vector<float>, MediaXato> namunalarniOqi(const std::filesystem::path& fayl, double boshi,
-                                                           double oxiri, const std::function<void(double)>& progress,
-                                                           const std::function<bool()>& bekor);
+MediaNatija<std::vector<float>> namunalarniOqi(const std::filesystem::path& fayl, double boshi, double oxiri,
+                                               const std::function<void(double)>& progress,
+                                               const std::function<bool()>& bekor);
 
 }  // namespace zarvo

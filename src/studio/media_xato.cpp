@@ -1,24 +1,29 @@
 #include "studio/media_xato.h"
 
-#include "core/result.h"
+#include <string>
 
 namespace zarvo {
+namespace {
 
-std::string MediaXato::xabar() const {
+std::string xabar(MediaXato tur, std::string_view kengaytma) {
   switch (tur) {
-    case Tur::ochilmadi:
-      return "«." + kengaytma + "» fayllari qoʻllab-quvvatlanmaydi. " +
+    case MediaXato::ochilmadi:
+      return "«." + std::string(kengaytma) + "» fayllari qoʻllab-quvvatlanmaydi. " +
              "mp4, mov, m4a, mp3, wav yoki flac faylini tanlang.";
-    case Tur::audioYoliYoq:
+    case MediaXato::audioYoliYoq:
       return "Bu faylda ovoz yoʻli topilmadi.";
-    case Tur::bosh:
+    case MediaXato::bosh:
       return "Fayl boʻsh.";
-    case Tur::oqishXatosi:
+    case MediaXato::oqishXatosi:
       return "Faylni oʻqib boʻlmadi — u buzilgan boʻlishi mumkin.";
-    case Tur::bekorQilindi:
+    case MediaXato::bekorQilindi:
       return bekorQilindiMatni;
   }
   return {};
 }
+
+}  // namespace
+
+Error<MediaXato> mediaXatosi(MediaXato tur, std::string_view kengaytma) { return {tur, xabar(tur, kengaytma)}; }
 
 }  // namespace zarvo

@@ -1,26 +1,20 @@
-// MediaXato: why a media file could not be measured or read, with the message the user sees.
+// MediaXato: why a media file could not be measured or read. Its error carries the Uzbek message
+// the user sees.
 #pragma once
 
-#include <string>
+#include <string_view>
+
+#include "core/result.h"
 
 namespace zarvo {
 
-struct MediaXato {
-  enum class Tur { ochilmadi, audioYoliYoq, bosh, oqishXatosi, bekorQilindi };
+enum class MediaXato { ochilmadi, audioYoliYoq, bosh, oqishXatosi, bekorQilindi };
 
-  Tur tur;
-  std::string kengaytma;  // ochilmadi: the file's extension, lower-cased, without the dot
+// The error of that kind with its message; for ochilmadi, kengaytma is the file's extension,
+// lower-cased, without the dot.
+Error<MediaXato> mediaXatosi(MediaXato tur, std::string_view kengaytma = {});
 
-  static MediaXato ochilmadi(std::string kengaytma) { return {Tur::ochilmadi, std::move(kengaytma)}; }
-  static MediaXato audioYoliYoq() { return {Tur::audioYoliYoq, {}}; }
-  static MediaXato bosh() { return {Tur::bosh, {}}; }
-  static MediaXato oqishXatosi() { return {Tur::oqishXatosi, {}}; }
-  static MediaXato bekorQilindi() { return {Tur::bekorQilindi, {}}; }
-
-  // The Uzbek message shown to the user.
-  std::string xabar() const;
-
-  bool operator==(const MediaXato&) const = default;
-};
+template <class T>
+using MediaNatija = Result<T, MediaXato>;
 
 }  // namespace zarvo

@@ -24,8 +24,8 @@ constexpr const char* ogirilmoqda = "Matnga oʻgirilmoqda…";
 // A piece's share of the bar that belongs to reading its audio; recognition has the rest.
 constexpr double oqishUlushi = 0.1;
 
-Error<IshXatosi> mediaXatosi(const MediaXato& x) {
-  return {x.tur == MediaXato::Tur::bekorQilindi ? IshXatosi::bekorQilindi : IshXatosi::media, x.xabar()};
+Error<IshXatosi> ishXatosi(const Error<MediaXato>& x) {
+  return {x.kind == MediaXato::bekorQilindi ? IshXatosi::bekorQilindi : IshXatosi::media, x.text};
 }
 
 }  // namespace
@@ -40,17 +40,8 @@ struct TranskripsiyaIshi::Kutish {
 };
 
 std::vector<std::string> TranskripsiyaIshi::Muhit::bosJoylar() const {
-  std::vector<std::string> bos;
-  auto tekshir = [&bos](bool bor, const char* nom) {
-    if (!bor) bos.emplace_back(nom);
-  };
-  tekshir(bool(tani), "tani");
-  tekshir(band != nullptr, "band");
-  tekshir(bool(statistika), "statistika");
-  tekshir(bool(apostrof), "apostrof");
-  tekshir(soat != nullptr, "soat");
-  tekshir(ishchilar != nullptr, "ishchilar");
-  return bos;
+  return emptySeams(*this, seam("tani", tani), seam("band", band), seam("statistika", statistika),
+                    seam("apostrof", apostrof), seam("soat", soat), seam("ishchilar", ishchilar));
 }
 
 TranskripsiyaIshi::TranskripsiyaIshi(std::filesystem::path url_, Muhit muhit)
@@ -108,7 +99,7 @@ void TranskripsiyaIshi::ishla() {
     hujjat = hujjatYasa();
   } catch (const std::exception& e) {
     VumraLog::write("studiya: ish istisno bilan toʻxtadi (" + std::string(e.what()) + "): " + url.filename().string());
-    hujjat = mediaXatosi(MediaXato::oqishXatosi());
+    hujjat = ishXatosi(mediaXatosi(MediaXato::oqishXatosi));
   }
   if (!hujjat) return xato(hujjat.error().kind, hujjat.error().text);
   tugat();
@@ -119,8 +110,8 @@ void TranskripsiyaIshi::ishla() {
 
 Result<Hujjat, IshXatosi> TranskripsiyaIshi::hujjatYasa() {
   auto malumot = mediaMalumot(url, bekorSoroqi());
-  if (auto* x = std::get_if<MediaXato>(&malumot)) return mediaXatosi(*x);
-  const double d = std::get<MediaMalumot>(malumot).davomiylik;
+  if (!malumot) return ishXatosi(malumot.error());
+  const double d = malumot->davomiylik;
   VumraLog::write("studiya: " + url.filename().string() + ", " + std::to_string(static_cast<long long>(d)) + "s");
   const double boshlanish = muhit_.soat->monotonic();
   auto segmentlar = bolaklab(d);
@@ -143,12 +134,12 @@ TranskripsiyaIshi::Bolaklar TranskripsiyaIshi::bolaklab(double d) {
         url, s, e,
         [this, s, e, umumiy](double x) { progress(s / umumiy + oqishUlushi * x * (e - s) / umumiy, ajratilmoqda); },
         bekorSoroqi());
-    if (auto* x = std::get_if<MediaXato>(&oqildi)) {
+    if (!oqildi) {
       // The audio ended where the previous chunk was cut: what was recognised so far is the file.
-      if (s > 0 && x->tur == MediaXato::Tur::bosh) return hammasi;
-      return mediaXatosi(*x);
+      if (s > 0 && oqildi.error().kind == MediaXato::bosh) return hammasi;
+      return ishXatosi(oqildi.error());
     }
-    auto& samples = std::get<std::vector<float>>(oqildi);
+    auto& samples = *oqildi;
     const long soni = static_cast<long>(samples.size());
     // Half a second short of the span: the audio ended inside it.
     const bool oxirgi = static_cast<double>(soni) < (e - s - 0.5) * namunaTezligi;

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "archive/tar_arxiv.h"
+#include "core/bos_joylar.h"
 #include "core/main_queue.h"
 #include "core/remove_tree.h"
 #include "core/vumra_log.h"
@@ -42,12 +43,12 @@ std::int64_t hajmi(const Path& p) {
   return ec ? 0 : static_cast<std::int64_t>(h);
 }
 
-DownloadResult ochibBolmadi() {
+Error<DownloadError> ochibBolmadi() {
   log("ochib boʻlmadi");
-  return DownloadResult::rejected("Arxivni ochib boʻlmadi.");
+  return DownloadError::rejected("Arxivni ochib boʻlmadi.");
 }
 
-DownloadResult arxivBuzilgan() { return DownloadResult::rejected("Arxiv buzilgan. Qayta yuklab koʻring."); }
+Error<DownloadError> arxivBuzilgan() { return DownloadError::rejected("Arxiv buzilgan. Qayta yuklab koʻring."); }
 
 // Removes a folder the unpacking made or will replace; a failure is logged with its reason.
 bool ochir(const Path& papka) {
@@ -71,7 +72,7 @@ std::optional<std::string> yaroqsizlik(const Path& papka) {
 DownloadResult ochish(const std::shared_ptr<Holat>& h, const std::optional<Path>& part) {
   {
     std::lock_guard l(h->mu);
-    if (h->bekor) return DownloadResult::rejected("bekor");
+    if (h->bekor) return DownloadError::rejected("bekor");
     h->ochish = true;
   }
   postToMain([h] {
@@ -106,7 +107,7 @@ DownloadResult ochish(const std::shared_ptr<Holat>& h, const std::optional<Path>
   if (std::filesystem::exists(std::filesystem::symlink_status(h->sozlama.eskiPapka, ec)) && ochir(h->sozlama.eskiPapka))
     log("eski 1.3B papkasi oʻchirildi");
   log("tayyor");
-  return DownloadResult::done(0);
+  return 0;
 }
 
 // Before the network: clears what an interrupted attempt left, tests the free space, and takes a
@@ -122,27 +123,28 @@ std::optional<DownloadResult> tayyorla(const std::shared_ptr<Holat>& h) {
   const std::int64_t ofset = hajmi(arxivBor ? arxiv : part);
   if (s.joyBormi && !s.joyBormi(s.qollab, s.kerakliJoy - ofset)) {
     const std::int64_t gb = (s.kerakliJoy + 999'999'999) / 1'000'000'000;
-    return DownloadResult::rejected("Diskda joy yetarli emas — kamida " + std::to_string(gb) + " GB kerak.");
+    return DownloadError::rejected("Diskda joy yetarli emas — kamida " + std::to_string(gb) + " GB kerak.");
   }
   if (arxivBor) {
     log("oldingi urinishdan toʻliq arxiv qolgan — qayta ochiladi");
     return ochish(h, std::nullopt);
   }
   const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) return DownloadResult::rejected("Faylni ochib boʻlmadi. Diskda joy borligini tekshiring.");
+  if (fd < 0) return DownloadError::rejected("Faylni ochib boʻlmadi. Diskda joy borligini tekshiring.");
   ::close(fd);
   return std::nullopt;
 }
 
 std::optional<std::string> xatoMatni(const DownloadResult& r) {
-  switch (r.outcome) {
-    case DownloadOutcome::done: return std::nullopt;
-    case DownloadOutcome::httpStatus: return "Server javob bermadi (kod " + std::to_string(r.status) + ").";
-    case DownloadOutcome::writeFailed: return "Faylga yozib boʻlmadi.";
-    case DownloadOutcome::network: return tarmoqXatosiMatni(r.network);
-    case DownloadOutcome::rejected: return r.detail;
-    case DownloadOutcome::tooLong: return arxivBuzilgan().detail;
-    case DownloadOutcome::shortFile: break;
+  if (r) return std::nullopt;
+  const DownloadError& x = r.error().kind;
+  switch (x.tur) {
+    case DownloadError::Tur::httpStatus: return "Server javob bermadi (kod " + std::to_string(x.status) + ").";
+    case DownloadError::Tur::writeFailed: return "Faylga yozib boʻlmadi.";
+    case DownloadError::Tur::network: return tarmoqXatosiMatni(x.network);
+    case DownloadError::Tur::rejected: return r.error().text;
+    case DownloadError::Tur::tooLong: return arxivBuzilgan().text;
+    case DownloadError::Tur::shortFile: break;
   }
   return tarmoqXatosiMatni(HttpError::transfer);
 }
@@ -150,20 +152,10 @@ std::optional<std::string> xatoMatni(const DownloadResult& r) {
 }  // namespace
 
 std::vector<std::string> TarjimaModelYuklash::Sozlama::bosJoylar() const {
-  std::vector<std::string> bos;
-  auto tekshir = [&bos](bool bor, const char* nom) {
-    if (!bor) bos.emplace_back(nom);
-  };
-  tekshir(!url.empty(), "url");
-  tekshir(!qollab.empty(), "qollab");
-  tekshir(!papka.empty(), "papka");
-  tekshir(!eskiPapka.empty(), "eskiPapka");
-  tekshir(taxminiyBayt > 0, "taxminiyBayt");
-  tekshir(kerakliJoy > 0, "kerakliJoy");
-  tekshir(bool(joyBormi), "joyBormi");
-  tekshir(soat != nullptr, "soat");
-  tekshir(bool(fon), "fon");
-  return bos;
+  return emptySeams(*this, seam("url", url), seam("qollab", qollab), seam("papka", papka), seam("eskiPapka", eskiPapka),
+                    seam("taxminiyBayt", taxminiyBayt), seam("kerakliJoy", kerakliJoy), seam("joyBormi", joyBormi),
+                    optionalMember(idleSeconds), optionalMember(totalSeconds), seam("soat", soat), seam("fon", fon),
+                    seam("online", online));
 }
 
 TarjimaModelYuklash::TarjimaModelYuklash(Sozlama sozlama) : sozlama_(std::move(sozlama)) {}
@@ -185,6 +177,7 @@ void TarjimaModelYuklash::start(Events events) {
   job.idleSeconds = sozlama_.idleSeconds;
   job.totalSeconds = sozlama_.totalSeconds;
   job.clock = sozlama_.soat;
+  job.online = sozlama_.online;
   job.logPrefix = "tarjima modeli: ";
   job.prepare = [h = holat_] { return tayyorla(h); };
   job.complete = [h = holat_](const Path& part, std::int64_t) { return ochish(h, part); };

@@ -62,6 +62,7 @@ class TarjimaModelYuklash final : public Downloader {
     double totalSeconds = 14'400;
     const Clock* soat = nullptr;
     FonIsh fon;                                                          // where the attempt runs
+    std::function<bool()> online;                                        // whether the machine has a network
 
     std::vector<std::string> bosJoylar() const;
   };

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/bos_joylar.h"
 #include "core/main_queue.h"
 #include "core/text_units.h"
 #include "core/vumra_log.h"
@@ -14,16 +15,16 @@
 
 namespace zarvo {
 
-std::string xatoMatni(TarjimaXatosi xato) {
-  switch (xato) {
+Error<TarjimaXatosi> tarjimaXatosi(TarjimaXatosi tur) {
+  switch (tur) {
     case TarjimaXatosi::modelYuklanmadi:
-      return "Tarjima modeli yuklanmadi. Xotira yetarli boʻlmasa, boshqa ilovalarni yopib koʻring.";
+      return {tur, "Tarjima modeli yuklanmadi. Xotira yetarli boʻlmasa, boshqa ilovalarni yopib koʻring."};
     case TarjimaXatosi::bekorQilindi:
-      return "Tarjima bekor qilindi.";
+      return {tur, "Tarjima bekor qilindi."};
     case TarjimaXatosi::tarjimaQilinmadi:
-      return "Matnni tarjima qilib boʻlmadi. Xotira yetarli boʻlmasa, boshqa ilovalarni yopib koʻring.";
+      return {tur, "Matnni tarjima qilib boʻlmadi. Xotira yetarli boʻlmasa, boshqa ilovalarni yopib koʻring."};
   }
-  return {};
+  return {tur, {}};
 }
 
 std::string TarjimaNatijasi::ogohlantirish() const {
@@ -32,12 +33,8 @@ std::string TarjimaNatijasi::ogohlantirish() const {
 }
 
 std::vector<std::string> Tarjimon::Qismlar::bosJoylar() const {
-  std::vector<std::string> bos;
-  if (band == nullptr) bos.emplace_back("band");
-  if (!papka) bos.emplace_back("papka");
-  if (!rejalashtir) bos.emplace_back("rejalashtir");
-  if (soat == nullptr) bos.emplace_back("soat");
-  return bos;
+  return emptySeams(*this, optionalMember(koprik), seam("band", band), seam("papka", papka),
+                    seam("rejalashtir", rejalashtir), seam("soat", soat), optionalMember(bosatishOraligi));
 }
 
 Tarjimon::Tarjimon(Qismlar qismlar) : q_(std::move(qismlar)) {}
@@ -121,18 +118,18 @@ void Tarjimon::tarjimaQil(const std::string& matn, const Til& manba, const Til& 
     };
     const std::function<bool()> stop = [this, ish] { return bekorChegarasi_.load() >= ish; };
     if (!yuklanganmi() && !yukla(stop)) {
-      if (stop()) return yakunla(TarjimaXatosi::bekorQilindi);
+      if (stop()) return yakunla(tarjimaXatosi(TarjimaXatosi::bekorQilindi));
       statistika(belgi, boshlangan, "xato:model");
-      return yakunla(TarjimaXatosi::modelYuklanmadi);
+      return yakunla(tarjimaXatosi(TarjimaXatosi::modelYuklanmadi));
     }
     const std::size_t n = jumlalar.size();
     std::vector<std::string> tarjimalar;
     tarjimalar.reserve(n);
     std::size_t qilinmagan = 0;
     for (const std::string& jumla : jumlalar) {
-      if (stop()) return yakunla(TarjimaXatosi::bekorQilindi);
+      if (stop()) return yakunla(tarjimaXatosi(TarjimaXatosi::bekorQilindi));
       std::optional<std::string> t = q_.koprik->tarjima(jumla, manba, maqsad, stop);
-      if (stop()) return yakunla(TarjimaXatosi::bekorQilindi);
+      if (stop()) return yakunla(tarjimaXatosi(TarjimaXatosi::bekorQilindi));
       if (t) {
         tarjimalar.push_back(std::move(*t));
         postToMain([jarayon, k = tarjimalar.size(), n] {
@@ -146,7 +143,7 @@ void Tarjimon::tarjimaQil(const std::string& matn, const Til& manba, const Til& 
     }
     if (qilinmagan == n) {
       statistika(belgi, boshlangan, "xato:tarjima");
-      return yakunla(TarjimaXatosi::tarjimaQilinmadi);
+      return yakunla(tarjimaXatosi(TarjimaXatosi::tarjimaQilinmadi));
     }
     TarjimaNatijasi natija{MatnBoluvchi::yig(bolaklar, tarjimalar), qilinmagan};
     statistika(belgi, boshlangan, "ok");

@@ -26,11 +26,11 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "core/clock.h"
 #include "core/liveness.h"
+#include "core/result.h"
 #include "core/serial_queue.h"
 #include "core/taymer.h"
 #include "engine/bandlik.h"
@@ -41,8 +41,8 @@ namespace zarvo {
 
 enum class TarjimaXatosi { modelYuklanmadi, bekorQilindi, tarjimaQilinmadi };
 
-// The user-facing text of the error.
-std::string xatoMatni(TarjimaXatosi xato);
+// The error of that kind with its user-facing text.
+Error<TarjimaXatosi> tarjimaXatosi(TarjimaXatosi tur);
 
 struct TarjimaNatijasi {
   std::string matn;
@@ -53,7 +53,7 @@ struct TarjimaNatijasi {
   bool operator==(const TarjimaNatijasi&) const = default;
 };
 
-using TarjimaNatija = std::variant<TarjimaNatijasi, TarjimaXatosi>;
+using TarjimaNatija = Result<TarjimaNatijasi, TarjimaXatosi>;
 
 class Tarjimon {
  public:

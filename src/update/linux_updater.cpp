@@ -151,6 +151,8 @@ void LinuxUpdater::yukla(const UpdateItem& item) {
   ish.expectedBytes = item.hajm;
   ish.logPrefix = "yangilanish: ";
   ish.fon = s_.fon;
+  ish.clock = s_.soat;
+  ish.online = s_.online;
   auto korsat = [tirik = tirik_.watch(), this, tsikl = tsikl_](std::function<void(UpdateUserDriver&)> f) {
     postToMain([tirik, this, tsikl, f = std::move(f)] {
       if (tirik && ochiq_ && tsikl_ == tsikl) f(haydovchi_);
@@ -171,7 +173,7 @@ void LinuxUpdater::yukla(const UpdateItem& item) {
     if (!baytlar || !Imzo::ed25519Tekshir(kalit, *baytlar, item.imzo)) {
       std::filesystem::remove(qism, ec);
       *kod = UpdateErrors::imzoXatosi;
-      return DownloadResult::rejected("arxiv imzosi notoʻgʻri");
+      return DownloadError::rejected("arxiv imzosi notoʻgʻri");
     }
     baytlar.reset();
     korsat([](UpdateUserDriver& h) { h.showExtractionStarted(); });
@@ -182,9 +184,9 @@ void LinuxUpdater::yukla(const UpdateItem& item) {
     std::filesystem::remove(qism, ec);
     if (!ok) {
       *kod = UpdateErrors::ochishXatosi;
-      return DownloadResult::rejected(xato);
+      return DownloadError::rejected(xato);
     }
-    return DownloadResult::done(item.hajm);
+    return item.hajm;
   };
   yuklash_ = std::make_unique<ResumableDownload>(std::move(ish));
   olingan_ = 0;
@@ -196,19 +198,16 @@ void LinuxUpdater::yukla(const UpdateItem& item) {
 }
 
 void LinuxUpdater::yuklandi(const UpdateItem& item, const DownloadResult& natija, int kod) {
-  if (natija.outcome == DownloadOutcome::done) {
+  if (natija) {
     olinganiniAyt(item.hajm);  // progress reports are spaced out; the last bytes may not have been told
     tayyor(item);
     return;
   }
-  std::string tavsif;
-  switch (natija.outcome) {
-    case DownloadOutcome::httpStatus: tavsif = "HTTP " + std::to_string(natija.status); break;
-    case DownloadOutcome::shortFile: tavsif = "arxiv toʻliq kelmadi"; break;
-    case DownloadOutcome::tooLong: tavsif = "arxiv kutilganidan katta"; break;
-    default: tavsif = natija.detail; break;
-  }
-  if (natija.outcome != DownloadOutcome::rejected) kod = UpdateErrors::yuklashXatosi;
+  const DownloadError::Tur tur = natija.error().kind.tur;
+  std::string tavsif = natija.error().text;
+  if (tur == DownloadError::Tur::shortFile) tavsif = "arxiv toʻliq kelmadi";
+  if (tur == DownloadError::Tur::tooLong) tavsif = "arxiv kutilganidan katta";
+  if (tur != DownloadError::Tur::rejected) kod = UpdateErrors::yuklashXatosi;
   xatoBilanTugat(kod, tavsif);
 }
 

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "core/clock.h"
 #include "core/fon_ish.h"
 #include "core/liveness.h"
 #include "core/serial_queue.h"
@@ -50,8 +51,10 @@ class LinuxUpdater final : public Updater {
     std::function<void(std::function<void()>)> chiqishdaBajar;
     // Starts a program once this process has ended.
     std::function<bool(const std::filesystem::path&, const std::vector<std::string>&, std::string&)> qaytaOch;
-    // Where the archive's download runs.
+    // Where the archive's download runs, its clock, and whether the machine has a network.
     FonIsh fon;
+    const Clock* soat = nullptr;
+    std::function<bool()> online;
   };
 
   LinuxUpdater(Sozlama sozlama, UpdateUserDriver& haydovchi, UpdaterDelegate& delegat);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <variant>
 
+#include "core/bos_joylar.h"
 #include "core/main_queue.h"
 #include "core/vumra_log.h"
 #include "update/imzo.h"
@@ -45,21 +46,10 @@ Yangilovchi::Yangilovchi(Sozlama sozlama, Ulanish u) : ulanish(std::move(u)), s_
 Yangilovchi::~Yangilovchi() { bekor_.cancel(); }
 
 std::vector<std::string> Yangilovchi::Ulanish::bosJoylar() const {
-  std::vector<std::string> bos;
-  auto tekshir = [&bos](bool bor, const char* nom) {
-    if (!bor) bos.emplace_back(nom);
-  };
-  tekshir(haydovchi != nullptr, "haydovchi");
-  tekshir(bool(diktovkaFaol), "diktovkaFaol");
-  tekshir(bool(oxirgiFaollik), "oxirgiFaollik");
-  tekshir(bool(studiyaIshlayapti), "studiyaIshlayapti");
-  tekshir(bool(tarjimaBand), "tarjimaBand");
-  tekshir(bool(modalOchiq), "modalOchiq");
-  tekshir(bool(overlay), "overlay");
-  tekshir(bool(bannerBor), "bannerBor");
-  tekshir(bool(bannerYoq), "bannerYoq");
-  tekshir(bool(manzilniOch), "manzilniOch");
-  return bos;
+  return emptySeams(*this, seam("haydovchi", haydovchi), seam("diktovkaFaol", diktovkaFaol),
+                    seam("oxirgiFaollik", oxirgiFaollik), seam("studiyaIshlayapti", studiyaIshlayapti),
+                    seam("tarjimaBand", tarjimaBand), seam("modalOchiq", modalOchiq), seam("overlay", overlay),
+                    seam("bannerBor", bannerBor), seam("bannerYoq", bannerYoq), seam("manzilniOch", manzilniOch));
 }
 
 std::function<void()> Yangilovchi::zaif(std::function<void(Yangilovchi&)> ish) {

@@ -93,12 +93,31 @@ TEST_F(LoginItemTest, EntriesSwitchedOffOrForAnotherProgramCountAsOff) {
   EXPECT_TRUE(item.isEnabled());
 }
 
-TEST_F(LoginItemTest, UnwritableFolderFailsWithALogLine) {
-  makeFolders(fayl.parent_path().parent_path());
-  ASSERT_TRUE(writeFileAtomically(fayl.parent_path(), "a file where the folder belongs"));
-  EXPECT_FALSE(item.set(true));
-  EXPECT_FALSE(item.isEnabled());
-  EXPECT_NE(test::logMatni().find("login item xato: "), std::string::npos);
+// Each failure comes back with its kind and the text the log line carries.
+TEST_F(LoginItemTest, FailuresGiveTheirKindAndALogLine) {
+  struct Holat {
+    const char* nima;
+    Path yoziladi;  // a file made here, or a folder where the entry belongs
+    LoginItemError tur;
+    std::string matnBoshi;
+  };
+  const Holat holatlar[] = {
+      {"a file where the folder belongs", fayl.parent_path(), LoginItemError::folder,
+       "papka yaratilmadi: " + fayl.parent_path().string()},
+      {"a folder where the entry belongs", fayl / "ichki", LoginItemError::write, "rename " + fayl.string() + ": "},
+  };
+  for (const Holat& h : holatlar) {
+    SCOPED_TRACE(h.nima);
+    std::filesystem::remove_all(fayl.parent_path());
+    makeFolders(h.yoziladi.parent_path());
+    ASSERT_TRUE(writeFileAtomically(h.yoziladi, "to'sqinlik"));
+    const LoginItem::Natija natija = item.set(true);
+    ASSERT_FALSE(natija);
+    EXPECT_EQ(natija.error().kind, h.tur);
+    EXPECT_TRUE(natija.error().text.starts_with(h.matnBoshi)) << natija.error().text;
+    EXPECT_FALSE(item.isEnabled());
+    EXPECT_NE(test::logMatni().find("login item xato: " + natija.error().text), std::string::npos);
+  }
 }
 
 TEST_F(LoginItemTest, MovedProgramIsFollowedAtLaunch) {

@@ -48,8 +48,8 @@ TEST(AtomicFile, UserFileKeepsItsModeAndLinks) {
     fs::create_symlink("ichki/bor.txt", dir.path() / "havola.txt");
     fs::create_symlink("oraliq.txt", dir.path() / "havola2.txt");
     fs::create_symlink(dir.path() / "ichki/yoq.txt", dir.path() / "oraliq.txt");
-    std::string xato;
-    ASSERT_TRUE(writeUserFileAtomically(dir.path() / h.yoziladi, "yangi", 0644, &xato)) << xato;
+    const WriteResult yozildi = writeUserFileAtomically(dir.path() / h.yoziladi, "yangi", 0644);
+    ASSERT_TRUE(yozildi) << yozildi.error().text;
     EXPECT_EQ(readWholeFile(dir.path() / h.nishon).value_or(""), "yangi");
     struct stat st{};
     ASSERT_EQ(::lstat((dir.path() / h.nishon).c_str(), &st), 0);
@@ -69,10 +69,13 @@ TEST(AtomicFile, UserFileThatIsNoRegularFileIsRefused) {
   fs::create_symlink("quvur", dir.path() / "havola");
   for (const char* nom : {"quvur", "papka", "havola"}) {
     SCOPED_TRACE(nom);
-    std::string xato;
-    EXPECT_FALSE(writeUserFileAtomically(dir.path() / nom, "yangi", 0644, &xato));
-    EXPECT_EQ(xato, std::string("«") + nom +
-                        "» oddiy fayl emas (quvur, qurilma yoki papka), uning oʻrniga yozilmaydi. Boshqa nom tanlang.");
+    const WriteResult yozildi = writeUserFileAtomically(dir.path() / nom, "yangi", 0644);
+    ASSERT_FALSE(yozildi);
+    EXPECT_EQ(yozildi.error(),
+              (Error<WriteError>{WriteError::notRegular,
+                                 std::string("«") + nom +
+                                     "» oddiy fayl emas (quvur, qurilma yoki papka), uning oʻrniga yozilmaydi. "
+                                     "Boshqa nom tanlang."}));
   }
   EXPECT_TRUE(fs::is_fifo(dir.path() / "quvur"));
   EXPECT_TRUE(fs::is_directory(dir.path() / "papka"));
@@ -84,9 +87,11 @@ TEST(AtomicFile, UserFileThatIsNoRegularFileIsRefused) {
 TEST(AtomicFile, FailureKeepsTheOldFile) {
   test::TempDir dir;
   auto f = dir.path() / "missing-folder" / "a.json";
-  std::string error;
-  EXPECT_FALSE(writeFileAtomically(f, "x", 0644, &error));
-  EXPECT_FALSE(error.empty());
+  const WriteResult written = writeFileAtomically(f, "x", 0644);
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().kind, WriteError::system);
+  EXPECT_TRUE(written.error().text.starts_with("mkstemp " + (f.parent_path() / ".a.json.XXXXXX").string() + ": "))
+      << written.error().text;
   EXPECT_FALSE(readWholeFile(f).has_value());
 }
 
@@ -107,10 +112,14 @@ TEST(AtomicFile, ConcurrentWritersLeaveOneWholeVersion) {
 TEST(AtomicFile, NewFileNeverReplaces) {
   test::TempDir dir;
   auto f = dir.path() / "n.wav";
-  EXPECT_EQ(writeNewFileAtomically(f, "birinchi", 0600), NewFileResult::written);
-  EXPECT_EQ(writeNewFileAtomically(f, "ikkinchi", 0600), NewFileResult::exists);
+  EXPECT_TRUE(writeNewFileAtomically(f, "birinchi", 0600));
+  const WriteResult ikkinchi = writeNewFileAtomically(f, "ikkinchi", 0600);
+  ASSERT_FALSE(ikkinchi);
+  EXPECT_EQ(ikkinchi.error().kind, WriteError::exists);
   EXPECT_EQ(readWholeFile(f).value(), "birinchi");
-  EXPECT_EQ(writeNewFileAtomically(dir.path() / "no" / "n.wav", "x"), NewFileResult::failed);
+  const WriteResult papkasiz = writeNewFileAtomically(dir.path() / "no" / "n.wav", "x");
+  ASSERT_FALSE(papkasiz);
+  EXPECT_EQ(papkasiz.error().kind, WriteError::system);
   int files = 0;
   for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir.path())) ++files;
   EXPECT_EQ(files, 1);

@@ -32,8 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       };
       auto n = zarvo::namunalarniOqi(fayl, 0, std::numeric_limits<double>::infinity(), progress,
                                      [] { return false; });
-      if (auto* s = std::get_if<std::vector<float>>(&n)) {
-        FUZZ_CHECK(!s->empty());
+      if (n) {
+        FUZZ_CHECK(!n->empty());
         FUZZ_CHECK(oxirgi == 1.0);
       }
       break;

@@ -21,7 +21,6 @@ namespace zarvo {
 namespace {
 
 namespace fs = std::filesystem;
-using Failure = ModelDownloader::Failure;
 using Natija = std::optional<std::string>;
 using test::HttpTestRequest;
 using test::HttpTestResponse;
@@ -34,28 +33,21 @@ void writeFile(const fs::path& p, const std::string& data) {
 
 
 TEST(ModelDownloaderFailure, TextsCarryTheirNumbersUngrouped) {
-  auto make = [](Failure::Tur tur) {
-    Failure f;
-    f.tur = tur;
-    return f;
+  using T = DownloadError::Tur;
+  const std::pair<Error<DownloadError>, std::string> cases[] = {
+      {{{.tur = T::httpStatus, .status = 416}, "HTTP 416"},
+       "Server javob bermadi (kod 416). Internetni tekshirib, qayta urinib koʻring."},
+      {{{.tur = T::shortFile, .present = 1000, .expected = 823'369'796}, "1000 / 823369796 bayt"},
+       "Fayl toʻliq yuklanmadi (1000 / 823369796 bayt). Qayta urinib koʻring."},
+      {DownloadError::writeFailed("No space left on device"),
+       "Faylga yozib boʻlmadi: No space left on device. Diskda joy borligini tekshiring."},
+      {DownloadError::rejected("sha256 mos emas"), "Yuklangan fayl buzilgan — qayta urinib koʻring (boshidan yuklanadi)."},
+      {{{.tur = T::tooLong, .present = 11, .expected = 10}, "11 / 10 bayt"},
+       "Yuklangan fayl buzilgan — qayta urinib koʻring (boshidan yuklanadi)."},
+      {{{.tur = T::network, .network = HttpError::connect}, "Failed to connect"},
+       "Serverga ulanib boʻlmadi. Internetni tekshirib, qayta urinib koʻring."},
   };
-  Failure http = make(Failure::Tur::http);
-  http.status = 416;
-  Failure qisqa = make(Failure::Tur::shortFile);
-  qisqa.bor = 1000;
-  qisqa.kutilgan = 823'369'796;
-  Failure yozish = make(Failure::Tur::write);
-  yozish.sabab = "No space left on device";
-  Failure tarmoq = make(Failure::Tur::tarmoq);
-  tarmoq.tarmoq = HttpError::connect;
-  const std::pair<Failure, std::string> cases[] = {
-      {http, "Server javob bermadi (kod 416). Internetni tekshirib, qayta urinib koʻring."},
-      {qisqa, "Fayl toʻliq yuklanmadi (1000 / 823369796 bayt). Qayta urinib koʻring."},
-      {yozish, "Faylga yozib boʻlmadi: No space left on device. Diskda joy borligini tekshiring."},
-      {make(Failure::Tur::buzilgan), "Yuklangan fayl buzilgan — qayta urinib koʻring (boshidan yuklanadi)."},
-      {tarmoq, "Serverga ulanib boʻlmadi. Internetni tekshirib, qayta urinib koʻring."},
-  };
-  for (const auto& [f, text] : cases) EXPECT_EQ(f.matn(), text);
+  for (const auto& [xato, text] : cases) EXPECT_EQ(ModelDownloader::xatoMatni(xato), text);
 }
 
 class ModelDownloaderTest : public ::testing::Test {
@@ -73,6 +65,8 @@ class ModelDownloaderTest : public ::testing::Test {
     m.modelFayl = Yollar::model();
     m.partFayl = Yollar::model().string() + ".part";
     m.fon = workers.fon();
+    m.online = [] { return true; };
+    m.soat = &Clock::system();
     return m;
   }
 
@@ -106,13 +100,13 @@ TEST_F(ModelDownloaderTest, AnswersOfTheServerBecomeTheirResults) {
     bool installed;
     bool partLeft;
   };
-  const std::string buzilgan = Failure{.tur = Failure::Tur::buzilgan}.matn();
+  const std::string buzilgan = ModelDownloader::xatoMatni(DownloadError::rejected("sha256 mos emas"));
   const Case cases[] = {
       {"good", [&](const HttpTestRequest& r) { return HttpTestResponse::ranged(r, model); }, std::nullopt, true, false},
       {"404", [](const HttpTestRequest&) { return HttpTestResponse::text(404, "yoʻq"); },
-       Failure{.tur = Failure::Tur::http, .status = 404}.matn(), false, true},
+       "Server javob bermadi (kod 404). Internetni tekshirib, qayta urinib koʻring.", false, true},
       {"short", [&](const HttpTestRequest&) { return HttpTestResponse::text(200, model.substr(0, 5000)); },
-       Failure{.tur = Failure::Tur::shortFile, .bor = 5000, .kutilgan = std::int64_t(model.size())}.matn(), false, true},
+       "Fayl toʻliq yuklanmadi (5000 / " + std::to_string(model.size()) + " bayt). Qayta urinib koʻring.", false, true},
       {"damaged", [&](const HttpTestRequest& r) { return HttpTestResponse::ranged(r, wrong); }, buzilgan, false, false},
       {"over-long", [&](const HttpTestRequest&) { return HttpTestResponse::text(200, model + "ortiq"); }, buzilgan,
        false, false},
@@ -142,7 +136,7 @@ TEST_F(ModelDownloaderTest, CompletePartialFileIsDecidedWithoutTheNetwork) {
   std::string bad = model;
   bad[12345] ^= 1;
   writeFile(part(), bad);
-  EXPECT_EQ(run(manba(server)), Failure{.tur = Failure::Tur::buzilgan}.matn());
+  EXPECT_EQ(run(manba(server)), ModelDownloader::xatoMatni(DownloadError::rejected("sha256 mos emas")));
   EXPECT_FALSE(fs::exists(part()));
   EXPECT_FALSE(fs::exists(Yollar::model()));
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <fstream>
 #include <limits>
+#include <stdexcept>
 #include <tuple>
 
 #include "core/atomic_file.h"
@@ -33,6 +34,8 @@ void writeFile(const std::filesystem::path& p, const std::string& data) {
 }
 
 
+using T = DownloadError::Tur;
+
 class Download : public ::testing::Test {
  protected:
   struct Probe {
@@ -47,6 +50,8 @@ class Download : public ::testing::Test {
     j.partFile = part;
     j.expectedBytes = static_cast<std::int64_t>(whole.size());
     j.fon = workers.fon();
+    j.clock = &Clock::system();
+    j.online = [] { return true; };
     return j;
   }
 
@@ -66,7 +71,7 @@ class Download : public ::testing::Test {
     EXPECT_TRUE(d->waitEnded(10));
     loop.runFor(0.05);
     EXPECT_EQ(p.results.size(), 1u);
-    return p.results.empty() ? DownloadResult{} : p.results.front();
+    return p.results.empty() ? DownloadResult(DownloadError::rejected("no result")) : p.results.front();
   }
 
   std::string partText() { return readWholeFile(part).value_or("<none>"); }
@@ -86,11 +91,11 @@ TEST_F(Download, ResumesFromThePartialFileWithARange) {
   j.complete = [&](const std::filesystem::path& p, std::int64_t size) {
     EXPECT_EQ(p, part);
     completed = size;
-    return DownloadResult::done(size);
+    return DownloadResult(size);
   };
   DownloadResult r = run(std::move(j));
 
-  EXPECT_EQ(r.outcome, DownloadOutcome::done);
+  EXPECT_TRUE(r) << r.error().text;
   EXPECT_EQ(completed, static_cast<std::int64_t>(whole.size()));
   EXPECT_EQ(partText(), whole);
   auto reqs = server.requests();
@@ -124,7 +129,7 @@ TEST_F(Download, AnswerThatIgnoresOrMisplacesTheRangeRestartsFromZero) {
     writeFile(part, std::string(5000, 'x'));
     DownloadResult r = run(job(server.url("/f.bin")));
 
-    EXPECT_EQ(r.outcome, DownloadOutcome::done) << c.name;
+    EXPECT_TRUE(r) << c.name;
     EXPECT_EQ(partText(), whole) << c.name;
     auto reqs = server.requests();
     ASSERT_EQ(reqs.size(), c.requests) << c.name;
@@ -139,8 +144,8 @@ TEST_F(Download, FailingStatusesKeepThePartialFile) {
     HttpTestServer server([&](const HttpTestRequest&) { return HttpTestResponse::text(status, "yoʻq"); });
     writeFile(part, whole.substr(0, 777));
     DownloadResult r = run(job(server.url("/f.bin")));
-    EXPECT_EQ(r.outcome, DownloadOutcome::httpStatus) << status;
-    EXPECT_EQ(r.status, status);
+    ASSERT_FALSE(r) << status;
+    EXPECT_EQ(r.error(), (Error<DownloadError>{{.tur = T::httpStatus, .status = status}, "HTTP " + std::to_string(status)}));
     EXPECT_EQ(partText(), whole.substr(0, 777)) << status;
   }
 }
@@ -155,17 +160,17 @@ TEST_F(Download, ShortBodyIsReportedAndKeptForResuming) {
   DownloadJob j = job(server.url("/f.bin"));
   j.complete = [&](const std::filesystem::path&, std::int64_t size) {
     completed = true;
-    return DownloadResult::done(size);
+    return DownloadResult(size);
   };
   DownloadResult r = run(j);
-  EXPECT_EQ(r.outcome, DownloadOutcome::shortFile);
-  EXPECT_EQ(r.size, 300'000);
-  EXPECT_EQ(r.expected, static_cast<std::int64_t>(whole.size()));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), (Error<DownloadError>{{.tur = T::shortFile, .present = 300'000, .expected = std::int64_t(whole.size())},
+                                             "300000 / " + std::to_string(whole.size()) + " bayt"}));
   EXPECT_FALSE(completed);
   EXPECT_EQ(partText(), whole.substr(0, 300'000));
 
   r = run(j);
-  EXPECT_EQ(r.outcome, DownloadOutcome::done);
+  EXPECT_TRUE(r) << r.error().text;
   EXPECT_EQ(partText(), whole);
 }
 
@@ -179,7 +184,8 @@ TEST_F(Download, OverLongBodyStopsAtOnceAndIsDeleted) {
     return res;
   });
   DownloadResult r = run(job(server.url("/f.bin")));
-  EXPECT_EQ(r.outcome, DownloadOutcome::tooLong);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().kind.tur, T::tooLong);
   EXPECT_FALSE(std::filesystem::exists(part));
 }
 
@@ -212,11 +218,11 @@ TEST_F(Download, CompletePartialFileNeedsNoRequestAndBadSizesStartAfresh) {
   DownloadJob j = job(server.url("/f.bin"));
   j.complete = [&](const std::filesystem::path&, std::int64_t size) {
     completed = size;
-    return DownloadResult::rejected("sinov");
+    return DownloadResult(DownloadError::rejected("sinov"));
   };
   DownloadResult r = run(j);
-  EXPECT_EQ(r.outcome, DownloadOutcome::rejected);
-  EXPECT_EQ(r.detail, "sinov");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), DownloadError::rejected("sinov"));
   EXPECT_EQ(completed, static_cast<std::int64_t>(whole.size()));
   EXPECT_TRUE(server.requests().empty());
   EXPECT_NE(test::logMatni().find(".part toʻliq — tarmoqsiz yakunlanmoqda"), std::string::npos);
@@ -224,7 +230,7 @@ TEST_F(Download, CompletePartialFileNeedsNoRequestAndBadSizesStartAfresh) {
   for (const std::string& bad : {std::string(), whole + "ortiqcha"}) {
     writeFile(part, bad);
     const std::size_t before = server.requests().size();
-    EXPECT_EQ(run(job(server.url("/f.bin"))).outcome, DownloadOutcome::done);
+    EXPECT_TRUE(run(job(server.url("/f.bin"))));
     auto reqs = server.requests();
     ASSERT_EQ(reqs.size(), before + 1);
     EXPECT_FALSE(reqs.back().header("Range")) << bad.size();
@@ -255,7 +261,7 @@ TEST_F(Download, CancelKeepsTheBytesReportsNothingAndTheNextAttemptResumes) {
   EXPECT_NE(test::logMatni().find("yuklash: yuklab olish bekor qilindi (yarim fayl saqlanib qoldi)"), std::string::npos);
 
   DownloadResult r = run(j);
-  EXPECT_EQ(r.outcome, DownloadOutcome::done);
+  EXPECT_TRUE(r) << r.error().text;
   EXPECT_EQ(partText(), whole);
   EXPECT_EQ(server.requests().back().header("Range"), "bytes=" + std::to_string(half) + "-");
 }
@@ -276,9 +282,9 @@ TEST_F(Download, UnreachableHostIsTriedAgainUntilTheLimitOrACancel) {
 
   j.totalSeconds = 0.3;
   DownloadResult r = run(j);
-  EXPECT_EQ(r.outcome, DownloadOutcome::network);
-  EXPECT_EQ(r.network, HttpError::connect);
-  EXPECT_FALSE(r.detail.empty());
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().kind, (DownloadError{.tur = T::network, .network = HttpError::connect}));
+  EXPECT_FALSE(r.error().text.empty());
   EXPECT_NE(test::logMatni().find("yuklash: tarmoq xatosi — "), std::string::npos);
 }
 
@@ -295,9 +301,19 @@ TEST_F(Download, AnUnresolvableNameEndsAfterItsAttemptsOnlyWhileOnline) {
   ASSERT_TRUE(loop.runUntil([&] { return !p.results.empty(); }));
   EXPECT_EQ(*asked, 5 + 3);
   EXPECT_EQ(p.waits, 1);
-  EXPECT_EQ(p.results[0].outcome, DownloadOutcome::network);
-  EXPECT_EQ(p.results[0].network, HttpError::resolve);
+  ASSERT_FALSE(p.results[0]);
+  EXPECT_EQ(p.results[0].error().kind, (DownloadError{.tur = T::network, .network = HttpError::resolve}));
   EXPECT_EQ(tarmoqXatosiMatni(HttpError::resolve), "Server topilmadi. Internetni tekshirib, qayta urinib koʻring.");
+}
+
+// The network presence, the clock and the worker come from the caller: none has a default.
+TEST_F(Download, AJobMissingItsSeamsIsRefused) {
+  try {
+    ResumableDownload d{DownloadJob{}};
+    ADD_FAILURE() << "an empty job was taken";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_STREQ(e.what(), "DownloadJob: boʻsh joylar: url, partFile, online, clock, fon");
+  }
 }
 
 TEST_F(Download, ProgressIsSampledAndCountsOnlyThisAttemptsBytes) {

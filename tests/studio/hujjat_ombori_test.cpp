@@ -243,7 +243,7 @@ TEST_F(HujjatOmboriTest, AFailedSaveLeavesNothingBehind) {
         *xato = "disk toʻla";
         return false;
       }
-      return writeFileAtomically(f, data, 0644, xato);
+      return writeFileAtomically(f, data, 0644).ok();
     });
     auto natija = HujjatOmbori::saqla("/x/a.mp3", 1, {{0, 1, "a"}}, Apostrof::oddiy);
     ASSERT_FALSE(natija);

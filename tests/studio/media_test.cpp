@@ -25,22 +25,20 @@ using test::TempDir;
 
 constexpr double cheksiz = std::numeric_limits<double>::infinity();
 
-std::variant<std::vector<float>, MediaXato> oqi(const fs::path& f, double boshi = 0, double oxiri = cheksiz) {
+MediaNatija<std::vector<float>> oqi(const fs::path& f, double boshi = 0, double oxiri = cheksiz) {
   return namunalarniOqi(f, boshi, oxiri, nullptr, nullptr);
 }
 
 std::vector<float> namunalar(const fs::path& f, double boshi = 0, double oxiri = cheksiz) {
   auto n = oqi(f, boshi, oxiri);
-  if (auto* x = std::get_if<MediaXato>(&n)) ADD_FAILURE() << f << ": " << x->xabar();
-  auto* s = std::get_if<std::vector<float>>(&n);
-  return s ? *s : std::vector<float>{};
+  if (!n) ADD_FAILURE() << f << ": " << n.error().text;
+  return n.value_or({});
 }
 
 double davomiylik(const fs::path& f) {
   auto m = mediaMalumot(f);
-  if (auto* x = std::get_if<MediaXato>(&m)) ADD_FAILURE() << f << ": " << x->xabar();
-  auto* d = std::get_if<MediaMalumot>(&m);
-  return d ? d->davomiylik : -1;
+  if (!m) ADD_FAILURE() << f << ": " << m.error().text;
+  return m ? m->davomiylik : -1;
 }
 
 std::string random(std::size_t n) {
@@ -59,9 +57,7 @@ std::string wavSarlavha(std::uint32_t baytlar, const std::string& data = "") {
          le32(32000) + std::string("\x02\x00\x10\x00", 4) + "data" + le32(baytlar) + data;
 }
 
-MediaXato::Tur xatoTuri(const std::variant<MediaMalumot, MediaXato>& v) {
-  return std::holds_alternative<MediaXato>(v) ? std::get<MediaXato>(v).tur : MediaXato::Tur{-1};
-}
+MediaXato xatoTuri(const MediaNatija<MediaMalumot>& v) { return v ? MediaXato{-1} : v.error().kind; }
 
 struct MediaTest : ::testing::Test {
   TempDir dir;
@@ -119,44 +115,43 @@ TEST_F(MediaTest, ReadsEveryCommonFormatAs16kMono) {
 }
 
 TEST_F(MediaTest, FilesWithoutUsableAudioGiveTheirError) {
-  using T = MediaXato::Tur;
+  using T = MediaXato;
   ffmpegBilan(p("jim.mp4"), "-f lavfi -i testsrc=d=1:s=64x48 -c:v libx264");
   ffmpegBilan(p("jim.mkv"), "-f lavfi -i testsrc=d=1:s=64x48 -c:v libx264");
   struct Hol {
     std::string nom;
-    MediaXato kutilgan;
+    Error<MediaXato> kutilgan;
   };
   const std::vector<Hol> hollar = {
-      {"jim.mp4", MediaXato::audioYoliYoq()},
-      {"jim.mkv", MediaXato::ochilmadi("mkv")},
+      {"jim.mp4", mediaXatosi(MediaXato::audioYoliYoq)},
+      {"jim.mkv", mediaXatosi(MediaXato::ochilmadi, "mkv")},
       // Types this build reads, damaged: not "unsupported".
-      {"axlat.mkv", MediaXato::oqishXatosi()},
-      {"axlat.OGG", MediaXato::oqishXatosi()},
-      {"axlat.mp3", MediaXato::oqishXatosi()},
-      {"axlat.xyz", MediaXato::ochilmadi("xyz")},
-      {"axlat", MediaXato::audioYoliYoq()},
-      {"yoq.wav", MediaXato::oqishXatosi()},
+      {"axlat.mkv", mediaXatosi(MediaXato::oqishXatosi)},
+      {"axlat.OGG", mediaXatosi(MediaXato::oqishXatosi)},
+      {"axlat.mp3", mediaXatosi(MediaXato::oqishXatosi)},
+      {"axlat.xyz", mediaXatosi(MediaXato::ochilmadi, "xyz")},
+      {"axlat", mediaXatosi(MediaXato::audioYoliYoq)},
+      {"yoq.wav", mediaXatosi(MediaXato::oqishXatosi)},
   };
   for (const char* nom : {"axlat.mkv", "axlat.OGG", "axlat.mp3", "axlat.xyz", "axlat"})
     test::baytlar(p(nom), random(20000));
   for (const Hol& h : hollar) {
     SCOPED_TRACE(h.nom);
     auto m = mediaMalumot(p(h.nom));
-    ASSERT_TRUE(std::holds_alternative<MediaXato>(m));
-    EXPECT_EQ(std::get<MediaXato>(m), h.kutilgan);
+    ASSERT_FALSE(m);
+    EXPECT_EQ(m.error(), h.kutilgan);
     auto n = oqi(p(h.nom));
-    ASSERT_TRUE(std::holds_alternative<MediaXato>(n));
-    EXPECT_EQ(std::get<MediaXato>(n), h.kutilgan);
+    ASSERT_FALSE(n);
+    EXPECT_EQ(n.error(), h.kutilgan);
   }
-  EXPECT_EQ(MediaXato::ochilmadi("mkv").xabar(),
+  EXPECT_EQ(mediaXatosi(T::ochilmadi, "mkv").text,
             "«.mkv» fayllari qoʻllab-quvvatlanmaydi. mp4, mov, m4a, mp3, wav yoki flac faylini tanlang.");
 
   // A header that promises a second of audio with none behind it.
   test::baytlar(p("bosh.wav"), wavSarlavha(32000));
   auto n = oqi(p("bosh.wav"));
-  ASSERT_TRUE(std::holds_alternative<MediaXato>(n));
-  EXPECT_EQ(std::get<MediaXato>(n).tur, T::bosh);
-  EXPECT_EQ(std::get<MediaXato>(n).xabar(), "Fayl boʻsh.");
+  ASSERT_FALSE(n);
+  EXPECT_EQ(n.error(), (Error<MediaXato>{T::bosh, "Fayl boʻsh."}));
 
   // A named pipe would block the opening for ever; it is refused without being opened.
   ASSERT_EQ(::mkfifo(p("quvur.wav").c_str(), 0600), 0);
@@ -202,11 +197,11 @@ TEST_F(MediaTest, DecodingsThatAreNoRecordingAreDamaged) {
   for (const Hol& h : hollar) {
     SCOPED_TRACE(h.fayl.filename().string());
     const auto m = mediaMalumot(h.fayl);
-    if (h.olchanadi) EXPECT_TRUE(std::holds_alternative<MediaMalumot>(m));
-    else EXPECT_EQ(xatoTuri(m), MediaXato::Tur::oqishXatosi);
+    if (h.olchanadi) EXPECT_TRUE(m);
+    else EXPECT_EQ(xatoTuri(m), MediaXato::oqishXatosi);
     auto n = oqi(h.fayl);
-    ASSERT_TRUE(std::holds_alternative<MediaXato>(n));
-    EXPECT_EQ(std::get<MediaXato>(n), MediaXato::oqishXatosi());
+    ASSERT_FALSE(n);
+    EXPECT_EQ(n.error(), mediaXatosi(MediaXato::oqishXatosi));
   }
 }
 
@@ -245,7 +240,7 @@ TEST_F(MediaTest, ReportsProgressAndStopsWhenCancelled) {
   const fs::path f = ohang(p("uzun.flac"), 30, 44100, 2);
   std::vector<double> qadamlar;
   auto n = namunalarniOqi(f, 0, 30, [&](double x) { qadamlar.push_back(x); }, [] { return false; });
-  ASSERT_TRUE(std::holds_alternative<std::vector<float>>(n));
+  ASSERT_TRUE(n);
   ASSERT_GE(qadamlar.size(), 10u);
   EXPECT_GT(qadamlar.front(), 0.02);
   // Steps of more than 2 %; the closing 1.0 may come sooner.
@@ -258,9 +253,8 @@ TEST_F(MediaTest, ReportsProgressAndStopsWhenCancelled) {
     int soroqlar = 0;
     qadamlar.clear();
     auto b = namunalarniOqi(f, 5, 25, [&](double x) { qadamlar.push_back(x); }, [&] { return ++soroqlar >= qachon; });
-    ASSERT_TRUE(std::holds_alternative<MediaXato>(b));
-    EXPECT_EQ(std::get<MediaXato>(b), MediaXato::bekorQilindi());
-    EXPECT_EQ(std::get<MediaXato>(b).xabar(), "Bekor qilindi.");
+    ASSERT_FALSE(b);
+    EXPECT_EQ(b.error(), (Error<MediaXato>{MediaXato::bekorQilindi, "Bekor qilindi."}));
     EXPECT_TRUE(qadamlar.empty() || qadamlar.back() < 1.0);
   }
 }

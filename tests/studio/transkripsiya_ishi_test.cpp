@@ -289,7 +289,7 @@ TEST_F(TranskripsiyaIshiTest, EndingsOtherThanADocument) {
        },
        false, "Model fayli topilmadi", IshXatosi::tanish, std::nullopt},
       // Thrown on the job's worker thread, it would end the process.
-      {"memory runs out", [](Sorov&) { throw std::bad_alloc(); }, false, MediaXato::oqishXatosi().xabar(),
+      {"memory runs out", [](Sorov&) { throw std::bad_alloc(); }, false, mediaXatosi(MediaXato::oqishXatosi).text,
        IshXatosi::media, std::nullopt},
   };
   const auto oddiyJavob = dvigatel.javob;

@@ -18,7 +18,6 @@
 #include <set>
 #include <thread>
 #include <utility>
-#include <variant>
 
 #include "core/clock.h"
 #include "nllb_writer.h"
@@ -384,8 +383,8 @@ TEST_F(TarjimaBridge, TranslatorTakesATextThroughTheRealModel) {
       [&](TarjimaNatija n) { natija = std::move(n); });
   ASSERT_TRUE(loop.runUntil([&] { return natija.has_value(); }, 120));
   EXPECT_TRUE(tarjimon.yuklanganmi());
-  const auto* tayyor = std::get_if<TarjimaNatijasi>(&*natija);
-  ASSERT_NE(tayyor, nullptr);
+  const TarjimaNatija& tayyor = *natija;
+  ASSERT_TRUE(tayyor) << tayyor.error().text;
   EXPECT_EQ(tayyor->tarjimaQilinmagan, 0u);
   EXPECT_EQ(jarayon, (std::vector<std::pair<std::size_t, std::size_t>>{{1, 2}, {2, 2}}));
 

@@ -185,7 +185,7 @@ TEST_F(TarjimonTest, TranslatesSentenceBySentenceAndKeepsAFailedOneAsWritten) {
   ASSERT_TRUE(loop.runUntil([&] { return !tarjimon->band(); }));
   tugat();
   ASSERT_EQ(natijalar.size(), 1u);
-  const auto* n = std::get_if<TarjimaNatijasi>(&natijalar[0]);
+  const TarjimaNatija& n = natijalar[0];
   ASSERT_TRUE(n);
   EXPECT_EQ(n->matn, "BIR. Ikki. UCH 😀\nhttps://x.uz");
   EXPECT_EQ(n->tarjimaQilinmagan, 1u);
@@ -205,7 +205,7 @@ TEST_F(TarjimonTest, NoSentenceTranslatedIsAnErrorNotTheSourceText) {
   tarjima("Bir. Ikki.");
   tugat();
   ASSERT_EQ(natijalar.size(), 1u);
-  EXPECT_EQ(natijalar[0], TarjimaNatija(TarjimaXatosi::tarjimaQilinmadi));
+  EXPECT_EQ(natijalar[0], TarjimaNatija(tarjimaXatosi(TarjimaXatosi::tarjimaQilinmadi)));
   EXPECT_TRUE(jarayonlar.empty());
   ASSERT_EQ(stat().size(), 1u);
   EXPECT_EQ(stat()[0].natija, "xato:tarjima");
@@ -225,11 +225,11 @@ TEST_F(TarjimonTest, ModelThatDoesNotLoad) {
   EXPECT_EQ(koprik->yuklashlar, 1);
   EXPECT_NE(test::logMatni().find("tarjima: model yuklanmadi (xotira yoki buzuq papka)"), std::string::npos);
   ASSERT_EQ(natijalar.size(), 2u);
-  for (const auto& n : natijalar) EXPECT_EQ(n, TarjimaNatija(TarjimaXatosi::modelYuklanmadi));
+  for (const auto& n : natijalar) EXPECT_EQ(n, TarjimaNatija(tarjimaXatosi(TarjimaXatosi::modelYuklanmadi)));
   ASSERT_EQ(stat().size(), 2u);
   EXPECT_EQ(stat()[1].natija, "xato:model");
   EXPECT_TRUE(koprik->tarjimalar.empty());
-  EXPECT_EQ(xatoMatni(TarjimaXatosi::modelYuklanmadi),
+  EXPECT_EQ(tarjimaXatosi(TarjimaXatosi::modelYuklanmadi).text,
             "Tarjima modeli yuklanmadi. Xotira yetarli boʻlmasa, boshqa ilovalarni yopib koʻring.");
 }
 
@@ -244,8 +244,8 @@ TEST_F(TarjimonTest, CancelStopsTheModelLoad) {
   ASSERT_TRUE(loop.runUntil([&] { return !tarjimon->band(); }));
   tugat();
   ASSERT_EQ(natijalar.size(), 1u);
-  EXPECT_EQ(natijalar[0], TarjimaNatija(TarjimaXatosi::bekorQilindi));
-  EXPECT_EQ(xatoMatni(TarjimaXatosi::bekorQilindi), "Tarjima bekor qilindi.");
+  EXPECT_EQ(natijalar[0], TarjimaNatija(tarjimaXatosi(TarjimaXatosi::bekorQilindi)));
+  EXPECT_EQ(tarjimaXatosi(TarjimaXatosi::bekorQilindi).text, "Tarjima bekor qilindi.");
   EXPECT_EQ(koprik->yuklashlar, 1);
   EXPECT_FALSE(tarjimon->yuklanganmi());
   EXPECT_TRUE(koprik->tarjimalar.empty());
@@ -262,7 +262,7 @@ TEST_F(TarjimonTest, CancelStopsTheSentenceBeingTranslated) {
   ASSERT_TRUE(loop.runUntil([&] { return !natijalar.empty(); }));
   loop.runFor(0.05);
   ASSERT_EQ(natijalar.size(), 1u);
-  EXPECT_EQ(natijalar[0], TarjimaNatija(TarjimaXatosi::bekorQilindi));
+  EXPECT_EQ(natijalar[0], TarjimaNatija(tarjimaXatosi(TarjimaXatosi::bekorQilindi)));
   EXPECT_EQ(koprik->tarjimalar, std::vector<std::string>{"Bir. uzn_Latn>eng_Latn"});
   EXPECT_TRUE(jarayonlar.empty());
   EXPECT_EQ(log.yangi().find("jumla tarjima qilinmadi"), std::string::npos)
@@ -284,7 +284,7 @@ TEST_F(TarjimonTest, ASecondCallerIsNotCancelledAndTheBusyStateCoversBothJobs) {
   });
   koprik->qoyibYubor();
   ASSERT_TRUE(loop.runUntil([&] { return natijalar.size() == 2; }));
-  EXPECT_EQ(natijalar[0], TarjimaNatija(TarjimaXatosi::bekorQilindi));
+  EXPECT_EQ(natijalar[0], TarjimaNatija(tarjimaXatosi(TarjimaXatosi::bekorQilindi)));
   EXPECT_EQ(natijalar[1], TarjimaNatija(TarjimaNatijasi{"IKKI.", 0}));
   EXPECT_EQ(bandJavobda, std::vector<bool>{false});
   EXPECT_FALSE(tarjimon->band());

@@ -12,79 +12,30 @@
 
 #include "core/defaults.h"
 #include "ui/yuklash/download_sheet.h"
+#include "support/sahta_rejalar.h"
 #include "support/sahta_yuklovchi.h"
+#include "sahta_bolimlar.h"
 #include "ui/oyna/konteyner_vc.h"
 #include "ui/oyna/yangilanish_banneri.h"
 
 namespace zarvo {
 namespace {
 
-struct Jurnal {
-  std::vector<std::string> yozuv;
-  void operator()(std::string s) { yozuv.push_back(std::move(s)); }
-};
-
-class SahtaDiktovka final : public DiktovkaBolimi {
- public:
-  SahtaDiktovka(QWidget* ota, Jurnal& j) : DiktovkaBolimi(ota), j_(j) { j_("diktovka"); }
-  void hotkeyMatniniOrnat(const std::string& m) override { hotkey = m; }
-  void holatniOzgartir(bool y) override { j_(y ? "yozilyapti" : "tinch"); }
-  std::string hotkey;
-
- private:
-  Jurnal& j_;
-};
-
-class SahtaStudiya final : public StudiyaBolimi {
- public:
-  SahtaStudiya(QWidget* ota, Jurnal& j) : StudiyaBolimi(ota), j_(j) { j_("studiya"); }
-  void faylniQabulQil(const std::filesystem::path& f) override { j_("fayl " + f.string()); }
-  void faylTanla() override { j_("faylTanla"); }
-
- private:
-  Jurnal& j_;
-};
-
-class SahtaTarjima final : public TarjimaBolimi {
- public:
-  SahtaTarjima(QWidget* ota, Jurnal& j) : TarjimaBolimi(ota), j_(j) { j_("tarjima"); }
-  void matnniQabulQil(const std::string& m, std::optional<Til> t) override {
-    j_("matn " + m + " " + (t ? t->nllb() : "-"));
-  }
-  void modelHolatiniYangila() override { j_("model?"); }
-
- private:
-  Jurnal& j_;
-};
-
-class SahtaSozlamalar final : public SozlamalarOynasi {
- public:
-  SahtaSozlamalar(QWidget* ota, SozlamalarUlanishi u, Jurnal& j) : SozlamalarOynasi(ota), u(std::move(u)) {
-    j("sozlamalar " + this->u.hotkey.displayString());
-  }
-  void hotkeyniYangila(const HotKeyConfig& c) override { yangilandi = c.displayString(); }
-  SozlamalarUlanishi u;
-  std::string yangilandi;
-};
+using test::Jurnal;
+using test::SahtaDiktovka;
+using test::SahtaSozlamalar;
 
 // A main window whose sections and sheet are fakes that write into jurnal.
 struct Sinov {
   Jurnal jurnal;
-  AsosiyOyna o;
+  ManualClock soat;
+  test::SahtaRejalar rejalar{soat};
   int yuklovchilar = 0;
-  Sinov() {
-    o.qismlar.bolimlar.diktovka = [this](QWidget* ota) { return new SahtaDiktovka(ota, jurnal); };
-    o.qismlar.bolimlar.studiya = [this](QWidget* ota) { return new SahtaStudiya(ota, jurnal); };
-    o.qismlar.bolimlar.tarjima = [this](QWidget* ota) { return new SahtaTarjima(ota, jurnal); };
-    o.qismlar.bolimlar.sozlamalar = [this](QWidget* ota, SozlamalarUlanishi u) {
-      return new SahtaSozlamalar(ota, std::move(u), jurnal);
-    };
-    // A download that never gets anywhere: the sheet stays open until closed.
-    o.qismlar.tarjimaModeliYuklash = [this] {
-      ++yuklovchilar;
-      return std::make_unique<test::SahtaYuklovchi>();
-    };
-  }
+  // A download that never gets anywhere: the sheet stays open until closed.
+  AsosiyOyna o{{test::sahtaBolimlar(jurnal), rejalar.rejalashtiruvchi(), [this] {
+                  ++yuklovchilar;
+                  return std::make_unique<test::SahtaYuklovchi>();
+                }}};
   SahtaDiktovka* diktovka() { return static_cast<SahtaDiktovka*>(o.diktovka()); }
   SahtaSozlamalar* sozlamalar() { return static_cast<SahtaSozlamalar*>(o.sozlamalar()); }
   QAbstractButton* segment(const QString& nom) {
@@ -96,6 +47,20 @@ struct Sinov {
 };
 
 using V = std::vector<std::string>;
+
+// No section has a stand-in: parts left empty stop the window's construction, named.
+TEST(AsosiyOyna, EmptyPartsAreRefused) {
+  Jurnal jurnal;
+  AsosiyOynaQismlari q;
+  q.bolimlar = test::sahtaBolimlar(jurnal);
+  q.bolimlar.studiya = nullptr;
+  try {
+    AsosiyOyna o(std::move(q));
+    ADD_FAILURE() << "empty parts were taken";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_STREQ(e.what(), "AsosiyOynaQismlari: boʻsh joylar: bolimlar.studiya, taymer, tarjimaModeliYuklash");
+  }
+}
 
 TEST(AsosiyOyna, SectionsAreMadeOnceWhenFirstNeeded) {
   Sinov s;

@@ -182,6 +182,8 @@ class SpeechSheet : public SheetTest {
     m.modelFayl = Yollar::model();
     m.partFayl = part();
     m.fon = workers.fon();
+    m.online = [] { return true; };
+    m.soat = &Clock::system();
     return m;
   }
   ModelDownloader::Manba manba() { return manba(server); }
@@ -466,6 +468,7 @@ class TranslationSheet : public SheetTest {
     s.joyBormi = [](const fs::path&, std::int64_t) { return true; };
     s.fon = workers.fon();
     s.soat = &Clock::system();
+    s.online = [] { return true; };
     return s;
   }
 

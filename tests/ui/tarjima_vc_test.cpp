@@ -12,9 +12,11 @@
 
 #include "ui/vidjetlar/zarvo_uslub.h"
 #include "ui/yuklash/download_sheet.h"
+#include "support/sahta_rejalar.h"
 #include "support/sahta_yuklovchi.h"
 #include "ui/oyna/asosiy_oyna.h"
 #include "support/temp_home.h"
+#include "sahta_bolimlar.h"
 #include "tab_order.h"
 
 namespace zarvo {
@@ -219,7 +221,8 @@ TEST(TarjimaVC, TarjimaJarayoniVaNatija) {
       {"boʻsh tarjima", TarjimaNatijasi{"", 0}, "", "", false},
       {"baʼzi jumlalar qolgan", TarjimaNatijasi{"Привет. Dunyo.", 1}, "Привет. Dunyo.",
        "1 ta jumla tarjima qilinmadi va asl holicha qoldi.", true},
-      {"model yuklanmadi", TarjimaXatosi::modelYuklanmadi, "", xatoMatni(TarjimaXatosi::modelYuklanmadi), false},
+      {"model yuklanmadi", tarjimaXatosi(TarjimaXatosi::modelYuklanmadi), "",
+       tarjimaXatosi(TarjimaXatosi::modelYuklanmadi).text, false},
   };
   for (const Hol& h : hollar) {
     SCOPED_TRACE(h.nom);
@@ -268,7 +271,7 @@ TEST(TarjimaVC, IkkinchiBosishBekorQiladi) {
   EXPECT_EQ(m.tarjimon->ishlar.size(), 1u);
   EXPECT_TRUE(vc->ishHolati());  // until the translator answers
   EXPECT_EQ(vc->tarjimaTugma()->text(), "Bekor qilish");
-  m.tarjimon->tugat(TarjimaXatosi::bekorQilindi);
+  m.tarjimon->tugat(tarjimaXatosi(TarjimaXatosi::bekorQilindi));
   EXPECT_EQ(yozuv(vc->jarayonYozuv()), "Tarjima bekor qilindi.");
   EXPECT_EQ(vc->tarjimaTugma()->text(), "Tarjima");
   EXPECT_EQ(matn(vc->natijaView()), "");
@@ -362,9 +365,9 @@ TEST(TarjimaVC, EskirganIshNatijasiYozilmaydi) {
     TarjimaNatija eskiNatija;
   };
   const Hol hollar[] = {
-      {"uzatish, eski ish bekor boʻldi", false, TarjimaXatosi::bekorQilindi},
+      {"uzatish, eski ish bekor boʻldi", false, tarjimaXatosi(TarjimaXatosi::bekorQilindi)},
       {"uzatish, eski ish oxirgi jumlada tugadi", false, TarjimaNatijasi{"Старый перевод.", 0}},
-      {"almashtirish, eski ish bekor boʻldi", true, TarjimaXatosi::bekorQilindi},
+      {"almashtirish, eski ish bekor boʻldi", true, tarjimaXatosi(TarjimaXatosi::bekorQilindi)},
       {"almashtirish, eski ish oxirgi jumlada tugadi", true, TarjimaNatijasi{"Старый перевод.", 0}},
   };
   for (const Hol& h : hollar) {
@@ -499,11 +502,15 @@ TEST(TarjimaVC, ModelBanneri) {
 TEST(TarjimaVC, AsosiyOynadaIshlaydi) {
   Muhit m;
   m.tayyor = false;
-  AsosiyOyna o;
-  o.qismlar.bolimlar.tarjima = [&m](QWidget* ota) {
+  test::Jurnal jurnal;
+  ManualClock soat;
+  test::SahtaRejalar rejalar(soat);
+  AsosiyOynaQismlari q{test::sahtaBolimlar(jurnal), rejalar.rejalashtiruvchi(),
+                       [] { return std::make_unique<test::SahtaYuklovchi>(); }};
+  q.bolimlar.tarjima = [&m](QWidget* ota) {
     return new TarjimaVC({m.tarjimon, [&m] { return m.tayyor; }, &m.sozlama}, ota);
   };
-  o.qismlar.tarjimaModeliYuklash = [] { return std::make_unique<test::SahtaYuklovchi>(); };
+  AsosiyOyna o(std::move(q));
 
   o.tarjimagaMatn("Salom.", de);
   EXPECT_EQ(o.joriyBolim(), Bolim::tarjima);

@@ -129,6 +129,8 @@ class LinuxUpdaterTest : public ::testing::Test {
       return true;
     };
     s.fon = workers.fon();
+    s.soat = &Clock::system();
+    s.online = [] { return true; };
     auto u = std::make_unique<LinuxUpdater>(std::move(s), haydovchi, delegat);
     std::string xato;
     EXPECT_TRUE(u->start(xato)) << xato;

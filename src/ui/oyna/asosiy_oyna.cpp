@@ -18,11 +18,10 @@
 #include <cmath>
 
 #include "app/main_menu.h"
+#include "core/bos_joylar.h"
 #include "ui/vidjetlar/zarvo_uslub.h"
 #include "core/vumra_log.h"
-#include "platform/qt/qt_taymer.h"
 #include "ui/yuklash/download_sheet.h"
-#include "ui/oyna/bolim_orinbosar.h"
 #include "ui/oyna/donat_oyna.h"
 #include "ui/oyna/konteyner_vc.h"
 #include "ui/oyna/yangilanish_banneri.h"
@@ -143,7 +142,19 @@ class AsosiyOyna::Oyna final : public QMainWindow {
   }
 };
 
-AsosiyOyna::AsosiyOyna() = default;
+std::vector<std::string> BolimYasovchilar::bosJoylar() const {
+  return emptySeams(*this, seam("diktovka", diktovka), seam("studiya", studiya), seam("tarjima", tarjima),
+                    seam("sozlamalar", sozlamalar));
+}
+
+std::vector<std::string> AsosiyOynaQismlari::bosJoylar() const {
+  return emptySeams(*this, seam("bolimlar", bolimlar), seam("taymer", taymer),
+                    seam("tarjimaModeliYuklash", tarjimaModeliYuklash));
+}
+
+AsosiyOyna::AsosiyOyna(AsosiyOynaQismlari qismlar) : q_(std::move(qismlar)) {
+  bosJoySiz("AsosiyOynaQismlari", q_.bosJoylar());
+}
 
 AsosiyOyna::~AsosiyOyna() = default;
 
@@ -276,8 +287,7 @@ void AsosiyOyna::tabniKorsat(Bolim b) {
     case Bolim::yozish: {
       const bool yangi = !yozishVC_;
       if (yangi) {
-        yozishVC_ = qismlar.bolimlar.diktovka ? qismlar.bolimlar.diktovka(konteyner_)
-                                              : orinbosar::diktovka(konteyner_);
+        yozishVC_ = q_.bolimlar.diktovka(konteyner_);
         yozishVC_->hotkeyMatniniOrnat(hotkeyMatni_);
         yozishVC_->onDiktovka = [this] {
           if (onDiktovka) onDiktovka();
@@ -301,7 +311,7 @@ void AsosiyOyna::tabniKorsat(Bolim b) {
 
 StudiyaBolimi* AsosiyOyna::faylniOl() {
   if (!faylVC_) {
-    faylVC_ = qismlar.bolimlar.studiya ? qismlar.bolimlar.studiya(konteyner_) : orinbosar::studiya(konteyner_);
+    faylVC_ = q_.bolimlar.studiya(konteyner_);
     faylVC_->hide();
     faylVC_->onTarjima = [this](const std::string& matn, std::optional<Til> maqsad) {
       tarjimagaMatn(matn, std::move(maqsad));
@@ -312,7 +322,7 @@ StudiyaBolimi* AsosiyOyna::faylniOl() {
 
 TarjimaBolimi* AsosiyOyna::tarjimaniOl() {
   if (!tarjimaVC_) {
-    tarjimaVC_ = qismlar.bolimlar.tarjima ? qismlar.bolimlar.tarjima(konteyner_) : orinbosar::tarjima(konteyner_);
+    tarjimaVC_ = q_.bolimlar.tarjima(konteyner_);
     tarjimaVC_->hide();
     tarjimaVC_->onModelKerak = [this] { tarjimaModeliniYukla(); };
   }
@@ -320,8 +330,8 @@ TarjimaBolimi* AsosiyOyna::tarjimaniOl() {
 }
 
 void AsosiyOyna::tarjimaModeliniYukla() {
-  if (!oyna_ || tarjimaYuklovchi_ || !qismlar.tarjimaModeliYuklash) return;
-  tarjimaYuklovchi_ = std::make_unique<DownloadSheet>(DownloadSheet::tarjimaModeli(), qismlar.tarjimaModeliYuklash);
+  if (!oyna_ || tarjimaYuklovchi_) return;
+  tarjimaYuklovchi_ = std::make_unique<DownloadSheet>(DownloadSheet::tarjimaModeli(), q_.tarjimaModeliYuklash);
   tarjimaYuklovchi_->onEnd = [this](bool ok) {
     // The report comes from inside the sheet: it is let go once that call has returned.
     QTimer::singleShot(0, qApp, [eski = tarjimaYuklovchi_.release()] { delete eski; });
@@ -393,8 +403,7 @@ void AsosiyOyna::sozlamalarniOch() {
     u.onSave = [this](const HotKeyConfig& c) { return hotkeySaqla(c); };
     u.onYop = [this] { sozlamalarniYop(); };
     u.donatOch = [this] { donatOch(); };
-    sozlamalar_ = qismlar.bolimlar.sozlamalar ? qismlar.bolimlar.sozlamalar(oyna_.get(), std::move(u))
-                                              : orinbosar::sozlamalar(oyna_.get(), std::move(u));
+    sozlamalar_ = q_.bolimlar.sozlamalar(oyna_.get(), std::move(u));
     sozlamalar_->setWindowModality(Qt::WindowModal);
   }
   if (sozlamalar_->isVisible()) return;
@@ -410,7 +419,7 @@ void AsosiyOyna::sozlamalarniYop() {
 }
 
 void AsosiyOyna::donatOch() {
-  if (!donat_) donat_ = std::make_unique<DonateWindow>(qismlar.taymer ? qismlar.taymer : qtRejalashtiruvchi());
+  if (!donat_) donat_ = std::make_unique<DonateWindow>(q_.taymer);
   donat_->show();
 }
 

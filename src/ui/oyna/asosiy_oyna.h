@@ -4,12 +4,13 @@
 //
 // The window is built at the first call that shows it and kept for the controller's life (closing
 // only hides it); korsat() and oldingaChiqar() bring the same window back with its sections as they were.
-// Each section is made through qismlar.bolimlar the first time it is shown or handed something, the
+// Each section is made through its maker in the parts the first time it is shown or handed something, the
 // dictation section when the window is built; none is ever released. The settings sheet is made at
 // its first opening and reused. A shown window is a normal top-level window with a taskbar entry;
 // coming forward means show, raise and activate (a window manager may still decline the focus).
 //
-// The entry fills qismlar and the two callbacks once, before the first window call. Main thread only.
+// The entry gives the parts at construction and fills the two callbacks once, before the first
+// window call. Main thread only.
 #pragma once
 
 #include <QPointer>
@@ -18,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/hot_key_config.h"
 #include "update/banner_xabar.h"
@@ -36,20 +38,23 @@ namespace zarvo {
 class DonateWindow;
 class DownloadSheet;
 
-// What the main window is made of beyond its own widgets; every empty member has a default.
+// What the main window is made of beyond its own widgets; every member is required.
 struct AsosiyOynaQismlari {
-  // The sections and the settings sheet; an empty maker gives a plain stand-in.
+  // The sections and the settings sheet.
   BolimYasovchilar bolimlar;
-  // Timers of the donation window; the event loop's when empty.
+  // Timers of the donation window.
   Rejalashtiruvchi taymer;
-  // Makes one attempt at installing the translation model, for the download sheet; main sets it
-  // (while it is empty, asking for the model does nothing).
+  // Makes one attempt at installing the translation model, for the download sheet.
   std::function<std::unique_ptr<Downloader>()> tarjimaModeliYuklash;
+
+  // The names of the members left empty ("bolimlar.tarjima").
+  std::vector<std::string> bosJoylar() const;
 };
 
 class AsosiyOyna {
  public:
-  AsosiyOyna();
+  // Throws std::invalid_argument naming the empty members of qismlar.
+  explicit AsosiyOyna(AsosiyOynaQismlari qismlar);
   ~AsosiyOyna();
   AsosiyOyna(const AsosiyOyna&) = delete;
   AsosiyOyna& operator=(const AsosiyOyna&) = delete;
@@ -61,7 +66,6 @@ class AsosiyOyna {
   // Whether a window with a title bar of this application is shown (not popups, tooltips, tools).
   static bool titliOynaKorinadi();
 
-  AsosiyOynaQismlari qismlar;
   // The user asks the dictation section to start or stop a dictation.
   std::function<void()> onDiktovka;
   // A new hot key chosen in the settings; true when it is registered (and stored).
@@ -121,6 +125,7 @@ class AsosiyOyna {
   bool hotkeySaqla(const HotKeyConfig& config);
   void sozlamalarniYop();
 
+  const AsosiyOynaQismlari q_;
   std::unique_ptr<Oyna> oyna_;
   QPointer<KonteynerVC> konteyner_;
   QButtonGroup* segment_ = nullptr;

@@ -3,8 +3,7 @@
 // A section is a widget controller made in its own files, whose constructor takes the collaborators
 // it needs; it derives from one of these bases so that AsosiyOyna can drive it without knowing its
 // parts. AsosiyOyna makes each through BolimYasovchilar (filled by the entry) the first time it is
-// needed, parents it to the window and keeps it for the process's life; a factory left empty gives a
-// plain stand-in page. The callbacks are set by AsosiyOyna right after the section is made.
+// needed, parents it to the window and keeps it for the process's life. The callbacks are set by AsosiyOyna right after the section is made.
 // Main thread only.
 #pragma once
 
@@ -14,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/hot_key_config.h"
 #include "translation/til.h"
@@ -87,6 +87,9 @@ struct BolimYasovchilar {
   std::function<StudiyaBolimi*(QWidget* ota)> studiya;
   std::function<TarjimaBolimi*(QWidget* ota)> tarjima;
   std::function<SozlamalarOynasi*(QWidget* ota, SozlamalarUlanishi ulanish)> sozlamalar;
+
+  // The names of the makers left empty.
+  std::vector<std::string> bosJoylar() const;
 };
 
 }  // namespace zarvo

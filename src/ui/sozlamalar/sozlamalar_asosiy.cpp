@@ -55,23 +55,10 @@ bool modifikatorTugmasi(const QKeyEvent* e) {
 }  // namespace
 
 std::vector<std::string> AsosiySozlamalar::Qismlari::bosJoylar() const {
-  std::vector<std::string> bos;
-  auto tekshir = [&bos](bool bor, const char* nom) {
-    if (!bor) bos.emplace_back(nom);
-  };
-  tekshir(bool(fon), "fon");
-  tekshir(bool(qurilmalar), "qurilmalar");
-  tekshir(bool(standartQurilma), "standartQurilma");
-  tekshir(bool(avtoYoqilgan), "avtoYoqilgan");
-  tekshir(bool(avtoOrnat), "avtoOrnat");
-  tekshir(!avtoFayl.empty(), "avtoFayl");
-  tekshir(ruxsatlar != nullptr, "ruxsatlar");
-  tekshir(bool(rejalashtir), "rejalashtir");
-  tekshir(bool(yangilanishFaol), "yangilanishFaol");
-  tekshir(bool(oxirgiTekshiruv), "oxirgiTekshiruv");
-  tekshir(bool(hozirTekshir), "hozirTekshir");
-  tekshir(soat != nullptr, "soat");
-  return bos;
+  return emptySeams(*this, seam("fon", fon), seam("qurilmalar", qurilmalar), seam("standartQurilma", standartQurilma),
+                    seam("avtoYoqilgan", avtoYoqilgan), seam("avtoOrnat", avtoOrnat), seam("avtoFayl", avtoFayl),
+                    seam("ruxsatlar", ruxsatlar), seam("rejalashtir", rejalashtir), seam("yangilanishFaol", yangilanishFaol),
+                    seam("oxirgiTekshiruv", oxirgiTekshiruv), seam("hozirTekshir", hozirTekshir), seam("soat", soat));
 }
 
 AsosiySozlamalar::AsosiySozlamalar(HotKeyConfig joriy, Qismlari q, QWidget* ota)

@@ -43,12 +43,8 @@ std::string tarmoqXabari() { return LLMXato::of(LLMXato::Tur::tarmoq).xabar(); }
 }  // namespace
 
 std::vector<std::string> LlmSozlamalari::Qismlari::bosJoylar() const {
-  std::vector<std::string> bos;
-  if (!ishchilar) bos.emplace_back("ishchilar");
-  if (!mijoz) bos.emplace_back("mijoz");
-  if (!kalitOqi) bos.emplace_back("kalitOqi");
-  if (!kalitSaqla) bos.emplace_back("kalitSaqla");
-  return bos;
+  return emptySeams(*this, seam("ishchilar", ishchilar), seam("mijoz", mijoz), seam("kalitOqi", kalitOqi),
+                    seam("kalitSaqla", kalitSaqla));
 }
 
 LlmSozlamalari::LlmSozlamalari(Qismlari qismlar, QWidget* ota) : SozlamalarSahifasi(ota), q_(std::move(qismlar)) {

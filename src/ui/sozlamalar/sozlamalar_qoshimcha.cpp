@@ -42,12 +42,8 @@ std::string maxfiylikManzili() {
 }  // namespace
 
 std::vector<std::string> QoshimchaSozlamalar::Qismlari::bosJoylar() const {
-  std::vector<std::string> bos;
-  if (!och) bos.emplace_back("och");
-  if (!terminalOch) bos.emplace_back("terminalOch");
-  if (resurslar.empty()) bos.emplace_back("resurslar");
-  if (!soat) bos.emplace_back("soat");
-  return bos;
+  return emptySeams(*this, seam("och", och), seam("terminalOch", terminalOch), seam("resurslar", resurslar),
+                    seam("soat", soat));
 }
 
 QoshimchaSozlamalar::QoshimchaSozlamalar(Qismlari q, SozlamalarSahifasi* ai, QWidget* ota)

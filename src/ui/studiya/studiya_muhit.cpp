@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "core/bos_joylar.h"
 #include "ui/vidjetlar/oddiy_matn.h"
 #include "ui/studiya/studiya_vc.h"
 
@@ -98,22 +99,11 @@ std::optional<QString> sorovDialogi(QWidget* ota) {
 }  // namespace
 
 std::vector<std::string> StudiyaMuhit::bosJoylar() const {
-  std::vector<std::string> bos;
-  auto tekshir = [&bos](bool bor, const char* nom) {
-    if (!bor) bos.emplace_back(nom);
-  };
-  tekshir(bool(modelTayyor), "modelTayyor");
-  tekshir(bool(ishlayapti), "ishlayapti");
-  tekshir(bool(diktovkaFaol), "diktovkaFaol");
-  tekshir(bool(aiSozlangan), "aiSozlangan");
-  tekshir(bool(ishBoshla), "ishBoshla");
-  tekshir(bool(amalBajar), "amalBajar");
-  tekshir(bool(ogohlantir), "ogohlantir");
-  tekshir(bool(faylSorash), "faylSorash");
-  tekshir(bool(saqlashSorash), "saqlashSorash");
-  tekshir(bool(sorovSorash), "sorovSorash");
-  tekshir(bool(tarjimaMaqsadi), "tarjimaMaqsadi");
-  return bos;
+  return emptySeams(*this, seam("modelTayyor", modelTayyor), seam("ishlayapti", ishlayapti),
+                    seam("diktovkaFaol", diktovkaFaol), seam("aiSozlangan", aiSozlangan), seam("ishBoshla", ishBoshla),
+                    seam("amalBajar", amalBajar), seam("ogohlantir", ogohlantir), seam("faylSorash", faylSorash),
+                    seam("saqlashSorash", saqlashSorash), seam("sorovSorash", sorovSorash),
+                    seam("tarjimaMaqsadi", tarjimaMaqsadi));
 }
 
 void studiyaDialoglari(StudiyaMuhit& m) {

@@ -297,9 +297,8 @@ void StudiyaVC::eksport() {
   if (!joriy_) return;
   auto fayl = muhit_.saqlashSorash(this, QString::fromStdString(StudiyaQoidalari::eksportNomi(joriy_->manbaNomi)));
   if (!fayl) return;
-  std::string xato;
-  if (!writeUserFileAtomically(*fayl, matnView_->toPlainText().toStdString(), 0644, &xato))
-    ogohlantir("Xato", QString::fromStdString("Faylni saqlab boʻlmadi: " + xato));
+  const WriteResult yozildi = writeUserFileAtomically(*fayl, matnView_->toPlainText().toStdString());
+  if (!yozildi) ogohlantir("Xato", QString::fromStdString("Faylni saqlab boʻlmadi: " + yozildi.error().text));
 }
 
 void StudiyaVC::nusxaOl() { QApplication::clipboard()->setText(matnView_->toPlainText()); }

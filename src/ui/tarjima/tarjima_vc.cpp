@@ -118,11 +118,7 @@ const TarjimaVC::Qismlar& toliq(const TarjimaVC::Qismlar& q) {
 }  // namespace
 
 std::vector<std::string> TarjimaVC::Qismlar::bosJoylar() const {
-  std::vector<std::string> bos;
-  if (!tarjimon) bos.emplace_back("tarjimon");
-  if (!modelTayyor) bos.emplace_back("modelTayyor");
-  if (sozlama == nullptr) bos.emplace_back("sozlama");
-  return bos;
+  return emptySeams(*this, seam("tarjimon", tarjimon), seam("modelTayyor", modelTayyor), seam("sozlama", sozlama));
 }
 
 TarjimaVC::TarjimaVC(Qismlar qismlar, QWidget* ota)
@@ -324,11 +320,11 @@ void TarjimaVC::tugadi(std::uint64_t raqam, TarjimaNatija natija) {
   // A run left behind by a hand-over or a swap translated a text or a direction the panes no
   // longer show.
   if (raqam != ishRaqami_) return;
-  if (const auto* xato = std::get_if<TarjimaXatosi>(&natija)) {
-    jarayonYozuv_->setText(q(xatoMatni(*xato)));
+  if (!natija) {
+    jarayonYozuv_->setText(q(natija.error().text));
     return;
   }
-  const auto& tayyor = std::get<TarjimaNatijasi>(natija);
+  const TarjimaNatijasi& tayyor = *natija;
   natijaView_->setPlainText(q(tayyor.matn));
   nusxaTugma_->setEnabled(!tayyor.matn.empty());
   jarayonYozuv_->setText(q(tayyor.ogohlantirish()));
