@@ -11,6 +11,8 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <malloc.h>
+
 #include <atomic>
 #include <cstdio>
 #include <fstream>
@@ -87,7 +89,9 @@ int main(int argc, char** argv) {
                                 [] { return std::string("k"); }},
                   workers);
 
+  HujjatOmbori store(home.path() / "hujjatlar", hujjatFayliniYoz);
   StudiyaMuhit m;
+  m.ombor = &store;
   m.modelTayyor = [] { return true; };
   m.ishlayapti = [] { return false; };
   m.diktovkaFaol = [] { return false; };
@@ -105,7 +109,7 @@ int main(int argc, char** argv) {
   StudiyaVC page(std::move(m));
   page.resize(760, 620);
   page.show();
-  const Hujjat doc = HujjatOmbori::saqla("/tmp/bench.mp3", 65, {{0, 1, "Bench matni."}}, Apostrof::standart).value();
+  const Hujjat doc = store.saqla("/tmp/bench.mp3", 65, {{0, 1, "Bench matni."}}, Apostrof::standart).value();
   page.hujjatniOch(doc);
   QApplication::processEvents();
 
@@ -154,6 +158,10 @@ int main(int argc, char** argv) {
               provider->sent.load() / 1048576.0, pageMiB);
   std::printf("peak RSS over rest %.0f MB (goal <= 150), longest main-thread stall %lld ms at %.1f s (goal <= 100); %s\n",
               peak, static_cast<long long>(longestStall), stallAt / 1000.0, bench::loadAverage().c_str());
+  // What the page itself holds: the heap's free memory handed back first, so that only what is in
+  // use counts (the text view's own cost of this text, the floor under the peak).
+  malloc_trim(0);
+  std::printf("held at the end, free heap handed back: %.0f MB over rest\n", statusMB("VmRSS:") - rest);
   std::fflush(stdout);
   if (stopped) {
     // The queue may hold millions of pieces: leave without draining it.

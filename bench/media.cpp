@@ -35,6 +35,7 @@
 #include "core/main_queue.h"
 #include "core/serial_queue.h"
 #include "core/worker_group.h"
+#include "core/yollar.h"
 #include "studio/media.h"
 #include "studio/transkripsiya_ishi.h"
 
@@ -69,17 +70,17 @@ int job(const fs::path& file) {
   zarvo::installMainPoster([&main](std::function<void()> j) { main.async(std::move(j)); });
   zarvo::WorkerGroup workers([](std::function<void()> w) { std::thread(std::move(w)).detach(); });
   zarvo::TranskripsiyaIshi::Muhit m;
-  m.tani = [](std::vector<float> s, auto, auto, auto done) {
+  m.tani = [](std::vector<float> s, auto, auto) -> zarvo::Segmentlar {
     double sum = 0;
     for (float x : s) sum += x;
-    zarvo::postToMain([done, n = s.size(), sum] {
-      done(std::vector<zarvo::Segment>{{0, 1, "n=" + std::to_string(n) + " " + std::to_string(sum)}});
-    });
+    return std::vector<zarvo::Segment>{{0, 1, "n=" + std::to_string(s.size()) + " " + std::to_string(sum)}};
   };
   m.statistika = [](double, double, const std::string&) {};
   m.apostrof = [] { return zarvo::Apostrof::standart; };
   m.soat = &zarvo::Clock::system();
   m.ishchilar = &workers;
+  zarvo::HujjatOmbori store(zarvo::Yollar::hujjatlar(), zarvo::hujjatFayliniYoz);
+  m.ombor = &store;
   zarvo::StudiyaBand band;
   m.band = &band;
   auto ish = std::make_shared<zarvo::TranskripsiyaIshi>(file, m);

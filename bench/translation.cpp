@@ -234,8 +234,11 @@ int load_once(const Bench& bench, const fs::path& dir, int threads, LoadCost* co
   std::unique_ptr<seq2seq::Model> model;
   rusage before{};
   getrusage(RUSAGE_SELF, &before);
-  cost->seconds = bench::seconds(
-      [&] { model = seq2seq::Model::load(dir.string(), seq2seq::Compute::int8, threads, &error); });
+  cost->seconds = bench::seconds([&] {
+    auto loaded = seq2seq::Model::load(dir.string(), seq2seq::Compute::int8, threads);
+    if (loaded) model = std::move(loaded).value();
+    else error = loaded.error().text;
+  });
   if (!model) {
     std::fprintf(stderr, "%s: %s\n", bench.name, error.c_str());
     return 1;
@@ -313,12 +316,12 @@ Steps measure_steps(const seq2seq::Model& model, int bandwidth_threads) {
 }
 
 int run(const Bench& bench, const fs::path& dir, int threads, bool busyToo) {
-  std::string error;
-  auto model = seq2seq::Model::load(dir.string(), seq2seq::Compute::int8, threads, &error);
-  if (!model) {
-    std::fprintf(stderr, "%s\n", error.c_str());
+  auto loaded = seq2seq::Model::load(dir.string(), seq2seq::Compute::int8, threads);
+  if (!loaded) {
+    std::fprintf(stderr, "%s\n", loaded.error().text.c_str());
     return 1;
   }
+  const auto& model = loaded.value();
   const int most = threads > 0 ? threads : seq2seq::defaultThreads();
   const double step_bytes = static_cast<double>(model->decoderStepBytes());
   std::printf("  weight bytes per decoder step %.1f MB; %s\n", step_bytes / 1e6,

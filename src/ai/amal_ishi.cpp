@@ -101,7 +101,7 @@ struct Yugurish {
         matn.swap(k->matn);
         k->yuborilgan = false;
       }
-      if (f) f(matn);
+      if (f) f(std::move(matn));
     });
   }
 
@@ -151,8 +151,8 @@ struct Yugurish {
     auto n = natija();
     if (!n && bekor->cancelled()) n = Error<AmalXatosi>{AmalXatosi::bekorQilindi, bekorQilindiMatni};
     if (n) {
-      postToMain([f = onTayyor, javob = std::move(n).value()] {
-        if (f) f(javob);
+      postToMain([f = onTayyor, javob = std::move(n).value()]() mutable {
+        if (f) f(std::move(javob));
       });
     } else {
       postToMain([f = onXato, x = n.error()] {

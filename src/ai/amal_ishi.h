@@ -64,7 +64,8 @@ class AmalVazifasi {
 
 class AmalIshi {
  public:
-  using MatnFn = std::function<void(const std::string&)>;
+  // Takes the text by value: a whole answer may be 32 MiB, and it is moved, never copied, to the caller.
+  using MatnFn = std::function<void(std::string)>;
   using XatoFn = std::function<void(const Error<AmalXatosi>&)>;
 
   static constexpr int kMaxSoz = 3000;

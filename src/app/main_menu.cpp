@@ -6,13 +6,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QShortcut>
 #include <QTextEdit>
 
-#include "build_info.h"
 #include "platform/qt/qt_ilova.h"
 
 namespace zarvo {
@@ -79,10 +77,9 @@ void Menyu::qur(QMenuBar& bar, const MenyuAmallari& amallar) {
   };
 
   QMenu* ilova = bar.addMenu("&Zarvo");
-  band(ilova, "Zarvo &haqida", {}, [oyna] {
+  band(ilova, "Zarvo &haqida", {}, [oyna, haqida = amallar.haqida] {
     QPointer<QWidget> ustida = oyna();
-    QMessageBox::about(ustida, "Zarvo haqida",
-                       QString("Zarvo %1 (%2)\nOʻzbek tilida diktovka").arg(build::kVersion, build::kBuildNumber));
+    if (haqida) haqida(ustida);
     // As the box ends, the window it covered takes the keyboard again (not every window manager
     // hands it back by itself).
     if (ustida) ustida->activateWindow();

@@ -361,8 +361,10 @@ bool tarGzOch(int arxiv, const std::filesystem::path& papka, std::string& xato, 
       }
     }
   }
-  std::string ochirishXatosi;
-  if (!ok && !removeTree(papka, &ochirishXatosi)) xato += "; papka oʻchirilmadi: " + ochirishXatosi;
+  if (!ok) {
+    if (const WriteResult ochirildi = removeTree(papka); !ochirildi)
+      xato += "; papka oʻchirilmadi: " + ochirildi.error().text;
+  }
   return ok;
 }
 

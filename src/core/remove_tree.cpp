@@ -31,7 +31,10 @@ struct OpenFolder {
 
 class Remover {
  public:
-  Remover(const std::filesystem::path& top, std::string* error) : top_(top), error_(error) {}
+  explicit Remover(const std::filesystem::path& top) : top_(top) {}
+
+  // Why run() failed.
+  const std::string& error() const { return error_; }
 
   bool run() {
     struct stat st {};
@@ -106,21 +109,22 @@ class Remover {
   }
 
   bool fail(const std::string& name) {
-    const int saved = errno;
-    if (error_) {
-      *error_ = top_.string() + (name.empty() ? "" : " (" + name + ")") + ": " + std::strerror(saved);
-    }
+    error_ = top_.string() + (name.empty() ? "" : " (" + name + ")") + ": " + std::strerror(errno);
     return false;
   }
 
   const std::filesystem::path& top_;
-  std::string* error_;
+  std::string error_;
   std::vector<OpenFolder> stack_;
   std::uint64_t moves_ = 0;
 };
 
 }  // namespace
 
-bool removeTree(const std::filesystem::path& path, std::string* error) { return Remover(path, error).run(); }
+WriteResult removeTree(const std::filesystem::path& path) {
+  Remover remover(path);
+  if (remover.run()) return {};
+  return Error<WriteError>{WriteError::system, remover.error()};
+}
 
 }  // namespace zarvo

@@ -5,16 +5,17 @@
 // a folder found deeper than that is first moved up to the top folder (under a new hidden name)
 // and emptied from there, so a tree far deeper than the open-file limit (an archive made one with
 // a single long path) goes like any other, in time linear in its size. Nothing at `path` counts as
-// removed. False when something could not be removed, with the system's reason and the name it
-// failed on in `error` (when given); what could be removed is gone then.
+// removed. When something could not be removed the error is WriteError::system, naming the path,
+// the entry it failed on and the system's reason; what could be removed is gone then.
 // Blocking; any thread, as long as no one else changes the tree meanwhile.
 #pragma once
 
 #include <filesystem>
-#include <string>
+
+#include "core/atomic_file.h"
 
 namespace zarvo {
 
-bool removeTree(const std::filesystem::path& path, std::string* error = nullptr);
+WriteResult removeTree(const std::filesystem::path& path);
 
 }  // namespace zarvo

@@ -1,10 +1,13 @@
 #include "engine/whisper.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <mutex>
 
 #include "core/compute_threads.h"
 #include "core/main_queue.h"
@@ -20,14 +23,13 @@ constexpr const char* kTranskripsiyaXato = "Transkripsiya xatosi";
 
 // Handed to the bridge as the user pointer of both callbacks; lives until the bridge call returns.
 struct Box {
-  std::shared_ptr<const std::function<void(int)>> progress;
+  const std::function<void(int)>* progress;
   const std::function<bool()>* bekor;
 };
 
 void progressHook(int percent, void* user) {
   auto* box = static_cast<Box*>(user);
-  if (box == nullptr || !*box->progress) return;
-  postToMain([p = box->progress, percent] { (*p)(percent); });
+  if (box != nullptr && *box->progress) (*box->progress)(percent);
 }
 
 bool cancelHook(void* user) {
@@ -94,39 +96,58 @@ void Whisper::transcribe(std::vector<float> samples, std::function<void(std::str
   });
 }
 
-void Whisper::transcribeSegments(std::vector<float> samples, std::function<void(int)> progress,
-                                 std::function<bool()> bekor, std::function<void(Segmentlar)> tugadi) {
-  q_.async([this, samples = std::move(samples), progress = std::move(progress), bekor = std::move(bekor),
-            tugadi = std::move(tugadi)] {
-    auto fail = [&tugadi](TanishXatosi tur, std::string matn) {
-      postToMain([tugadi, x = Error<TanishXatosi>{tur, std::move(matn)}] { tugadi(x); });
-    };
-    if (auto reason = modelniYukla()) return fail(TanishXatosi::model, *reason);
-    if (!sigadimi(samples)) {
-      VumraLog::write("XATO: vumra_transcribe_segments: " + std::to_string(samples.size()) +
-                      " samples are too many");
-      return fail(TanishXatosi::tanish, kTranskripsiyaXato);
+Segmentlar Whisper::transcribeSegments(std::vector<float> samples, std::function<void(int)> progress,
+                                      std::function<bool()> bekor) {
+  struct Javob {
+    std::mutex mu;
+    std::condition_variable cv;
+    std::optional<Segmentlar> natija;
+  };
+  auto javob = std::make_shared<Javob>();
+  q_.async([this, javob, samples = std::move(samples), progress = std::move(progress), bekor] {
+    Segmentlar natija = segmentlarniOl(samples, progress, bekor);
+    {
+      std::lock_guard lock(javob->mu);
+      javob->natija = std::move(natija);
     }
-    Box box{std::make_shared<const std::function<void(int)>>(progress), &bekor};
-    int rc = bridge_->segmentlar(samples.data(), static_cast<int32_t>(samples.size()), jobThreads(threads_), progressHook,
-                                 &box, cancelHook, &box);
-    if (rc == 2) return fail(TanishXatosi::bekorQilindi, bekorQilindiMatni);
-    if (rc != 0) {
-      VumraLog::write("XATO: vumra_transcribe_segments: " + bridge_->oxirgiXato());
-      return fail(TanishXatosi::tanish, kTranskripsiyaXato);
-    }
-    std::vector<Segment> segments;
-    const int count = bridge_->segmentSoni();
-    for (int i = 0; i < count; ++i) {
-      const char* text = bridge_->segmentMatni(i);
-      if (text == nullptr) continue;
-      auto trimmed = trimHorizontal(text);
-      if (trimmed.empty()) continue;
-      segments.push_back({static_cast<double>(bridge_->segmentT0(i)) / 100.0,
-                          static_cast<double>(bridge_->segmentT1(i)) / 100.0, std::move(trimmed)});
-    }
-    postToMain([tugadi, s = std::move(segments)] { tugadi(s); });
+    javob->cv.notify_all();
   });
+  std::unique_lock lock(javob->mu);
+  while (!javob->cv.wait_for(lock, std::chrono::duration<double>(kCancelPoll), [&] { return javob->natija.has_value(); })) {
+    if (bekor && bekor()) return Error<TanishXatosi>{TanishXatosi::bekorQilindi, bekorQilindiMatni};
+  }
+  return std::move(*javob->natija);
+}
+
+Segmentlar Whisper::segmentlarniOl(const std::vector<float>& samples, const std::function<void(int)>& progress,
+                                   const std::function<bool()>& bekor) {
+  auto fail = [](TanishXatosi tur, std::string matn) { return Error<TanishXatosi>{tur, std::move(matn)}; };
+  // A piece cancelled while it waited for the queue loads no model.
+  if (bekor && bekor()) return fail(TanishXatosi::bekorQilindi, bekorQilindiMatni);
+  if (auto reason = modelniYukla()) return fail(TanishXatosi::model, *reason);
+  if (!sigadimi(samples)) {
+    VumraLog::write("XATO: vumra_transcribe_segments: " + std::to_string(samples.size()) + " samples are too many");
+    return fail(TanishXatosi::tanish, kTranskripsiyaXato);
+  }
+  Box box{&progress, &bekor};
+  int rc = bridge_->segmentlar(samples.data(), static_cast<int32_t>(samples.size()), jobThreads(threads_), progressHook,
+                               &box, cancelHook, &box);
+  if (rc == 2) return fail(TanishXatosi::bekorQilindi, bekorQilindiMatni);
+  if (rc != 0) {
+    VumraLog::write("XATO: vumra_transcribe_segments: " + bridge_->oxirgiXato());
+    return fail(TanishXatosi::tanish, kTranskripsiyaXato);
+  }
+  std::vector<Segment> segments;
+  const int count = bridge_->segmentSoni();
+  for (int i = 0; i < count; ++i) {
+    const char* text = bridge_->segmentMatni(i);
+    if (text == nullptr) continue;
+    auto trimmed = trimHorizontal(text);
+    if (trimmed.empty()) continue;
+    segments.push_back({static_cast<double>(bridge_->segmentT0(i)) / 100.0,
+                        static_cast<double>(bridge_->segmentT1(i)) / 100.0, std::move(trimmed)});
+  }
+  return segments;
 }
 
 void Whisper::unload() {

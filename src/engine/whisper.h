@@ -1,7 +1,8 @@
-// Whisper: the one speech engine. Every bridge call runs on its serial queue "vumra.whisper"; the
-// model is loaded lazily at the first recognition from the candidate files handed in, in order,
-// and stays loaded until unload(). Every done/fail/progress call arrives on the main queue
-// (core/main_queue.h), after the calling code returned.
+// Whisper: the one speech engine. Every bridge call runs on its serial queue "vumra.whisper", one
+// recognition after the other (a dictation's and a studio job's alike); the model is loaded lazily
+// at the first recognition from the candidate files handed in, in order, and stays loaded until
+// unload(). A whole recording's done/fail arrive on the main queue (core/main_queue.h), after the
+// calling code returned; a segment recognition answers on the calling thread.
 //
 // Failures reach fail() as user-facing Uzbek texts and are logged with "XATO: ":
 //   no candidate file                  -> "Model fayli topilmadi"
@@ -47,11 +48,15 @@ class Whisper final {
   void transcribe(std::vector<float> samples, std::function<void(std::string)> done,
                   std::function<void(std::string)> fail);
 
-  // Recognises into timed segments. bekor is asked from the engine's queue and the library's
-  // threads and must be thread-safe; progress gets percentages and tugadi the outcome, on the main
-  // queue.
-  void transcribeSegments(std::vector<float> samples, std::function<void(int)> progress,
-                          std::function<bool()> bekor, std::function<void(Segmentlar)> tugadi);
+  // Recognises into timed segments on the engine's queue and waits for the outcome: a worker's
+  // call, never the engine's queue's (it would wait for itself). progress (may be empty) gets
+  // percentages on the engine's threads. bekor (may be empty) must be thread-safe: it is asked by
+  // the engine's queue and the library's threads, and every kCancelPoll seconds by the waiting
+  // caller, which returns bekorQilindi as soon as it says so, also while earlier work holds the
+  // queue; the engine then drops the piece at its next check.
+  Segmentlar transcribeSegments(std::vector<float> samples, std::function<void(int)> progress,
+                                std::function<bool()> bekor);
+  static constexpr double kCancelPoll = 0.05;
 
   // Unloads the model after the work already queued.
   void unload();
@@ -64,6 +69,9 @@ class Whisper final {
 
  private:
   std::optional<std::string> modelniYukla();
+  // One segment recognition, on q_.
+  Segmentlar segmentlarniOl(const std::vector<float>& samples, const std::function<void(int)>& progress,
+                            const std::function<bool()>& bekor);
 
   const std::shared_ptr<NutqKoprigi> bridge_;
   const Nomzodlar nomzodlar_;

@@ -88,6 +88,7 @@ Ilova::Ilova(int& argc, char** argv, KirishQismlari k, BuyruqQatori qator, Yagon
       inserter_(taymer_),
       overlay_(taymer_),
       ishchilar_(uzunIshlar_.fon()),
+      hujjatlar_(Yollar::hujjatlar(), hujjatFayliniYoz),
       ishMuhiti_(ishMuhiti()),
       amalIshi_(std::make_shared<LLMMijoz>(),
                 UlanishManbai{&LLMSozlama::tanlangan, &LLMSozlama::sozlanganmi, &LLMSozlama::baseURL,
@@ -172,6 +173,7 @@ AsosiyOynaQismlari Ilova::oynaQismlari() {
   };
   studiyaDialoglari(studiya);
   studiya.tarjimaMaqsadi = [] { return Defaults::standard().text(TarjimaVC::maqsadKalit); };
+  studiya.ombor = &hujjatlar_;
   for (const auto& n : studiya.bosJoylar()) bosJoylar_.push_back("StudiyaMuhit." + n);
   for (const auto& n : ishMuhiti_.bosJoylar()) bosJoylar_.push_back("TranskripsiyaIshi::Muhit." + n);
   b.studiya = [studiya = std::move(studiya)](QWidget* ota) -> StudiyaBolimi* { return new StudiyaVC(studiya, ota); };
@@ -180,9 +182,8 @@ AsosiyOynaQismlari Ilova::oynaQismlari() {
 
 TranskripsiyaIshi::Muhit Ilova::ishMuhiti() {
   TranskripsiyaIshi::Muhit m;
-  m.tani = [this](std::vector<float> s, std::function<void(int)> p, std::function<bool()> b,
-                  std::function<void(Segmentlar)> t) {
-    whisper_.transcribeSegments(std::move(s), std::move(p), std::move(b), std::move(t));
+  m.tani = [this](std::vector<float> s, std::function<void(int)> p, std::function<bool()> b) {
+    return whisper_.transcribeSegments(std::move(s), std::move(p), std::move(b));
   };
   m.band = &bandlik_.studiya;
   // A studio job's record has the same shape as a dictation's.
@@ -192,6 +193,7 @@ TranskripsiyaIshi::Muhit Ilova::ishMuhiti() {
   m.apostrof = [] { return Prefs::apostrof(); };
   m.soat = &Clock::system();
   m.ishchilar = &ishchilar_;
+  m.ombor = &hujjatlar_;
   return m;
 }
 
@@ -279,6 +281,9 @@ int Ilova::ishla() {
     return 1;
   }
 
+  // Saves and writes killed midway left their hidden folders and temporaries; no other copy of ours
+  // writes now.
+  hujjatlar_.sweepLeftovers();
   delegate_ = std::make_unique<AppDelegate>(std::move(q), qator_);
   oyna_.onDiktovka = [this] { delegate_->toggle(); };
   oyna_.onHotkeySaqlandi = [this](const HotKeyConfig& c) { return delegate_->hotkeySaqlandi(c); };

@@ -84,6 +84,9 @@ class Ilova {
   // The studio's file jobs, AI actions and the settings page's provider requests; ishla() stops and
   // joins them.
   WorkerGroup ishchilar_;
+  // The studio's documents. It goes after the studio section and the jobs, making the writes they
+  // handed it before quit.
+  HujjatOmbori hujjatlar_;
   const TranskripsiyaIshi::Muhit ishMuhiti_;
   const AmalIshi amalIshi_;
   TizimRuxsatlari ruxsatlar_;

@@ -12,7 +12,6 @@
 #include "core/yollar.h"
 #include "main/ilova.h"
 #include "platform/x11/x11_display.h"
-#include "studio/hujjat_ombori.h"
 
 namespace zarvo {
 namespace {
@@ -45,7 +44,6 @@ int kirish(int argc, char** argv, KirishQismlari k) {
   for (const auto& fayl : {Yollar::diktovkaTarixi(), Yollar::sozlamalar(), Yollar::autostart()}) {
     removeStaleTemporaries(fayl);
   }
-  HujjatOmbori::sweepLeftovers();
 
   int rc;
   {

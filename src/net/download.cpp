@@ -258,6 +258,7 @@ std::optional<DownloadResult> ResumableDownload::State::transfer(std::int64_t of
   bool restarted = false;
   bool waitingLogged = false;
   int unresolved = 0;
+  std::int64_t checkedAt = offset;  // the file's size at the last check
 
   for (;;) {
     HttpRequest req;
@@ -305,6 +306,14 @@ std::optional<DownloadResult> ResumableDownload::State::transfer(std::int64_t of
       }
       received += static_cast<std::int64_t>(piece.size());
       sample();
+      checkedAt = std::min(checkedAt, received);  // the file was emptied meanwhile
+      if (job.check && received - checkedAt >= job.checkBytes) {
+        checkedAt = received;
+        if (auto failure = job.check(received)) {
+          stop = std::move(*failure);
+          return false;
+        }
+      }
       return true;
     };
 
@@ -370,7 +379,7 @@ std::vector<std::string> DownloadJob::bosJoylar() const {
                     optionalMember(totalSeconds), optionalMember(retrySeconds), optionalMember(resolveAttempts),
                     seam("online", online), optionalMember(progressSeconds), optionalMember(logPrefix),
                     seam("clock", clock), seam("fon", fon), optionalMember(prepare), optionalMember(alreadyDone),
-                    optionalMember(complete));
+                    optionalMember(complete), optionalMember(check), optionalMember(checkBytes));
 }
 
 ResumableDownload::ResumableDownload(DownloadJob job) {

@@ -117,6 +117,11 @@ struct DownloadJob {
   std::function<std::optional<DownloadResult>()> prepare;
   std::function<bool()> alreadyDone;
   std::function<DownloadResult(const Path& part, std::int64_t size)> complete;
+  // Asked on the worker each time another checkBytes have been written, with the bytes the file
+  // holds: an error ends the transfer with it, the partial file keeping what was written (a test
+  // of free space that goes on while a long download fills the disk).
+  std::function<std::optional<Error<DownloadError>>(std::int64_t held)> check;
+  std::int64_t checkBytes = 4 << 20;
 
   // The names of the required members left empty (url, partFile, online, clock, fon).
   std::vector<std::string> bosJoylar() const;

@@ -123,81 +123,74 @@ struct Folder {
   std::optional<TransformerSpec> spec;
 };
 
-bool readFolder(const std::string& dir, Folder& f, std::string* error) {
-  error->clear();  // a vocabulary's absence is told apart from its failure by the error text
-  f.file = MappedFile::open(dir + "/model.bin", error);
-  if (!f.file) return false;
-  f.parsed = parseModelFile(f.file->bytes(), error);
-  if (!f.parsed) return false;
-  auto config = readModelConfig(dir, *f.parsed, error);
-  if (!config) return false;
+Result<void, LoadError> readFolder(const std::string& dir, Folder& f) {
+  auto format = [](std::string reason) { return Error<LoadError>{LoadError::format, std::move(reason)}; };
+  auto file = MappedFile::open(dir + "/model.bin");
+  if (!file) return file.error();
+  f.file = std::move(file).value();
+  auto parsed = parseModelFile(f.file->bytes());
+  if (!parsed) return parsed.error();
+  f.parsed = std::move(parsed).value();
+  auto config = readModelConfig(dir, *f.parsed);
+  if (!config) return config.error();
   f.config = *config;
 
   const std::string& unk = f.config.unkToken;
-  if (auto shared = Vocabulary::read(dir, "shared_vocabulary", unk, error)) {
-    f.sharedVocabulary = std::make_unique<Vocabulary>(std::move(*shared));
+  auto shared = Vocabulary::read(dir, "shared_vocabulary", unk);
+  if (shared) {
+    f.sharedVocabulary = std::make_unique<Vocabulary>(std::move(shared).value());
     f.source = f.target = f.sharedVocabulary.get();
-  } else if (!error->empty()) {
-    return false;
+  } else if (shared.error().kind != LoadError::missing) {
+    return shared.error();
   } else {
-    auto source = Vocabulary::read(dir, "source_vocabulary", unk, error);
-    if (!error->empty()) return false;
-    auto target = Vocabulary::read(dir, "target_vocabulary", unk, error);
-    if (!error->empty()) return false;
+    auto source = Vocabulary::read(dir, "source_vocabulary", unk);
+    if (!source && source.error().kind != LoadError::missing) return source.error();
+    auto target = Vocabulary::read(dir, "target_vocabulary", unk);
+    if (!target && target.error().kind != LoadError::missing) return target.error();
     if (!source || !target) {
-      *error = "the model folder has no vocabulary (shared_vocabulary, or source_vocabulary "
-               "and target_vocabulary, as .json or .txt)";
-      return false;
+      return Error<LoadError>{LoadError::missing,
+                              "the model folder has no vocabulary (shared_vocabulary, or source_vocabulary "
+                              "and target_vocabulary, as .json or .txt)"};
     }
-    f.ownSource = std::make_unique<Vocabulary>(std::move(*source));
-    f.ownTarget = std::make_unique<Vocabulary>(std::move(*target));
+    f.ownSource = std::make_unique<Vocabulary>(std::move(source).value());
+    f.ownTarget = std::make_unique<Vocabulary>(std::move(target).value());
     f.source = f.ownSource.get();
     f.target = f.ownTarget.get();
   }
   auto end = f.target->find(f.config.eosToken);
-  if (!end) {
-    *error = "the end token " + f.config.eosToken + " is not in the target vocabulary";
-    return false;
-  }
+  if (!end) return format("the end token " + f.config.eosToken + " is not in the target vocabulary");
   f.end = *end;
-  if (f.config.decoderStartToken && !f.target->find(*f.config.decoderStartToken)) {
-    *error = "the decoder start token " + *f.config.decoderStartToken + " is not in the target vocabulary";
-    return false;
-  }
+  if (f.config.decoderStartToken && !f.target->find(*f.config.decoderStartToken))
+    return format("the decoder start token " + *f.config.decoderStartToken + " is not in the target vocabulary");
 
-  f.spec = resolveTransformer(*f.parsed, f.source->size(), f.target->size(), error);
-  if (!f.spec) return false;
+  auto spec = resolveTransformer(*f.parsed, f.source->size(), f.target->size());
+  if (!spec) return spec.error();
+  f.spec = std::move(spec).value();
   for (const StackSpec* stack : {&f.spec->encoder, &f.spec->decoder}) {
     if (stack->positions == nullptr && (f.spec->width % 2 != 0 || f.spec->width < 4)) {
-      *error = "the model has no position table and its width " + std::to_string(f.spec->width) +
-               " allows no generated one";
-      return false;
+      return format("the model has no position table and its width " + std::to_string(f.spec->width) +
+                    " allows no generated one");
     }
   }
-  return true;
+  return {};
 }
 
 }  // namespace
 
-bool Model::check(const std::string& dir, std::string* error) {
-  std::string ignored;
-  if (error == nullptr) error = &ignored;
+Result<void, LoadError> Model::check(const std::string& dir) {
   try {
     Folder folder;
-    return readFolder(dir, folder, error);
+    return readFolder(dir, folder);
   } catch (const std::bad_alloc&) {
-    *error = "out of memory while reading the model";
-    return false;
+    return Error<LoadError>{LoadError::memory, "out of memory while reading the model"};
   }
 }
 
-std::unique_ptr<Model> Model::load(const std::string& dir, Compute compute, int threads,
-                                   std::string* error, const std::function<bool()>& stop) {
-  std::string ignored;
-  if (error == nullptr) error = &ignored;
+LoadResult<std::unique_ptr<Model>> Model::load(const std::string& dir, Compute compute, int threads,
+                                               const std::function<bool()>& stop) {
   try {
     Folder folder;
-    if (!readFolder(dir, folder, error)) return nullptr;
+    if (auto read = readFolder(dir, folder); !read) return read.error();
     auto impl = std::make_unique<Impl>();
     impl->config = folder.config;
     impl->sharedVocabulary = std::move(folder.sharedVocabulary);
@@ -210,10 +203,7 @@ std::unique_ptr<Model> Model::load(const std::string& dir, Compute compute, int 
     const auto& spec = folder.spec;
 
     impl->backend.reset(ggml_backend_init_by_type(GGML_BACKEND_DEVICE_TYPE_CPU, nullptr));
-    if (!impl->backend) {
-      *error = "no CPU compute backend";
-      return nullptr;
-    }
+    if (!impl->backend) return Error<LoadError>{LoadError::backend, "no CPU compute backend"};
     ggml_backend_dev_t device = ggml_backend_get_device(impl->backend.get());
     ggml_backend_reg_t reg = device ? ggml_backend_dev_backend_reg(device) : nullptr;
     auto setThreads = reg ? reinterpret_cast<ggml_backend_set_n_threads_t>(
@@ -226,14 +216,14 @@ std::unique_ptr<Model> Model::load(const std::string& dir, Compute compute, int 
     impl->threadsPerJob = threads <= 0;
     impl->useThreads(threads > 0 ? jobThreads(threads) : defaultThreads());
 
-    impl->weights = Weights::load(*spec, *file, compute, impl->backend.get(), stop, error);
-    if (!impl->weights) return nullptr;
+    auto weights = Weights::load(*spec, *file, compute, impl->backend.get(), stop);
+    if (!weights) return weights.error();
+    impl->weights = std::move(weights).value();
     impl->transformer = std::make_unique<Transformer>(*impl->weights, impl->backend.get(),
                                                       impl->config.layerNormEpsilon);
     return std::unique_ptr<Model>(new Model(std::move(impl)));
   } catch (const std::bad_alloc&) {
-    *error = "out of memory while loading the model";
-    return nullptr;
+    return Error<LoadError>{LoadError::memory, "out of memory while loading the model"};
   }
 }
 

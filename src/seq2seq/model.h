@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "seq2seq/load_error.h"
+
 namespace zarvo::seq2seq {
 
 enum class Compute {
@@ -48,24 +50,23 @@ int defaultThreads();
 
 class Model {
  public:
-  // Reads the folder `dir`. Returns null and sets *error (when given) to a readable reason for
-  // anything it cannot read or run: missing or malformed files, unsupported layouts, shapes that
-  // disagree with the model's own configuration, numbers it could not compute with (see
-  // transformer_spec.h; layer_norm_epsilon must be a finite positive float), end or decoder start
-  // tokens missing from the target vocabulary. Never allocates what a header merely claims.
+  // Reads the folder `dir`. Fails (load_error.h) with a readable reason for anything it cannot
+  // read or run: missing or malformed files, unsupported layouts, shapes that disagree with the
+  // model's own configuration, numbers it could not compute with (see transformer_spec.h;
+  // layer_norm_epsilon must be a finite positive float), end or decoder start tokens missing from
+  // the target vocabulary. Never allocates what a header merely claims.
   // `threads` <= 0: each translation runs defaultThreads() threads, read when it starts, so that
   // the count follows the processors usable then; > 0: that many, cut by jobThreads() at the load.
   // `stop`, when set, is asked on the calling thread between pieces of the weights' conversion (a
-  // few megabytes each); true ends the load there: null, *error "the load was stopped".
+  // few megabytes each); true ends the load there: the error `stopped`, "the load was stopped".
   // The process loads ggml's back-end plug-ins first (ggml_backend_load_all); without them the
-  // load fails with "no CPU compute backend".
-  static std::unique_ptr<Model> load(const std::string& dir, Compute compute, int threads,
-                                     std::string* error, const std::function<bool()>& stop = {});
+  // load fails as `backend`, "no CPU compute backend".
+  static LoadResult<std::unique_ptr<Model>> load(const std::string& dir, Compute compute, int threads,
+                                                 const std::function<bool()>& stop = {});
   // load()'s checks of the folder without placing any weight (nor needing a backend): the files,
   // model.bin's records against its size, every shape against the configuration and the
-  // vocabularies. False with *error set as load() would set it. Maps model.bin and reads the
-  // vocabularies; any thread.
-  static bool check(const std::string& dir, std::string* error);
+  // vocabularies; the error load() would give. Maps model.bin and reads the vocabularies; any thread.
+  static Result<void, LoadError> check(const std::string& dir);
   ~Model();
 
   // Translates one sentence given as token strings; unknown strings map to "<unk>". The

@@ -21,33 +21,27 @@ std::string stringAttribute(const ModelFile& file, const std::string& name, std:
   return std::string(reinterpret_cast<const char*>(v->data), v->bytes);
 }
 
-bool readString(const nlohmann::json& json, const char* key, std::string& out,
-                std::string* error) {
+Error<LoadError> format(std::string reason) { return {LoadError::format, std::move(reason)}; }
+
+Result<void, LoadError> readString(const nlohmann::json& json, const char* key, std::string& out) {
   auto it = json.find(key);
-  if (it == json.end()) return true;
-  if (!it->is_string()) {
-    *error = std::string("config.json: ") + key + " is not a string";
-    return false;
-  }
+  if (it == json.end()) return {};
+  if (!it->is_string()) return format(std::string("config.json: ") + key + " is not a string");
   out = it->get<std::string>();
-  return true;
+  return {};
 }
 
-bool readBool(const nlohmann::json& json, const char* key, bool& out, std::string* error) {
+Result<void, LoadError> readBool(const nlohmann::json& json, const char* key, bool& out) {
   auto it = json.find(key);
-  if (it == json.end() || it->is_null()) return true;
-  if (!it->is_boolean()) {
-    *error = std::string("config.json: ") + key + " is not true or false";
-    return false;
-  }
+  if (it == json.end() || it->is_null()) return {};
+  if (!it->is_boolean()) return format(std::string("config.json: ") + key + " is not true or false");
   out = it->get<bool>();
-  return true;
+  return {};
 }
 
 }  // namespace
 
-std::optional<ModelConfig> readModelConfig(const std::string& dir, const ModelFile& file,
-                                           std::string* error) {
+LoadResult<ModelConfig> readModelConfig(const std::string& dir, const ModelFile& file) {
   ModelConfig config;
   const std::string path = dir + "/config.json";
   std::ifstream in(path, std::ios::binary);
@@ -55,16 +49,12 @@ std::optional<ModelConfig> readModelConfig(const std::string& dir, const ModelFi
     std::ostringstream text;
     text << in.rdbuf();
     auto json = nlohmann::json::parse(text.str(), nullptr, false);
-    if (!json.is_object()) {
-      *error = path + " is not a JSON object";
-      return std::nullopt;
-    }
-    if (!readString(json, "unk_token", config.unkToken, error) ||
-        !readString(json, "bos_token", config.bosToken, error) ||
-        !readString(json, "eos_token", config.eosToken, error) ||
-        !readBool(json, "add_source_bos", config.addSourceBos, error) ||
-        !readBool(json, "add_source_eos", config.addSourceEos, error)) {
-      return std::nullopt;
+    if (!json.is_object()) return format(path + " is not a JSON object");
+    for (const Result<void, LoadError>& read :
+         {readString(json, "unk_token", config.unkToken), readString(json, "bos_token", config.bosToken),
+          readString(json, "eos_token", config.eosToken), readBool(json, "add_source_bos", config.addSourceBos),
+          readBool(json, "add_source_eos", config.addSourceEos)}) {
+      if (!read) return read.error();
     }
     config.decoderStartToken = config.bosToken;
     if (auto it = json.find("decoder_start_token"); it != json.end()) {
@@ -73,31 +63,23 @@ std::optional<ModelConfig> readModelConfig(const std::string& dir, const ModelFi
       } else if (it->is_string()) {
         config.decoderStartToken = it->get<std::string>();
       } else {
-        *error = "config.json: decoder_start_token is not a string";
-        return std::nullopt;
+        return format("config.json: decoder_start_token is not a string");
       }
     }
     if (auto it = json.find("layer_norm_epsilon"); it != json.end() && !it->is_null()) {
       // Checked as the float the normalisation uses: 1e50 becomes infinity and 1e-50 zero.
       const float epsilon = it->is_number() ? it->get<float>() : 0;
-      if (!std::isfinite(epsilon) || epsilon <= 0) {
-        *error = "config.json: layer_norm_epsilon is not a finite positive float";
-        return std::nullopt;
-      }
+      if (!std::isfinite(epsilon) || epsilon <= 0)
+        return format("config.json: layer_norm_epsilon is not a finite positive float");
       config.layerNormEpsilon = epsilon;
     }
     if (auto it = json.find("multi_query_attention"); it != json.end() && it->is_boolean() &&
                                                       it->get<bool>()) {
-      *error = "unsupported model: multi-query attention";
-      return std::nullopt;
+      return format("unsupported model: multi-query attention");
     }
-    if (json.contains("quantization_type")) {
-      *error = "unsupported model: " + path + " names a quantisation type";
-      return std::nullopt;
-    }
+    if (json.contains("quantization_type")) return format("unsupported model: " + path + " names a quantisation type");
   } else if (file.binaryVersion >= 6) {
-    *error = "the model folder has no config.json";
-    return std::nullopt;
+    return Error<LoadError>{LoadError::missing, "the model folder has no config.json"};
   } else {
     config.unkToken = stringAttribute(file, "unk_token", config.unkToken);
     config.bosToken = stringAttribute(file, "bos_token", config.bosToken);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "seq2seq/load_error.h"
 #include "seq2seq/model_file.h"
 
 namespace zarvo::seq2seq {
@@ -19,8 +20,8 @@ struct ModelConfig {
   float layerNormEpsilon = 1e-5f;
 };
 
-// Reads `<dir>/config.json` (required when file.binaryVersion >= 6) and the file's attributes.
-std::optional<ModelConfig> readModelConfig(const std::string& dir, const ModelFile& file,
-                                           std::string* error);
+// Reads `<dir>/config.json` (required when file.binaryVersion >= 6: else the error `missing`) and
+// the file's attributes; malformed or unsupported settings are the error `format`.
+LoadResult<ModelConfig> readModelConfig(const std::string& dir, const ModelFile& file);
 
 }  // namespace zarvo::seq2seq

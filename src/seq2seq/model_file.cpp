@@ -66,13 +66,10 @@ class Cursor {
     return true;
   }
   // A u16 length that counts a terminating NUL, then that many bytes.
-  bool string(std::string& s, std::string* error) {
+  bool string(std::string& s) {
     uint16_t length = 0;
     if (!u16(length)) return false;
-    if (length == 0) {
-      *error = "model.bin holds a string of length 0";
-      return false;
-    }
+    if (length == 0) return fail("model.bin holds a string of length 0");
     if (left() < length) return false;
     s.assign(reinterpret_cast<const char*>(bytes_.data() + pos_), length - 1);
     pos_ += length;
@@ -87,9 +84,18 @@ class Cursor {
   size_t left() const { return bytes_.size() - pos_; }
   size_t offset() const { return pos_; }
 
+  // Keeps the first reason a read was refused; false.
+  bool fail(const std::string& reason) {
+    if (reason_.empty()) reason_ = reason;
+    return false;
+  }
+  // Empty when every failed read ran out of bytes.
+  const std::string& reason() const { return reason_; }
+
  private:
   std::span<const uint8_t> bytes_;
   size_t pos_ = 0;
+  std::string reason_;
 };
 
 void replaceFirst(std::string& s, const std::string& from, const std::string& to) {
@@ -113,14 +119,8 @@ std::string mapVersion1Name(std::string name) {
   return name;
 }
 
-bool fail(std::string* error, const std::string& message) {
-  *error = message;
-  return false;
-}
-
-bool readVariable(Cursor& in, uint32_t version, std::string& name, Variable& var,
-                  std::string* error) {
-  if (!in.string(name, error)) return false;
+bool readVariable(Cursor& in, uint32_t version, std::string& name, Variable& var) {
+  if (!in.string(name)) return false;
   uint8_t rank = 0;
   if (!in.u8(rank)) return false;
   uint64_t count = 1;
@@ -130,7 +130,7 @@ bool readVariable(Cursor& in, uint32_t version, std::string& name, Variable& var
     var.shape.push_back(dim);
     count *= dim;
     if (count > std::numeric_limits<uint32_t>::max()) {
-      return fail(error, "variable " + name + " has a shape too large for its format");
+      return in.fail("variable " + name + " has a shape too large for its format");
     }
   }
   uint64_t bytes = 0;
@@ -139,7 +139,7 @@ bool readVariable(Cursor& in, uint32_t version, std::string& name, Variable& var
     uint32_t size = 0;
     if (!in.u8(id) || !in.u32(size)) return false;
     if (id > static_cast<uint8_t>(DType::bfloat16)) {
-      return fail(error, "variable " + name + " has an unknown data type " + std::to_string(id));
+      return in.fail("variable " + name + " has an unknown data type " + std::to_string(id));
     }
     var.dtype = static_cast<DType>(id);
     bytes = size;
@@ -152,13 +152,12 @@ bool readVariable(Cursor& in, uint32_t version, std::string& name, Variable& var
       case 2: var.dtype = DType::int16; break;
       case 1: var.dtype = DType::int8; break;
       default:
-        return fail(error, "variable " + name + " has an unknown item size " +
-                               std::to_string(itemSize));
+        return in.fail("variable " + name + " has an unknown item size " + std::to_string(itemSize));
     }
     bytes = uint64_t{elements} * itemSize;
   }
   if (bytes != count * dtypeSize(var.dtype)) {
-    return fail(error, "variable " + name + " has an invalid payload size");
+    return in.fail("variable " + name + " has an invalid payload size");
   }
   var.bytes = static_cast<size_t>(bytes);
   return in.take(var.bytes, var.data);
@@ -166,53 +165,43 @@ bool readVariable(Cursor& in, uint32_t version, std::string& name, Variable& var
 
 }  // namespace
 
-std::optional<ModelFile> parseModelFile(std::span<const uint8_t> bytes, std::string* error) {
-  std::string ignored;
-  if (error == nullptr) error = &ignored;
-  error->clear();
+LoadResult<ModelFile> parseModelFile(std::span<const uint8_t> bytes) {
   Cursor in(bytes);
   ModelFile file;
-  auto truncated = [&]() -> std::optional<ModelFile> {
-    if (error->empty()) {
-      *error = "model.bin ends early (at byte " + std::to_string(in.offset()) + ")";
-    }
-    return std::nullopt;
+  auto format = [](std::string reason) { return Error<LoadError>{LoadError::format, std::move(reason)}; };
+  auto truncated = [&] {
+    return format(in.reason().empty() ? "model.bin ends early (at byte " + std::to_string(in.offset()) + ")"
+                                      : in.reason());
   };
   if (!in.u32(file.binaryVersion)) return truncated();
-  if (file.binaryVersion < 1 || file.binaryVersion > 6) {
-    *error = "unsupported model binary version " + std::to_string(file.binaryVersion);
-    return std::nullopt;
-  }
+  if (file.binaryVersion < 1 || file.binaryVersion > 6)
+    return format("unsupported model binary version " + std::to_string(file.binaryVersion));
   if (file.binaryVersion >= 2) {
-    if (!in.string(file.specName, error) || !in.u32(file.specRevision)) return truncated();
+    if (!in.string(file.specName) || !in.u32(file.specRevision)) return truncated();
   }
   uint32_t count = 0;
   if (!in.u32(count)) return truncated();
   for (uint32_t i = 0; i < count; ++i) {
     std::string name;
     Variable var;
-    if (!readVariable(in, file.binaryVersion, name, var, error)) return truncated();
+    if (!readVariable(in, file.binaryVersion, name, var)) return truncated();
     if (file.specRevision == 1) name = mapVersion1Name(name);
-    if (!file.variables.emplace(name, std::move(var)).second) {
-      *error = "model.bin holds variable " + name + " twice";
-      return std::nullopt;
-    }
+    if (!file.variables.emplace(name, std::move(var)).second)
+      return format("model.bin holds variable " + name + " twice");
   }
   if (file.binaryVersion >= 3) {
     uint32_t aliases = 0;
     if (!in.u32(aliases)) return truncated();
     for (uint32_t i = 0; i < aliases; ++i) {
       std::string alias, target;
-      if (!in.string(alias, error) || !in.string(target, error)) return truncated();
+      if (!in.string(alias) || !in.string(target)) return truncated();
       // The quantisation scale of an aliased weight exists only under the target's name. An alias
       // never replaces a variable: the file would hold two values for one name.
       for (const char* suffix : {"", "_scale", "_zero"}) {
         const Variable* found = file.find(target + suffix);
         if (found == nullptr) continue;
-        if (!file.variables.emplace(alias + suffix, Variable(*found)).second) {
-          *error = "model.bin holds alias " + alias + suffix + ", the name of another variable";
-          return std::nullopt;
-        }
+        if (!file.variables.emplace(alias + suffix, Variable(*found)).second)
+          return format("model.bin holds alias " + alias + suffix + ", the name of another variable");
       }
     }
   }

@@ -10,10 +10,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "seq2seq/load_error.h"
 
 namespace zarvo::seq2seq {
 
@@ -45,7 +46,7 @@ struct ModelFile {
   const Variable* find(const std::string& name) const;
 };
 
-// Parses `bytes`; on failure returns nothing and sets *error.
-std::optional<ModelFile> parseModelFile(std::span<const uint8_t> bytes, std::string* error);
+// Parses `bytes`; anything malformed or unsupported is the error `format`.
+LoadResult<ModelFile> parseModelFile(std::span<const uint8_t> bytes);
 
 }  // namespace zarvo::seq2seq

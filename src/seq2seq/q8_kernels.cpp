@@ -50,55 +50,24 @@ void portableRows(std::span<const Q8Block> rows, const Q8Columns& x, float* y, s
   }
 }
 
-// The SIMD kernels share one body (q8_kernels_simd.inc), compiled once per instruction set with
-// that set's function attribute, so that neither runs code the processor may lack.
+// Each SIMD kernel is compiled for its instruction set by that set's function attribute, so that
+// neither runs code the processor may lack.
+__attribute__((target("avx2"))) inline float sumOf(__m256 v) {
+  __m128 s = _mm_add_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1));
+  s = _mm_add_ps(s, _mm_movehl_ps(s, s));
+  s = _mm_add_ss(s, _mm_movehdup_ps(s));
+  return _mm_cvtss_f32(s);
+}
+
 #define ZARVO_Q8_TARGET __attribute__((target("avx2,fma,f16c")))
 namespace avx2 {
-// |w| times x carrying w's sign, so that the unsigned-by-signed multiply applies.
-struct Weight {
-  __m256i codes, magnitudes;
-};
-ZARVO_Q8_TARGET inline Weight weightOf(const int8_t* qs) {
-  const __m256i codes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(qs));
-  return {codes, _mm256_abs_epi8(codes)};
-}
-inline const int8_t* columnCodes(const Q8Columns& x) { return x.codes.data(); }
-ZARVO_Q8_TARGET inline __m256i dot(const Weight& w, __m256i xq) {
-  return _mm256_madd_epi16(_mm256_maddubs_epi16(w.magnitudes, _mm256_sign_epi8(xq, w.codes)),
-                           _mm256_set1_epi16(1));
-}
-#include "seq2seq/q8_kernels_simd.inc"
+#include "seq2seq/q8_kernels_avx2.inc"
 }  // namespace avx2
 #undef ZARVO_Q8_TARGET
 
 #define ZARVO_Q8_TARGET __attribute__((target("avx2,fma,f16c,avx512f,avx512vl,avx512vnni")))
 namespace avx512vnni {
-// The columns' codes are taken plus 128, as unsigned bytes, so that the unsigned-by-signed dot
-// product needs nothing per column: w · x = w · (x + 128) - 128 Σw, and the block's -128 Σw (per
-// lane) starts each column's sum.
-struct Weight {
-  __m256i codes, offset;
-};
-ZARVO_Q8_TARGET inline Weight weightOf(const int8_t* qs) {
-  const __m256i codes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(qs));
-  const __m256i sum128 = _mm256_dpbusd_epi32(_mm256_setzero_si256(), _mm256_set1_epi8(-128), codes);
-  return {codes, _mm256_sub_epi32(_mm256_setzero_si256(), sum128)};
-}
-ZARVO_Q8_TARGET inline const int8_t* columnCodes(const Q8Columns& x) {
-  thread_local std::vector<int8_t> shifted;
-  shifted.resize(x.codes.size());
-  const __m256i flip = _mm256_set1_epi8(-128);
-  // The codes come in whole 32-byte blocks.
-  for (size_t i = 0; i < shifted.size(); i += kBlock) {
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x.codes.data() + i));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(shifted.data() + i), _mm256_xor_si256(v, flip));
-  }
-  return shifted.data();
-}
-ZARVO_Q8_TARGET inline __m256i dot(const Weight& w, __m256i xq) {
-  return _mm256_dpbusd_epi32(w.offset, xq, w.codes);
-}
-#include "seq2seq/q8_kernels_simd.inc"
+#include "seq2seq/q8_kernels_vnni.inc"
 }  // namespace avx512vnni
 #undef ZARVO_Q8_TARGET
 

@@ -38,12 +38,14 @@ std::string shapeText(std::initializer_list<size_t> shape) {
 
 class Resolver {
  public:
-  Resolver(const ModelFile& file, std::string* error) : file_(file), error_(error) {}
+  explicit Resolver(const ModelFile& file) : file_(file) {}
 
   bool failed() const { return failed_; }
+  // The first failure, as the error `format`.
+  Error<LoadError> error() const { return {LoadError::format, error_}; }
 
   bool fail(const std::string& message) {
-    if (!failed_) *error_ = message;
+    if (!failed_) error_ = message;
     failed_ = true;
     return false;
   }
@@ -148,7 +150,7 @@ class Resolver {
 
  private:
   const ModelFile& file_;
-  std::string* error_;
+  std::string error_;
   std::set<std::string> used_;
   bool failed_ = false;
 };
@@ -239,47 +241,39 @@ bool resolveStack(Resolver& r, const std::string& scope, size_t d, size_t vocabu
 
 }  // namespace
 
-std::optional<TransformerSpec> resolveTransformer(const ModelFile& file, size_t sourceVocabulary,
-                                                  size_t targetVocabulary, std::string* error) {
+LoadResult<TransformerSpec> resolveTransformer(const ModelFile& file, size_t sourceVocabulary,
+                                               size_t targetVocabulary) {
+  auto format = [](std::string reason) { return Error<LoadError>{LoadError::format, std::move(reason)}; };
   static const std::set<std::string> kSpecs = {"", "TransformerBase", "TransformerBig",
                                                "TransformerSpec"};
-  if (!kSpecs.count(file.specName) || file.specRevision < 1 || file.specRevision > 7) {
-    *error = "unsupported model type " + file.specName + " revision " +
-             std::to_string(file.specRevision);
-    return std::nullopt;
-  }
+  if (!kSpecs.count(file.specName) || file.specRevision < 1 || file.specRevision > 7)
+    return format("unsupported model type " + file.specName + " revision " + std::to_string(file.specRevision));
   const Variable* embedding = file.find("decoder/embeddings/weight");
-  if (embedding == nullptr || embedding->shape.size() != 2 || embedding->shape[1] == 0) {
-    *error = "model.bin lacks a decoder/embeddings/weight matrix";
-    return std::nullopt;
-  }
+  if (embedding == nullptr || embedding->shape.size() != 2 || embedding->shape[1] == 0)
+    return format("model.bin lacks a decoder/embeddings/weight matrix");
   TransformerSpec spec;
   spec.width = embedding->shape[1];
   const int defaultHeads = file.specName == "TransformerBig" ? 16 : 8;
-  Resolver r(file, error);
+  Resolver r(file);
   if (embedding->shape[0] != targetVocabulary) {
-    *error = "the target vocabulary has " + std::to_string(targetVocabulary) +
-             " tokens but the decoder embeddings have " + std::to_string(embedding->shape[0]) +
-             " rows";
-    return std::nullopt;
+    return format("the target vocabulary has " + std::to_string(targetVocabulary) +
+                  " tokens but the decoder embeddings have " + std::to_string(embedding->shape[0]) + " rows");
   }
   if (const Variable* source = file.find("encoder/embeddings_0/weight")
                                    ? file.find("encoder/embeddings_0/weight")
                                    : file.find("encoder/embeddings/weight");
       source != nullptr && source->shape.size() == 2 && source->shape[0] != sourceVocabulary) {
-    *error = "the source vocabulary has " + std::to_string(sourceVocabulary) +
-             " tokens but the encoder embeddings have " + std::to_string(source->shape[0]) +
-             " rows";
-    return std::nullopt;
+    return format("the source vocabulary has " + std::to_string(sourceVocabulary) +
+                  " tokens but the encoder embeddings have " + std::to_string(source->shape[0]) + " rows");
   }
   if (!resolveStack(r, "encoder", spec.width, sourceVocabulary, false, defaultHeads,
                     spec.encoder) ||
       !resolveStack(r, "decoder", spec.width, targetVocabulary, true, defaultHeads,
                     spec.decoder)) {
-    return std::nullopt;
+    return r.error();
   }
   spec.projection = r.linear("decoder/projection", targetVocabulary, spec.width);
-  if (r.failed() || !r.checkAllUsed()) return std::nullopt;
+  if (r.failed() || !r.checkAllUsed()) return r.error();
   return spec;
 }
 

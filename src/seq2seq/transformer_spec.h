@@ -5,7 +5,6 @@
 // finite, a `*_scale` beside a floating-point weight, and any variable left unused.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,7 +50,7 @@ struct TransformerSpec {
   LinearSpec projection;  // [target vocabulary, d]
 };
 
-std::optional<TransformerSpec> resolveTransformer(const ModelFile& file, size_t sourceVocabulary,
-                                                  size_t targetVocabulary, std::string* error);
+LoadResult<TransformerSpec> resolveTransformer(const ModelFile& file, size_t sourceVocabulary,
+                                               size_t targetVocabulary);
 
 }  // namespace zarvo::seq2seq

@@ -91,16 +91,13 @@ void Vocabulary::finish(const std::string& unkToken) {
   unk_ = *find(unkToken);
 }
 
-std::optional<Vocabulary> Vocabulary::read(const std::string& dir, const std::string& stem,
-                                           const std::string& unkToken, std::string* error) {
+LoadResult<Vocabulary> Vocabulary::read(const std::string& dir, const std::string& stem, const std::string& unkToken) {
   Vocabulary v;
   const std::string jsonPath = dir + "/" + stem + ".json";
   if (auto text = readFile(jsonPath)) {
     TokenList list([&v](std::string_view token) { v.add(token); });
-    if (!nlohmann::json::sax_parse(*text, &list) || !list.complete()) {
-      *error = jsonPath + " is not a JSON array of strings";
-      return std::nullopt;
-    }
+    if (!nlohmann::json::sax_parse(*text, &list) || !list.complete())
+      return Error<LoadError>{LoadError::format, jsonPath + " is not a JSON array of strings"};
   } else if (auto text = readFile(dir + "/" + stem + ".txt")) {
     // Lines end at "\n"; a final newline adds no empty token.
     std::vector<std::string_view> lines;
@@ -115,7 +112,7 @@ std::optional<Vocabulary> Vocabulary::read(const std::string& dir, const std::st
     for (std::string_view line : lines) allCarriage = allCarriage && !line.empty() && line.back() == '\r';
     for (std::string_view line : lines) v.add(allCarriage ? line.substr(0, line.size() - 1) : line);
   } else {
-    return std::nullopt;
+    return Error<LoadError>{LoadError::missing, "the model folder has no " + stem + ".json nor " + stem + ".txt"};
   }
   v.finish(unkToken);
   return v;

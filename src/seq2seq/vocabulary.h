@@ -10,15 +10,16 @@
 #include <string_view>
 #include <vector>
 
+#include "seq2seq/load_error.h"
+
 namespace zarvo::seq2seq {
 
 class Vocabulary {
  public:
   // Reads `<dir>/<stem>.json` (a JSON array of strings) or, failing that, `<dir>/<stem>.txt`
   // (one token per line; carriage returns are dropped only when every line has one).
-  // Returns nothing without error when neither file exists; sets *error when one is malformed.
-  static std::optional<Vocabulary> read(const std::string& dir, const std::string& stem,
-                                        const std::string& unkToken, std::string* error);
+  // The error `missing` when neither file exists, `format` when the JSON list is malformed.
+  static LoadResult<Vocabulary> read(const std::string& dir, const std::string& stem, const std::string& unkToken);
 
   size_t size() const { return offsets_.size() - 1; }
   int id(std::string_view token) const;  // the unknown token's id when absent

@@ -11,6 +11,7 @@
 #include <exception>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -26,8 +27,8 @@ namespace {
 constexpr float kHalfMinNormal = 6.103515625e-5f;
 constexpr float kHalfMax = 65504.0f;
 // Conversion work comes in pieces of about this many elements, so that threads share even one
-// large tensor and the file's pages are released soon after they were read.
-constexpr size_t kChunkElements = size_t{1} << 22;
+// large tensor; each thread reads its piece's bytes from the file into a buffer of its own.
+constexpr size_t kChunkElements = size_t{1} << 20;
 
 struct Source {
   const Variable* values = nullptr;
@@ -42,10 +43,15 @@ struct Source {
   }
   bool quantised() const { return values->dtype == DType::int8 || values->dtype == DType::int16; }
 
-  void floatRows(size_t first, size_t count, float* out) const {
+  size_t rowBytes() const { return values->bytes / rows; }
+
+  // Rows [first, first + count) as floats, from `bytes`, those rows' stored bytes.
+  void floatRows(const uint8_t* bytes, size_t first, size_t count, float* out) const {
+    Variable stored = *values;
+    stored.data = bytes;
+    stored.bytes = count * rowBytes();
     const size_t n = count * cols;
-    const size_t base = first * cols;
-    for (size_t i = 0; i < n; ++i) out[i] = values->at(base + i);
+    for (size_t i = 0; i < n; ++i) out[i] = stored.at(i);
     if (quantised()) {
       for (size_t r = 0; r < count; ++r) {
         const float s = rowScale(first + r);
@@ -70,7 +76,7 @@ bool int8MapsToQ8(const Source& s) {
 bool floatFitsQ8(const Source& s) {
   std::vector<float> row(s.cols);
   for (size_t r = 0; r < s.rows; ++r) {
-    s.floatRows(r, 1, row.data());
+    s.floatRows(s.values->data + r * s.rowBytes(), r, 1, row.data());
     for (size_t b = 0; b < s.cols; b += 32) {
       float amax = 0;
       for (size_t c = b; c < b + 32; ++c) amax = std::max(amax, std::fabs(row[c]));
@@ -81,13 +87,15 @@ bool floatFitsQ8(const Source& s) {
   return true;
 }
 
-// Rows [first, first + count) of `s` converted into `out`, the tensor's bytes for those rows.
-void convertRows(const Source& s, ggml_type type, size_t first, size_t count, uint8_t* out) {
+// Rows [first, first + count) of `s`, whose stored bytes are `bytes`, converted into `out`, the
+// tensor's bytes for those rows.
+void convertRows(const Source& s, const uint8_t* bytes, ggml_type type, size_t first, size_t count,
+                 uint8_t* out) {
   if (type == GGML_TYPE_F32) {
     if (s.values->dtype == DType::float32 && !s.quantised()) {
-      std::memcpy(out, s.values->data + first * s.cols * sizeof(float), count * s.cols * sizeof(float));
+      std::memcpy(out, bytes, count * s.cols * sizeof(float));
     } else {
-      s.floatRows(first, count, reinterpret_cast<float*>(out));
+      s.floatRows(bytes, first, count, reinterpret_cast<float*>(out));
     }
     return;
   }
@@ -96,7 +104,7 @@ void convertRows(const Source& s, ggml_type type, size_t first, size_t count, ui
   if (s.values->dtype == DType::int8) {
     for (size_t r = 0; r < count; ++r) {
       const ggml_fp16_t d = ggml_fp32_to_fp16(1.0f / s.rowScale(first + r));
-      const uint8_t* codes = s.values->data + (first + r) * s.cols;
+      const uint8_t* codes = bytes + r * s.cols;
       for (size_t b = 0; b < perRow; ++b) {
         Q8Block& block = blocks[r * perRow + b];
         block.d = d;
@@ -107,7 +115,7 @@ void convertRows(const Source& s, ggml_type type, size_t first, size_t count, ui
   }
   thread_local std::vector<float> floats;
   floats.resize(count * s.cols);
-  s.floatRows(first, count, floats.data());
+  s.floatRows(bytes, first, count, floats.data());
   ggml_quantize_chunk(GGML_TYPE_Q8_0, floats.data(), blocks, 0, static_cast<int64_t>(count),
                       static_cast<int64_t>(s.cols), nullptr);
 }
@@ -140,10 +148,11 @@ class Builder {
   LinearWeights linear(const LinearSpec& l) { return {matrix(l.weight, l.scale), plain(l.bias)}; }
   NormWeights norm(const NormSpec& n) { return {plain(n.gamma), plain(n.beta)}; }
 
-  // Fills every tensor once the context's buffer exists, on several threads, dropping the file's
-  // pages behind each piece. The buffer must be host memory. False when `stop`, asked before the
-  // first piece and between the calling thread's pieces, answered true.
-  bool write(const MappedFile& file, const std::function<bool()>& stop) {
+  // Fills every tensor once the context's buffer exists, on several threads, each reading its
+  // pieces' bytes from the file. The buffer must be host memory. The error `stopped` when `stop`,
+  // asked before the first piece and between the calling thread's pieces, answered true; `file`
+  // when the file could not be read.
+  LoadResult<void> write(const MappedFile& file, const std::function<bool()>& stop) {
     struct Piece {
       const Entry* entry;
       size_t first, count;
@@ -158,9 +167,11 @@ class Builder {
     std::atomic<size_t> next{0};
     std::mutex failureLock;
     std::exception_ptr failure;
+    std::optional<Error<LoadError>> unreadable;
     bool stopped = false;
     // Only the calling thread asks `stop`; the helpers see its answer as the pieces running out.
     auto convertPieces = [&](bool asks) {
+      std::vector<uint8_t> bytes;
       for (size_t i; (i = next.fetch_add(1)) < pieces.size();) {
         if (asks && stop && stop()) {
           stopped = true;
@@ -170,11 +181,17 @@ class Builder {
         const Piece& p = pieces[i];
         const Source& s = p.entry->source;
         ggml_tensor* t = p.entry->tensor;
+        bytes.resize(p.count * s.rowBytes());
+        const auto read = file.read(s.values->data + p.first * s.rowBytes(), bytes.size(), bytes.data());
+        if (!read) {
+          std::lock_guard guard(failureLock);
+          if (!unreadable) unreadable = read.error();
+          next = pieces.size();
+          return;
+        }
         const size_t rowBytes = ggml_row_size(t->type, static_cast<int64_t>(s.cols));
-        const size_t sourceRow = s.values->bytes / s.rows;
-        file.populate(s.values->data + p.first * sourceRow, p.count * sourceRow);
-        convertRows(s, t->type, p.first, p.count, static_cast<uint8_t*>(t->data) + p.first * rowBytes);
-        file.release(s.values->data + p.first * sourceRow, p.count * sourceRow);
+        convertRows(s, bytes.data(), t->type, p.first, p.count,
+                    static_cast<uint8_t*>(t->data) + p.first * rowBytes);
       }
     };
     auto work = [&](bool asks) {
@@ -186,7 +203,8 @@ class Builder {
         next = pieces.size();
       }
     };
-    if (stop && stop()) return false;
+    const Error<LoadError> stoppedError{LoadError::stopped, "the load was stopped"};
+    if (stop && stop()) return stoppedError;
     const int threads = jobThreads(8);
     std::vector<std::thread> helpers;
     try {
@@ -197,7 +215,9 @@ class Builder {
     work(true);
     for (auto& h : helpers) h.join();
     if (failure) std::rethrow_exception(failure);
-    return !stopped;
+    if (unreadable) return *unreadable;
+    if (stopped) return stoppedError;
+    return {};
   }
 
  private:
@@ -285,38 +305,27 @@ void adviseHugePages(ggml_backend_buffer_t buffer) {
 
 }  // namespace
 
-std::unique_ptr<Weights> Weights::load(const TransformerSpec& spec, const MappedFile& file,
-                                       Compute compute, ggml_backend_t backend,
-                                       const std::function<bool()>& stop, std::string* error) {
+LoadResult<std::unique_ptr<Weights>> Weights::load(const TransformerSpec& spec, const MappedFile& file,
+                                                   Compute compute, ggml_backend_t backend,
+                                                   const std::function<bool()>& stop) {
   std::unique_ptr<Weights> w(new Weights());
   size_t tensors = 4;
   for (const StackSpec* stack : {&spec.encoder, &spec.decoder}) tensors += 30 * stack->layers.size() + 8;
   ggml_init_params params{ggml_tensor_overhead() * tensors, nullptr, true};
   w->context_ = ggml_init(params);
-  if (w->context_ == nullptr) {
-    *error = "out of memory";
-    return nullptr;
-  }
+  if (w->context_ == nullptr) return Error<LoadError>{LoadError::memory, "out of memory"};
   Builder b(compute, w->context_);
   w->width = spec.width;
   buildStack(b, spec.encoder, w->encoder);
   buildStack(b, spec.decoder, w->decoder);
   w->projection = b.linear(spec.projection);
   w->buffer_ = ggml_backend_alloc_ctx_tensors(w->context_, backend);
-  if (w->buffer_ == nullptr) {
-    *error = "not enough memory for the model's weights";
-    return nullptr;
-  }
+  if (w->buffer_ == nullptr) return Error<LoadError>{LoadError::memory, "not enough memory for the model's weights"};
   ggml_backend_buffer_set_usage(w->buffer_, GGML_BACKEND_BUFFER_USAGE_WEIGHTS);
-  if (!ggml_backend_buffer_is_host(w->buffer_)) {
-    *error = "the compute backend's weights are not in this process's memory";
-    return nullptr;
-  }
+  if (!ggml_backend_buffer_is_host(w->buffer_))
+    return Error<LoadError>{LoadError::backend, "the compute backend's weights are not in this process's memory"};
   adviseHugePages(w->buffer_);
-  if (!b.write(file, stop)) {
-    *error = "the load was stopped";
-    return nullptr;
-  }
+  if (const auto written = b.write(file, stop); !written) return written.error();
   w->decoderStepBytes = stepBytes(*w);
   return w;
 }

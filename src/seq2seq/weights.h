@@ -48,12 +48,13 @@ struct StackWeights {
 
 class Weights {
  public:
-  // Converts the tensors named by `spec` from `file` on several threads, releasing each part of
-  // the file's pages once converted. Null with *error when the backend cannot hold them, or when
-  // `stop` (when set; asked on the calling thread between pieces of a few megabytes) answered true.
-  static std::unique_ptr<Weights> load(const TransformerSpec& spec, const MappedFile& file,
-                                       Compute compute, ggml_backend_t backend,
-                                       const std::function<bool()>& stop, std::string* error);
+  // Converts the tensors named by `spec` from `file` on several threads, reading their bytes from
+  // the file (MappedFile::read) rather than through its map. The error `memory` or `backend` when
+  // the backend cannot hold them, `file` when the file cannot be read, `stopped` when `stop` (when
+  // set; asked on the calling thread between pieces of a megabyte or so) answered true.
+  static LoadResult<std::unique_ptr<Weights>> load(const TransformerSpec& spec, const MappedFile& file,
+                                                   Compute compute, ggml_backend_t backend,
+                                                   const std::function<bool()>& stop);
   ~Weights();
   Weights(const Weights&) = delete;
   Weights& operator=(const Weights&) = delete;

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <mutex>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,39 +16,20 @@
 #include "core/clock.h"
 #include "core/text_units.h"
 #include "core/vumra_log.h"
-#include "core/yollar.h"
 #include "engine/hujjat_matni.h"
 #include "platform/secure_random.h"
 #include "studio/hujjat_json.h"
 
-namespace zarvo::HujjatOmbori {
+namespace zarvo {
 namespace {
 
-std::mutex yozuvchiMu;
-Yozuvchi yozuvchi;
-
-bool yoz(const Path& fayl, std::string_view data, std::string* xato) {
-  Yozuvchi y;
-  {
-    std::lock_guard lock(yozuvchiMu);
-    y = yozuvchi;
-  }
-  if (y) return y(fayl, data, xato);
-  const WriteResult yozildi = writeFileAtomically(fayl, data, 0600);
-  if (!yozildi) *xato = yozildi.error().text;
-  return yozildi.ok();
-}
+using Path = HujjatOmbori::Path;
+template <class T>
+using Natija = HujjatOmbori::Natija<T>;
 
 Error<OmborXatosi> faylXatosi(std::string xabar) { return {OmborXatosi::fayl, std::move(xabar)}; }
 
 Error<OmborXatosi> nomXatosi(std::string_view nom) { return {OmborXatosi::nom, "Xato nomi: " + std::string(nom)}; }
-
-// Writes one file of a document; the error carries the writer's description.
-Natija<void> faylYoz(const Path& fayl, std::string_view data) {
-  std::string xato;
-  if (yoz(fayl, data, &xato)) return {};
-  return faylXatosi(xato.empty() ? "yozib boʻlmadi: " + fayl.string() : xato);
-}
 
 // Creates the folder and its missing parents as 0700 whatever the umask; existing ones keep their
 // mode.
@@ -84,9 +65,22 @@ void papkaniSinxla(const Path& papka) {
 
 }  // namespace
 
-Path ildiz() { return Yollar::hujjatlar(); }
+WriteResult hujjatFayliniYoz(const Path& fayl, std::string_view data) { return writeFileAtomically(fayl, data, 0600); }
 
-bool isValidComponentName(std::string_view name) {
+HujjatOmbori::HujjatOmbori(Path ildiz, Yozuvchi yozuvchi) : ildiz_(std::move(ildiz)), yozuvchi_(std::move(yozuvchi)) {
+  if (!yozuvchi_) throw std::invalid_argument("HujjatOmbori: yozuvchi boʻsh");
+}
+
+HujjatOmbori::~HujjatOmbori() = default;
+
+// Writes one file of a document; the error carries the writer's description.
+Natija<void> HujjatOmbori::faylYoz(const Path& fayl, std::string_view data) const {
+  WriteResult yozildi = yozuvchi_(fayl, data);
+  if (yozildi) return {};
+  return faylXatosi(yozildi.error().text.empty() ? "yozib boʻlmadi: " + fayl.string() : yozildi.error().text);
+}
+
+bool HujjatOmbori::isValidComponentName(std::string_view name) {
   if (name.empty() || name.size() > 255 || !validUtf8(name)) return false;
   for (const std::string& belgi : graphemes(name)) {
     const auto* p = reinterpret_cast<const uint8_t*>(belgi.data());
@@ -105,18 +99,18 @@ bool isValidComponentName(std::string_view name) {
   return true;
 }
 
-Natija<Path> papka(std::string_view id) {
+Natija<Path> HujjatOmbori::papka(std::string_view id) const {
   if (!isValidComponentName(id)) return nomXatosi(id);
-  return ildiz() / std::string(id);
+  return ildiz_ / std::string(id);
 }
 
-Natija<Hujjat> saqla(const Path& manba, double davomiylik, const std::vector<Segment>& segmentlar,
-                     Apostrof apostrof) {
+Natija<Hujjat> HujjatOmbori::saqla(const Path& manba, double davomiylik, const std::vector<Segment>& segmentlar,
+                                   Apostrof apostrof) const {
   Hujjat h{secureRandomUuid(), manba.filename().string(), manba.string(), davomiylik, Clock::system().wall()};
   auto json = hujjatJson(h);
   if (!json) return faylXatosi("davomiylik son emas");
 
-  const Path root = ildiz();
+  const Path& root = ildiz_;
   if (auto x = papkaYasa(root); !x) return x.error();
   // Filled under a hidden name and renamed when whole, so a failure or a crash never leaves a
   // document folder half made.
@@ -143,43 +137,52 @@ Natija<Hujjat> saqla(const Path& manba, double davomiylik, const std::vector<Seg
   return h;
 }
 
-Natija<Path> matnFayl(std::string_view id, MatnTuri tur) {
+Natija<Path> HujjatOmbori::matnFayl(std::string_view id, MatnTuri tur) const {
   auto p = papka(id);
   if (!p) return p;
   return *p / (std::string(matnTuriQiymati(tur)) + ".txt");
 }
 
-Natija<void> matnSaqla(std::string_view id, MatnTuri tur, std::string_view matn) {
+Natija<void> HujjatOmbori::matnSaqla(std::string_view id, MatnTuri tur, std::string_view matn) const {
   auto fayl = matnFayl(id, tur);
   if (!fayl) return fayl.error();
   return faylYoz(*fayl, matn);
 }
 
-Natija<std::string> matnOqiAniq(std::string_view id, MatnTuri tur) {
+Natija<std::string> HujjatOmbori::matnOqiAniq(std::string_view id, MatnTuri tur) const {
   auto fayl = matnFayl(id, tur);
   if (!fayl) return fayl.error();
   return utf8Oqi(*fayl);
 }
 
-std::string matnOqi(std::string_view id, MatnTuri tur) { return matnOqiAniq(id, tur).value_or(std::string()); }
+std::string HujjatOmbori::matnOqi(std::string_view id, MatnTuri tur) const {
+  return matnOqiAniq(id, tur).value_or(std::string());
+}
 
-Natija<void> natijaSaqla(std::string_view id, std::string_view amal, std::string_view matn) {
+Natija<void> HujjatOmbori::natijaSaqla(std::string_view id, std::string_view amal, std::string_view matn) const {
   if (!isValidComponentName(id) || !isValidComponentName(amal)) return nomXatosi(amal);
-  const Path natijalar = ildiz() / std::string(id) / "natijalar";
+  const Path natijalar = ildiz_ / std::string(id) / "natijalar";
   if (auto x = papkaYasa(natijalar); !x) return x;
   return faylYoz(natijalar / (std::string(amal) + ".md"), matn);
 }
 
-Natija<std::string> natijaOqi(std::string_view id, std::string_view amal) {
-  if (!isValidComponentName(id)) return nomXatosi(id);
-  if (!isValidComponentName(amal)) return nomXatosi(amal);
-  return utf8Oqi(ildiz() / std::string(id) / "natijalar" / (std::string(amal) + ".md"));
+void HujjatOmbori::saveResultInBackground(std::string id, std::string amal, std::string matn) {
+  navbat_.async([this, id = std::move(id), amal = std::move(amal), matn = std::move(matn)] {
+    if (auto x = natijaSaqla(id, amal, matn); !x)
+      VumraLog::write("hujjatlar: «" + amal + "» natijasi saqlanmadi: " + x.error().text);
+  });
 }
 
-std::vector<Hujjat> royxat() {
+Natija<std::string> HujjatOmbori::natijaOqi(std::string_view id, std::string_view amal) const {
+  if (!isValidComponentName(id)) return nomXatosi(id);
+  if (!isValidComponentName(amal)) return nomXatosi(amal);
+  return utf8Oqi(ildiz_ / std::string(id) / "natijalar" / (std::string(amal) + ".md"));
+}
+
+std::vector<Hujjat> HujjatOmbori::royxat() const {
   std::error_code ec;
   std::vector<Path> papkalar;
-  for (std::filesystem::directory_iterator it(ildiz(), ec), end; !ec && it != end; it.increment(ec))
+  for (std::filesystem::directory_iterator it(ildiz_, ec), end; !ec && it != end; it.increment(ec))
     papkalar.push_back(it->path());
   std::sort(papkalar.begin(), papkalar.end());
 
@@ -204,8 +207,8 @@ std::vector<Hujjat> royxat() {
   return natija;
 }
 
-void sweepLeftovers() {
-  const Path root = ildiz();
+void HujjatOmbori::sweepLeftovers() const {
+  const Path& root = ildiz_;
   std::error_code ec;
   if (!std::filesystem::is_directory(root, ec)) return;
   // Folders an older version made under the umask (0755) become private too.
@@ -232,7 +235,7 @@ void sweepLeftovers() {
   }
 }
 
-Natija<void> ochir(std::string_view id) {
+Natija<void> HujjatOmbori::ochir(std::string_view id) const {
   auto p = papka(id);
   if (!p) return p.error();
   std::error_code ec;
@@ -241,9 +244,4 @@ Natija<void> ochir(std::string_view id) {
   return {};
 }
 
-void yozuvchiniOrnat(Yozuvchi y) {
-  std::lock_guard lock(yozuvchiMu);
-  yozuvchi = std::move(y);
-}
-
-}  // namespace zarvo::HujjatOmbori
+}  // namespace zarvo

@@ -1,9 +1,10 @@
-// HujjatOmbori: the studio's document store. One folder per document under ildiz(), named by the
-// document's id and holding "hujjat.json" (the record), "segmentlar.json", "xom.txt", "matn.txt" and
-// the folder "natijalar" with one "<action id>.md" per AI action result. Nothing is cached: every
-// call goes to disk. Every file is written by atomic replacement, so a reader sees a whole old or a
-// whole new file; the store takes no lock. Documents are the user's words: files are 0600 and the
-// folders the store creates (the support folder and root included) 0700, whatever the umask.
+// HujjatOmbori: the studio's document store under one root folder. One folder per document, named
+// by the document's id and holding "hujjat.json" (the record), "segmentlar.json", "xom.txt",
+// "matn.txt" and the folder "natijalar" with one "<action id>.md" per AI action result. Nothing is
+// cached: every call goes to disk. Every file goes through the writer the store was given, which
+// replaces it atomically (the application gives writeFileAtomically), so a reader sees a whole old or
+// a whole new file; the store takes no lock. Documents are the user's words: files are 0600 and the
+// folders the store creates (the root and its missing parents included) 0700, whatever the umask.
 // Callable from any thread.
 //
 // A document id names a folder, so every operation that takes one refuses an id that is not a
@@ -11,6 +12,9 @@
 // Operations that can fail give a Result whose error is an OmborXatosi: nom with the text
 // "Xato nomi: <name>" for a refused name, fayl with the system's description for a file-system
 // failure (missing, unreadable or not UTF-8 for a reader).
+//
+// saveResultInBackground hands a result's write to the store's own thread, in order; destroying the
+// store waits until every write handed over has been made, so a result is never lost to quitting.
 #pragma once
 
 #include <filesystem>
@@ -21,6 +25,8 @@
 #include <vector>
 
 #include "core/apostrof.h"
+#include "core/atomic_file.h"
+#include "core/serial_queue.h"
 #include "core/result.h"
 #include "engine/segment.h"
 #include "studio/hujjat.h"
@@ -29,65 +35,82 @@ namespace zarvo {
 
 enum class OmborXatosi { nom, fayl };
 
-namespace HujjatOmbori {
+class HujjatOmbori {
+ public:
+  using Path = std::filesystem::path;
+  template <class T>
+  using Natija = Result<T, OmborXatosi>;
+  // Writes one whole file, replacing it atomically; an error's text is the system's description.
+  using Yozuvchi = std::function<WriteResult(const Path& fayl, std::string_view data)>;
 
-using Path = std::filesystem::path;
-template <class T>
-using Natija = Result<T, OmborXatosi>;
+  // ildiz: the documents root (the application's is Yollar::hujjatlar()), created by the first
+  // saqla(). Throws std::invalid_argument when yozuvchi is empty.
+  HujjatOmbori(Path ildiz, Yozuvchi yozuvchi);
+  // Waits until every result handed to saveResultInBackground has been written.
+  ~HujjatOmbori();
+  HujjatOmbori(const HujjatOmbori&) = delete;
+  HujjatOmbori& operator=(const HujjatOmbori&) = delete;
 
-// The documents root, Yollar::hujjatlar(); created by the first saqla().
-Path ildiz();
+  const Path& ildiz() const { return ildiz_; }
 
-// True when name is not empty and each of its characters is a Unicode letter or number (with its
-// combining marks), "-" or "_". Refuses dots, slashes, blanks and invalid UTF-8.
-bool isValidComponentName(std::string_view name);
+  // True when name is not empty and each of its characters is a Unicode letter or number (with its
+  // combining marks), "-" or "_". Refuses dots, slashes, blanks and invalid UTF-8.
+  static bool isValidComponentName(std::string_view name);
 
-// The document's folder.
-Natija<Path> papka(std::string_view id);
+  // The document's folder.
+  Natija<Path> papka(std::string_view id) const;
 
-// Makes a new document for the source file: a fresh id, the segments, xomMatn and chiroyliMatn
-// (with apostrof) of them, an empty "natijalar" and the record (yaratilgan = now), written into a
-// hidden folder that is renamed to its id only when complete. On failure nothing is left behind.
-Natija<Hujjat> saqla(const Path& manba, double davomiylik, const std::vector<Segment>& segmentlar,
-                     Apostrof apostrof);
+  // Makes a new document for the source file: a fresh id, the segments, xomMatn and chiroyliMatn
+  // (with apostrof) of them, an empty "natijalar" and the record (yaratilgan = now), written into a
+  // hidden folder that is renamed to its id only when complete. On failure nothing is left behind.
+  Natija<Hujjat> saqla(const Path& manba, double davomiylik, const std::vector<Segment>& segmentlar,
+                       Apostrof apostrof) const;
 
-// "<root>/<id>/matn.txt" or ".../xom.txt".
-Natija<Path> matnFayl(std::string_view id, MatnTuri tur);
+  // "<root>/<id>/matn.txt" or ".../xom.txt".
+  Natija<Path> matnFayl(std::string_view id, MatnTuri tur) const;
 
-// Replaces a text of an existing document; creates no folder.
-Natija<void> matnSaqla(std::string_view id, MatnTuri tur, std::string_view matn);
+  // Replaces a text of an existing document; creates no folder.
+  Natija<void> matnSaqla(std::string_view id, MatnTuri tur, std::string_view matn) const;
 
-// A text of a document, failing when it cannot be read, so that a damaged file is not mistaken
-// for an empty one.
-Natija<std::string> matnOqiAniq(std::string_view id, MatnTuri tur);
-// The same text, "" when it cannot be read.
-std::string matnOqi(std::string_view id, MatnTuri tur);
+  // A text of a document, failing when it cannot be read, so that a damaged file is not mistaken
+  // for an empty one.
+  Natija<std::string> matnOqiAniq(std::string_view id, MatnTuri tur) const;
+  // The same text, "" when it cannot be read.
+  std::string matnOqi(std::string_view id, MatnTuri tur) const;
 
-// Stores an action result as "natijalar/<amal>.md", creating the folders it needs. Both names must
-// pass isValidComponentName, else the error is nom "Xato nomi: " + amal and nothing is written.
-Natija<void> natijaSaqla(std::string_view id, std::string_view amal, std::string_view matn);
+  // Stores an action result as "natijalar/<amal>.md", creating the folders it needs. Both names must
+  // pass isValidComponentName, else the error is nom "Xato nomi: " + amal and nothing is written.
+  Natija<void> natijaSaqla(std::string_view id, std::string_view amal, std::string_view matn) const;
+  // natijaSaqla on the store's thread, after the writes handed over before it; returns at once. A
+  // failure is logged. For a result too large to write on the main thread.
+  void saveResultInBackground(std::string id, std::string amal, std::string matn);
 
-// A stored result.
-Natija<std::string> natijaOqi(std::string_view id, std::string_view amal);
+  // A stored result.
+  Natija<std::string> natijaOqi(std::string_view id, std::string_view amal) const;
 
-// Every readable document, newest first; equal times in folder-name order. A folder whose name
-// fails isValidComponentName (a save in progress is one) or without a readable, decodable
-// "hujjat.json" is skipped; one whose record's id is not its folder's name is skipped with a log
-// line. Never fails: no root gives an empty list.
-std::vector<Hujjat> royxat();
+  // Every readable document, newest first; equal times in folder-name order. A folder whose name
+  // fails isValidComponentName (a save in progress is one) or without a readable, decodable
+  // "hujjat.json" is skipped; one whose record's id is not its folder's name is skipped with a log
+  // line. Never fails: no root gives an empty list.
+  std::vector<Hujjat> royxat() const;
 
-// Removes the document's folder with its contents; a refused id removes nothing.
-Natija<void> ochir(std::string_view id);
+  // Removes the document's folder with its contents; a refused id removes nothing.
+  Natija<void> ochir(std::string_view id) const;
 
-// At start, while no other copy of the application writes: removes the hidden folders of saves
-// that never finished (".yangi-XXXXXX") and the temporaries that killed writes left beside a
-// document's files and results, and makes the root 0700. Never fails; no root does nothing.
-void sweepLeftovers();
+  // At start, while no other copy of the application writes: removes the hidden folders of saves
+  // that never finished (".yangi-XXXXXX") and the temporaries that killed writes left beside a
+  // document's files and results, and makes the root 0700. Never fails; no root does nothing.
+  void sweepLeftovers() const;
 
-// The file writer behind every write of the store (default: writeFileAtomically). Tests replace it
-// to make a chosen write fail; null restores the default.
-using Yozuvchi = std::function<bool(const Path& fayl, std::string_view data, std::string* xato)>;
-void yozuvchiniOrnat(Yozuvchi yozuvchi);
+ private:
+  Natija<void> faylYoz(const Path& fayl, std::string_view data) const;
 
-}  // namespace HujjatOmbori
+  const Path ildiz_;
+  const Yozuvchi yozuvchi_;
+  SerialQueue navbat_{"hujjatlar"};  // last: it goes first, making the writes it holds
+};
+
+// The writer the application gives: writeFileAtomically with mode 0600.
+WriteResult hujjatFayliniYoz(const HujjatOmbori::Path& fayl, std::string_view data);
+
 }  // namespace zarvo

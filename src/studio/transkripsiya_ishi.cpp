@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <condition_variable>
 #include <optional>
 
 #include "audio/namuna.h"
@@ -32,16 +31,10 @@ Error<IshXatosi> ishXatosi(const Error<MediaXato>& x) {
 
 // The engine's answer to one piece, shared with its callback, which may come after the job gave up
 // waiting (cancelled) or is gone.
-struct TranskripsiyaIshi::Kutish {
-  std::mutex mu;
-  std::condition_variable cv;
-  std::optional<Segmentlar> javob;
-  bool bekor = false;
-};
-
 std::vector<std::string> TranskripsiyaIshi::Muhit::bosJoylar() const {
   return emptySeams(*this, seam("tani", tani), seam("band", band), seam("statistika", statistika),
-                    seam("apostrof", apostrof), seam("soat", soat), seam("ishchilar", ishchilar));
+                    seam("apostrof", apostrof), seam("soat", soat), seam("ishchilar", ishchilar),
+                    seam("ombor", ombor));
 }
 
 TranskripsiyaIshi::TranskripsiyaIshi(std::filesystem::path url_, Muhit muhit)
@@ -68,20 +61,7 @@ void TranskripsiyaIshi::boshla() {
   if (!boshlandi) xato(IshXatosi::bekorQilindi, bekorQilindiMatni);
 }
 
-void TranskripsiyaIshi::bekorQil() {
-  bekor_ = true;
-  std::shared_ptr<Kutish> k;
-  {
-    std::lock_guard lock(kutishLock_);
-    k = kutish_;
-  }
-  if (!k) return;
-  {
-    std::lock_guard lock(k->mu);
-    k->bekor = true;
-  }
-  k->cv.notify_all();
-}
+void TranskripsiyaIshi::bekorQil() { bekor_ = true; }
 
 std::function<bool()> TranskripsiyaIshi::bekorSoroqi() const {
   return [w = weak_from_this()] {
@@ -161,50 +141,22 @@ TranskripsiyaIshi::Bolaklar TranskripsiyaIshi::bolaklab(double d) {
 
 TranskripsiyaIshi::Bolaklar TranskripsiyaIshi::whisperGaBer(std::vector<float> samples, double boshi, double oxiri,
                                                             double umumiy, double siljish) {
-  auto k = std::make_shared<Kutish>();
-  {
-    std::lock_guard lock(kutishLock_);
-    kutish_ = k;
-  }
-  // A cancel that came before kutish_ was set is seen here; a later one wakes the wait.
-  if (bekormi()) {
-    std::lock_guard lock(k->mu);
-    k->bekor = true;
-  }
   auto w = weak_from_this();
-  muhit_.tani(
+  Segmentlar javob = muhit_.tani(
       std::move(samples),
       [w, boshi, oxiri, umumiy](int foiz) {
         auto self = w.lock();
-        if (!self) return;
+        // The engine may go on for a moment after a cancel has ended the wait.
+        if (!self || self->bekormi()) return;
         const double qism = (oxiri - boshi) / umumiy;
         self->progress(umumiy > 0 ? boshi / umumiy + oqishUlushi * qism + (1 - oqishUlushi) * (foiz / 100.0) * qism : 0,
                        ogirilmoqda);
       },
-      bekorSoroqi(),
-      [k](Segmentlar javob) {
-        {
-          std::lock_guard lock(k->mu);
-          k->javob = std::move(javob);
-        }
-        k->cv.notify_all();
-      });
-  std::optional<Segmentlar> javob;
-  {
-    // The answer comes through the main queue, which stands still while the application quits and
-    // joins this job; a cancel therefore ends the wait without it.
-    std::unique_lock lock(k->mu);
-    k->cv.wait(lock, [&] { return k->javob.has_value() || k->bekor; });
-    javob = std::move(k->javob);
-  }
-  {
-    std::lock_guard lock(kutishLock_);
-    kutish_.reset();
-  }
-  if (!javob || (!javob->ok() && javob->error().kind == TanishXatosi::bekorQilindi))
+      bekorSoroqi());
+  if (!javob.ok() && javob.error().kind == TanishXatosi::bekorQilindi)
     return Error<IshXatosi>{IshXatosi::bekorQilindi, bekorQilindiMatni};
-  if (!javob->ok()) return Error<IshXatosi>{IshXatosi::tanish, javob->error().text};
-  std::vector<Segment> segmentlar = std::move(*javob).value();
+  if (!javob.ok()) return Error<IshXatosi>{IshXatosi::tanish, javob.error().text};
+  std::vector<Segment> segmentlar = std::move(javob).value();
   if (siljish != 0) {
     for (Segment& s : segmentlar) {
       s.t0 += siljish;
@@ -222,7 +174,7 @@ Result<Hujjat, IshXatosi> TranskripsiyaIshi::tugatish(std::vector<Segment> segme
     return Error<IshXatosi>{IshXatosi::nutqYoq, nutqYoq};
   }
   muhit_.statistika(d, ishlov, "ok");
-  auto saqlandi = HujjatOmbori::saqla(url, d, segmentlar, muhit_.apostrof());
+  auto saqlandi = muhit_.ombor->saqla(url, d, segmentlar, muhit_.apostrof());
   if (!saqlandi) {
     VumraLog::write("studiya: hujjat saqlanmadi: " + saqlandi.error().text);
     return Error<IshXatosi>{IshXatosi::saqlanmadi, saqlanmadi};

@@ -12,8 +12,10 @@
 // which keeps the job alive until it ends. Every callback and the "studiyaIshTugadi" notification
 // arrive on the main queue; a started job posts the notification once, then calls exactly one of
 // onTayyor and onXato. Progress never decreases and reaches 1.0 only when the last piece's
-// recognition does. bekorQil() and the group's stop() stop before the next chunk, packet or
-// decoding step, and at once while the job waits for the engine.
+// recognition does. The engine answers on the job's worker (Tani). bekorQil() and the group's
+// stop() stop before the next chunk, packet or decoding step, and while the job waits for the
+// engine as soon as the engine's wait looks (Whisper::kCancelPoll), also when the engine is busy
+// with a dictation.
 //
 // An exception thrown while the job works (memory running out) ends it through onXato (media, the
 // damaged-file message), never the process.
@@ -30,7 +32,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,7 @@
 #include "engine/segment.h"
 #include "engine/whisper.h"
 #include "studio/hujjat.h"
+#include "studio/hujjat_ombori.h"
 
 namespace zarvo {
 
@@ -55,9 +57,10 @@ enum class IshXatosi { band, media, bekorQilindi, tanish, nutqYoq, saqlanmadi };
 class TranskripsiyaIshi final : public std::enable_shared_from_this<TranskripsiyaIshi> {
  public:
   // Recognises samples into segments timed from their start, like Whisper::transcribeSegments:
-  // progress (whole percents) and tugadi (once) on the main queue.
-  using Tani = std::function<void(std::vector<float> samples, std::function<void(int)> progress,
-                                  std::function<bool()> bekor, std::function<void(Segmentlar)> tugadi)>;
+  // called on the job's worker, it returns the outcome there (bekorQilindi soon after bekor says
+  // so); progress (whole percents) may come on any thread meanwhile.
+  using Tani = std::function<Segmentlar(std::vector<float> samples, std::function<void(int)> progress,
+                                        std::function<bool()> bekor)>;
 
   // What a job uses of the rest of the application; the entry fills every seam.
   struct Muhit {
@@ -71,6 +74,8 @@ class TranskripsiyaIshi final : public std::enable_shared_from_this<Transkripsiy
     const Clock* soat = nullptr;
     // Where the work runs; it must outlive every job.
     WorkerGroup* ishchilar = nullptr;
+    // Where the document is saved; it must outlive every job.
+    HujjatOmbori* ombor = nullptr;
 
     // The names of the seams left empty; none in a usable set.
     std::vector<std::string> bosJoylar() const;
@@ -100,7 +105,6 @@ class TranskripsiyaIshi final : public std::enable_shared_from_this<Transkripsiy
 
  private:
   bool bekormi() const { return bekor_.load(); }
-  struct Kutish;
   std::function<bool()> bekorSoroqi() const;
   void ishla();
   Result<Hujjat, IshXatosi> hujjatYasa();
@@ -116,8 +120,6 @@ class TranskripsiyaIshi final : public std::enable_shared_from_this<Transkripsiy
   const Chegaralar chegaralar_;
   std::atomic<bool> bekor_{false};
   std::atomic<double> oxirgiProgress_{0};
-  std::mutex kutishLock_;
-  std::shared_ptr<Kutish> kutish_;  // the engine's answer being waited for, under kutishLock_
 };
 
 }  // namespace zarvo

@@ -37,17 +37,16 @@ extern "C" int vumra_tarjima_yukla_with_stop(const char* dir, int (*stop)(void*)
     auto sp = std::make_unique<sentencepiece::SentencePieceProcessor>();
     if (!sp->Load(papka + "/sentencepiece.bpe.model").ok()) return 1;
     // Thread count 0: the engine's own rule (4, fewer processors, or ZARVO_THREADS).
-    bool stopped = false;
     std::function<bool()> ask;
-    if (stop != nullptr) ask = [&] { return stopped = stop(context) != 0; };
-    auto tr = zarvo::seq2seq::Model::load(papka, zarvo::seq2seq::Compute::int8, 0, nullptr, ask);
+    if (stop != nullptr) ask = [stop, context] { return stop(context) != 0; };
+    auto tr = zarvo::seq2seq::Model::load(papka, zarvo::seq2seq::Compute::int8, 0, ask);
     if (!tr) {
       g_sp.reset();
       g_tr.reset();
-      return stopped ? 2 : 1;
+      return tr.error().kind == zarvo::seq2seq::LoadError::stopped ? 2 : 1;
     }
     g_sp = std::move(sp);
-    g_tr = std::move(tr);
+    g_tr = std::move(tr).value();
     return 0;
   } catch (...) {
     g_sp.reset();

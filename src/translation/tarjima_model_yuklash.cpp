@@ -52,18 +52,16 @@ Error<DownloadError> arxivBuzilgan() { return DownloadError::rejected("Arxiv buz
 
 // Removes a folder the unpacking made or will replace; a failure is logged with its reason.
 bool ochir(const Path& papka) {
-  std::string xato;
-  if (removeTree(papka, &xato)) return true;
-  log("oʻchirilmadi: " + xato);
-  return false;
+  const WriteResult ochirildi = removeTree(papka);
+  if (!ochirildi) log("oʻchirilmadi: " + ochirildi.error().text);
+  return ochirildi.ok();
 }
 
 // Why the unpacked folder cannot be the model, or none: every file present, and the engine's own
 // checks of its load (model.bin's records against its size, shapes against the configuration).
 std::optional<std::string> yaroqsizlik(const Path& papka) {
   if (!TarjimaModel::tayyormi(papka)) return "model fayllari toʻliq emas";
-  std::string xato;
-  if (!seq2seq::Model::check(papka.string(), &xato)) return xato;
+  if (auto tekshirildi = seq2seq::Model::check(papka.string()); !tekshirildi) return tekshirildi.error().text;
   return std::nullopt;
 }
 
@@ -110,6 +108,14 @@ DownloadResult ochish(const std::shared_ptr<Holat>& h, const std::optional<Path>
   return 0;
 }
 
+// Whether the disk still has room for the rest of the archive and for the model, when held bytes
+// of the archive are on it; the error when it has not.
+std::optional<Error<DownloadError>> joyTekshir(const TarjimaModelYuklash::Sozlama& s, std::int64_t held) {
+  if (s.joyBormi(s.qollab, s.kerakliJoy - held)) return std::nullopt;
+  const std::int64_t gb = (s.kerakliJoy + 999'999'999) / 1'000'000'000;
+  return DownloadError::rejected("Diskda joy yetarli emas — kamida " + std::to_string(gb) + " GB kerak.");
+}
+
 // Before the network: clears what an interrupted attempt left, tests the free space, and takes a
 // whole archive left behind straight to unpacking.
 std::optional<DownloadResult> tayyorla(const std::shared_ptr<Holat>& h) {
@@ -121,10 +127,7 @@ std::optional<DownloadResult> tayyorla(const std::shared_ptr<Holat>& h) {
   const Path part = h->fayl(TarjimaModelYuklash::partNomi);
   const bool arxivBor = std::filesystem::is_regular_file(std::filesystem::symlink_status(arxiv, ec));
   const std::int64_t ofset = hajmi(arxivBor ? arxiv : part);
-  if (s.joyBormi && !s.joyBormi(s.qollab, s.kerakliJoy - ofset)) {
-    const std::int64_t gb = (s.kerakliJoy + 999'999'999) / 1'000'000'000;
-    return DownloadError::rejected("Diskda joy yetarli emas — kamida " + std::to_string(gb) + " GB kerak.");
-  }
+  if (auto x = joyTekshir(s, ofset)) return *x;
   if (arxivBor) {
     log("oldingi urinishdan toʻliq arxiv qolgan — qayta ochiladi");
     return ochish(h, std::nullopt);
@@ -181,6 +184,13 @@ void TarjimaModelYuklash::start(Events events) {
   job.logPrefix = "tarjima modeli: ";
   job.prepare = [h = holat_] { return tayyorla(h); };
   job.complete = [h = holat_](const Path& part, std::int64_t) { return ochish(h, part); };
+  // The disk may fill while the archive comes (another program, a server sending more than it
+  // announced): the test goes on as the file grows.
+  job.check = [h = holat_](std::int64_t olingan) {
+    auto x = joyTekshir(h->sozlama, olingan);
+    if (x) log("diskda joy qolmadi — yuklash toʻxtatildi, .part saqlandi");
+    return x;
+  };
 
   download_ = std::make_unique<ResumableDownload>(std::move(job));
   download_->onProgress = [taxminiy = sozlama_.taxminiyBayt, jarayon = std::move(events.progress)](

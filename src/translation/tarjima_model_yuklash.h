@@ -17,7 +17,8 @@
 // depth; when that fails, the attempt ends with "Arxivni ochib boʻlmadi." and the reason is
 // logged), and an archive left whole by an interrupted unpacking is unpacked again instead of
 // being downloaded anew. The free-space test asks for TarjimaModel::kerakliJoy less what is
-// already downloaded.
+// already downloaded, before the network and again after every 4 MiB written; too little ends the
+// attempt with "Diskda joy yetarli emas — kamida <n> GB kerak.", the partial file kept.
 //
 // Attempts on the same files never overlap, in this process: a new one waits until an earlier one
 // (its unpacking included) has ended. Events: progress gives the bytes held and the archive's total

@@ -88,8 +88,8 @@ bool OrnatishJoylashuvi::sahnala(int arxiv, const std::string& versiya, std::str
     return false;
   }
   Path qisman = ildiz_ / ("." + versiya + ".qisman");
-  if (!removeTree(qisman, &xato)) {
-    xato = "papka oʻchirilmadi: " + xato;
+  if (const WriteResult ochirildi = removeTree(qisman); !ochirildi) {
+    xato = "papka oʻchirilmadi: " + ochirildi.error().text;
     return false;
   }
   if (!makeFolders(ildiz_)) {
@@ -110,8 +110,8 @@ bool OrnatishJoylashuvi::sahnala(int arxiv, const std::string& versiya, std::str
     return false;
   }
   Path manzil = versiyaPapkasi(versiya);
-  if (!removeTree(manzil, &xato)) {
-    xato = "papka oʻchirilmadi: " + xato;
+  if (const WriteResult ochirildi = removeTree(manzil); !ochirildi) {
+    xato = "papka oʻchirilmadi: " + ochirildi.error().text;
     removeTree(qisman);
     return false;
   }
@@ -155,8 +155,8 @@ bool OrnatishJoylashuvi::sweepLeftovers(const std::string& versiya, std::string&
   }
   bool hammasi = true;
   for (const Path& p : qoldiqlar) {
-    std::string sabab;
-    if (!removeTree(p, &sabab) && std::exchange(hammasi, false)) xato = sabab;
+    const WriteResult ochirildi = removeTree(p);
+    if (!ochirildi && std::exchange(hammasi, false)) xato = ochirildi.error().text;
   }
   return hammasi;
 }

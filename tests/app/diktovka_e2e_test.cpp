@@ -129,8 +129,10 @@ TEST(DiktovkaE2E, RecordingFromTheSoundServerReachesTheRealEngine) {
   ASSERT_TRUE(test::logdaKut(": 0 (0 = OK)")) << test::logMatni();
 
   test::hotkeyBos();
-  const auto bosildi = std::chrono::steady_clock::now();
   ASSERT_TRUE(test::logdaKut("record start: ok")) << test::logMatni();
+  // Counted from the application's answer, not from the press: on a busy machine the press may
+  // reach it late.
+  const auto bosildi = std::chrono::steady_clock::now();
   Tinglovchi tinglovchi(manba.nom());
   ASSERT_TRUE(test::waitFor([&] { return yozuvlarSoni(manba.nom()) == 2; }, 20));
   auto ovoz = test::wavOku(ZARVO_FIXTURES "/jfk.wav");

@@ -97,6 +97,8 @@ class KlaviaturaE2E : public ::testing::Test {
   }
 
   test::IlovaMuhiti muhit_;
+  // The application's documents, as the application finds them.
+  const HujjatOmbori ombor_{Yollar::hujjatlar(), hujjatFayliniYoz};
   std::unique_ptr<test::IlovaJarayoni> ilova_;
 };
 
@@ -176,7 +178,7 @@ TEST_F(KlaviaturaE2E, TranslationSectionWalk) {
 // The studio: the file button (its dialog closes on Escape), a document row that Return opens; on
 // the document's page Tab types into the text and Ctrl+Tab, Ctrl+Shift+Tab leave it.
 TEST_F(KlaviaturaE2E, StudioSectionWalk) {
-  const auto hujjat = HujjatOmbori::saqla("/tmp/suhbat.mp3", 95, {{0, 5, "assalomu alaykum"}}, Apostrof::standart);
+  const auto hujjat = ombor_.saqla("/tmp/suhbat.mp3", 95, {{0, 5, "assalomu alaykum"}}, Apostrof::standart);
   ASSERT_TRUE(hujjat.ok());
   const std::string id = hujjat->id;
   ishgaTushir();
@@ -200,7 +202,7 @@ TEST_F(KlaviaturaE2E, StudioSectionWalk) {
   const std::size_t oldin = fokuslar().size();
   test::tugmalarBos({XK_Tab});
   ASSERT_TRUE(test::waitFor(
-      [&] { return HujjatOmbori::matnOqi(id, MatnTuri::chiroyli).find('\t') != std::string::npos; }, 10));
+      [&] { return ombor_.matnOqi(id, MatnTuri::chiroyli).find('\t') != std::string::npos; }, 10));
   EXPECT_EQ(bos({XK_Control_L, XK_Tab}), "QPushButton «Nusxa olish»");
   EXPECT_EQ(fokuslar().size(), oldin + 1);
   rasm("klaviatura-nusxa-olish.png");
@@ -296,7 +298,7 @@ TEST_F(KlaviaturaE2E, AiActionAndConnectionCheckKeepTheKeyboardOnTheResult) {
   }
   // The provider is on the loopback interface, not behind the environment's stand-in proxy.
   test::ScopedEnv proksisiz("no_proxy", "127.0.0.1");
-  const auto hujjat = HujjatOmbori::saqla("/tmp/suhbat.mp3", 95, {{0, 5, "assalomu alaykum"}}, Apostrof::standart);
+  const auto hujjat = ombor_.saqla("/tmp/suhbat.mp3", 95, {{0, 5, "assalomu alaykum"}}, Apostrof::standart);
   ASSERT_TRUE(hujjat.ok());
   const std::string id = hujjat->id;
   ishgaTushir();
@@ -310,7 +312,7 @@ TEST_F(KlaviaturaE2E, AiActionAndConnectionCheckKeepTheKeyboardOnTheResult) {
   ASSERT_TRUE(test::popupniKut("Zarvo"));
   test::tugmalarBos({XK_Down});
   test::tugmalarBos({XK_Return});
-  ASSERT_TRUE(test::waitFor([&] { return HujjatOmbori::natijaOqi(id, "tozalash").ok(); }, 20)) << test::logMatni();
+  ASSERT_TRUE(test::waitFor([&] { return ombor_.natijaOqi(id, "tozalash").ok(); }, 20)) << test::logMatni();
   EXPECT_TRUE(fokusKut("QTextEdit «matnView»")) << oxirgiFokus();
   rasm("klaviatura-ai-natija.png");
 

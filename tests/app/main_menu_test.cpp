@@ -22,11 +22,12 @@ namespace {
 struct Chaqiruvlar {
   int sozlamalar = 0, faylOch = 0;
   std::vector<int> bolimlar;
+  std::vector<QWidget*> haqida;
 };
 
 MenyuAmallari amallar(Chaqiruvlar& c) {
   return {[&c] { ++c.sozlamalar; }, [&c] { ++c.faylOch; }, {{"Yozish", 0}, {"Audio", 1}, {"Tarjima", 2}},
-          [&c](int tag) { c.bolimlar.push_back(tag); }};
+          [&c](int tag) { c.bolimlar.push_back(tag); }, [&c](QWidget* ustida) { c.haqida.push_back(ustida); }};
 }
 
 // An item by its shown text (without the mnemonic's marker).
@@ -77,6 +78,8 @@ TEST(Menyu, TugmalarBoshqaruvchigaYetadi) {
   EXPECT_EQ(c.bolimlar, (std::vector<int>{1, 2, 0}));
   EXPECT_EQ(c.sozlamalar, 1);
   EXPECT_EQ(c.faylOch, 1);
+  topil(*oyna.menuBar(), "Zarvo haqida")->trigger();
+  EXPECT_EQ(c.haqida, std::vector<QWidget*>{&oyna});
 }
 
 // F10 opens the first menu and Escape closes it; Alt and a menu's letter open that menu, and an

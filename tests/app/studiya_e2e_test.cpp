@@ -15,6 +15,7 @@
 #include "app/saqlanmagan_ovoz.h"
 #include "core/apostrof.h"
 #include "platform/x11/x11_test_clients.h"
+#include "core/yollar.h"
 #include "studio/hujjat_ombori.h"
 #include "support/kutish.h"
 
@@ -66,11 +67,13 @@ class StudiyaE2E : public ::testing::Test {
   }
 
   test::IlovaMuhiti muhit_;
+  // The application's documents, as the application finds them.
+  const HujjatOmbori ombor_{Yollar::hujjatlar(), hujjatFayliniYoz};
   std::unique_ptr<test::IlovaJarayoni> ilova_;
 };
 
 TEST_F(StudiyaE2E, ListPageAndDocumentPage) {
-  ASSERT_TRUE(HujjatOmbori::saqla("/tmp/suhbat.mp3", 95, {{0, 5, "assalomu alaykum. bugun studiyani sinab koʻramiz"}},
+  ASSERT_TRUE(ombor_.saqla("/tmp/suhbat.mp3", 95, {{0, 5, "assalomu alaykum. bugun studiyani sinab koʻramiz"}},
                                   Apostrof::standart));
   ishgaTushir();
   test::tugmalarBos({XK_Control_L, XK_2});
@@ -124,13 +127,13 @@ TEST_F(StudiyaE2E, SecondCopyHandsTheFileToTheStudio) {
   test::ekranRasmi("Xato", "studiya-xato.png");
   test::tugmalarBos({XK_Return});
   ASSERT_TRUE(test::oynaniKut("Xato", false));
-  EXPECT_TRUE(HujjatOmbori::royxat().empty());
+  EXPECT_TRUE(ombor_.royxat().empty());
 
   ikkinchiNusxa(ZARVO_FIXTURES "/jfk.wav");
-  ASSERT_TRUE(test::waitFor([] { return !HujjatOmbori::royxat().empty(); }, 30)) << test::logMatni();
-  const Hujjat h = HujjatOmbori::royxat().front();
+  ASSERT_TRUE(test::waitFor([this] { return !ombor_.royxat().empty(); }, 30)) << test::logMatni();
+  const Hujjat h = ombor_.royxat().front();
   EXPECT_EQ(h.manbaNomi, "jfk.wav");
-  EXPECT_EQ(HujjatOmbori::matnOqi(h.id, MatnTuri::chiroyli), "Salom, dunyo");
+  EXPECT_EQ(ombor_.matnOqi(h.id, MatnTuri::chiroyli), "Salom, dunyo");
   test::kut(0.8);
   const QImage sahifa = rasm("studiya-yangi-hujjat.png");
   ASSERT_FALSE(sahifa.isNull());
@@ -154,7 +157,7 @@ TEST_F(StudiyaE2E, TheTestModelRunsAFileJobToItsEnd) {
   const std::string log = test::logMatni();
   EXPECT_NE(log.find("model yuklandi: " ZARVO_FIXTURES "/for-tests-ggml-tiny.bin"), std::string::npos) << log;
   EXPECT_EQ(log.find("XATO"), std::string::npos) << log;
-  EXPECT_TRUE(HujjatOmbori::royxat().empty());
+  EXPECT_TRUE(ombor_.royxat().empty());
   EXPECT_TRUE(ilova.tirikmi());
 }
 

@@ -24,13 +24,12 @@ TEST(RemoveTree, RemovesATreeDeeperThanTheOpenFileLimit) {
   fs::create_directories(top / "d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/w/y");
 
   // std::filesystem::remove_all holds a descriptor per level: it stops with EMFILE here.
-  bool removed = false;
-  std::string error;
+  WriteResult removed = Error<WriteError>{WriteError::system, "not run"};
   {
     test::OpenFileLimit limit(128);
-    removed = removeTree(top, &error);
+    removed = removeTree(top);
   }
-  EXPECT_TRUE(removed) << error;
+  EXPECT_TRUE(removed) << removed.error().text;
   EXPECT_FALSE(fs::exists(fs::symlink_status(top)));
 }
 
@@ -45,16 +44,17 @@ TEST(RemoveTree, RemovesLinksWithoutFollowingThem) {
   fs::create_symlink(outside / "kept" / "file", top / "to-file");
   fs::create_symlink(outside, dir.path() / "top-link");
 
-  std::string error;
-  EXPECT_TRUE(removeTree(top, &error)) << error;
-  EXPECT_TRUE(removeTree(dir.path() / "top-link", &error)) << error;
-  EXPECT_TRUE(removeTree(dir.path() / "never-there", &error)) << "nothing there is removed already";
+  EXPECT_TRUE(removeTree(top));
+  EXPECT_TRUE(removeTree(dir.path() / "top-link"));
+  EXPECT_TRUE(removeTree(dir.path() / "never-there")) << "nothing there is removed already";
   EXPECT_FALSE(fs::exists(fs::symlink_status(top)));
   EXPECT_FALSE(fs::exists(fs::symlink_status(dir.path() / "top-link")));
   EXPECT_TRUE(fs::exists(outside / "kept" / "file"));
 
-  EXPECT_FALSE(removeTree(outside / "kept" / "file" / "below", &error));
-  EXPECT_NE(error.find("Not a directory"), std::string::npos) << error;
+  const WriteResult below = removeTree(outside / "kept" / "file" / "below");
+  ASSERT_FALSE(below);
+  EXPECT_EQ(below.error().kind, WriteError::system);
+  EXPECT_EQ(below.error().text, (outside / "kept" / "file" / "below").string() + ": Not a directory");
 }
 
 }  // namespace

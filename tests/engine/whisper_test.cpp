@@ -5,8 +5,10 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <random>
+#include <thread>
 
 #include "core/main_queue.h"
 #include "core/vumra_log.h"
@@ -20,7 +22,7 @@ namespace zarvo {
 namespace {
 
 // A stand-in bridge; the engine calls it only from its queue, the test reads it after the result
-// came back through the main queue.
+// came back. beforeText, when set, runs at the start of a whole recording's recognition.
 class FakeKoprigi final : public NutqKoprigi {
  public:
   struct Stored {
@@ -39,6 +41,8 @@ class FakeKoprigi final : public NutqKoprigi {
   std::vector<Stored> store;
   std::vector<int> progressToReport;
   bool cancelAnswer = false;
+  int segmentCalls = 0;
+  std::function<void()> beforeText;
 
   int yukla(const std::string& path) override {
     loads.push_back(path);
@@ -46,11 +50,13 @@ class FakeKoprigi final : public NutqKoprigi {
   }
   void tushir() override { ++unloads; }
   std::optional<std::string> matn(const float*, int32_t, int t) override {
+    if (beforeText) beforeText();
     threads = t;
     return text;
   }
   int segmentlar(const float*, int32_t, int t, vumra_progress_fn progress, void* pu, vumra_cancel_fn cancel,
                  void* cu) override {
+    ++segmentCalls;
     threads = t;
     for (int p : progressToReport) progress(p, pu);
     cancelAnswer = cancel(cu);
@@ -145,25 +151,13 @@ TEST_F(WhisperTest, SegmentsAreTrimmedAndTimedInSeconds) {
   bridge->progressToReport = {10, 55};
   std::atomic<int> asked{0};
   std::vector<int> progress;
-  bool progressOnMain = true;
-  std::optional<std::vector<Segment>> segments;
-  engine.transcribeSegments(
-      std::vector<float>(1600, 0.1f),
-      [&](int p) {
-        progress.push_back(p);
-        progressOnMain = progressOnMain && isMainThread();
-      },
-      [&] { return ++asked, false; },
-      [&](Segmentlar s) {
-        ASSERT_TRUE(s.ok());
-        segments = std::move(s).value();
-      });
-  ASSERT_TRUE(loop.runUntil([&] { return segments.has_value(); }));
-  EXPECT_EQ(*segments, (std::vector<Segment>{{0.0, 2.5, "a"}, {5.0, 6.12, "b\n"}}));
-  loop.runUntil([&] { return progress.size() == 2; });
+  Segmentlar s = engine.transcribeSegments(
+      std::vector<float>(1600, 0.1f), [&](int p) { progress.push_back(p); }, [&] { return ++asked, false; });
+  ASSERT_TRUE(s.ok());
+  EXPECT_EQ(s.value(), (std::vector<Segment>{{0.0, 2.5, "a"}, {5.0, 6.12, "b\n"}}));
   EXPECT_EQ(progress, (std::vector<int>{10, 55}));
-  EXPECT_TRUE(progressOnMain);
-  EXPECT_EQ(asked.load(), 1);
+  // Once before the model loads, once by the library.
+  EXPECT_EQ(asked.load(), 2);
 }
 
 TEST_F(WhisperTest, SegmentCancelAndFailure) {
@@ -173,15 +167,48 @@ TEST_F(WhisperTest, SegmentCancelAndFailure) {
     std::filesystem::remove(Yollar::log());
     bridge->segmentResult = rc;
     bridge->error = rc == 2 ? "bekor qilindi" : "whisper_full failed";
-    std::optional<Error<TanishXatosi>> failed;
-    engine.transcribeSegments({0.1f}, nullptr, [] { return true; }, [&](Segmentlar s) {
-      ASSERT_FALSE(s.ok());
-      failed = s.error();
-    });
-    ASSERT_TRUE(loop.runUntil([&] { return failed.has_value(); }));
-    EXPECT_EQ(*failed, want);
+    Segmentlar s = engine.transcribeSegments({0.1f}, nullptr, nullptr);
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.error(), want);
     EXPECT_EQ(occurrences(test::logMatni(), "XATO: vumra_transcribe_segments: whisper_full failed"), logged ? 1 : 0);
   }
+}
+
+// A studio piece waits behind a dictation that holds the engine: a cancel ends the wait at once,
+// and the piece never reaches the library, nor loads a model.
+TEST_F(WhisperTest, ACancelEndsTheWaitWhileADictationHoldsTheEngine) {
+  std::promise<void> release;
+  std::shared_future<void> gate = release.get_future().share();
+  std::promise<void> entered;
+  bridge->beforeText = [&] {
+    entered.set_value();
+    gate.wait();
+  };
+  std::optional<std::string> text;
+  engine.transcribe(std::vector<float>(1600, 0.1f), [&](std::string t) { text = t; }, [&](std::string t) { text = t; });
+  entered.get_future().wait();
+
+  std::atomic<bool> cancel{false};
+  std::atomic<int> asked{0};
+  auto piece = std::async(std::launch::async, [&] {
+    return engine.transcribeSegments({0.1f}, nullptr, [&] {
+      ++asked;
+      return cancel.load();
+    });
+  });
+  while (asked.load() == 0) std::this_thread::yield();  // the caller is waiting
+  cancel = true;
+  Segmentlar s = piece.get();  // returns while the dictation still holds the queue
+  ASSERT_FALSE(s.ok());
+  EXPECT_EQ(s.error().kind, TanishXatosi::bekorQilindi);
+
+  release.set_value();
+  ASSERT_TRUE(loop.runUntil([&] { return text.has_value(); }));
+  EXPECT_EQ(*text, "salom dunyo");
+  // A piece queued after it runs after the cancelled one: only it reaches the library.
+  EXPECT_TRUE(engine.transcribeSegments({0.1f}, nullptr, nullptr).ok());
+  EXPECT_EQ(bridge->segmentCalls, 1);
+  EXPECT_EQ(bridge->loads.size(), 1u);
 }
 
 TEST(WhisperRules, ThreadCount) {
@@ -219,11 +246,9 @@ TEST(WhisperOnLibrary, DamagedCandidateIsSkippedAndTheNextRecognises) {
   ASSERT_TRUE(loop.runUntil([&] { return text.has_value(); }, 60));
   EXPECT_EQ(*text, "");  // the weightless model never yields text
 
-  std::optional<Segmentlar> segments;
-  w.transcribeSegments(std::vector<float>(16'000, 0.0f), nullptr, nullptr, [&](Segmentlar s) { segments = s; });
-  ASSERT_TRUE(loop.runUntil([&] { return segments.has_value(); }, 60));
-  ASSERT_TRUE(segments->ok()) << segments->error().text;
-  EXPECT_TRUE(segments->value().empty());
+  Segmentlar segments = w.transcribeSegments(std::vector<float>(16'000, 0.0f), nullptr, nullptr);
+  ASSERT_TRUE(segments.ok()) << segments.error().text;
+  EXPECT_TRUE(segments.value().empty());
   w.unload();
 
   auto log = test::logMatni();

@@ -8,6 +8,7 @@
 
 #include "fuzz_check.h"
 #include "fuzz_home.h"
+#include "core/yollar.h"
 #include "studio/hujjat_json.h"
 #include "studio/hujjat_ombori.h"
 
@@ -23,10 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       FUZZ_CHECK(*qayta == *h);
     }
   }
-  const fs::path ildiz = zarvo::HujjatOmbori::ildiz();
+  static const zarvo::HujjatOmbori ombor(zarvo::Yollar::hujjatlar(), zarvo::hujjatFayliniYoz);
+  const fs::path& ildiz = ombor.ildiz();
   fs::remove_all(ildiz);
   fs::create_directories(ildiz / "bir");
   std::ofstream(ildiz / "bir" / "hujjat.json", std::ios::binary).write(matn.data(), static_cast<std::streamsize>(size));
-  for (const zarvo::Hujjat& h : zarvo::HujjatOmbori::royxat()) FUZZ_CHECK(h.id == "bir");
+  for (const zarvo::Hujjat& h : ombor.royxat()) FUZZ_CHECK(h.id == "bir");
   return 0;
 }

@@ -9,35 +9,37 @@
 #include "core/text_units.h"
 #include "fuzz_check.h"
 #include "fuzz_home.h"
+#include "core/yollar.h"
 #include "studio/hujjat_ombori.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace zarvo;
   namespace fs = std::filesystem;
   fuzzHome();
+  static HujjatOmbori ombor(Yollar::hujjatlar(), hujjatFayliniYoz);
   static const std::string id = [] {
-    auto saqlandi = HujjatOmbori::saqla("/x/a.mp3", 1, {{0, 1, "salom"}}, Apostrof::standart);
+    auto saqlandi = ombor.saqla("/x/a.mp3", 1, {{0, 1, "salom"}}, Apostrof::standart);
     FUZZ_CHECK(saqlandi.ok());
-    FUZZ_CHECK(HujjatOmbori::natijaSaqla(saqlandi->id, "xulosa", "").ok());
+    FUZZ_CHECK(ombor.natijaSaqla(saqlandi->id, "xulosa", "").ok());
     return saqlandi->id;
   }();
   const std::string baytlar(reinterpret_cast<const char*>(data), size);
-  const fs::path papka = HujjatOmbori::papka(id).value();
+  const fs::path papka = ombor.papka(id).value();
   for (const fs::path& fayl : {papka / "matn.txt", papka / "xom.txt", papka / "natijalar/xulosa.md"}) {
     std::ofstream(fayl, std::ios::binary | std::ios::trunc) << baytlar;
   }
   const bool toza = validUtf8(baytlar);
   for (MatnTuri tur : {MatnTuri::chiroyli, MatnTuri::xom}) {
-    const auto oqilgan = HujjatOmbori::matnOqiAniq(id, tur);
+    const auto oqilgan = ombor.matnOqiAniq(id, tur);
     FUZZ_CHECK(toza ? oqilgan.ok() && *oqilgan == baytlar : !oqilgan.ok());
-    FUZZ_CHECK(HujjatOmbori::matnOqi(id, tur) == (toza ? baytlar : ""));
+    FUZZ_CHECK(ombor.matnOqi(id, tur) == (toza ? baytlar : ""));
   }
-  const auto natija = HujjatOmbori::natijaOqi(id, "xulosa");
+  const auto natija = ombor.natijaOqi(id, "xulosa");
   FUZZ_CHECK(toza ? natija.ok() && *natija == baytlar : !natija.ok());
-  FUZZ_CHECK(HujjatOmbori::royxat().size() == 1);
+  FUZZ_CHECK(ombor.royxat().size() == 1);
 
-  FUZZ_CHECK(HujjatOmbori::matnSaqla(id, MatnTuri::chiroyli, baytlar).ok());
-  const auto saqlangan = HujjatOmbori::matnOqiAniq(id, MatnTuri::chiroyli);
+  FUZZ_CHECK(ombor.matnSaqla(id, MatnTuri::chiroyli, baytlar).ok());
+  const auto saqlangan = ombor.matnOqiAniq(id, MatnTuri::chiroyli);
   FUZZ_CHECK(toza ? saqlangan.ok() && *saqlangan == baytlar : !saqlangan.ok());
   return 0;
 }

@@ -54,12 +54,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         .write(body.data(), static_cast<std::streamsize>(body.size()));
   }
 
-  std::string error;
-  auto model = Model::load(dir.string(), Compute::int8, 1, &error);
-  if (!model) {
-    FUZZ_CHECK(!error.empty());
+  auto loaded = Model::load(dir.string(), Compute::int8, 1);
+  if (!loaded) {
+    FUZZ_CHECK(!loaded.error().text.empty());
     return 0;
   }
+  const auto& model = loaded.value();
   Options options;
   options.beam_size = 2;
   options.max_input_length = 16;

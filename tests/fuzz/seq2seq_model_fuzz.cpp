@@ -12,10 +12,9 @@
 using namespace zarvo::seq2seq;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::string error;
-  auto file = parseModelFile(std::span<const uint8_t>(data, size), &error);
+  auto file = parseModelFile(std::span<const uint8_t>(data, size));
   if (!file) {
-    FUZZ_CHECK(!error.empty());
+    FUZZ_CHECK(!file.error().text.empty());
     return 0;
   }
   for (const auto& [name, v] : file->variables) {
@@ -31,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   };
   const size_t source = rows("encoder/embeddings_0/weight") ? rows("encoder/embeddings_0/weight")
                                                              : rows("encoder/embeddings/weight");
-  auto spec = resolveTransformer(*file, source, rows("decoder/embeddings/weight"), &error);
-  FUZZ_CHECK(spec || !error.empty());
+  auto spec = resolveTransformer(*file, source, rows("decoder/embeddings/weight"));
+  FUZZ_CHECK(spec || !spec.error().text.empty());
   return 0;
 }

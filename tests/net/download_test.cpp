@@ -145,7 +145,8 @@ TEST_F(Download, FailingStatusesKeepThePartialFile) {
     writeFile(part, whole.substr(0, 777));
     DownloadResult r = run(job(server.url("/f.bin")));
     ASSERT_FALSE(r) << status;
-    EXPECT_EQ(r.error(), (Error<DownloadError>{{.tur = T::httpStatus, .status = status}, "HTTP " + std::to_string(status)}));
+    EXPECT_EQ(r.error(),
+              (Error<DownloadError>{{.tur = T::httpStatus, .status = status}, "HTTP " + std::to_string(status)}));
     EXPECT_EQ(partText(), whole.substr(0, 777)) << status;
   }
 }
@@ -164,8 +165,8 @@ TEST_F(Download, ShortBodyIsReportedAndKeptForResuming) {
   };
   DownloadResult r = run(j);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), (Error<DownloadError>{{.tur = T::shortFile, .present = 300'000, .expected = std::int64_t(whole.size())},
-                                             "300000 / " + std::to_string(whole.size()) + " bayt"}));
+  const DownloadError qisqa{.tur = T::shortFile, .present = 300'000, .expected = std::int64_t(whole.size())};
+  EXPECT_EQ(r.error(), (Error<DownloadError>{qisqa, "300000 / " + std::to_string(whole.size()) + " bayt"}));
   EXPECT_FALSE(completed);
   EXPECT_EQ(partText(), whole.substr(0, 300'000));
 

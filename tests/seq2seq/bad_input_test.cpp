@@ -7,9 +7,11 @@
 #include <functional>
 #include <iterator>
 
+#include "seq2seq/mapped_file.h"
 #include "seq2seq/model.h"
 #include "seq2seq/model_file.h"
 #include "seq2seq/reference.h"
+#include "support/temp_home.h"
 
 namespace zarvo::seq2seq {
 namespace {
@@ -48,9 +50,8 @@ class ModelCopy {
 
   // Offset in model.bin of a variable's payload, from the intact file.
   size_t payloadOffset(const std::string& name) const {
-    std::string error;
-    auto file = parseModelFile(bytes_, &error);
-    EXPECT_TRUE(file) << error;
+    auto file = parseModelFile(bytes_);
+    EXPECT_TRUE(file) << file.error().text;
     return static_cast<size_t>(file->find(name)->data - bytes_.data());
   }
 
@@ -59,12 +60,12 @@ class ModelCopy {
   Bytes bytes_;
 };
 
-std::string loadError(const fs::path& dir, Compute compute = Compute::int8) {
-  std::string error;
-  auto model = Model::load(dir.string(), compute, 1, &error);
-  EXPECT_EQ(model, nullptr);
-  EXPECT_FALSE(error.empty());
-  return error;
+Error<LoadError> loadError(const fs::path& dir, Compute compute = Compute::int8) {
+  auto model = Model::load(dir.string(), compute, 1);
+  EXPECT_FALSE(model);
+  if (model) return {LoadError::format, {}};
+  EXPECT_FALSE(model.error().text.empty());
+  return model.error();
 }
 
 void putU32(Bytes& b, size_t at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); }
@@ -78,6 +79,7 @@ TEST(BadInput, RefusedWithAReason) {
     std::string fixture;
     std::function<void(ModelCopy&)> damage;
     const char* reason;
+    LoadError kind = LoadError::format;
   };
   const std::vector<Case> table = {
       {"unknown binary version", v6, [](ModelCopy& m) { putU32(m.bytes(), 0, 7); }, "version 7"},
@@ -103,8 +105,7 @@ TEST(BadInput, RefusedWithAReason) {
        "has shape [32, 128]"},
       {"legacy item size", "v2/aren-transliteration",
        [](ModelCopy& m) {
-         std::string error;
-         auto file = parseModelFile(m.bytes(), &error);
+         auto file = parseModelFile(m.bytes());
          const auto* v = file->find("decoder/projection/bias");
          m.bytes()[static_cast<size_t>(v->data - m.bytes().data()) - 5] = 3;
        },
@@ -119,16 +120,20 @@ TEST(BadInput, RefusedWithAReason) {
        [](ModelCopy& m) { std::ofstream(m.dir() / "source_vocabulary.json", std::ios::trunc) << "{"; },
        "source_vocabulary.json"},
       {"missing vocabulary", v6, [](ModelCopy& m) { fs::remove(m.dir() / "source_vocabulary.json"); },
-       "no vocabulary"},
-      {"missing config", v6, [](ModelCopy& m) { fs::remove(m.dir() / "config.json"); }, "config.json"},
-      {"missing model.bin", v6, [](ModelCopy& m) { fs::remove(m.dir() / "model.bin"); }, "model.bin"},
+       "no vocabulary", LoadError::missing},
+      {"missing config", v6, [](ModelCopy& m) { fs::remove(m.dir() / "config.json"); }, "config.json",
+       LoadError::missing},
+      {"missing model.bin", v6, [](ModelCopy& m) { fs::remove(m.dir() / "model.bin"); }, "model.bin",
+       LoadError::file},
   };
   for (const Case& c : table) {
     SCOPED_TRACE(c.name);
     ModelCopy copy(c.fixture);
     c.damage(copy);
     if (fs::exists(copy.dir() / "model.bin")) copy.save();
-    EXPECT_NE(loadError(copy.dir()).find(c.reason), std::string::npos) << loadError(copy.dir());
+    const Error<LoadError> error = loadError(copy.dir());
+    EXPECT_NE(error.text.find(c.reason), std::string::npos) << error.text;
+    EXPECT_EQ(error.kind, c.kind) << error.text;
   }
 }
 
@@ -150,8 +155,9 @@ TEST(BadInput, FoldersThatWouldRunWrongAreRefused) {
   for (const auto& [folder, reason] : table) {
     SCOPED_TRACE(folder);
     for (Compute compute : {Compute::float32, Compute::int8}) {
-      const std::string error = loadError(root / folder, compute);
-      EXPECT_NE(error.find(reason), std::string::npos) << error;
+      const Error<LoadError> error = loadError(root / folder, compute);
+      EXPECT_NE(error.text.find(reason), std::string::npos) << error.text;
+      EXPECT_EQ(error.kind, LoadError::format) << error.text;
     }
   }
 }
@@ -169,10 +175,31 @@ TEST(BadInput, TruncatedModelFileAtAnyOffset) {
     for (size_t at : offsets) {
       copy.bytes().assign(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(at));
       copy.save();
-      const std::string error = loadError(copy.dir(), Compute::float32);
-      EXPECT_FALSE(error.empty()) << "cut at " << at;
+      const Error<LoadError> error = loadError(copy.dir(), Compute::float32);
+      EXPECT_EQ(error.kind, LoadError::format) << "cut at " << at << ": " << error.text;
     }
   }
+}
+
+// The weights are read from the file, not through its map: a file cut short under a load gives
+// the file error, where reading the map past its end would end the process.
+TEST(BadInput, FileCutShortWhileLoadingIsAReadError) {
+  zarvo::test::TempDir dir;
+  const fs::path path = dir.path() / "model.bin";
+  Bytes bytes(10000);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7);
+  writeBytes(path, bytes);
+  auto file = MappedFile::open(path.string());
+  ASSERT_TRUE(file);
+  const uint8_t* at = (*file)->bytes().data() + 5000;
+  Bytes read(100);
+  ASSERT_TRUE((*file)->read(at, read.size(), read.data()));
+  EXPECT_EQ(read, Bytes(bytes.begin() + 5000, bytes.begin() + 5100));
+  fs::resize_file(path, 5050);
+  const LoadResult<void> cut = (*file)->read(at, read.size(), read.data());
+  ASSERT_FALSE(cut);
+  EXPECT_EQ(cut.error().kind, LoadError::file);
+  EXPECT_NE(cut.error().text.find("model.bin"), std::string::npos) << cut.error().text;
 }
 
 }  // namespace

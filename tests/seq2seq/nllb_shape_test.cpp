@@ -41,10 +41,9 @@ class NllbShaped : public testing::Test {
   static std::string folder(bool int8) { return (dir_->path() / (int8 ? "int8" : "float")).string(); }
 
   static std::unique_ptr<Model> load(bool int8, Compute compute) {
-    std::string error;
-    auto model = Model::load(folder(int8), compute, 1, &error);
-    EXPECT_TRUE(model) << error;
-    return model;
+    auto model = Model::load(folder(int8), compute, 1);
+    EXPECT_TRUE(model) << model.error().text;
+    return model ? std::move(model).value() : nullptr;
   }
 
   static Options options(int beam) {
@@ -116,9 +115,9 @@ TEST_F(NllbShaped, Int8TokensMatchTheQuantisedReference) {
 // and before every step, always on the translating thread; the translation ends at the ask that
 // answers true, and the model translates as before afterwards.
 TEST_F(NllbShaped, StopIsAskedInsideTheEncoderAndEveryStepAndEndsTheTranslationThere) {
-  std::string error;
-  const auto model = Model::load(folder(true), Compute::int8, 3, &error);
-  ASSERT_TRUE(model) << error;
+  const auto loaded = Model::load(folder(true), Compute::int8, 3);
+  ASSERT_TRUE(loaded) << loaded.error().text;
+  const auto& model = loaded.value();
   const std::thread::id caller = std::this_thread::get_id();
   int asked = 0;
   bool elsewhere = false;

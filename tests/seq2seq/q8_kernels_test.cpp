@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <random>
 
@@ -59,6 +60,18 @@ std::vector<float> run(Q8Kernel kernel, const Problem& p) {
 // Shapes: one block, the tile widths 1 to 4 and their remainders, a long row.
 const size_t kShapes[][3] = {{3, 1, 1}, {17, 2, 2}, {9, 3, 3}, {33, 4, 4}, {5, 7, 5}, {6, 64, 9}};
 
+// The SIMD kernels' tiles: every column count up to two tiles and a remainder, rows whose blocks
+// fill whole groups of eight, end in a part group, or have fewer than one.
+std::vector<std::array<size_t, 3>> tileShapes() {
+  std::vector<std::array<size_t, 3>> shapes;
+  for (size_t blocks : {1, 5, 8, 13, 24}) {
+    for (size_t columns = 1; columns <= 9; ++columns) {
+      shapes.push_back({columns % 2 ? 7u : 16u, blocks, columns});
+    }
+  }
+  return shapes;
+}
+
 TEST(Q8Kernels, PortableKernelIsTheFloatProductWithinQuantisationError) {
   for (const auto& [rows, blocks, columns] : kShapes) {
     const Problem p = problem(rows, blocks, columns, 1);
@@ -88,7 +101,7 @@ TEST(Q8Kernels, EveryKernelThisProcessorRunsAgreesWithThePortableOne) {
       std::printf("kernel %d: not run by this processor\n", static_cast<int>(kernel));
       continue;
     }
-    for (const auto& [rows, blocks, columns] : kShapes) {
+    for (const auto& [rows, blocks, columns] : tileShapes()) {
       const Problem p = problem(rows, blocks, columns, 2);
       const std::vector<float> expected = run(Q8Kernel::portable, p);
       const std::vector<float> actual = run(kernel, p);

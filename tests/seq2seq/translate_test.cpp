@@ -23,9 +23,9 @@ const Model& loaded(const std::string& fixture, Compute compute) {
   static std::map<std::pair<std::string, Compute>, std::unique_ptr<Model>> models;
   auto& model = models[{fixture, compute}];
   if (!model) {
-    std::string error;
-    model = Model::load(fixtureModel(fixture), compute, 1, &error);
-    if (!model) throw std::runtime_error(fixture + ": " + error);
+    auto loaded = Model::load(fixtureModel(fixture), compute, 1);
+    if (!loaded) throw std::runtime_error(fixture + ": " + loaded.error().text);
+    model = std::move(loaded).value();
   }
   return *model;
 }

@@ -34,9 +34,8 @@ TEST(Vocabulary, ReadsBothFormsWithTheirRules) {
     SCOPED_TRACE(c.name);
     zarvo::test::TempDir dir;
     std::ofstream(dir.path() / c.file, std::ios::binary) << c.content;
-    std::string error;
-    const auto v = Vocabulary::read(dir.path().string(), "v", "<unk>", &error);
-    ASSERT_TRUE(v) << error;
+    const auto v = Vocabulary::read(dir.path().string(), "v", "<unk>");
+    ASSERT_TRUE(v) << v.error().text;
     std::vector<std::string> tokens;
     for (size_t i = 0; i < v->size(); ++i) tokens.emplace_back(v->token(static_cast<int>(i)));
     EXPECT_EQ(tokens, c.tokens);
@@ -48,20 +47,22 @@ TEST(Vocabulary, ReadsBothFormsWithTheirRules) {
 TEST(Vocabulary, DuplicatesKeepTheFirstIdAndMalformedListsAreRefused) {
   zarvo::test::TempDir dir;
   std::ofstream(dir.path() / "v.json") << R"(["a", "b", "a", "<unk>", "<unk>"])";
-  std::string error;
-  const auto v = Vocabulary::read(dir.path().string(), "v", "<unk>", &error);
-  ASSERT_TRUE(v) << error;
+  const auto v = Vocabulary::read(dir.path().string(), "v", "<unk>");
+  ASSERT_TRUE(v) << v.error().text;
   EXPECT_EQ(v->size(), 5u);
   EXPECT_EQ(v->id("a"), 0);
   EXPECT_EQ(v->id("zzz"), 3);
-  EXPECT_FALSE(Vocabulary::read(dir.path().string(), "none", "<unk>", &error));
+  const auto none = Vocabulary::read(dir.path().string(), "none", "<unk>");
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error().kind, LoadError::missing);
 
   for (const char* bad : {"{}", "[\"a\", 1]", "[[\"a\"]]", "[\"a\"] [\"b\"]", "\"a\"", "[\"a\""}) {
     SCOPED_TRACE(bad);
     std::ofstream(dir.path() / "v.json", std::ios::trunc) << bad;
-    error.clear();
-    EXPECT_FALSE(Vocabulary::read(dir.path().string(), "v", "<unk>", &error));
-    EXPECT_NE(error.find("v.json"), std::string::npos);
+    const auto malformed = Vocabulary::read(dir.path().string(), "v", "<unk>");
+    ASSERT_FALSE(malformed);
+    EXPECT_EQ(malformed.error().kind, LoadError::format);
+    EXPECT_NE(malformed.error().text.find("v.json"), std::string::npos);
   }
 }
 

@@ -6,12 +6,15 @@
 
 #include <cmath>
 #include <fstream>
+#include <future>
+#include <optional>
 
 #include "core/atomic_file.h"
 #include "core/iso_sana.h"
 #include "core/vumra_log.h"
 #include "core/yollar.h"
 #include "studio/hujjat_json.h"
+#include "support/log_oku.h"
 #include "support/temp_home.h"
 
 namespace zarvo {
@@ -27,12 +30,6 @@ void yoz(const fs::path& p, const std::string& matn) {
   std::ofstream(p, std::ios::binary) << matn;
 }
 
-Hujjat saqlaOk(const fs::path& manba, std::vector<Segment> segmentlar = {{0, 1.5, "salom"}}) {
-  auto n = HujjatOmbori::saqla(manba, 12.5, segmentlar, Apostrof::standart);
-  EXPECT_TRUE(n.ok());
-  return n.value();
-}
-
 std::string recordJson(const std::string& id, const std::string& sana, double d = 60) {
   return "{\"id\":\"" + id + "\",\"manbaNomi\":\"a.mp3\",\"manbaYol\":\"/x/a.mp3\",\"davomiylik\":" +
          std::to_string(d) + ",\"yaratilgan\":\"" + sana + "\"}";
@@ -40,7 +37,13 @@ std::string recordJson(const std::string& id, const std::string& sana, double d 
 
 struct HujjatOmboriTest : ::testing::Test {
   TempHome home;
-  ~HujjatOmboriTest() override { HujjatOmbori::yozuvchiniOrnat(nullptr); }
+  HujjatOmbori ombor{Yollar::hujjatlar(), hujjatFayliniYoz};
+
+  Hujjat saqlaOk(const fs::path& manba, std::vector<Segment> segmentlar = {{0, 1.5, "salom"}}) {
+    auto n = ombor.saqla(manba, 12.5, segmentlar, Apostrof::standart);
+    EXPECT_TRUE(n.ok());
+    return n.value();
+  }
 };
 
 TEST_F(HujjatOmboriTest, SaveWritesTheFolderExactlyAndReadsBack) {
@@ -49,7 +52,7 @@ TEST_F(HujjatOmboriTest, SaveWritesTheFolderExactlyAndReadsBack) {
   EXPECT_EQ(h.id.size(), 36u);
   EXPECT_TRUE(HujjatOmbori::isValidComponentName(h.id));
   EXPECT_EQ(h.manbaNomi, "oʻgʻil.mp3");
-  const fs::path p = HujjatOmbori::ildiz() / h.id;
+  const fs::path p = ombor.ildiz() / h.id;
   EXPECT_EQ(oqi(p / "hujjat.json"), "{\n  \"id\": \"" + h.id +
                                         "\",\n  \"manbaNomi\": \"oʻgʻil.mp3\",\n"
                                         "  \"manbaYol\": \"\\/media\\/yozuvlar\\/Majlis 1\\/oʻgʻil.mp3\",\n"
@@ -58,11 +61,11 @@ TEST_F(HujjatOmboriTest, SaveWritesTheFolderExactlyAndReadsBack) {
   EXPECT_EQ(oqi(p / "segmentlar.json"),
             R"([{"t0":0,"t1":1.25,"matn":" salom "},{"t0":3.5,"t1":4,"matn":"o'g'il bola"},{"t0":4,"t1":5,"matn":"  "}])");
   EXPECT_EQ(oqi(p / "xom.txt"), "salom o'g'il bola");
-  EXPECT_EQ(HujjatOmbori::matnOqi(h.id, MatnTuri::chiroyli), "Salom\n\nOʻgʻil bola");
+  EXPECT_EQ(ombor.matnOqi(h.id, MatnTuri::chiroyli), "Salom\n\nOʻgʻil bola");
   EXPECT_TRUE(fs::is_directory(p / "natijalar"));
   EXPECT_TRUE(fs::is_empty(p / "natijalar"));
 
-  auto lst = HujjatOmbori::royxat();
+  auto lst = ombor.royxat();
   ASSERT_EQ(lst.size(), 1u);
   Hujjat kutilgan = h;
   kutilgan.yaratilgan = std::floor(h.yaratilgan);
@@ -78,15 +81,15 @@ mode_t modeOf(const fs::path& p) {
 
 // Documents are private whatever the umask: 0600 files in 0700 folders.
 TEST_F(HujjatOmboriTest, FilesArePrivateWhateverTheUmask) {
-  const fs::path support = HujjatOmbori::ildiz().parent_path();
+  const fs::path support = ombor.ildiz().parent_path();
   fs::remove_all(support);
   const mode_t eski = ::umask(022);
   const Hujjat h = saqlaOk("/x/a.mp3");
-  EXPECT_TRUE(HujjatOmbori::natijaSaqla(h.id, "xulosa", "# Xulosa"));
-  EXPECT_TRUE(HujjatOmbori::matnSaqla(h.id, MatnTuri::chiroyli, "yangi"));
+  EXPECT_TRUE(ombor.natijaSaqla(h.id, "xulosa", "# Xulosa"));
+  EXPECT_TRUE(ombor.matnSaqla(h.id, MatnTuri::chiroyli, "yangi"));
   ::umask(eski);
-  const fs::path p = HujjatOmbori::ildiz() / h.id;
-  for (const fs::path& papka : {support, HujjatOmbori::ildiz(), p, p / "natijalar"}) {
+  const fs::path p = ombor.ildiz() / h.id;
+  for (const fs::path& papka : {support, ombor.ildiz(), p, p / "natijalar"}) {
     EXPECT_EQ(modeOf(papka), 0700u) << papka;
   }
   for (const char* fayl : {"hujjat.json", "segmentlar.json", "xom.txt", "matn.txt", "natijalar/xulosa.md"}) {
@@ -97,8 +100,8 @@ TEST_F(HujjatOmboriTest, FilesArePrivateWhateverTheUmask) {
 // What a killed process left: unfinished saves and temporaries of writes; documents stay whole.
 TEST_F(HujjatOmboriTest, SweepRemovesWhatKilledWritesLeft) {
   const Hujjat h = saqlaOk("/x/a.mp3");
-  EXPECT_TRUE(HujjatOmbori::natijaSaqla(h.id, "xulosa", "# Xulosa"));
-  const fs::path root = HujjatOmbori::ildiz(), p = root / h.id;
+  EXPECT_TRUE(ombor.natijaSaqla(h.id, "xulosa", "# Xulosa"));
+  const fs::path root = ombor.ildiz(), p = root / h.id;
   fs::permissions(root, fs::perms(0755));
   const std::vector<fs::path> qoldiqlar = {root / ".yangi-Ab12Cd" / "matn.txt", p / ".matn.txt.Xy34Zw",
                                            p / ".hujjat.json.Q1w2E3", p / "natijalar/.xulosa.md.R4t5Y6"};
@@ -106,18 +109,18 @@ TEST_F(HujjatOmboriTest, SweepRemovesWhatKilledWritesLeft) {
   const std::vector<fs::path> qolsin = {p / ".yashirin", root / ".yangi-uzunroq-nom"};
   for (const fs::path& q : qolsin) yoz(q, "boshqa");
 
-  HujjatOmbori::sweepLeftovers();
+  ombor.sweepLeftovers();
   EXPECT_FALSE(fs::exists(root / ".yangi-Ab12Cd"));
   for (const fs::path& q : qoldiqlar) EXPECT_FALSE(fs::exists(q)) << q;
   for (const fs::path& q : qolsin) EXPECT_TRUE(fs::exists(q)) << q;
   EXPECT_EQ(modeOf(root), 0700u);
-  EXPECT_EQ(HujjatOmbori::natijaOqi(h.id, "xulosa").value_or(""), "# Xulosa");
-  ASSERT_EQ(HujjatOmbori::royxat().size(), 1u);
+  EXPECT_EQ(ombor.natijaOqi(h.id, "xulosa").value_or(""), "# Xulosa");
+  ASSERT_EQ(ombor.royxat().size(), 1u);
 }
 
 TEST_F(HujjatOmboriTest, ListingSkipsWhatItCannotReadAndSortsNewestFirst) {
-  EXPECT_TRUE(HujjatOmbori::royxat().empty());  // no root yet
-  const fs::path r = HujjatOmbori::ildiz();
+  EXPECT_TRUE(ombor.royxat().empty());  // no root yet
+  const fs::path r = ombor.ildiz();
   const std::string A = "AAAAAAAA-0000-4000-8000-000000000001", B = "BBBBBBBB-0000-4000-8000-000000000002",
                     C = "CCCCCCCC-0000-4000-8000-000000000003";
   yoz(r / B / "hujjat.json", recordJson(B, "2024-05-01T10:00:00Z"));
@@ -142,13 +145,13 @@ TEST_F(HujjatOmboriTest, ListingSkipsWhatItCannotReadAndSortsNewestFirst) {
       R"({"yaratilgan":"2023-01-01T00:00:00Z","boshqa":[1],"davomiylik":3,"manbaYol":"/b","manbaNomi":"b","id":"Qoʻshimcha_1"})");
 
   std::vector<std::string> ids;
-  for (const Hujjat& h : HujjatOmbori::royxat()) ids.push_back(h.id);
+  for (const Hujjat& h : ombor.royxat()) ids.push_back(h.id);
   EXPECT_EQ(ids, (std::vector<std::string>{C, A, B, "Qoʻshimcha_1"}));
 }
 
 TEST_F(HujjatOmboriTest, UnsafeIdsReachNothingOutsideTheStore) {
   const Hujjat h = saqlaOk("/x/a.mp3");
-  const fs::path r = HujjatOmbori::ildiz();
+  const fs::path r = ombor.ildiz();
   const fs::path tashqi = r.parent_path() / "matn.txt";
   yoz(tashqi, "tegilmasin");
   yoz(r.parent_path() / "natijalar" / "x.md", "tegilmasin");
@@ -158,17 +161,17 @@ TEST_F(HujjatOmboriTest, UnsafeIdsReachNothingOutsideTheStore) {
   for (const std::string& id : yaroqsiz) {
     SCOPED_TRACE(id);
     EXPECT_FALSE(HujjatOmbori::isValidComponentName(id));
-    EXPECT_FALSE(HujjatOmbori::papka(id));
-    EXPECT_FALSE(HujjatOmbori::matnFayl(id, MatnTuri::chiroyli));
+    EXPECT_FALSE(ombor.papka(id));
+    EXPECT_FALSE(ombor.matnFayl(id, MatnTuri::chiroyli));
     const Error<OmborXatosi> rad{OmborXatosi::nom, "Xato nomi: " + id};
-    auto x = HujjatOmbori::matnSaqla(id, MatnTuri::chiroyli, "yangi");
+    auto x = ombor.matnSaqla(id, MatnTuri::chiroyli, "yangi");
     ASSERT_FALSE(x);
     EXPECT_EQ(x.error(), rad);
-    EXPECT_EQ(HujjatOmbori::matnOqiAniq(id, MatnTuri::chiroyli).error(), rad);
-    EXPECT_EQ(HujjatOmbori::matnOqi(id, MatnTuri::chiroyli), "");
-    EXPECT_FALSE(HujjatOmbori::natijaSaqla(id, "xulosa", "n"));
-    EXPECT_EQ(HujjatOmbori::natijaOqi(id, "x").error(), rad);
-    EXPECT_EQ(HujjatOmbori::ochir(id).error(), rad);
+    EXPECT_EQ(ombor.matnOqiAniq(id, MatnTuri::chiroyli).error(), rad);
+    EXPECT_EQ(ombor.matnOqi(id, MatnTuri::chiroyli), "");
+    EXPECT_FALSE(ombor.natijaSaqla(id, "xulosa", "n"));
+    EXPECT_EQ(ombor.natijaOqi(id, "x").error(), rad);
+    EXPECT_EQ(ombor.ochir(id).error(), rad);
   }
   EXPECT_EQ(oqi(tashqi), "tegilmasin");
   EXPECT_EQ(oqi(r.parent_path() / "natijalar" / "x.md"), "tegilmasin");
@@ -182,14 +185,14 @@ TEST_F(HujjatOmboriTest, UnsafeIdsReachNothingOutsideTheStore) {
 
 TEST_F(HujjatOmboriTest, ListingSkipsARecordNamingAnotherFolderAndSaysSo) {
   const Hujjat h = saqlaOk("/x/a.mp3");
-  const fs::path r = HujjatOmbori::ildiz();
+  const fs::path r = ombor.ildiz();
   fs::copy(r / h.id, r / "nusxa", fs::copy_options::recursive);
   yoz(r / "tashqariga" / "hujjat.json", recordJson("../..", "2030-01-01T00:00:00Z"));
   // A save still being filled is passed over quietly.
   fs::copy(r / h.id, r / ".yangi-abc123", fs::copy_options::recursive);
   fs::remove(Yollar::log());
 
-  auto lst = HujjatOmbori::royxat();
+  auto lst = ombor.royxat();
   ASSERT_EQ(lst.size(), 1u);
   EXPECT_EQ(lst[0].id, h.id);
   const std::string log = oqi(Yollar::log());
@@ -201,36 +204,61 @@ TEST_F(HujjatOmboriTest, ListingSkipsARecordNamingAnotherFolderAndSaysSo) {
 TEST_F(HujjatOmboriTest, ResultNamesAreCheckedAndResultsStored) {
   const Hujjat h = saqlaOk("/x/a.mp3");
   for (const std::string& amal : std::vector<std::string>{"", "a.b", "a/b", "a b", "../x"}) {
-    auto x = HujjatOmbori::natijaSaqla(h.id, amal, "natija");
+    auto x = ombor.natijaSaqla(h.id, amal, "natija");
     ASSERT_FALSE(x) << amal;
     EXPECT_EQ(x.error(), (Error<OmborXatosi>{OmborXatosi::nom, "Xato nomi: " + amal}));
   }
-  EXPECT_TRUE(fs::is_empty(HujjatOmbori::ildiz() / h.id / "natijalar"));
+  EXPECT_TRUE(fs::is_empty(ombor.ildiz() / h.id / "natijalar"));
 
-  EXPECT_TRUE(HujjatOmbori::natijaSaqla(h.id, "asosiy_fikrlar", "• bir\n• ikki"));
-  EXPECT_TRUE(HujjatOmbori::natijaSaqla(h.id, "savol_javob", "S: ?"));
-  EXPECT_EQ(HujjatOmbori::natijaOqi(h.id, "asosiy_fikrlar").value_or(""), "• bir\n• ikki");
-  EXPECT_FALSE(HujjatOmbori::natijaOqi(h.id, "xulosa"));
+  EXPECT_TRUE(ombor.natijaSaqla(h.id, "asosiy_fikrlar", "• bir\n• ikki"));
+  EXPECT_TRUE(ombor.natijaSaqla(h.id, "savol_javob", "S: ?"));
+  EXPECT_EQ(ombor.natijaOqi(h.id, "asosiy_fikrlar").value_or(""), "• bir\n• ikki");
+  EXPECT_FALSE(ombor.natijaOqi(h.id, "xulosa"));
 
   // A removed document: a text edit creates nothing, a result brings the folder path back.
-  EXPECT_TRUE(HujjatOmbori::ochir(h.id));
-  EXPECT_FALSE(fs::exists(HujjatOmbori::ildiz() / h.id));
-  auto x = HujjatOmbori::matnSaqla(h.id, MatnTuri::xom, "tahrir");
+  EXPECT_TRUE(ombor.ochir(h.id));
+  EXPECT_FALSE(fs::exists(ombor.ildiz() / h.id));
+  auto x = ombor.matnSaqla(h.id, MatnTuri::xom, "tahrir");
   ASSERT_FALSE(x);
   EXPECT_EQ(x.error().kind, OmborXatosi::fayl);
-  EXPECT_FALSE(fs::exists(HujjatOmbori::ildiz() / h.id));
-  EXPECT_TRUE(HujjatOmbori::natijaSaqla(h.id, "xulosa", "q"));
-  EXPECT_EQ(HujjatOmbori::natijaOqi(h.id, "xulosa").value_or(""), "q");
+  EXPECT_FALSE(fs::exists(ombor.ildiz() / h.id));
+  EXPECT_TRUE(ombor.natijaSaqla(h.id, "xulosa", "q"));
+  EXPECT_EQ(ombor.natijaOqi(h.id, "xulosa").value_or(""), "q");
+}
+
+// Results handed to the store's thread return at once, are written in order, and the store's end
+// waits for every one of them: quitting loses none. One that cannot be written is logged.
+TEST_F(HujjatOmboriTest, BackgroundResultsAreAllWrittenBeforeTheStoreGoes) {
+  const Hujjat h = saqlaOk("/x/a.mp3");
+  std::promise<void> ochiq;
+  std::shared_future<void> eshik = ochiq.get_future().share();
+  test::LogKuzatuvchi log;
+  std::optional<HujjatOmbori> fonda;
+  fonda.emplace(ombor.ildiz(), [eshik](const fs::path& f, std::string_view data) {
+    eshik.wait();
+    return hujjatFayliniYoz(f, data);
+  });
+  const std::string katta(4 << 20, 'x');
+  fonda->saveResultInBackground(h.id, "xulosa", "birinchi");
+  fonda->saveResultInBackground(h.id, "a.b", "rad");
+  fonda->saveResultInBackground(h.id, "savol_javob", katta);
+  fonda->saveResultInBackground(h.id, "xulosa", "ikkinchi");
+  EXPECT_FALSE(ombor.natijaOqi(h.id, "xulosa"));
+  ochiq.set_value();
+  fonda.reset();
+  EXPECT_EQ(ombor.natijaOqi(h.id, "xulosa").value_or(""), "ikkinchi");
+  EXPECT_EQ(ombor.natijaOqi(h.id, "savol_javob").value_or(""), katta);
+  EXPECT_NE(log.yangi().find("«a.b» natijasi saqlanmadi: Xato nomi: a.b"), std::string::npos) << log.yangi();
 }
 
 TEST_F(HujjatOmboriTest, TextsAreReplacedWholeAndInvalidUtf8ReadsEmpty) {
   const Hujjat h = saqlaOk("/x/a.mp3");
-  EXPECT_TRUE(HujjatOmbori::matnSaqla(h.id, MatnTuri::xom, "yangi xom"));
-  EXPECT_EQ(HujjatOmbori::matnOqi(h.id, MatnTuri::xom), "yangi xom");
-  EXPECT_EQ(HujjatOmbori::matnOqi(h.id, MatnTuri::chiroyli), "Salom");
-  yoz(*HujjatOmbori::matnFayl(h.id, MatnTuri::chiroyli), "buzuq \xc3");
-  EXPECT_EQ(HujjatOmbori::matnOqi(h.id, MatnTuri::chiroyli), "");
-  EXPECT_EQ(HujjatOmbori::matnOqiAniq(h.id, MatnTuri::chiroyli).error().kind, OmborXatosi::fayl);
+  EXPECT_TRUE(ombor.matnSaqla(h.id, MatnTuri::xom, "yangi xom"));
+  EXPECT_EQ(ombor.matnOqi(h.id, MatnTuri::xom), "yangi xom");
+  EXPECT_EQ(ombor.matnOqi(h.id, MatnTuri::chiroyli), "Salom");
+  yoz(*ombor.matnFayl(h.id, MatnTuri::chiroyli), "buzuq \xc3");
+  EXPECT_EQ(ombor.matnOqi(h.id, MatnTuri::chiroyli), "");
+  EXPECT_EQ(ombor.matnOqiAniq(h.id, MatnTuri::chiroyli).error().kind, OmborXatosi::fayl);
 }
 
 TEST_F(HujjatOmboriTest, AFailedSaveLeavesNothingBehind) {
@@ -238,26 +266,22 @@ TEST_F(HujjatOmboriTest, AFailedSaveLeavesNothingBehind) {
   for (int qaysi = 1; qaysi <= 4; ++qaysi) {
     SCOPED_TRACE(qaysi);
     int n = 0;
-    HujjatOmbori::yozuvchiniOrnat([&](const fs::path& f, std::string_view data, std::string* xato) {
-      if (++n == qaysi) {
-        *xato = "disk toʻla";
-        return false;
-      }
-      return writeFileAtomically(f, data, 0644).ok();
+    HujjatOmbori toladi(ombor.ildiz(), [&](const fs::path& f, std::string_view data) -> WriteResult {
+      if (++n == qaysi) return Error<WriteError>{WriteError::system, "disk toʻla"};
+      return hujjatFayliniYoz(f, data);
     });
-    auto natija = HujjatOmbori::saqla("/x/a.mp3", 1, {{0, 1, "a"}}, Apostrof::oddiy);
+    auto natija = toladi.saqla("/x/a.mp3", 1, {{0, 1, "a"}}, Apostrof::oddiy);
     ASSERT_FALSE(natija);
     EXPECT_EQ(natija.error(), (Error<OmborXatosi>{OmborXatosi::fayl, "disk toʻla"}));
-    EXPECT_TRUE(fs::is_empty(HujjatOmbori::ildiz()));
+    EXPECT_TRUE(fs::is_empty(ombor.ildiz()));
   }
-  HujjatOmbori::yozuvchiniOrnat(nullptr);
   saqlaOk("/x/a.mp3");
-  EXPECT_EQ(HujjatOmbori::royxat().size(), 1u);
+  EXPECT_EQ(ombor.royxat().size(), 1u);
 }
 
 TEST_F(HujjatOmboriTest, EmptySegmentsMakeAnEmptyDocument) {
   const Hujjat h = saqlaOk("/x/bosh.wav", {});
-  const fs::path p = HujjatOmbori::ildiz() / h.id;
+  const fs::path p = ombor.ildiz() / h.id;
   EXPECT_EQ(oqi(p / "segmentlar.json"), "[]");
   EXPECT_EQ(oqi(p / "xom.txt"), "");
   EXPECT_EQ(oqi(p / "matn.txt"), "");

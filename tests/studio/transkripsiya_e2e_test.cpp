@@ -28,15 +28,15 @@ TEST(TranskripsiyaE2eTest, TheRealEngineFindingNoSpeechEndsTheJobWithItsMessage)
       test::ffmpegBilan(dir.path() / "jimlik.m4a", "-f lavfi -i anullsrc=r=44100:cl=stereo -t 0.4");
 
   TranskripsiyaIshi::Muhit m;
-  m.tani = [&engine](auto s, auto p, auto b, auto t) {
-    engine.transcribeSegments(std::move(s), std::move(p), std::move(b), std::move(t));
-  };
+  m.tani = [&engine](auto s, auto p, auto b) { return engine.transcribeSegments(std::move(s), std::move(p), std::move(b)); };
   StudiyaBand band;
   m.band = &band;
   std::vector<std::pair<double, std::string>> statistika;
   m.statistika = [&](double ovoz, double, const std::string& natija) { statistika.emplace_back(ovoz, natija); };
   m.apostrof = [] { return Apostrof::standart; };
   m.soat = &Clock::system();
+  HujjatOmbori ombor(dir.path() / "hujjatlar", hujjatFayliniYoz);
+  m.ombor = &ombor;
   test::IpFon ip;
   WorkerGroup ishchilar(ip.fon());
   m.ishchilar = &ishchilar;
@@ -56,7 +56,7 @@ TEST(TranskripsiyaE2eTest, TheRealEngineFindingNoSpeechEndsTheJobWithItsMessage)
   ASSERT_EQ(statistika.size(), 1u);
   EXPECT_NEAR(statistika[0].first, 0.4, 0.05);
   EXPECT_EQ(statistika[0].second, "xato:nutq_yoq");
-  EXPECT_TRUE(HujjatOmbori::royxat().empty());
+  EXPECT_TRUE(ombor.royxat().empty());
 }
 
 }  // namespace

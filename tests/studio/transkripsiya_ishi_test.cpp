@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <atomic>
+#include <future>
 #include <mutex>
 #include <new>
 #include <stdexcept>
@@ -31,32 +32,28 @@ struct Sorov {
   std::size_t namunalar;
   std::function<void(int)> progress;
   std::function<bool()> bekor;
-  std::function<void(Segmentlar)> tugadi;
 };
 
-// A stand-in engine: records every piece and answers as javob says (by default on the main queue:
-// progress 0, 50, 100 and one segment at 0.25..0.75 s of the piece).
+// A stand-in engine: records every piece and answers, on the job's worker, as javob says (by
+// default progress 0, 50, 100 and one segment at 0.25..0.75 s of the piece).
 struct SahtaDvigatel {
   std::mutex mu;
   std::vector<std::size_t> bolaklar;
-  std::function<void(Sorov&, int tartib)> javob = [](Sorov& s, int tartib) {
-    postToMain([s, tartib] {
-      for (int p : {0, 50, 100}) s.progress(p);
-      s.tugadi(std::vector<Segment>{{0.25, 0.75, "bolak " + std::to_string(tartib)}});
-    });
+  std::function<Segmentlar(Sorov&, int tartib)> javob = [](Sorov& s, int tartib) -> Segmentlar {
+    for (int p : {0, 50, 100}) s.progress(p);
+    return std::vector<Segment>{{0.25, 0.75, "bolak " + std::to_string(tartib)}};
   };
 
   TranskripsiyaIshi::Tani tani() {
-    return [this](std::vector<float> samples, std::function<void(int)> p, std::function<bool()> b,
-                  std::function<void(Segmentlar)> t) {
-      Sorov s{samples.size(), std::move(p), std::move(b), std::move(t)};
+    return [this](std::vector<float> samples, std::function<void(int)> p, std::function<bool()> b) {
+      Sorov s{samples.size(), std::move(p), std::move(b)};
       int tartib;
       {
         std::lock_guard lock(mu);
         bolaklar.push_back(s.namunalar);
         tartib = static_cast<int>(bolaklar.size());
       }
-      javob(s, tartib);
+      return javob(s, tartib);
     };
   }
 };
@@ -68,6 +65,11 @@ struct Statistika {
 
 struct TranskripsiyaIshiTest : ::testing::Test {
   test::TempHome home;
+  std::atomic<bool> yozishBuziq{false};  // every write of the store fails
+  HujjatOmbori ombor{home.path() / "hujjatlar", [this](const fs::path& f, std::string_view data) -> WriteResult {
+                       if (yozishBuziq) return Error<WriteError>{WriteError::system, ""};
+                       return hujjatFayliniYoz(f, data);
+                     }};
   test::TempDir dir;
   test::TestMainLoop loop;
   SahtaDvigatel dvigatel;
@@ -87,8 +89,6 @@ struct TranskripsiyaIshiTest : ::testing::Test {
   test::IpFon ip;
   WorkerGroup ishchilar{ip.fon()};
 
-  ~TranskripsiyaIshiTest() override { HujjatOmbori::yozuvchiniOrnat(nullptr); }
-
   TranskripsiyaIshi::Muhit muhit() {
     TranskripsiyaIshi::Muhit m;
     m.tani = dvigatel.tani();
@@ -100,6 +100,7 @@ struct TranskripsiyaIshiTest : ::testing::Test {
     m.apostrof = [] { return Apostrof::oddiy; };
     m.soat = &Clock::system();
     m.ishchilar = &ishchilar;
+    m.ombor = &ombor;
     return m;
   }
 
@@ -135,8 +136,8 @@ struct TranskripsiyaIshiTest : ::testing::Test {
   }
 };
 
-std::vector<Segment> saqlanganSegmentlar(const Hujjat& h) {
-  auto j = nlohmann::json::parse(readWholeFile(HujjatOmbori::ildiz() / h.id / "segmentlar.json").value());
+std::vector<Segment> saqlanganSegmentlar(const HujjatOmbori& ombor, const Hujjat& h) {
+  auto j = nlohmann::json::parse(readWholeFile(ombor.ildiz() / h.id / "segmentlar.json").value());
   std::vector<Segment> s;
   for (const auto& e : j) s.push_back({e["t0"], e["t1"], e["matn"]});
   return s;
@@ -163,14 +164,14 @@ TEST_F(TranskripsiyaIshiTest, ChunksCoverTheFileOnceAndAreCutAtQuietPoints) {
   ASSERT_TRUE(hujjat);
   EXPECT_EQ(hujjat->davomiylik, 60);
   EXPECT_EQ(hujjat->manbaNomi, "uzun.wav");
-  const std::vector<Segment> s = saqlanganSegmentlar(*hujjat);
+  const std::vector<Segment> s = saqlanganSegmentlar(ombor, *hujjat);
   ASSERT_EQ(s.size(), 4u);
   for (std::size_t k = 0; k < 4; ++k) {
     const double boshi = k == 0 ? 0 : chegaralar[k - 1];
     EXPECT_NEAR(s[k].t0, boshi + 0.25, 1e-9) << k;
     EXPECT_NEAR(s[k].t1, boshi + 0.75, 1e-9) << k;
   }
-  EXPECT_EQ(HujjatOmbori::matnOqi(hujjat->id, MatnTuri::xom), "bolak 1 bolak 2 bolak 3 bolak 4");
+  EXPECT_EQ(ombor.matnOqi(hujjat->id, MatnTuri::xom), "bolak 1 bolak 2 bolak 3 bolak 4");
 
   // Progress never goes back, not across a seam either, and reaches 1.0 only at the very end.
   ASSERT_FALSE(progresslar.empty());
@@ -221,14 +222,10 @@ TEST_F(TranskripsiyaIshiTest, CancelStopsAtEveryPoint) {
     hodisalar.clear();
     auto i = ish(f, {5, 4, 1});
     std::weak_ptr<TranskripsiyaIshi> w = i;
-    dvigatel.javob = [w, q](Sorov& s, int) {
+    dvigatel.javob = [w, q](Sorov& s, int) -> Segmentlar {
       if (auto i = w.lock()) i->bekorQil();
-      postToMain([s, q] {
-        if (q == tanishPaytida && s.bekor())
-          s.tugadi(Error<TanishXatosi>{TanishXatosi::bekorQilindi, "Bekor qilindi."});
-        else
-          s.tugadi(std::vector<Segment>{{0, 1, "matn"}});
-      });
+      if (q == tanishPaytida && s.bekor()) return Error<TanishXatosi>{TanishXatosi::bekorQilindi, "Bekor qilindi."};
+      return std::vector<Segment>{{0, 1, "matn"}};
     };
     if (q == boshida) i->bekorQil();
     EXPECT_EQ(ishlat(i), "xato: Bekor qilindi.");
@@ -238,16 +235,22 @@ TEST_F(TranskripsiyaIshiTest, CancelStopsAtEveryPoint) {
     EXPECT_FALSE(studiya.ishlayapti());
   }
   EXPECT_TRUE(statistika.empty());
-  EXPECT_TRUE(HujjatOmbori::royxat().empty());
+  EXPECT_TRUE(ombor.royxat().empty());
 }
 
 TEST_F(TranskripsiyaIshiTest, ASecondJobIsRefusedWhileOneRuns) {
   const fs::path f = ohang("ikki.wav", 3);
-  std::optional<Sorov> ushlangan;
-  dvigatel.javob = [&](Sorov& s, int) { postToMain([&ushlangan, s] { ushlangan = s; }); };
+  std::atomic<bool> ushlangan{false};
+  std::promise<void> javobBer;
+  std::shared_future<void> javobBerildi = javobBer.get_future().share();
+  dvigatel.javob = [&ushlangan, javobBerildi](Sorov&, int) -> Segmentlar {
+    ushlangan = true;
+    javobBerildi.wait();
+    return std::vector<Segment>{{0, 1, "birinchi"}};
+  };
   auto birinchi = ish(f);
   birinchi->boshla();
-  ASSERT_TRUE(loop.runUntil([&] { return ushlangan.has_value(); }));
+  ASSERT_TRUE(loop.runUntil([&] { return ushlangan.load(); }));
   EXPECT_TRUE(studiya.ishlayapti());
 
   auto ikkinchi = ish(f);
@@ -262,7 +265,7 @@ TEST_F(TranskripsiyaIshiTest, ASecondJobIsRefusedWhileOneRuns) {
   EXPECT_TRUE(hodisalar.empty());
   EXPECT_TRUE(studiya.ishlayapti());
 
-  ushlangan->tugadi(std::vector<Segment>{{0, 1, "birinchi"}});
+  javobBer.set_value();
   ASSERT_TRUE(loop.runUntil([&] { return hujjat.has_value(); }));
   EXPECT_EQ(hodisalar, (std::vector<std::string>{"tugadi", "tayyor"}));
   EXPECT_FALSE(studiya.ishlayapti());
@@ -272,24 +275,23 @@ TEST_F(TranskripsiyaIshiTest, EndingsOtherThanADocument) {
   const fs::path f = ohang("uch.wav", 3);
   struct Hol {
     std::string nom;
-    std::function<void(Sorov&)> javob;
+    std::function<Segmentlar(Sorov&)> javob;
     bool yozishBuziq;
     std::string kutilgan;
     IshXatosi tur;
     std::optional<std::string> statistika;
   };
   const std::vector<Hol> hollar = {
-      {"no speech", [](Sorov& s) { postToMain([s] { s.tugadi(std::vector<Segment>{}); }); }, false,
-       "Faylda nutq aniqlanmadi.", IshXatosi::nutqYoq, "xato:nutq_yoq"},
+      {"no speech", [](Sorov&) -> Segmentlar { return std::vector<Segment>{}; }, false, "Faylda nutq aniqlanmadi.",
+       IshXatosi::nutqYoq, "xato:nutq_yoq"},
       {"save fails", nullptr, true, "Diskka saqlab boʻlmadi. Joy yetarli boʻlmasligi mumkin.", IshXatosi::saqlanmadi,
        "ok"},
       {"engine fails",
-       [](Sorov& s) {
-         postToMain([s] { s.tugadi(Error<TanishXatosi>{TanishXatosi::model, "Model fayli topilmadi"}); });
-       },
+       [](Sorov&) -> Segmentlar { return Error<TanishXatosi>{TanishXatosi::model, "Model fayli topilmadi"}; },
        false, "Model fayli topilmadi", IshXatosi::tanish, std::nullopt},
       // Thrown on the job's worker thread, it would end the process.
-      {"memory runs out", [](Sorov&) { throw std::bad_alloc(); }, false, mediaXatosi(MediaXato::oqishXatosi).text,
+      {"memory runs out", [](Sorov&) -> Segmentlar { throw std::bad_alloc(); }, false,
+       mediaXatosi(MediaXato::oqishXatosi).text,
        IshXatosi::media, std::nullopt},
   };
   const auto oddiyJavob = dvigatel.javob;
@@ -297,20 +299,19 @@ TEST_F(TranskripsiyaIshiTest, EndingsOtherThanADocument) {
     SCOPED_TRACE(h.nom);
     statistika.clear();
     hodisalar.clear();
-    dvigatel.javob = h.javob ? [j = h.javob](Sorov& s, int) { j(s); } : oddiyJavob;
-    if (h.yozishBuziq)
-      HujjatOmbori::yozuvchiniOrnat([](const fs::path&, std::string_view, std::string*) { return false; });
+    dvigatel.javob = h.javob ? [j = h.javob](Sorov& s, int) { return j(s); } : oddiyJavob;
+    yozishBuziq = h.yozishBuziq;
     EXPECT_EQ(ishlat(ish(f)), "xato: " + h.kutilgan);
     EXPECT_EQ(xatoTuri, h.tur);
-    HujjatOmbori::yozuvchiniOrnat(nullptr);
+    yozishBuziq = false;
     EXPECT_EQ(hodisalar.front(), "tugadi");
     ASSERT_EQ(statistika.size(), h.statistika ? 1u : 0u);
     if (h.statistika) {
       EXPECT_EQ(statistika[0].natija, *h.statistika);
       EXPECT_EQ(statistika[0].ovoz_s, 3);
     }
-    EXPECT_TRUE(HujjatOmbori::royxat().empty());
-    EXPECT_TRUE(!fs::exists(HujjatOmbori::ildiz()) || fs::is_empty(HujjatOmbori::ildiz()));
+    EXPECT_TRUE(ombor.royxat().empty());
+    EXPECT_TRUE(!fs::exists(ombor.ildiz()) || fs::is_empty(ombor.ildiz()));
   }
 
   // A file that is no media at all never reaches the engine.
@@ -324,12 +325,17 @@ TEST_F(TranskripsiyaIshiTest, EndingsOtherThanADocument) {
   EXPECT_TRUE(statistika.empty());
 }
 
-// Quitting: the main queue stands still, so the engine's answer never arrives; stopping the workers
-// still ends the job at once, as cancelled, and join returns. A job started afterwards never runs.
+// Quitting: the engine answers only once asked to cancel (as it does while a dictation holds it);
+// stopping the workers ends the job as cancelled, and join returns. A job started afterwards never
+// runs.
 TEST_F(TranskripsiyaIshiTest, StoppingTheWorkersEndsAJobWaitingForTheEngine) {
   const fs::path f = ohang("toxtat.wav", 3);
   std::atomic<bool> soraldi{false};
-  dvigatel.javob = [&](Sorov&, int) { soraldi = true; };
+  dvigatel.javob = [&](Sorov& s, int) -> Segmentlar {
+    soraldi = true;
+    while (!s.bekor()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return Error<TanishXatosi>{TanishXatosi::bekorQilindi, "Bekor qilindi."};
+  };
   auto i = ish(f);
   i->boshla();
   while (!soraldi) std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -348,7 +354,7 @@ TEST_F(TranskripsiyaIshiTest, StoppingTheWorkersEndsAJobWaitingForTheEngine) {
 TEST(TranskripsiyaIshi, AnEmptySeamStopsTheStartWithItsName) {
   StudiyaBand band;
   TranskripsiyaIshi::Muhit m;
-  m.tani = [](auto, auto, auto, auto) {};
+  m.tani = [](auto, auto, auto) -> Segmentlar { return std::vector<Segment>{}; };
   m.band = &band;
   m.apostrof = [] { return Apostrof::oddiy; };
   m.soat = &Clock::system();
@@ -356,7 +362,7 @@ TEST(TranskripsiyaIshi, AnEmptySeamStopsTheStartWithItsName) {
     TranskripsiyaIshi("/x/a.wav", m);
     FAIL();
   } catch (const std::invalid_argument& x) {
-    EXPECT_STREQ(x.what(), "TranskripsiyaIshi::Muhit: boʻsh joylar: statistika, ishchilar");
+    EXPECT_STREQ(x.what(), "TranskripsiyaIshi::Muhit: boʻsh joylar: statistika, ishchilar, ombor");
   }
 }
 
@@ -373,7 +379,7 @@ TEST_F(TranskripsiyaIshiTest, AudioEndingBeforeTheContainerEndsTheJobNormally) {
   std::size_t jami = 0;
   for (std::size_t n : dvigatel.bolaklar) jami += n;
   EXPECT_NEAR(jami / 16000.0, 8, 0.1);
-  EXPECT_EQ(saqlanganSegmentlar(*hujjat).size(), dvigatel.bolaklar.size());
+  EXPECT_EQ(saqlanganSegmentlar(ombor, *hujjat).size(), dvigatel.bolaklar.size());
 }
 
 }  // namespace

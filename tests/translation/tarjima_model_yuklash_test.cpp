@@ -68,7 +68,7 @@ class TarjimaModelYuklashTest : public ::testing::Test {
       EXPECT_EQ(joy, qollab);
       EXPECT_FALSE(fs::exists(yangi())) << "a stale unpacking folder is gone before the space test";
       joySorovlari.push_back(kerak);
-      return joyBor;
+      return joyBor && joySorovlari.size() < joyTugaydi;
     };
     return s;
   }
@@ -117,6 +117,7 @@ class TarjimaModelYuklashTest : public ::testing::Test {
   std::string arxiv = yaxshiArxiv();
   HttpTestServer server;
   bool joyBor = true;
+  std::size_t joyTugaydi = SIZE_MAX;  // the space test fails from this call on
   std::vector<std::int64_t> joySorovlari;
   std::vector<std::pair<std::int64_t, std::int64_t>> jarayonlar;
   int ochishlar = 0;
@@ -250,6 +251,33 @@ TEST_F(TarjimaModelYuklashTest, TooLittleSpaceStopsBeforeTheNetwork) {
   EXPECT_EQ(joySorovlari, std::vector<std::int64_t>{TarjimaModel::kerakliJoy - 3});
   EXPECT_TRUE(server.requests().empty());
   EXPECT_EQ(readWholeFile(part()).value_or(""), "abc");
+}
+
+// The disk fills while the archive comes: the test goes on every 4 MiB, asking for less as the file
+// grows; the attempt ends with the same text and keeps what arrived, and the next one resumes it.
+TEST_F(TarjimaModelYuklashTest, TheDiskFillingDuringTheDownloadStopsItAndKeepsThePartialFile) {
+  std::vector<TarAzo> azolar = {{"nllb-200/", "", '5', "", 0755}};
+  for (TarAzo& a : test::tarjimaModeliAzolari("nllb-200")) azolar.push_back(std::move(a));
+  azolar.push_back({"nllb-200/README.md", test::pseudoRandomBytes(10 << 20)});
+  arxiv = test::tarGz(azolar);
+  joyTugaydi = 3;
+  EXPECT_EQ(urin(), "Diskda joy yetarli emas — kamida 1 GB kerak.");
+  ASSERT_EQ(joySorovlari.size(), 3u);
+  const std::int64_t qolgan = static_cast<std::int64_t>(fs::file_size(part()));
+  EXPECT_EQ(joySorovlari[2], 5'000'000 - qolgan);
+  EXPECT_GE(qolgan, 8 << 20);
+  EXPECT_LT(qolgan, static_cast<std::int64_t>(arxiv.size()));
+  EXPECT_GE(joySorovlari[1], 5'000'000 - (qolgan - (4 << 20)));
+  EXPECT_EQ(joySorovlari[0], 5'000'000);
+  EXPECT_EQ(readWholeFile(part()), arxiv.substr(0, static_cast<std::size_t>(qolgan)));
+  EXPECT_EQ(ochishlar, 0);
+  EXPECT_NE(test::logMatni().find("tarjima modeli: diskda joy qolmadi — yuklash toʻxtatildi, .part saqlandi"),
+            std::string::npos);
+
+  joyTugaydi = SIZE_MAX;
+  EXPECT_EQ(urin(), std::nullopt);
+  ornatildi();
+  EXPECT_EQ(server.requests().back().header("Range"), "bytes=" + std::to_string(qolgan) + "-");
 }
 
 TEST_F(TarjimaModelYuklashTest, CancelKeepsThePartialFileForTheNextAttempt) {

@@ -12,6 +12,7 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -19,6 +20,7 @@
 #include "core/notifications.h"
 #include "studio/hujjat_ombori.h"
 #include "studio/studiya_qoidalari.h"
+#include "support/temp_home.h"
 #include "tab_order.h"
 #include "ui/vidjetlar/hover_quti.h"
 #include "ui/studiya/studiya_vc.h"
@@ -163,9 +165,8 @@ struct AmalSoxta {
 class Studiya : public ::testing::Test {
  protected:
   void SetUp() override {
-    fs::remove_all(HujjatOmbori::ildiz());
-    HujjatOmbori::yozuvchiniOrnat(nullptr);
     StudiyaMuhit m;
+    m.ombor = &ombor;
     m.modelTayyor = [this] { return modelTayyor; };
     m.ishlayapti = [this] { return ishBor; };
     m.diktovkaFaol = [this] { return diktovka; };
@@ -197,13 +198,10 @@ class Studiya : public ::testing::Test {
     vc->resize(760, 620);
     vc->show();
   }
-  void TearDown() override {
-    vc.reset();
-    HujjatOmbori::yozuvchiniOrnat(nullptr);
-  }
+  void TearDown() override { vc.reset(); }
 
   Hujjat hujjat(const std::string& manba, const std::string& matn) {
-    auto n = HujjatOmbori::saqla(manba, 65, {{0, 1, matn}}, Apostrof::standart);
+    auto n = ombor.saqla(manba, 65, {{0, 1, matn}}, Apostrof::standart);
     return n.value();
   }
   // Ends the file job the way the job does: its flag clears before its last callback.
@@ -217,6 +215,17 @@ class Studiya : public ::testing::Test {
   QPushButton* tugma(const char* nom) const { return vc->findChild<QPushButton*>(nom); }
   int qatorlar() const { return int(vc->findChildren<HoverQuti*>().size()); }
 
+  test::TempDir dir;
+  std::atomic<bool> yozishBuziq{false};  // every write of the store fails with "disk toʻla"
+  HujjatOmbori ombor{dir.path() / "hujjatlar", [this](const fs::path& f, std::string_view data) -> WriteResult {
+                       if (yozishBuziq) return Error<WriteError>{WriteError::system, "disk toʻla"};
+                       return hujjatFayliniYoz(f, data);
+                     }};
+  // A result is written off the main thread: waits until it is.
+  std::string natija(const Hujjat& h, const std::string& amal) const {
+    if (!QTest::qWaitFor([&] { return ombor.natijaOqi(h.id, amal).ok(); })) return "<yozilmadi>";
+    return ombor.natijaOqi(h.id, amal).value();
+  }
   bool modelTayyor = true, ishBor = false, diktovka = false, ai = false;
   std::vector<IshSoxta> ishlar;
   std::vector<AmalSoxta> amallarRoyxati;
@@ -305,7 +314,7 @@ std::map<fs::path, fs::file_time_type> vaqtlar(const fs::path& papka) {
 
 TEST_F(Studiya, OchishFayllarniOzgartirmaydiTahrirYoziladi) {
   const Hujjat h = hujjat("/tmp/a.mp3", "birinchi gap");
-  const fs::path papka = *HujjatOmbori::papka(h.id);
+  const fs::path papka = *ombor.papka(h.id);
   const auto oldin = vaqtlar(papka);
   vc->hujjatniOch(h);
   vc->xomniKorsat();
@@ -316,7 +325,7 @@ TEST_F(Studiya, OchishFayllarniOzgartirmaydiTahrirYoziladi) {
   vc->xomniKorsat();
   matn()->moveCursor(QTextCursor::End);
   QTest::keyClicks(matn(), " va");
-  EXPECT_EQ(HujjatOmbori::matnOqi(h.id, MatnTuri::xom), "birinchi gap va");
+  EXPECT_EQ(ombor.matnOqi(h.id, MatnTuri::xom), "birinchi gap va");
   vc->chiroyliniKorsat();
   EXPECT_EQ(matn()->toPlainText(), "Birinchi gap");
   vc->xomniKorsat();
@@ -331,7 +340,7 @@ TEST_F(Studiya, OchishFayllarniOzgartirmaydiTahrirYoziladi) {
 
 TEST_F(Studiya, ShikastlanganMatnFaqatOqiladi) {
   const Hujjat h = hujjat("/tmp/a.mp3", "muhim matn");
-  const fs::path fayl = *HujjatOmbori::matnFayl(h.id, MatnTuri::chiroyli);
+  const fs::path fayl = *ombor.matnFayl(h.id, MatnTuri::chiroyli);
   {
     std::ofstream f(fayl, std::ios::binary);
     f << "yaroqsiz \xC3\x28 matn";
@@ -367,10 +376,7 @@ TEST_F(Studiya, SaqlashXatolariAytiladi) {
   fs::remove(yaxshi);
 
   // A failing autosave is told once for the document.
-  HujjatOmbori::yozuvchiniOrnat([](const fs::path&, std::string_view, std::string* xato) {
-    if (xato) *xato = "disk toʻla";
-    return false;
-  });
+  yozishBuziq = true;
   QTest::keyClicks(matn(), "ab");
   auto* izoh = vc->findChild<QLabel*>("ogohlantirish");
   EXPECT_TRUE(izoh->isVisible());
@@ -409,8 +415,8 @@ TEST_F(Studiya, AmalOqimiFaqatOzSahifasiga) {
   amallarRoyxati[0].delta(" boʻlak");
   EXPECT_EQ(matn()->toPlainText(), "B matni");
   amallarRoyxati[0].tayyor("Birinchi boʻlak");
-  EXPECT_EQ(HujjatOmbori::natijaOqi(a.id, amallarRoyxati[0].amal.id).value_or(""), "Birinchi boʻlak");
-  EXPECT_FALSE(HujjatOmbori::natijaOqi(b.id, amallarRoyxati[0].amal.id));
+  EXPECT_EQ(natija(a, amallarRoyxati[0].amal.id), "Birinchi boʻlak");
+  EXPECT_FALSE(ombor.natijaOqi(b.id, amallarRoyxati[0].amal.id));
   EXPECT_FALSE(vc->bandmi());
   EXPECT_FALSE(strip()->isVisible());
   EXPECT_TRUE(tugma("yaxshilashTugma")->isEnabled());
@@ -422,7 +428,7 @@ TEST_F(Studiya, AmalOqimiFaqatOzSahifasiga) {
   amallarRoyxati[1].delta("yoʻq");
   EXPECT_EQ(matn()->toPlainText(), "b matni");
   amallarRoyxati[1].tayyor("B natija");
-  EXPECT_EQ(HujjatOmbori::natijaOqi(b.id, amallarRoyxati[1].amal.id).value_or(""), "B natija");
+  EXPECT_EQ(natija(b, amallarRoyxati[1].amal.id), "B natija");
   EXPECT_TRUE(alertlar.size() == 1u);
 }
 
@@ -440,9 +446,13 @@ TEST_F(Studiya, OqimBirUndoQadami) {
     const QString q = QString::fromStdString(kutilgan);
     ASSERT_TRUE(QTest::qWaitFor([&] { return matn()->toPlainText() == q; }));
   }
-  amallarRoyxati[0].delta("oxiri");
-  amallarRoyxati[0].tayyor(kutilgan + "oxiri");
-  const QString hammasi = QString::fromStdString(kutilgan + "oxiri");
+  // A character split between two pieces, the page written in between, arrives whole.
+  amallarRoyxati[0].delta("o\xca");
+  const QString yarmi = QString::fromStdString(kutilgan + "o");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return matn()->toPlainText() == yarmi; }));
+  amallarRoyxati[0].delta("\xbbxiri");
+  amallarRoyxati[0].tayyor(kutilgan + "oʻxiri");
+  const QString hammasi = QString::fromStdString(kutilgan + "oʻxiri");
   ASSERT_TRUE(QTest::qWaitFor([&] { return matn()->toPlainText() == hammasi; }));
   matn()->undo();
   EXPECT_EQ(matn()->toPlainText(), "");
@@ -475,7 +485,7 @@ TEST_F(Studiya, AmalBekorVaBoshMatn) {
   EXPECT_FALSE(strip()->isVisible());
 
   // An empty cleaned text: the runner refuses at once and the run ends with its message.
-  ASSERT_TRUE(HujjatOmbori::matnSaqla(h.id, MatnTuri::chiroyli, ""));
+  ASSERT_TRUE(ombor.matnSaqla(h.id, MatnTuri::chiroyli, ""));
   vc->chiroyliniKorsat();
   vc->amalMenyusi()->actions().first()->trigger();
   EXPECT_FALSE(vc->bandmi());
@@ -599,8 +609,8 @@ TEST_F(Studiya, AvtomatikTozalashVaTugmaKorinishi) {
   amallarRoyxati[0].delta("Toza matn.");
   EXPECT_TRUE(QTest::qWaitFor([&] { return matn()->toPlainText() == "Toza matn."; }));
   amallarRoyxati[0].tayyor("Toza matn.");
-  EXPECT_EQ(HujjatOmbori::natijaOqi(h.id, "tozalash").value_or(""), "Toza matn.");
-  EXPECT_EQ(HujjatOmbori::matnOqi(h.id, MatnTuri::chiroyli), "Iflos matn");
+  EXPECT_EQ(natija(h, "tozalash"), "Toza matn.");
+  EXPECT_EQ(ombor.matnOqi(h.id, MatnTuri::chiroyli), "Iflos matn");
 }
 
 TEST_F(Studiya, ErkinSorovVaTarjimagaUzatish) {
@@ -721,7 +731,7 @@ TEST_F(Studiya, MatnUstigaTashlanganFaylMatngaKirmaydi) {
   QDropEvent tashlash(QPointF(40, 40), Qt::CopyAction, data.get(), Qt::LeftButton, {});
   QApplication::sendEvent(ichi, &tashlash);
   EXPECT_EQ(matn()->toPlainText(), "Matn");
-  EXPECT_EQ(HujjatOmbori::matnOqi(h.id, MatnTuri::chiroyli), "Matn");
+  EXPECT_EQ(ombor.matnOqi(h.id, MatnTuri::chiroyli), "Matn");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 
+#include "ui/vidjetlar/xabar_oynasi.h"
 #include "ui/vidjetlar/zarvo_uslub.h"
 #include "core/main_queue.h"
 #include "ui/vidjetlar/vaqt_format.h"
@@ -279,19 +280,19 @@ void DiktovkaVC::menyuTozala() {
     tasdiq_->raise();
     return;
   }
-  auto* m = new QMessageBox(QMessageBox::Warning, "Tarixni tozalash", "Tarixni tozalash", QMessageBox::NoButton, this);
-  m->setInformativeText("Barcha yozuvlar oʻchiriladi. Bu amalni qaytarib boʻlmaydi.");
-  QPushButton* tozalash = m->addButton("Tozalash", QMessageBox::AcceptRole);
-  m->addButton("Bekor qilish", QMessageBox::RejectRole);
-  m->setDefaultButton(tozalash);
-  m->setAttribute(Qt::WA_DeleteOnClose);
-  QObject::connect(m, &QMessageBox::buttonClicked, this, [this, tozalash](QAbstractButton* b) {
-    if (b != tozalash) return;
-    tarix_.tozala();
-    yangila();
+  Xabar x;
+  x.tur = Xabar::Tur::ogohlantirish;
+  x.sarlavha = "Tarixni tozalash";
+  x.matn = "Tarixni tozalash";
+  x.izoh = "Barcha yozuvlar oʻchiriladi. Bu amalni qaytarib boʻlmaydi.";
+  x.tasdiq = "Tozalash";
+  x.xavfli = true;
+  QPointer<DiktovkaVC> ozi(this);
+  tasdiq_ = xabarOch(x, this, [ozi](bool tozalansin) {
+    if (!ozi || !tozalansin) return;
+    ozi->tarix_.tozala();
+    ozi->yangila();
   });
-  tasdiq_ = m;
-  m->open();
 }
 
 void DiktovkaVC::ruxsatniYangila() {
@@ -320,13 +321,10 @@ void DiktovkaVC::ruxsatSora() {
     ozi->bannerniKorsat(h);
     if (h.hammasi()) return;
     if (ozi->yordam_) ozi->yordam_->close();
-    auto* m = new QMessageBox(QMessageBox::Information, "Mikrofon va matn yozish", QString::fromStdString(yordam(h)),
-                              QMessageBox::Close, ozi);
-    m->setTextFormat(Qt::PlainText);
-    m->button(QMessageBox::Close)->setText("Yopish");
-    m->setAttribute(Qt::WA_DeleteOnClose);
-    ozi->yordam_ = m;
-    m->open();
+    Xabar x;
+    x.sarlavha = "Mikrofon va matn yozish";
+    x.matn = QString::fromStdString(yordam(h));
+    ozi->yordam_ = xabarOch(x, ozi);
   });
 }
 

@@ -18,7 +18,9 @@
 #include <cmath>
 
 #include "app/main_menu.h"
+#include "build_info.h"
 #include "core/bos_joylar.h"
+#include "ui/vidjetlar/xabar_oynasi.h"
 #include "ui/vidjetlar/zarvo_uslub.h"
 #include "core/vumra_log.h"
 #include "ui/yuklash/download_sheet.h"
@@ -241,6 +243,13 @@ void AsosiyOyna::qur() {
   konteyner_->setFocus();
 
   MenyuAmallari amallar;
+  amallar.haqida = [](QWidget* ustida) {
+    Xabar x;
+    x.tur = Xabar::Tur::haqida;
+    x.sarlavha = "Zarvo haqida";
+    x.matn = QString("Zarvo %1 (%2)\nOʻzbek tilida diktovka").arg(build::kVersion, build::kBuildNumber);
+    xabarSora(x, ustida);
+  };
   amallar.sozlamalar = [this] { menyuSozlamalar(); };
   amallar.faylOch = [this] { menyuFaylOch(); };
   amallar.bolim = [this](int tag) { menyuBolim(tag); };

@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -17,7 +16,7 @@
 #include "ui/vidjetlar/vaqt_format.h"
 #include "core/vumra_log.h"
 #include "platform/x11/x11_keysyms.h"
-#include "ui/vidjetlar/oddiy_matn.h"
+#include "ui/vidjetlar/xabar_oynasi.h"
 #include "ui/sozlamalar/sozlamalar_qurilish.h"
 #include "ui/vidjetlar/tugmacha.h"
 
@@ -365,14 +364,12 @@ void AsosiySozlamalar::avtoOzgardi(bool yoqilsin) {
   if (yoqilsin == hozir) return;
   if (q_.avtoOrnat(yoqilsin)) return;
   avtoSwitch_->setChecked(q_.avtoYoqilgan());
-  auto* xabar = new QMessageBox(QMessageBox::Warning, "Zarvo", "Avtomatik ishga tushirish sozlanmadi", QMessageBox::Ok,
-                                this);
-  xabar->setObjectName("avtoXabar");
-  xabar->setInformativeText(QString::fromStdString("Autostart fayli yozilmadi: " + q_.avtoFayl.string() +
-                                                   ". Shu papkaga yozish huquqi borligini tekshiring."));
-  oddiyMatnli(*xabar);
-  xabar->setAttribute(Qt::WA_DeleteOnClose);
-  xabar->open();
+  Xabar x;
+  x.tur = Xabar::Tur::ogohlantirish;
+  x.matn = "Avtomatik ishga tushirish sozlanmadi";
+  x.izoh = QString::fromStdString("Autostart fayli yozilmadi: " + q_.avtoFayl.string() +
+                                  ". Shu papkaga yozish huquqi borligini tekshiring.");
+  xabarOch(x, this)->setObjectName("avtoXabar");
 }
 
 // ---- Updates ----
@@ -411,11 +408,10 @@ void AsosiySozlamalar::ruxsatniKorsat(const RuxsatHolati& h) {
 
 void AsosiySozlamalar::axniOch() {
   // The desktop has nothing to grant here: the user is told what typing needs.
-  auto* xabar = new QMessageBox(QMessageBox::Information, "Zarvo", "Matn yozish ruxsati", QMessageBox::Ok, this);
-  xabar->setObjectName("axXabar");
-  xabar->setInformativeText(QString::fromStdString(yordam(RuxsatHolati{true, false})));
-  xabar->setAttribute(Qt::WA_DeleteOnClose);
-  xabar->open();
+  Xabar x;
+  x.matn = "Matn yozish ruxsati";
+  x.izoh = QString::fromStdString(yordam(RuxsatHolati{true, false}));
+  xabarOch(x, this)->setObjectName("axXabar");
   ruxsatniYangila();
 }
 

@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -19,7 +18,7 @@
 #include "core/vumra_log.h"
 #include "net/http_client.h"
 #include "ui/vidjetlar/focus_handover.h"
-#include "ui/vidjetlar/oddiy_matn.h"
+#include "ui/vidjetlar/xabar_oynasi.h"
 
 namespace zarvo {
 namespace {
@@ -196,28 +195,24 @@ bool LlmSozlamalari::manzilRuxsatEtilganmi(const std::string& base) const {
 void LlmSozlamalari::ochiqManzilniSora(const std::string& base) {
   if (ochiqSoralmoqda_ || !isVisible()) return;
   ochiqSoralmoqda_ = true;
-  auto* savol = new QMessageBox(QMessageBox::Warning, "Zarvo", "Kalit shifrlanmasdan yuboriladi", QMessageBox::NoButton,
-                                this);
-  savol->setObjectName("ochiqSavol");
-  savol->setInformativeText(
-      q("«" + base + "» manzili https emas: API kalit tarmoq orqali ochiq holda ketadi va uni yoʻldagi har kim "
-                     "koʻrishi mumkin. Baribir saqlansinmi?"));
-  oddiyMatnli(*savol);
-  auto* ha = savol->addButton("Saqlash", QMessageBox::AcceptRole);
-  savol->addButton("Bekor qilish", QMessageBox::RejectRole);
-  savol->setAttribute(Qt::WA_DeleteOnClose);
-  connect(savol, &QMessageBox::buttonClicked, this, [this, ha, base](QAbstractButton* b) {
-    ochiqSoralmoqda_ = false;
-    if (b != ha) {
-      baseURLMaydon_->setText(q(LLMSozlama::baseURL()));
+  Xabar x;
+  x.tur = Xabar::Tur::ogohlantirish;
+  x.matn = "Kalit shifrlanmasdan yuboriladi";
+  x.izoh = q("«" + base + "» manzili https emas: API kalit tarmoq orqali ochiq holda ketadi va uni yoʻldagi har kim "
+                         "koʻrishi mumkin. Baribir saqlansinmi?");
+  x.tasdiq = "Saqlash";
+  QPointer<LlmSozlamalari> ozi(this);
+  xabarOch(x, this, [ozi, base](bool saqlansin) {
+    if (!ozi) return;
+    ozi->ochiqSoralmoqda_ = false;
+    if (!saqlansin) {
+      ozi->baseURLMaydon_->setText(q(LLMSozlama::baseURL()));
       return;
     }
-    ochiqRozilik_.push_back(base);
-    llmniSaqla();
-    modellarniOl(false);
-  });
-  connect(savol, &QDialog::rejected, this, [this] { ochiqSoralmoqda_ = false; });
-  savol->open();
+    ozi->ochiqRozilik_.push_back(base);
+    ozi->llmniSaqla();
+    ozi->modellarniOl(false);
+  })->setObjectName("ochiqSavol");
 }
 
 void LlmSozlamalari::llmniSaqla() {

@@ -24,7 +24,7 @@
 #include "core/prefs.h"
 #include "core/vumra_log.h"
 #include "core/yollar.h"
-#include "ui/vidjetlar/oddiy_matn.h"
+#include "ui/vidjetlar/xabar_oynasi.h"
 #include "ui/sozlamalar/sozlamalar_qurilish.h"
 #include "ui/vidjetlar/tugmacha.h"
 
@@ -150,15 +150,12 @@ void QoshimchaSozlamalar::logniOch() {
     }
   }
   if (q_.och(QUrl::fromLocalFile(QString::fromStdString(log.string())))) return;
-  auto* xabar = new QMessageBox(QMessageBox::Information, "Zarvo", "Log faylini ochadigan dastur topilmadi.",
-                                QMessageBox::Close, this);
+  Xabar x;
+  x.matn = "Log faylini ochadigan dastur topilmadi.";
+  x.izoh = QString::fromStdString("Fayl shu yerda: " + log.string());
+  QMessageBox* xabar = xabarOch(x, this);
   xabar->setObjectName("logXabar");
-  xabar->setInformativeText(QString::fromStdString("Fayl shu yerda: " + log.string()));
-  oddiyMatnli(*xabar);
   xabar->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  xabar->button(QMessageBox::Close)->setText("Yopish");
-  xabar->setAttribute(Qt::WA_DeleteOnClose);
-  xabar->open();
 }
 
 void QoshimchaSozlamalar::litsenziyalarniOch() {
@@ -194,27 +191,21 @@ void QoshimchaSozlamalar::litsenziyalarniOch() {
 void QoshimchaSozlamalar::ilovaniOchir() {
   const bool admin = IlovaniOchirish::adminKerakmi(q_.resurslar);
   const std::string buyruq = IlovaniOchirish::buyruq(IlovaniOchirish::skript(q_.resurslar), admin);
-  auto* xabar = new QMessageBox(this);
-  xabar->setObjectName("ochirishXabar");
-  xabar->setWindowTitle("Zarvo");
-  xabar->setText("Zarvo'ni oʻchirish");
-  xabar->setInformativeText(QString::fromStdString(
+  Xabar x;
+  x.matn = "Zarvo'ni oʻchirish";
+  x.izoh = QString::fromStdString(
       std::string("Ilova, sozlamalar, API kalitlar, avtomatik ishga tushirish va modellar oʻchiriladi. Diktovka "
                   "tarixi va Studiya hujjatlari ham ketadi.\n\n") +
       (admin ? "Oʻchirish administrator parolini talab qiladi, shuning uchun uni terminalda bajarasiz. "
              : "Oʻchirish ilova ichidan emas, terminalda bajariladi. ") +
-      "Quyidagi buyruq nusxalanadi:\n\n" + buyruq));
-  oddiyMatnli(*xabar);
-  auto* nusxala = xabar->addButton("Buyruqni nusxalash", QMessageBox::AcceptRole);
-  xabar->addButton("Bekor qilish", QMessageBox::RejectRole);
-  xabar->setDefaultButton(nusxala);
-  xabar->setAttribute(Qt::WA_DeleteOnClose);
-  connect(xabar, &QMessageBox::buttonClicked, this, [this, nusxala, buyruq](QAbstractButton* b) {
-    if (b != nusxala) return;
+      "Quyidagi buyruq nusxalanadi:\n\n" + buyruq);
+  x.tasdiq = "Buyruqni nusxalash";
+  QPointer<QoshimchaSozlamalar> ozi(this);
+  xabarOch(x, this, [ozi, buyruq](bool nusxalansin) {
+    if (!ozi || !nusxalansin) return;
     QGuiApplication::clipboard()->setText(QString::fromStdString(buyruq));
-    q_.terminalOch();
-  });
-  xabar->open();
+    ozi->q_.terminalOch();
+  })->setObjectName("ochirishXabar");
 }
 
 }  // namespace zarvo

@@ -7,7 +7,6 @@
 
 #include "ui/vidjetlar/focus_handover.h"
 #include "ui/vidjetlar/zarvo_uslub.h"
-#include "studio/hujjat_ombori.h"
 #include "studio/studiya_qoidalari.h"
 #include "ui/studiya/studiya_vc.h"
 
@@ -80,7 +79,7 @@ void StudiyaVC::erkinBosildi() {
 
 void StudiyaVC::amalniBajar(const Amal& amal) {
   if (bandmi_ || !joriy_) return;
-  const std::string matn = HujjatOmbori::matnOqi(joriy_->id, MatnTuri::chiroyli);
+  const std::string matn = muhit_.ombor->matnOqi(joriy_->id, MatnTuri::chiroyli);
   bandmi_ = true;
   const int token = ++oqimToken_;
   amalNomi_ = amal.nom;
@@ -101,12 +100,13 @@ void StudiyaVC::amalniBajar(const Amal& amal) {
   auto sahifadami = [men, token, id] { return men && token == men->oqimToken_ && men->joriy_ && men->joriy_->id == id; };
   auto vazifa = muhit_.amalBajar(
       amal, matn,
-      [men, sahifadami](const std::string& parcha) {
-        if (sahifadami()) men->natijagaQosh(parcha);
+      [men, sahifadami](std::string parcha) {
+        if (sahifadami()) men->natijagaQosh(std::move(parcha));
       },
-      [men, id, amalId = amal.id](const std::string& natija) {
-        // Stored with the document it started on, whatever the page shows now.
-        if (!natija.empty()) HujjatOmbori::natijaSaqla(id, amalId, natija);
+      [men, ombor = muhit_.ombor, id, amalId = amal.id](std::string natija) {
+        // Stored with the document it started on, whatever the page shows now; off the main thread,
+        // since an answer may be tens of megabytes.
+        if (!natija.empty()) ombor->saveResultInBackground(id, amalId, std::move(natija));
         if (men) men->ishTugadi();
       },
       [men, sahifadami](const Error<AmalXatosi>& x) {

@@ -5,14 +5,13 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QMimeDatabase>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "core/bos_joylar.h"
-#include "ui/vidjetlar/oddiy_matn.h"
+#include "ui/vidjetlar/xabar_oynasi.h"
 #include "ui/studiya/studiya_vc.h"
 
 namespace zarvo {
@@ -43,14 +42,13 @@ struct FokusniQaytar {
 
 void alertKorsat(QWidget* ota, const QString& sarlavha, const QString& matn) {
   FokusniQaytar qaytar{ota};
-  QMessageBox m(ota);
-  m.setIcon(QMessageBox::Warning);
-  m.setWindowTitle(sarlavha);
-  m.setText(sarlavha);
-  m.setInformativeText(matn);
-  oddiyMatnli(m);
-  m.addButton("Yaxshi", QMessageBox::AcceptRole);
-  m.exec();
+  Xabar x;
+  x.tur = Xabar::Tur::ogohlantirish;
+  x.sarlavha = sarlavha;
+  x.matn = sarlavha;
+  x.izoh = matn;
+  x.bekor = "Yaxshi";
+  xabarSora(x, ota);
 }
 
 std::optional<std::filesystem::path> ochishDialogi(QWidget* ota) {
@@ -103,7 +101,7 @@ std::vector<std::string> StudiyaMuhit::bosJoylar() const {
                     seam("diktovkaFaol", diktovkaFaol), seam("aiSozlangan", aiSozlangan), seam("ishBoshla", ishBoshla),
                     seam("amalBajar", amalBajar), seam("ogohlantir", ogohlantir), seam("faylSorash", faylSorash),
                     seam("saqlashSorash", saqlashSorash), seam("sorovSorash", sorovSorash),
-                    seam("tarjimaMaqsadi", tarjimaMaqsadi));
+                    seam("tarjimaMaqsadi", tarjimaMaqsadi), seam("ombor", ombor));
 }
 
 void studiyaDialoglari(StudiyaMuhit& m) {

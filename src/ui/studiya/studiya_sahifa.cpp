@@ -18,7 +18,6 @@
 
 #include "ui/vidjetlar/zarvo_uslub.h"
 #include "core/atomic_file.h"
-#include "studio/hujjat_ombori.h"
 #include "studio/studiya_qoidalari.h"
 #include "ui/studiya/studiya_ichki.h"
 #include "ui/studiya/studiya_vc.h"
@@ -184,8 +183,9 @@ void StudiyaVC::qurMatn(QWidget* sahifa) {
 
 void StudiyaVC::yukla(const QString& matn) {
   // Streamed text not yet written belongs to the page that is being replaced.
-  std::string().swap(streamPending_);
+  streamPending_.clear();
   streamStart_ = 0;
+  streamDecoder_.resetState();
   if (streamTimer_) streamTimer_->stop();
   streamRevision_.reset();
   yuklanmoqda_ = true;
@@ -203,7 +203,7 @@ void StudiyaVC::ogohlantirishniKorsat(const QString& matn) {
 void StudiyaVC::matnniOqi(MatnTuri tur) {
   if (!joriy_) return;
   korinayotgan_ = std::string(matnTuriQiymati(tur));
-  auto matn = HujjatOmbori::matnOqiAniq(joriy_->id, tur);
+  auto matn = muhit_.ombor->matnOqiAniq(joriy_->id, tur);
   // A file that cannot be read is not an empty text: showing it editable would let the first
   // keystroke replace the whole transcript.
   oqishXatosi_ = !matn;
@@ -234,8 +234,9 @@ void StudiyaVC::natijaniKorsat(const std::string& amal, const std::string& matn)
   ogohlantirishniKorsat(QString());
 }
 
-void StudiyaVC::natijagaQosh(const std::string& parcha) {
-  streamPending_ += parcha;
+void StudiyaVC::natijagaQosh(std::string parcha) {
+  if (parcha.empty()) return;
+  streamPending_.push_back(std::move(parcha));
   if (!streamTimer_) {
     streamTimer_ = new QTimer(this);
     streamTimer_->setSingleShot(true);
@@ -252,33 +253,32 @@ void StudiyaVC::flushStream() {
   spent.start();
   QTextDocument* doc = matnView_->document();
   yuklanmoqda_ = true;
-  while (streamStart_ < streamPending_.size() && !spent.hasExpired(kStreamBudgetMs)) {
-    std::size_t n = std::min(kStreamStepBytes, streamPending_.size() - streamStart_);
-    // A step ends before the first byte of a character, never inside one.
-    while (n > 1 && streamStart_ + n < streamPending_.size() &&
-           (static_cast<unsigned char>(streamPending_[streamStart_ + n]) & 0xC0) == 0x80)
-      --n;
+  while (!streamPending_.empty() && !spent.hasExpired(kStreamBudgetMs)) {
+    // One step gathers up to kStreamStepBytes from the front pieces; the decoder keeps a character
+    // cut between two steps for the next one.
+    QString adim;
+    for (std::size_t olingan = 0; olingan < kStreamStepBytes && !streamPending_.empty();) {
+      const std::string& bolak = streamPending_.front();
+      const std::size_t n = std::min(kStreamStepBytes - olingan, bolak.size() - streamStart_);
+      adim += streamDecoder_(QByteArrayView(bolak.data() + streamStart_, static_cast<qsizetype>(n)));
+      olingan += n;
+      streamStart_ += n;
+      if (streamStart_ == bolak.size()) {
+        streamPending_.pop_front();
+        streamStart_ = 0;
+      }
+    }
+    if (adim.isEmpty()) continue;
     QTextCursor c(doc);
     c.movePosition(QTextCursor::End);
     if (streamRevision_ && *streamRevision_ == doc->revision()) c.joinPreviousEditBlock();
     else c.beginEditBlock();
-    c.insertText(QString::fromUtf8(streamPending_.data() + streamStart_, static_cast<qsizetype>(n)), matnFormati());
+    c.insertText(adim, matnFormati());
     c.endEditBlock();
     streamRevision_ = doc->revision();
-    streamStart_ += n;
   }
   yuklanmoqda_ = false;
-  if (streamStart_ == streamPending_.size()) {
-    std::string().swap(streamPending_);
-    streamStart_ = 0;
-  } else {
-    // What is on the page goes from the backlog once it is most of it, so the two are not held twice.
-    if (streamStart_ > streamPending_.size() / 2) {
-      streamPending_ = streamPending_.substr(streamStart_);
-      streamStart_ = 0;
-    }
-    streamTimer_->start();
-  }
+  if (!streamPending_.empty()) streamTimer_->start();
   matnView_->verticalScrollBar()->setValue(matnView_->verticalScrollBar()->maximum());
 }
 
@@ -286,7 +286,7 @@ void StudiyaVC::matnOzgardi() {
   if (yuklanmoqda_ || !joriy_ || oqishXatosi_) return;
   const auto tur = matnTuriDan(korinayotgan_);
   if (!tur) return;
-  auto saqlandi = HujjatOmbori::matnSaqla(joriy_->id, *tur, matnView_->toPlainText().toStdString());
+  auto saqlandi = muhit_.ombor->matnSaqla(joriy_->id, *tur, matnView_->toPlainText().toStdString());
   if (saqlandi) return;
   // Once per document: a notice on every keystroke would bury the text.
   if (!saqlashXatosiAytilgan_.insert(joriy_->id).second) return;

@@ -14,7 +14,6 @@
 #include "ui/vidjetlar/zarvo_uslub.h"
 #include "core/bos_joylar.h"
 #include "ui/vidjetlar/vaqt_format.h"
-#include "studio/hujjat_ombori.h"
 #include "studio/studiya_qoidalari.h"
 #include "ui/vidjetlar/focus_handover.h"
 #include "ui/vidjetlar/hover_quti.h"
@@ -228,7 +227,7 @@ void StudiyaVC::kutubxonaniYangila() {
     delete e->widget();
     delete e;
   }
-  const auto hujjatlar = HujjatOmbori::royxat();
+  const auto hujjatlar = muhit_.ombor->royxat();
   for (std::size_t i = 0; i < hujjatlar.size(); ++i) qatorlar_->insertWidget(int(i) + 1, qator(hujjatlar[i]));
   bosJoy_->setVisible(hujjatlar.empty());
 }

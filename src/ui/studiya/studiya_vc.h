@@ -11,7 +11,7 @@
 // Edits of the cleaned or raw text are written at once to the document's file; a text that cannot
 // be read is shown read-only with a notice and never written over. An action's result streams onto
 // the page only while the page still shows what the action started on, and is stored with the
-// document it started on in any case.
+// document it started on in any case, written by the store off the main thread.
 //
 // The keyboard follows the work: on the list, opening a document moves it to the document's text;
 // an AI action moves it from the buttons it disables to the text; when the strip hides, it goes from
@@ -23,6 +23,9 @@
 // job's and the runner's callbacks arrive on the main queue.
 #pragma once
 
+#include <QStringDecoder>
+
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -34,6 +37,7 @@
 #include "ai/amal_ishi.h"
 #include "core/notifications.h"
 #include "studio/hujjat.h"
+#include "studio/hujjat_ombori.h"
 #include "studio/transkripsiya_ishi.h"
 #include "translation/til.h"
 #include "ui/oyna/bolim_vc.h"
@@ -79,6 +83,8 @@ struct StudiyaMuhit {
   std::function<std::optional<QString>(QWidget* ota)> sorovSorash;
   // The translation section's stored target language code (TarjimaVC::maqsadKalit).
   std::function<std::optional<std::string>()> tarjimaMaqsadi;
+  // The documents; it must outlive the section.
+  HujjatOmbori* ombor = nullptr;
 
   // The names of the seams left empty; none in a usable set.
   std::vector<std::string> bosJoylar() const;
@@ -155,8 +161,9 @@ class StudiyaVC : public StudiyaBolimi {
   // Gathers a piece of the streamed result; flushStream writes what gathered onto the page every
   // kStreamIntervalMs (also after the run ended, until none is left), in steps of kStreamStepBytes
   // for at most about kStreamBudgetMs a turn: a stream of tiny pieces costs one layout and one
-  // scroll per batch, not per piece, and a backlog never one long stall.
-  void natijagaQosh(const std::string& parcha);
+  // scroll per batch, not per piece, and a backlog never one long stall. Pieces are kept as they
+  // came and dropped once written, so a backlog is never copied and shrinks as the page grows.
+  void natijagaQosh(std::string parcha);
   void flushStream();
   void ishTugadi();
   void ishYakuni();
@@ -193,8 +200,9 @@ class StudiyaVC : public StudiyaBolimi {
   static constexpr int kStreamIntervalMs = 50;
   static constexpr int kStreamBudgetMs = 20;
   static constexpr std::size_t kStreamStepBytes = 8 * 1024;
-  std::string streamPending_;  // streamed text; from streamStart_ on not yet on the page
-  std::size_t streamStart_ = 0;
+  std::deque<std::string> streamPending_;  // streamed pieces not yet on the page, oldest first
+  std::size_t streamStart_ = 0;            // bytes of the first piece already on the page
+  QStringDecoder streamDecoder_{QStringDecoder::Utf8};
   QTimer* streamTimer_ = nullptr;  // made with the first piece
   // The document's revision after the last batch: while unchanged (nobody edited in between), the
   // next batch joins that batch's undo step, so the whole streamed result is undone at once.

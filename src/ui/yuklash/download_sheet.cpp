@@ -6,12 +6,12 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLocale>
-#include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 
+#include "ui/vidjetlar/xabar_oynasi.h"
 #include "ui/vidjetlar/zarvo_uslub.h"
 
 namespace zarvo {
@@ -340,14 +340,15 @@ void DownloadSheet::tugmaBosildi() {
     return;
   }
   if (k_.toxtatish) {
-    QMessageBox box(QMessageBox::Warning, k_.oynaNomi, k_.toxtatish->savol, QMessageBox::NoButton, window_.get());
-    box.setInformativeText(k_.toxtatish->izoh);
-    QPushButton* davom = box.addButton(k_.toxtatish->davom, QMessageBox::AcceptRole);
-    QPushButton* toxtat = box.addButton(k_.toxtatish->toxtat, QMessageBox::DestructiveRole);
-    box.setDefaultButton(davom);
-    box.setEscapeButton(davom);
-    box.exec();
-    if (box.clickedButton() != toxtat) return;
+    Xabar x;
+    x.tur = Xabar::Tur::ogohlantirish;
+    x.sarlavha = k_.oynaNomi;
+    x.matn = k_.toxtatish->savol;
+    x.izoh = k_.toxtatish->izoh;
+    x.tasdiq = k_.toxtatish->toxtat;
+    x.bekor = k_.toxtatish->davom;
+    x.xavfli = true;
+    if (!xabarSora(x, window_.get())) return;
   }
   if (downloader_ && !downloader_->cancel()) return;
   end(false);
