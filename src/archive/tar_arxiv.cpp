@@ -320,22 +320,21 @@ class Ochuvchi {
   std::vector<unsigned char> bufer_ = std::vector<unsigned char>(64 * kBlok);
 };
 
+Error<UnpackError> ochilmadi(std::string sabab) { return {UnpackError::failed, std::move(sabab)}; }
+
 }  // namespace
 
-bool tarGzOch(int arxiv, const std::filesystem::path& papka, std::string& xato, const std::function<void(double)>& jarayon,
-              std::uint64_t chegara, const TarTartibi& tartib) {
+UnpackResult tarGzOch(int arxiv, const std::filesystem::path& papka, const std::function<void(double)>& jarayon,
+                      std::uint64_t chegara, const TarTartibi& tartib) {
   UniqueFd kirish(::fcntl(arxiv, F_DUPFD_CLOEXEC, 0));
   struct stat st {};
-  if (kirish.get() < 0 || ::fstat(kirish.get(), &st) != 0 || ::lseek(kirish.get(), 0, SEEK_SET) != 0) {
-    xato = std::string("arxiv oʻqilmadi: ") + std::strerror(errno);
-    return false;
-  }
+  if (kirish.get() < 0 || ::fstat(kirish.get(), &st) != 0 || ::lseek(kirish.get(), 0, SEEK_SET) != 0)
+    return ochilmadi(std::string("arxiv oʻqilmadi: ") + std::strerror(errno));
   std::error_code ec;
   if (papka.has_parent_path()) std::filesystem::create_directories(papka.parent_path(), ec);
-  if (::mkdir(papka.c_str(), 0755) != 0) {
-    xato = "papka yaratilmadi: " + papka.string() + " (" + std::strerror(errno) + ")";
-    return false;
-  }
+  if (::mkdir(papka.c_str(), 0755) != 0)
+    return ochilmadi("papka yaratilmadi: " + papka.string() + " (" + std::strerror(errno) + ")");
+  std::string xato;
   bool ok = false;
   {
     UniqueFd ildiz(::open(papka.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -361,21 +360,17 @@ bool tarGzOch(int arxiv, const std::filesystem::path& papka, std::string& xato, 
       }
     }
   }
-  if (!ok) {
-    if (const WriteResult ochirildi = removeTree(papka); !ochirildi)
-      xato += "; papka oʻchirilmadi: " + ochirildi.error().text;
-  }
-  return ok;
+  if (ok) return {};
+  if (const WriteResult ochirildi = removeTree(papka); !ochirildi)
+    xato += "; papka oʻchirilmadi: " + ochirildi.error().text;
+  return ochilmadi(std::move(xato));
 }
 
-bool tarGzOch(const std::filesystem::path& arxiv, const std::filesystem::path& papka, std::string& xato,
-              const std::function<void(double)>& jarayon, std::uint64_t chegara, const TarTartibi& tartib) {
+UnpackResult tarGzOch(const std::filesystem::path& arxiv, const std::filesystem::path& papka,
+                      const std::function<void(double)>& jarayon, std::uint64_t chegara, const TarTartibi& tartib) {
   UniqueFd kirish(::open(arxiv.c_str(), O_RDONLY | O_CLOEXEC));
-  if (kirish.get() < 0) {
-    xato = "arxiv ochilmadi: " + arxiv.string();
-    return false;
-  }
-  return tarGzOch(kirish.get(), papka, xato, jarayon, chegara, tartib);
+  if (kirish.get() < 0) return ochilmadi("arxiv ochilmadi: " + arxiv.string());
+  return tarGzOch(kirish.get(), papka, jarayon, chegara, tartib);
 }
 
 }  // namespace zarvo

@@ -90,7 +90,7 @@ Natija OrnatishJoylashuvi::sahnala(int arxiv, const std::string& versiya,
   if (const WriteResult ochirildi = removeTree(qisman); !ochirildi)
     return xatolik("papka oʻchirilmadi: " + ochirildi.error().text);
   if (!makeFolders(ildiz_)) return xatolik("papka yaratilmadi: " + ildiz_.string());
-  if (std::string xato; !tarGzOch(arxiv, qisman, xato, jarayon)) return xatolik(xato);
+  if (const UnpackResult ochildi = tarGzOch(arxiv, qisman, jarayon); !ochildi) return xatolik(ochildi.error().text);
   // From here on a failure removes the unpacked tree.
   auto tashla = [&](std::string sabab) {
     removeTree(qisman);
