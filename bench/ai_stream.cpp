@@ -4,6 +4,8 @@
 // memory over the process at rest and the longest stall of the main thread (the gap between two
 // ticks of a 10 ms timer, less the 10 ms), beside the load average. Goal: peak <= 150 MB over rest,
 // longest stall <= 100 ms. A run past 2 GB over rest or 180 s is stopped and reported as such.
+// Then what the page itself holds once the heap's free memory is handed back: the text view's own
+// cost of the text, the floor under the peak. The allocator's policy is the application's.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMenu>
@@ -22,6 +24,7 @@
 #include "ai/amal_ishi.h"
 #include "ai/llm_mijoz.h"
 #include "core/worker_group.h"
+#include "main/allocator_policy.h"
 #include "olchov.h"
 #include "platform/qt/qt_fon.h"
 #include "platform/qt/qt_main_queue.h"
@@ -73,6 +76,7 @@ class OneBytePieces final : public ChatMijoz {
 }  // namespace
 
 int main(int argc, char** argv) {
+  setAllocatorPolicy();  // as the application's entry does
   qputenv("QT_QPA_PLATFORM", "offscreen");
   test::TempHome home;
   QApplication app(argc, argv);

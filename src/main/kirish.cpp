@@ -10,6 +10,7 @@
 #include "core/main_queue.h"
 #include "core/vumra_log.h"
 #include "core/yollar.h"
+#include "main/allocator_policy.h"
 #include "main/ilova.h"
 #include "platform/x11/x11_display.h"
 
@@ -28,6 +29,7 @@ std::vector<std::string> KirishQismlari::bosJoylar() const {
 }
 
 int kirish(int argc, char** argv, KirishQismlari k) {
+  setAllocatorPolicy();
   // Qt would abort without an X server, leaving its own text and our lock behind.
   if (!X11Display::open()) {
     VumraLog::write(kXYoqUz);

@@ -29,8 +29,6 @@ Error<IshXatosi> ishXatosi(const Error<MediaXato>& x) {
 
 }  // namespace
 
-// The engine's answer to one piece, shared with its callback, which may come after the job gave up
-// waiting (cancelled) or is gone.
 std::vector<std::string> TranskripsiyaIshi::Muhit::bosJoylar() const {
   return emptySeams(*this, seam("tani", tani), seam("band", band), seam("statistika", statistika),
                     seam("apostrof", apostrof), seam("soat", soat), seam("ishchilar", ishchilar),

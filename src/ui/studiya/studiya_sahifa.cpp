@@ -236,7 +236,9 @@ void StudiyaVC::natijaniKorsat(const std::string& amal, const std::string& matn)
 
 void StudiyaVC::natijagaQosh(std::string parcha) {
   if (parcha.empty()) return;
-  streamPending_.push_back(std::move(parcha));
+  // Copied, not moved: the piece was made on the runner's thread, whose allocator arena a backlog
+  // held here for seconds would grow and then keep, free but resident, after the run.
+  streamPending_.emplace_back(parcha.data(), parcha.size());
   if (!streamTimer_) {
     streamTimer_ = new QTimer(this);
     streamTimer_->setSingleShot(true);

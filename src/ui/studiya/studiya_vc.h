@@ -162,7 +162,7 @@ class StudiyaVC : public StudiyaBolimi {
   // kStreamIntervalMs (also after the run ended, until none is left), in steps of kStreamStepBytes
   // for at most about kStreamBudgetMs a turn: a stream of tiny pieces costs one layout and one
   // scroll per batch, not per piece, and a backlog never one long stall. Pieces are kept as they
-  // came and dropped once written, so a backlog is never copied and shrinks as the page grows.
+  // came and dropped once written, so a backlog is never copied again and shrinks as the page grows.
   void natijagaQosh(std::string parcha);
   void flushStream();
   void ishTugadi();
