@@ -171,9 +171,8 @@ class Ochuvchi {
   // that zlib checks the gzip trailer: a stream without its checksum and length is refused. The
   // padding counts against the size limit.
   bool oxirigacha(std::string& xato) {
-    std::vector<unsigned char> bufer(64 * kBlok);
     for (;;) {
-      const int k = gzread(gz_, bufer.data(), static_cast<unsigned>(bufer.size()));
+      const int k = gzread(gz_, bufer_.data(), static_cast<unsigned>(bufer_.size()));
       // At the end of the input gzread answers 0 even in the middle of a stream; gzerror then
       // says Z_BUF_ERROR instead of Z_OK.
       int holat = Z_OK;
@@ -199,18 +198,19 @@ class Ochuvchi {
     return true;
   }
 
-  // Reads a member's data (padded to whole blocks) into matn or the file descriptor fd.
+  // Reads a member's data (padded to whole blocks) into matn (its size known: at most a mebibyte)
+  // or the file descriptor fd.
   bool malumot(std::uint64_t hajm, std::string* matn, int fd, std::string& xato) {
-    std::vector<unsigned char> bufer(64 * kBlok);
+    if (matn) matn->reserve(static_cast<std::size_t>(hajm));
     std::uint64_t qolgan = (hajm + kBlok - 1) / kBlok * kBlok;
     std::uint64_t foydali = hajm;
     while (qolgan > 0) {
-      std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(qolgan, bufer.size()));
-      if (!oqi(bufer.data(), n, xato)) return false;
+      std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(qolgan, bufer_.size()));
+      if (!oqi(bufer_.data(), n, xato)) return false;
       std::size_t k = static_cast<std::size_t>(std::min<std::uint64_t>(foydali, n));
-      if (matn) matn->append(reinterpret_cast<const char*>(bufer.data()), k);
+      if (matn) matn->append(reinterpret_cast<const char*>(bufer_.data()), k);
       for (std::size_t yozilgan = 0; fd >= 0 && yozilgan < k;) {
-        ssize_t w = ::write(fd, bufer.data() + yozilgan, k - yozilgan);
+        ssize_t w = ::write(fd, bufer_.data() + yozilgan, k - yozilgan);
         if (w < 0 && errno == EINTR) continue;
         if (w <= 0) return yomon(xato, std::string("yozib boʻlmadi: ") + std::strerror(errno));
         yozilgan += static_cast<std::size_t>(w);
@@ -316,24 +316,25 @@ class Ochuvchi {
   const TarTartibi& tartib_;
   std::uint64_t jami_ = 0;
   std::size_t yozuvlar_ = 0;
+  // One buffer for every member's data: archives hold thousands of small members.
+  std::vector<unsigned char> bufer_ = std::vector<unsigned char>(64 * kBlok);
 };
+
+Error<UnpackError> ochilmadi(std::string sabab) { return {UnpackError::failed, std::move(sabab)}; }
 
 }  // namespace
 
-bool tarGzOch(int arxiv, const std::filesystem::path& papka, std::string& xato, const std::function<void(double)>& jarayon,
-              std::uint64_t chegara, const TarTartibi& tartib) {
+UnpackResult tarGzOch(int arxiv, const std::filesystem::path& papka, const std::function<void(double)>& jarayon,
+                      std::uint64_t chegara, const TarTartibi& tartib) {
   UniqueFd kirish(::fcntl(arxiv, F_DUPFD_CLOEXEC, 0));
   struct stat st {};
-  if (kirish.get() < 0 || ::fstat(kirish.get(), &st) != 0 || ::lseek(kirish.get(), 0, SEEK_SET) != 0) {
-    xato = std::string("arxiv oʻqilmadi: ") + std::strerror(errno);
-    return false;
-  }
+  if (kirish.get() < 0 || ::fstat(kirish.get(), &st) != 0 || ::lseek(kirish.get(), 0, SEEK_SET) != 0)
+    return ochilmadi(std::string("arxiv oʻqilmadi: ") + std::strerror(errno));
   std::error_code ec;
   if (papka.has_parent_path()) std::filesystem::create_directories(papka.parent_path(), ec);
-  if (::mkdir(papka.c_str(), 0755) != 0) {
-    xato = "papka yaratilmadi: " + papka.string() + " (" + std::strerror(errno) + ")";
-    return false;
-  }
+  if (::mkdir(papka.c_str(), 0755) != 0)
+    return ochilmadi("papka yaratilmadi: " + papka.string() + " (" + std::strerror(errno) + ")");
+  std::string xato;
   bool ok = false;
   {
     UniqueFd ildiz(::open(papka.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -342,7 +343,9 @@ bool tarGzOch(int arxiv, const std::filesystem::path& papka, std::string& xato, 
     if (!gz.f) {
       xato = "arxiv ochilmadi";
     } else {
-      gzbuffer(gz.f, 1 << 16);
+      // Four times zlib's default; zlib allocates three times this per open, and larger reads gain
+      // nothing measurable.
+      gzbuffer(gz.f, 1 << 15);
       // zlib would read a file without the gzip header as it stands; tar -xzf refuses it.
       if (gzdirect(gz.f)) {
         xato = "arxiv gzip bilan siqilmagan";
@@ -357,21 +360,17 @@ bool tarGzOch(int arxiv, const std::filesystem::path& papka, std::string& xato, 
       }
     }
   }
-  if (!ok) {
-    if (const WriteResult ochirildi = removeTree(papka); !ochirildi)
-      xato += "; papka oʻchirilmadi: " + ochirildi.error().text;
-  }
-  return ok;
+  if (ok) return {};
+  if (const WriteResult ochirildi = removeTree(papka); !ochirildi)
+    xato += "; papka oʻchirilmadi: " + ochirildi.error().text;
+  return ochilmadi(std::move(xato));
 }
 
-bool tarGzOch(const std::filesystem::path& arxiv, const std::filesystem::path& papka, std::string& xato,
-              const std::function<void(double)>& jarayon, std::uint64_t chegara, const TarTartibi& tartib) {
+UnpackResult tarGzOch(const std::filesystem::path& arxiv, const std::filesystem::path& papka,
+                      const std::function<void(double)>& jarayon, std::uint64_t chegara, const TarTartibi& tartib) {
   UniqueFd kirish(::open(arxiv.c_str(), O_RDONLY | O_CLOEXEC));
-  if (kirish.get() < 0) {
-    xato = "arxiv ochilmadi: " + arxiv.string();
-    return false;
-  }
-  return tarGzOch(kirish.get(), papka, xato, jarayon, chegara, tartib);
+  if (kirish.get() < 0) return ochilmadi("arxiv ochilmadi: " + arxiv.string());
+  return tarGzOch(kirish.get(), papka, jarayon, chegara, tartib);
 }
 
 }  // namespace zarvo

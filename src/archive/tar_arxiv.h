@@ -14,9 +14,9 @@
 // tartib.yozuvlarChegarasi headers and folders made ends the unpacking with an error. A
 // regular member whose name ends in "/" is a folder, as tar reads old archives. Files get mode 0755
 // when the archive marks them executable, else 0644; folders 0755; owners are never set. Every
-// file and folder is flushed to disk (one syncfs of their volume) before it returns true. On an
+// file and folder is flushed to disk (one syncfs of their volume) before it succeeds. On an
 // error the partly filled `papka` is removed (removeTree, whatever its depth); when even that
-// fails, `xato` says so too.
+// fails, the error's text says so too. The text gives the reason in Uzbek.
 // `jarayon`, when set, gets the fraction of the compressed file read so far, on the calling
 // thread. Blocking; any thread.
 //
@@ -31,7 +31,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <string>
+
+#include "core/result.h"
 
 namespace zarvo {
 
@@ -45,11 +46,15 @@ struct TarTartibi {
   std::size_t yozuvlarChegarasi = 10'000;
 };
 
-bool tarGzOch(int arxiv, const std::filesystem::path& papka, std::string& xato,
-              const std::function<void(double)>& jarayon = {}, std::uint64_t chegara = 4ull << 30,
-              const TarTartibi& tartib = {});
-bool tarGzOch(const std::filesystem::path& arxiv, const std::filesystem::path& papka, std::string& xato,
-              const std::function<void(double)>& jarayon = {}, std::uint64_t chegara = 4ull << 30,
-              const TarTartibi& tartib = {});
+// One kind: every caller reports the reason and treats the archive as unusable, whatever failed.
+enum class UnpackError { failed };
+
+using UnpackResult = Result<void, UnpackError>;
+
+UnpackResult tarGzOch(int arxiv, const std::filesystem::path& papka, const std::function<void(double)>& jarayon = {},
+                      std::uint64_t chegara = 4ull << 30, const TarTartibi& tartib = {});
+UnpackResult tarGzOch(const std::filesystem::path& arxiv, const std::filesystem::path& papka,
+                      const std::function<void(double)>& jarayon = {}, std::uint64_t chegara = 4ull << 30,
+                      const TarTartibi& tartib = {});
 
 }  // namespace zarvo

@@ -14,9 +14,14 @@ namespace {
 // Cluster boundaries as UTF-16 offsets into u.
 std::vector<int32_t> boundaries(const icu::UnicodeString& u) {
   std::vector<int32_t> out;
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-  if (U_FAILURE(status) || !it) {
+  // Made once per thread: making one loads its rules, which cost far more than a short text's walk.
+  thread_local const std::unique_ptr<icu::BreakIterator> it = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> made(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status)) made.reset();
+    return made;
+  }();
+  if (!it) {
     for (int32_t i = 0; i <= u.length(); i = u.moveIndex32(i, 1)) {
       out.push_back(i);
       if (i == u.length()) break;

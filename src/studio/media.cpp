@@ -31,8 +31,10 @@ namespace fs = std::filesystem;
 // Seeking lands this far before the span, so the decoder's warm-up (bit reservoir, priming) lies
 // in the samples that are dropped.
 constexpr double oldindanOqish = 0.5;
-// Room reserved at most for a span whose length only a container's estimate tells.
+// Room reserved at most for a span whose length only a container's estimate tells, and the room
+// reserved before any audio has come, in seconds.
 constexpr double enKattaZaxira = 5460;
+constexpr std::size_t birinchiZaxira = 10;
 
 struct FormatYopuvchi {
   void operator()(AVFormatContext* p) const { avformat_close_input(&p); }
@@ -313,8 +315,11 @@ MediaNatija<std::vector<float>> namunalarniOqi(const fs::path& fayl, double bosh
   const int64_t kerakOxir = std::isfinite(span) ? kerakBosh + std::llround(span * namunaTezligi)
                                                 : std::numeric_limits<int64_t>::max();
 
+  // Room for the whole span in one step, so that a long read is never copied while it grows; taken
+  // once the audio outgrows a first few seconds, since a header may claim hours for a file of seconds.
   std::vector<float> natija;
-  natija.reserve(static_cast<std::size_t>(std::min(olchov, enKattaZaxira) * namunaTezligi) + namunaTezligi);
+  const auto zaxira = static_cast<std::size_t>(std::min(olchov, enKattaZaxira) * namunaTezligi) + namunaTezligi;
+  natija.reserve(std::min<std::size_t>(zaxira, birinchiZaxira * namunaTezligi));
 
   const double tb = av_q2d(st->time_base);
   const double start = boshlanishi(st);
@@ -350,7 +355,11 @@ MediaNatija<std::vector<float>> namunalarniOqi(const fs::path& fayl, double bosh
     const int64_t a = joy, b = joy + static_cast<int64_t>(bolak.size());
     joy = b;
     const int64_t i0 = std::max(a, kerakBosh), i1 = std::min(b, kerakOxir);
-    if (i1 > i0) natija.insert(natija.end(), bolak.begin() + (i0 - a), bolak.begin() + (i1 - a));
+    if (i1 > i0) {
+      const auto kerak = natija.size() + static_cast<std::size_t>(i1 - i0);
+      if (kerak > natija.capacity() && natija.capacity() < zaxira) natija.reserve(std::max(kerak, zaxira));
+      natija.insert(natija.end(), bolak.begin() + (i0 - a), bolak.begin() + (i1 - a));
+    }
     if (b >= kerakOxir) tugadi = true;
     const double ulush = std::min(static_cast<double>(natija.size()) / namunaTezligi / olchov, 1.0);
     if (ulush - oxirgi > 0.02 && ulush < 1.0) {

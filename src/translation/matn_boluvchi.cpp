@@ -103,29 +103,35 @@ icu::BreakIterator* jumlaIteratori() {
   return it.get();
 }
 
-// The user-perceived characters of s, as [start, end) ranges.
-std::vector<Qism> belgilar(const UnicodeString& s) {
-  std::vector<Qism> natija;
+// Calls f(bosh, oxir) for each user-perceived character [bosh, oxir) of s, in order, until f
+// answers false. f must not walk characters itself (the iterator is this thread's one).
+template <typename F>
+void belgilarBoyicha(const UnicodeString& s, F f) {
   icu::BreakIterator* it = belgiIteratori();
   if (!it) {
-    for (int32_t i = 0; i < s.length(); i = s.moveIndex32(i, 1)) natija.push_back({i, s.moveIndex32(i, 1)});
-    return natija;
+    for (int32_t i = 0; i < s.length();) {
+      const int32_t j = s.moveIndex32(i, 1);
+      if (!f(i, j)) return;
+      i = j;
+    }
+    return;
   }
   it->setText(s);
   int32_t bosh = it->first();
   for (int32_t oxir = it->next(); oxir != icu::BreakIterator::DONE; oxir = it->next()) {
-    natija.push_back({bosh, oxir});
+    if (!f(bosh, oxir)) return;
     bosh = oxir;
   }
-  return natija;
 }
 
 bool harfYokiRaqamBor(const UnicodeString& s) {
-  for (const Qism& b : belgilar(s)) {
-    const UChar32 c = s.char32At(b.bosh);
-    if (harfmi(c) || raqammi(c)) return true;
-  }
-  return false;
+  bool bor = false;
+  belgilarBoyicha(s, [&](int32_t bosh, int32_t) {
+    const UChar32 c = s.char32At(bosh);
+    bor = harfmi(c) || raqammi(c);
+    return !bor;
+  });
+  return bor;
 }
 
 // ---- The link detector: web addresses with a scheme or starting "www.", and e-mail addresses.
@@ -136,10 +142,11 @@ bool sozIchidami(const UnicodeString& s, int32_t i) {
   return harfmi(c) || raqammi(c);
 }
 
-bool boshlanadimi(const UnicodeString& s, int32_t i, const UnicodeString& p) {
-  // The first letter alone turns away almost every place, before the costlier comparison.
-  return s.length() - i >= p.length() && u_tolower(s.charAt(i)) == p.charAt(0) &&
-         s.caseCompare(i, p.length(), p, U_FOLD_CASE_DEFAULT) == 0;
+// p at i, in any case; bosh is the unit at i in lower case, which alone turns away almost every place
+// before the costlier comparison.
+bool boshlanadimi(const UnicodeString& s, int32_t i, UChar32 bosh, std::u16string_view p) {
+  const auto n = static_cast<int32_t>(p.size());
+  return bosh == p[0] && s.length() - i >= n && s.caseCompare(i, n, p.data(), 0, n, U_FOLD_CASE_DEFAULT) == 0;
 }
 
 bool manzilBelgisimi(UChar32 c) {
@@ -178,22 +185,23 @@ int32_t manzilOxiri(const UnicodeString& s, int32_t bosh, int32_t oxir) {
 }
 
 void manzillar(const UnicodeString& s, std::vector<Qism>& natija) {
-  static const UnicodeString kPrefikslar[] = {u"https://", u"http://", u"ftp://", u"www."};
+  static constexpr std::u16string_view kPrefikslar[] = {u"https://", u"http://", u"ftp://", u"www."};
+  const char16_t* birliklar = s.getBuffer();
   for (int32_t i = 0; i < s.length();) {
-    const UnicodeString* topildi = nullptr;
-    if (!sozIchidami(s, i)) {
-      for (const UnicodeString& p : kPrefikslar) {
-        if (boshlanadimi(s, i, p)) {
-          topildi = &p;
-          break;
-        }
+    std::size_t topildi = 0;  // the length of the scheme found
+    const UChar32 bosh = u_tolower(birliklar[i]);
+    for (const std::u16string_view p : kPrefikslar) {
+      if (boshlanadimi(s, i, bosh, p)) {
+        topildi = p.size();
+        break;
       }
     }
-    if (!topildi) {
+    if (topildi > 0 && sozIchidami(s, i)) topildi = 0;
+    if (topildi == 0) {
       i = s.moveIndex32(i, 1);
       continue;
     }
-    const int32_t tana = i + topildi->length();
+    const int32_t tana = i + static_cast<int32_t>(topildi);
     int32_t j = tana;
     while (j < s.length() && manzilBelgisimi(s.char32At(j))) j = s.moveIndex32(j, 1);
     const int32_t oxir = manzilOxiri(s, tana, j);
@@ -305,18 +313,18 @@ class Bolaklar {
 
 Bolak bolakYasa(const UnicodeString& parcha) {
   UnicodeString matn, emoji;
-  for (const Qism& b : belgilar(parcha)) {
-    const UnicodeString belgi(parcha, b.bosh, b.oxir - b.bosh);
-    const UChar32 c = parcha.char32At(b.bosh);
+  belgilarBoyicha(parcha, [&](int32_t bosh, int32_t oxir) {
+    const UChar32 c = parcha.char32At(bosh);
     if (c == 0x2014 || c == 0x2013) {
       matn.append(u'-');
-      matn.append(UnicodeString(belgi, U16_LENGTH(c)));
+      matn.append(parcha, bosh + U16_LENGTH(c), oxir - bosh - U16_LENGTH(c));
     } else if (!harfmi(c) && !raqammi(c) && !tinishmi(c) && !boshJoymi(c) && emojimi(c)) {
-      emoji.append(belgi);
+      emoji.append(parcha, bosh, oxir - bosh);
     } else {
-      matn.append(belgi);
+      matn.append(parcha, bosh, oxir - bosh);
     }
-  }
+    return true;
+  });
   matn = boshliqsiz(utf16(collapseSpaces(utf8(matn))));
   if (!harfYokiRaqamBor(matn)) return Bolak::xom(utf8(parcha));
   const UnicodeString e = boshliqsiz(emoji);

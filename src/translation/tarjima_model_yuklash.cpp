@@ -88,9 +88,8 @@ DownloadResult ochish(const std::shared_ptr<Holat>& h, const std::optional<Path>
   if (!ochir(yangi)) return ochibBolmadi();
   if (!std::filesystem::create_directory(yangi, ec) || !std::filesystem::remove(yangi, ec)) return ochibBolmadi();
 
-  std::string xato;
-  const bool ochildi = tarGzOch(arxiv, yangi, xato, {}, 4ull << 30, TarTartibi{1, false});
-  const std::optional<std::string> yaroqsiz = ochildi ? yaroqsizlik(yangi) : xato;
+  const UnpackResult ochildi = tarGzOch(arxiv, yangi, {}, 4ull << 30, TarTartibi{1, false});
+  const std::optional<std::string> yaroqsiz = ochildi ? yaroqsizlik(yangi) : ochildi.error().text;
   if (yaroqsiz) {
     ochir(yangi);
     std::filesystem::remove(arxiv, ec);

@@ -159,8 +159,8 @@ void LinuxUpdater::yukla(const UpdateItem& item) {
     });
   };
   ish.prepare = [joylashuv, versiya = item.versiya]() -> std::optional<DownloadResult> {
-    std::string xato;
-    if (!joylashuv.sweepLeftovers(versiya, xato)) VumraLog::write("yangilanish: eski qoldiq oʻchirilmadi — " + xato);
+    if (const OrnatishJoylashuvi::Natija supurildi = joylashuv.sweepLeftovers(versiya); !supurildi)
+      VumraLog::write("yangilanish: eski qoldiq oʻchirilmadi — " + supurildi.error().text);
     return std::nullopt;
   };
   ish.complete = [item, kalit = s_.ochiqKalit, joylashuv, kod, korsat](const DownloadJob::Path& qism,
@@ -177,14 +177,13 @@ void LinuxUpdater::yukla(const UpdateItem& item) {
     }
     baytlar.reset();
     korsat([](UpdateUserDriver& h) { h.showExtractionStarted(); });
-    std::string xato;
-    bool ok = joylashuv.sahnala(arxiv.get(), item.versiya, xato, [korsat](double ulush) {
+    const OrnatishJoylashuvi::Natija sahnalandi = joylashuv.sahnala(arxiv.get(), item.versiya, [korsat](double ulush) {
       korsat([ulush](UpdateUserDriver& h) { h.showExtractionProgress(ulush); });
     });
     std::filesystem::remove(qism, ec);
-    if (!ok) {
+    if (!sahnalandi) {
       *kod = UpdateErrors::ochishXatosi;
-      return DownloadError::rejected(xato);
+      return DownloadError::rejected(sahnalandi.error().text);
     }
     return item.hajm;
   };
@@ -242,13 +241,13 @@ void LinuxUpdater::ornatVaQaytaOch(const UpdateItem& item) {
     ++tsikl_;
   }
   haydovchi_.showInstallingUpdate();
-  std::string xato;
-  if (!s_.joylashuv->almashtir(item.versiya, xato)) {
-    xatoBilanTugat(UpdateErrors::ornatishXatosi, "oʻrnatib boʻlmadi: " + xato);
+  if (const OrnatishJoylashuvi::Natija almashdi = s_.joylashuv->almashtir(item.versiya); !almashdi) {
+    xatoBilanTugat(UpdateErrors::ornatishXatosi, "oʻrnatib boʻlmadi: " + almashdi.error().text);
     return;
   }
   tayyor_.reset();
   VumraLog::write("yangilanish: " + item.versiya + " oʻrnatildi — qayta ochilmoqda");
+  std::string xato;
   if (!s_.qaytaOch || !s_.qaytaOch(s_.joylashuv->dastur(), {}, xato)) {
     VumraLog::write("yangilanish: qayta ochilmadi — " + xato);
   }
@@ -258,12 +257,11 @@ void LinuxUpdater::ornatVaQaytaOch(const UpdateItem& item) {
 
 void LinuxUpdater::ilovaYopilmoqda() {
   if (!tayyor_) return;
-  std::string xato;
-  if (s_.joylashuv->almashtir(tayyor_->versiya, xato)) {
+  if (const OrnatishJoylashuvi::Natija almashdi = s_.joylashuv->almashtir(tayyor_->versiya); almashdi) {
     VumraLog::write("yangilanish: " + tayyor_->versiya + " chiqishda oʻrnatildi");
     tayyor_.reset();
   } else {
-    VumraLog::write("yangilanish: chiqishda oʻrnatilmadi — " + xato);
+    VumraLog::write("yangilanish: chiqishda oʻrnatilmadi — " + almashdi.error().text);
   }
 }
 

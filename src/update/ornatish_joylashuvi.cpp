@@ -20,25 +20,30 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using Natija = OrnatishJoylashuvi::Natija;
+
+Error<InstallError> xatolik(std::string sabab) { return {InstallError::failed, std::move(sabab)}; }
+
 // Flushes a folder's entries (a rename or a new link in it) to disk.
-bool papkaniSaqla(const fs::path& papka, std::string& xato) {
+Natija papkaniSaqla(const fs::path& papka) {
   int fd = ::open(papka.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   const bool ok = fd >= 0 && ::fsync(fd) == 0;
-  if (!ok) xato = "diskka yozilmadi: " + papka.string() + " (" + std::strerror(errno) + ")";
+  const int sabab = errno;
   if (fd >= 0) ::close(fd);
-  return ok;
+  if (!ok) return xatolik("diskka yozilmadi: " + papka.string() + " (" + std::strerror(sabab) + ")");
+  return {};
 }
 
-// Replaces (or makes) `yol` by a symbolic link to `nishon` with one rename, on disk when it returns.
-bool havolaQoy(const fs::path& yol, const fs::path& nishon, std::string& xato) {
+// Replaces (or makes) `yol` by a symbolic link to `nishon` with one rename, on disk when it succeeds.
+Natija havolaQoy(const fs::path& yol, const fs::path& nishon) {
   fs::path vaqtincha = yol.parent_path() / ("." + yol.filename().string() + "-" + std::to_string(::getpid()));
   ::unlink(vaqtincha.c_str());
   if (::symlink(nishon.c_str(), vaqtincha.c_str()) != 0 || ::rename(vaqtincha.c_str(), yol.c_str()) != 0) {
-    xato = "havola qoʻyilmadi: " + yol.string() + " (" + std::strerror(errno) + ")";
+    Natija xato = xatolik("havola qoʻyilmadi: " + yol.string() + " (" + std::strerror(errno) + ")");
     ::unlink(vaqtincha.c_str());
-    return false;
+    return xato;
   }
-  return papkaniSaqla(yol.parent_path(), xato);
+  return papkaniSaqla(yol.parent_path());
 }
 
 // The version the unpacked tree says it is: share/zarvo/versiya, written by the build. The feed's
@@ -77,70 +82,52 @@ std::optional<std::string> OrnatishJoylashuvi::joriy() const {
   return nishon.filename().string();
 }
 
-bool OrnatishJoylashuvi::sahnala(int arxiv, const std::string& versiya, std::string& xato,
-                                 const std::function<void(double)>& jarayon) const {
-  if (!YangilanishSiyosati::versiyaFormatimi(versiya)) {
-    xato = "versiya nomi notoʻgʻri";
-    return false;
-  }
-  if (joriy() == versiya) {
-    xato = versiya + " allaqachon oʻrnatilgan";
-    return false;
-  }
+Natija OrnatishJoylashuvi::sahnala(int arxiv, const std::string& versiya,
+                                   const std::function<void(double)>& jarayon) const {
+  if (!YangilanishSiyosati::versiyaFormatimi(versiya)) return xatolik("versiya nomi notoʻgʻri");
+  if (joriy() == versiya) return xatolik(versiya + " allaqachon oʻrnatilgan");
   Path qisman = ildiz_ / ("." + versiya + ".qisman");
-  if (const WriteResult ochirildi = removeTree(qisman); !ochirildi) {
-    xato = "papka oʻchirilmadi: " + ochirildi.error().text;
-    return false;
-  }
-  if (!makeFolders(ildiz_)) {
-    xato = "papka yaratilmadi: " + ildiz_.string();
-    return false;
-  }
-  if (!tarGzOch(arxiv, qisman, xato, jarayon)) return false;
+  if (const WriteResult ochirildi = removeTree(qisman); !ochirildi)
+    return xatolik("papka oʻchirilmadi: " + ochirildi.error().text);
+  if (!makeFolders(ildiz_)) return xatolik("papka yaratilmadi: " + ildiz_.string());
+  if (const UnpackResult ochildi = tarGzOch(arxiv, qisman, jarayon); !ochildi) return xatolik(ochildi.error().text);
+  // From here on a failure removes the unpacked tree.
+  auto tashla = [&](std::string sabab) {
+    removeTree(qisman);
+    return xatolik(std::move(sabab));
+  };
   struct stat st {};
   Path dastur = qisman / "bin" / "zarvo";
-  if (::lstat(dastur.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !(st.st_mode & S_IXUSR)) {
-    xato = "arxivda bin/zarvo yoʻq";
-    removeTree(qisman);
-    return false;
-  }
-  if (std::optional<std::string> ichki = ichkiVersiya(qisman); ichki != versiya) {
-    xato = "arxiv " + versiya + " emas (ichida: " + ichki.value_or("versiya yoʻq") + ")";
-    removeTree(qisman);
-    return false;
-  }
+  if (::lstat(dastur.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !(st.st_mode & S_IXUSR))
+    return tashla("arxivda bin/zarvo yoʻq");
+  if (std::optional<std::string> ichki = ichkiVersiya(qisman); ichki != versiya)
+    return tashla("arxiv " + versiya + " emas (ichida: " + ichki.value_or("versiya yoʻq") + ")");
   Path manzil = versiyaPapkasi(versiya);
-  if (const WriteResult ochirildi = removeTree(manzil); !ochirildi) {
-    xato = "papka oʻchirilmadi: " + ochirildi.error().text;
-    removeTree(qisman);
-    return false;
-  }
-  if (::rename(qisman.c_str(), manzil.c_str()) != 0) {
-    xato = "papka koʻchirilmadi: " + manzil.string() + " (" + std::strerror(errno) + ")";
-    removeTree(qisman);
-    return false;
-  }
-  return papkaniSaqla(ildiz_, xato);
+  if (const WriteResult ochirildi = removeTree(manzil); !ochirildi)
+    return tashla("papka oʻchirilmadi: " + ochirildi.error().text);
+  if (::rename(qisman.c_str(), manzil.c_str()) != 0)
+    return tashla("papka koʻchirilmadi: " + manzil.string() + " (" + std::strerror(errno) + ")");
+  return papkaniSaqla(ildiz_);
 }
 
-bool OrnatishJoylashuvi::almashtir(const std::string& versiya, std::string& xato) const {
+Natija OrnatishJoylashuvi::almashtir(const std::string& versiya) const {
   std::error_code ec;
-  if (!YangilanishSiyosati::versiyaFormatimi(versiya) || !fs::is_directory(versiyaPapkasi(versiya), ec)) {
-    xato = versiya + " tayyorlanmagan";
-    return false;
-  }
+  if (!YangilanishSiyosati::versiyaFormatimi(versiya) || !fs::is_directory(versiyaPapkasi(versiya), ec))
+    return xatolik(versiya + " tayyorlanmagan");
   std::optional<std::string> oldingi = joriy();
-  if (!havolaQoy(ildiz_ / "current", versiya, xato)) return false;
-  if (!makeFolders(ishgaTushiruvchi_.parent_path()) || !havolaQoy(ishgaTushiruvchi_, dastur(), xato)) return false;
+  if (Natija qoyildi = havolaQoy(ildiz_ / "current", versiya); !qoyildi) return qoyildi;
+  if (!makeFolders(ishgaTushiruvchi_.parent_path()))
+    return xatolik("papka yaratilmadi: " + ishgaTushiruvchi_.parent_path().string());
+  if (Natija qoyildi = havolaQoy(ishgaTushiruvchi_, dastur()); !qoyildi) return qoyildi;
   for (const fs::directory_entry& e : fs::directory_iterator(ildiz_, ec)) {
     std::string nom = e.path().filename().string();
     if (nom == versiya || nom == oldingi || nom == "current" || !YangilanishSiyosati::versiyaFormatimi(nom)) continue;
     removeTree(e.path());
   }
-  return true;
+  return {};
 }
 
-bool OrnatishJoylashuvi::sweepLeftovers(const std::string& versiya, std::string& xato) const {
+Natija OrnatishJoylashuvi::sweepLeftovers(const std::string& versiya) const {
   std::vector<Path> qoldiqlar;
   std::error_code ec;
   for (const fs::directory_entry& e : fs::directory_iterator(ildiz_, ec)) {
@@ -153,12 +140,12 @@ bool OrnatishJoylashuvi::sweepLeftovers(const std::string& versiya, std::string&
   for (const fs::directory_entry& e : fs::directory_iterator(saqlanadi.parent_path(), ec)) {
     if (e.path() != saqlanadi) qoldiqlar.push_back(e.path());
   }
-  bool hammasi = true;
+  Natija natija;
   for (const Path& p : qoldiqlar) {
     const WriteResult ochirildi = removeTree(p);
-    if (!ochirildi && std::exchange(hammasi, false)) xato = ochirildi.error().text;
+    if (!ochirildi && natija) natija = xatolik(ochirildi.error().text);
   }
-  return hammasi;
+  return natija;
 }
 
 }  // namespace zarvo

@@ -7,7 +7,8 @@
 // makes them. A new version is unpacked beside the others (sahnala) and becomes current by one
 // atomic rename of the link (almashtir), so a running copy and a crash at any moment leave a
 // working installation. Version names are checked version texts, so they are plain folder names.
-// Blocking file work; any thread, one operation at a time per layout.
+// A step that fails answers with an InstallError whose text gives the reason in Uzbek, for the
+// update window and the log. Blocking file work; any thread, one operation at a time per layout.
 #pragma once
 
 #include <filesystem>
@@ -15,11 +16,17 @@
 #include <optional>
 #include <string>
 
+#include "core/result.h"
+
 namespace zarvo {
+
+// One kind: every caller reports the reason and goes on the same way, whatever failed.
+enum class InstallError { failed };
 
 class OrnatishJoylashuvi {
  public:
   using Path = std::filesystem::path;
+  using Natija = Result<void, InstallError>;
 
   OrnatishJoylashuvi(Path ildiz, Path ishgaTushiruvchi)
       : ildiz_(std::move(ildiz)), ishgaTushiruvchi_(std::move(ishgaTushiruvchi)) {}
@@ -44,18 +51,16 @@ class OrnatishJoylashuvi {
   // Unpacks the verified gzip tar archive open as `arxiv` (the descriptor its bytes were verified
   // through) as `versiya` beside the others. The archive must hold bin/zarvo as an executable file
   // and share/zarvo/versiya naming `versiya` itself. An earlier unpacking of the same version that
-  // is not current is replaced. On disk when it returns true; false with the reason, and nothing
-  // is left behind then.
-  bool sahnala(int arxiv, const std::string& versiya, std::string& xato,
-               const std::function<void(double)>& jarayon = {}) const;
+  // is not current is replaced. On disk when it succeeds; on an error nothing is left behind.
+  Natija sahnala(int arxiv, const std::string& versiya, const std::function<void(double)>& jarayon = {}) const;
   // Makes a staged `versiya` current, points the launcher link through `current`, and removes the
   // versions other than the new one and the one that was current. Each link is on disk before the
-  // next step. False with the reason.
-  bool almashtir(const std::string& versiya, std::string& xato) const;
+  // next step.
+  Natija almashtir(const std::string& versiya) const;
   // Removes what earlier attempts of any version left: every ".<version>.qisman" unpacking
   // folder and everything in the download folder but partFile(versiya), kept to be resumed.
-  // False with the first failure's reason; the others are still removed.
-  bool sweepLeftovers(const std::string& versiya, std::string& xato) const;
+  // The error carries the first failure's reason; the others are still removed.
+  Natija sweepLeftovers(const std::string& versiya) const;
 
  private:
   Path ildiz_;

@@ -31,9 +31,9 @@ class ArxivTest : public ::testing::Test {
   fs::path arxiv = dir.path() / "a.tar.gz";
   fs::path papka = dir.path() / "chiqish" / "ichki";
 
-  bool och(const std::string& baytlar, std::string& xato, std::uint64_t chegara = 1 << 20) {
+  UnpackResult och(const std::string& baytlar, std::uint64_t chegara = 1 << 20) {
     EXPECT_TRUE(writeFileAtomically(arxiv, baytlar));
-    return tarGzOch(arxiv, papka, xato, {}, chegara);
+    return tarGzOch(arxiv, papka, {}, chegara);
   }
 };
 
@@ -52,10 +52,10 @@ TEST_F(ArxivTest, UnpacksFilesFoldersModesAndInnerLinks) {
                           {.nom = "eski/ichki/", .tur = '\0'},
                           {.nom = "eski/ichki/b.txt", .malumot = "b"},
                           {.nom = chuqur(tarMaxDepth), .malumot = "!"}})));
-  std::string xato;
   UniqueFd fd(::open(arxiv.c_str(), O_RDONLY));
   ASSERT_EQ(::lseek(fd.get(), 100, SEEK_SET), 100);  // read from the first byte wherever the descriptor stands
-  ASSERT_TRUE(tarGzOch(fd.get(), papka, xato, [&](double u) { ulushlar.push_back(u); })) << xato;
+  const UnpackResult ochildi = tarGzOch(fd.get(), papka, [&](double u) { ulushlar.push_back(u); });
+  ASSERT_TRUE(ochildi) << ochildi.error().text;
   EXPECT_EQ(readWholeFile(papka / "bin/zarvo"), "ELF");
   EXPECT_EQ(readWholeFile(papka / "share/zarvo/a.txt"), std::string(3000, 'x'));
   EXPECT_EQ(readWholeFile(papka / "share" / uzun), "uzun");
@@ -139,26 +139,26 @@ TEST_F(ArxivTest, RefusesHostileOrBrokenArchivesAndLeavesNothing) {
   };
   for (const Holat& h : holatlar) {
     SCOPED_TRACE(h.nima);
-    std::string xato;
-    EXPECT_FALSE(och(h.baytlar, xato, 1000));
-    EXPECT_FALSE(xato.empty());
+    const UnpackResult ochildi = och(h.baytlar, 1000);
+    EXPECT_FALSE(ochildi);
+    if (!ochildi) {
+      EXPECT_FALSE(ochildi.error().text.empty());
+    }
     EXPECT_FALSE(fs::exists(papka));
     EXPECT_FALSE(fs::exists(dir.path() / "x"));
     EXPECT_FALSE(fs::exists(dir.path() / "chiqish" / "x"));
   }
   // A model archive whose gzip stream stops after the tar end blocks, as found in the wild.
   {
-    std::string xato;
-    EXPECT_FALSE(och(readWholeFile(fs::path(ZARVO_FIXTURES) / "bad-input/archive/gzip-without-trailer.tar.gz")
-                         .value_or(""),
-                     xato));
-    EXPECT_NE(xato.find("gzip"), std::string::npos) << xato;
+    const UnpackResult ochildi =
+        och(readWholeFile(fs::path(ZARVO_FIXTURES) / "bad-input/archive/gzip-without-trailer.tar.gz").value_or(""));
+    ASSERT_FALSE(ochildi);
+    EXPECT_NE(ochildi.error().text.find("gzip"), std::string::npos) << ochildi.error().text;
     EXPECT_FALSE(fs::exists(papka));
   }
   // The target folder must be new.
-  std::string xato;
   fs::create_directories(papka);
-  EXPECT_FALSE(och(test::tarGz({{.nom = "a", .malumot = "1"}}), xato));
+  EXPECT_FALSE(och(test::tarGz({{.nom = "a", .malumot = "1"}})));
 }
 
 TEST_F(ArxivTest, CapsTheNumberOfHeadersAndFolders) {
@@ -179,8 +179,8 @@ TEST_F(ArxivTest, CapsTheNumberOfHeadersAndFolders) {
     SCOPED_TRACE(azolar.size());
     fs::remove_all(papka);
     ASSERT_TRUE(writeFileAtomically(arxiv, test::tarGz(azolar)));
-    std::string xato;
-    EXPECT_EQ(tarGzOch(arxiv, papka, xato, {}, 1 << 20, tartib), ochiladi) << xato;
+    const UnpackResult ochildi = tarGzOch(arxiv, papka, {}, 1 << 20, tartib);
+    EXPECT_EQ(ochildi.ok(), ochiladi) << (ochildi ? "" : ochildi.error().text);
     EXPECT_EQ(fs::exists(papka), ochiladi);
   }
 }

@@ -1,6 +1,8 @@
 // fuzzHome(): a temporary folder made at first use, set as HOME and every XDG base folder so that
 // a reader that logs or moves a damaged file aside never touches the user's own files while
-// fuzzing. The folder belongs to one static object and is removed by its destructor when the
+// fuzzing. It is made in $TMPDIR when that is set, else in /dev/shm when the machine has that
+// memory-backed folder (the files the targets write each run then never wait for a disk), else in
+// the usual temporary folder. The folder belongs to one static object and is removed by its destructor when the
 // process exits normally; a process that crashed leaves its folder behind, so the first use also
 // removes the folders of this pattern whose process (named in the folder's name) is gone.
 // Call it before the reader runs.
@@ -23,7 +25,7 @@ namespace zarvo_fuzz {
 class FuzzHome {
  public:
   FuzzHome() {
-    const std::filesystem::path tmp = std::filesystem::temp_directory_path();
+    const std::filesystem::path tmp = base();
     sweepDeadHomes(tmp);
     std::string pattern = (tmp / (prefix() + std::to_string(getpid()) + ".XXXXXX")).string();
     FUZZ_CHECK(mkdtemp(pattern.data()) != nullptr);
@@ -44,6 +46,12 @@ class FuzzHome {
 
  private:
   static std::string prefix() { return "zarvo-fuzz-"; }
+
+  static std::filesystem::path base() {
+    const char* tmpdir = ::getenv("TMPDIR");
+    if ((tmpdir == nullptr || *tmpdir == '\0') && ::access("/dev/shm", W_OK | X_OK) == 0) return "/dev/shm";
+    return std::filesystem::temp_directory_path();
+  }
 
   // Only folders named exactly "zarvo-fuzz-<pid>.XXXXXX", owned by this user, whose pid is gone.
   static void sweepDeadHomes(const std::filesystem::path& tmp) {

@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto yoz = [&] { std::ofstream(arxiv, std::ios::binary | std::ios::trunc) << baytlar; };
   yoz();
   if (baytlar.rfind("\x1f\x8b", 0) != 0) {
-    std::string xato;
-    FUZZ_CHECK(!zarvo::tarGzOch(arxiv, papka, xato) && !xato.empty());
+    const zarvo::UnpackResult ochildi = zarvo::tarGzOch(arxiv, papka);
+    FUZZ_CHECK(!ochildi && !ochildi.error().text.empty());
     baytlar = zarvo::test::gzip(baytlar);
     yoz();
   }
@@ -45,13 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // (the first path piece dropped, no links).
   for (const zarvo::TarTartibi tartib : {zarvo::TarTartibi{}, zarvo::TarTartibi{1, false}}) {
     fs::remove_all(papka);
-    std::string xato;
-    const bool ochildi = zarvo::tarGzOch(arxiv, papka, xato, {}, 1 << 20, tartib);
+    const zarvo::UnpackResult ochildi = zarvo::tarGzOch(arxiv, papka, {}, 1 << 20, tartib);
 
     for (const auto& e : fs::directory_iterator(ish)) FUZZ_CHECK(e.path() == arxiv || e.path() == papka);
     if (!ochildi) {
       FUZZ_CHECK(!fs::exists(fs::symlink_status(papka)));
-      FUZZ_CHECK(!xato.empty());
+      FUZZ_CHECK(!ochildi.error().text.empty());
       continue;
     }
     for (auto it = fs::recursive_directory_iterator(papka); it != fs::recursive_directory_iterator(); ++it) {

@@ -12,7 +12,8 @@
 # fuzz_<name>, which runs the corpus and the BAD inputs through the entry point once each; the
 # target zarvo_fuzz_replays builds all of those programs.
 # A build configured with clang and -DZARVO_FUZZ=ON (scripts/fuzz makes one in build-fuzz) also
-# makes the libFuzzer program fuzz_<name> in <build>/fuzz/; `scripts/fuzz -t 60 <name>` runs it.
+# makes the libFuzzer program fuzz_<name> in <build>/fuzz/; `scripts/fuzz -t 60 <name>` runs it
+# with the flags in tests/fuzz/<name>.options, if there is one.
 function(zarvo_fuzz_target name)
   cmake_parse_arguments(F "" "" "SOURCES;LIBS;BAD;PACK" ${ARGN})
   set(corpus "${CMAKE_SOURCE_DIR}/tests/fuzz/corpus/${name}")

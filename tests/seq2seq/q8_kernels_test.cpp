@@ -60,13 +60,14 @@ std::vector<float> run(Q8Kernel kernel, const Problem& p) {
 // Shapes: one block, the tile widths 1 to 4 and their remainders, a long row.
 const size_t kShapes[][3] = {{3, 1, 1}, {17, 2, 2}, {9, 3, 3}, {33, 4, 4}, {5, 7, 5}, {6, 64, 9}};
 
-// The SIMD kernels' tiles: every column count up to two tiles and a remainder, rows whose blocks
-// fill whole groups of eight, end in a part group, or have fewer than one.
+// The SIMD kernels' tiles: every column count up to two tiles and a remainder; rows whose blocks
+// fill whole groups of eight, end in a part group, or have fewer than one; row counts below one
+// block of prepared rows and across several.
 std::vector<std::array<size_t, 3>> tileShapes() {
   std::vector<std::array<size_t, 3>> shapes;
   for (size_t blocks : {1, 5, 8, 13, 24}) {
     for (size_t columns = 1; columns <= 9; ++columns) {
-      shapes.push_back({columns % 2 ? 7u : 16u, blocks, columns});
+      shapes.push_back({columns % 2 ? 7u : 37u, blocks, columns});
     }
   }
   return shapes;

@@ -103,8 +103,7 @@ class LinuxUpdaterTest : public ::testing::Test {
   void SetUp() override {
     fs::create_directories(ildiz / "1.2.0" / "bin");
     ASSERT_TRUE(writeFileAtomically(ildiz / "1.2.0" / "bin" / "zarvo", "1.2.0", 0755));
-    std::string xato;
-    ASSERT_TRUE(joylashuv.almashtir("1.2.0", xato));
+    ASSERT_TRUE(joylashuv.almashtir("1.2.0"));
     arxivBer(test::tarGz(test::ornatmaAzolari("1.3.0")));
   }
 
@@ -214,8 +213,7 @@ TEST_F(LinuxUpdaterTest, InstallNowSwapsRelaunchesAndQuits) {
   // The same from the window's "install" answer.
   haydovchi.tayyorJavobi = UpdateChoice::install;
   auto ikkinchi = yarat();
-  std::string xato;
-  ASSERT_TRUE(joylashuv.almashtir("1.2.0", xato));
+  ASSERT_TRUE(joylashuv.almashtir("1.2.0"));
   fs::remove_all(ildiz / "1.3.0");
   tsiklniKut(*ikkinchi, true);
   EXPECT_EQ(joylashuv.joriy(), "1.3.0");

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 
 #include <cstdio>
-#include <string>
 
 #include "core/unique_fd.h"
 #include "update/ornatish_joylashuvi.h"
@@ -13,9 +12,10 @@ int main(int argc, char** argv) {
   if (argc != 5) return 2;
   zarvo::OrnatishJoylashuvi joylashuv(argv[1], argv[2]);
   zarvo::UniqueFd arxiv(::open(argv[3], O_RDONLY | O_CLOEXEC));
-  std::string xato;
-  if (!joylashuv.sahnala(arxiv.get(), argv[4], xato) || !joylashuv.almashtir(argv[4], xato)) {
-    std::fprintf(stderr, "%s\n", xato.c_str());
+  zarvo::OrnatishJoylashuvi::Natija natija = joylashuv.sahnala(arxiv.get(), argv[4]);
+  if (natija) natija = joylashuv.almashtir(argv[4]);
+  if (!natija) {
+    std::fprintf(stderr, "%s\n", natija.error().text.c_str());
     return 1;
   }
   return 0;

@@ -32,8 +32,8 @@ class JoylashuvTest : public ::testing::Test {
   void ornat(const std::string& v) {
     fs::create_directories(ildiz / v / "bin");
     ASSERT_TRUE(writeFileAtomically(ildiz / v / "bin" / "zarvo", v, 0755));
-    std::string xato;
-    ASSERT_TRUE(j.almashtir(v, xato)) << xato;
+    const OrnatishJoylashuvi::Natija almashdi = j.almashtir(v);
+    ASSERT_TRUE(almashdi) << almashdi.error().text;
   }
   // An archive of version v as the build makes it, open for reading.
   UniqueFd arxivi(const std::string& v, std::vector<TarAzo> azolar = {}) {
@@ -54,16 +54,17 @@ TEST_F(JoylashuvTest, StagesBesideAndSwapsTheCurrentLink) {
   EXPECT_EQ(topilgan->ishgaTushiruvchi(), fs::canonical(dir.path()) / "bin" / "zarvo");
   EXPECT_FALSE(OrnatishJoylashuvi::dasturdan("/proc/self/exe"));  // the test runs from the build tree
 
-  std::string xato;
-  ASSERT_TRUE(j.sahnala(arxivi("1.3.0").get(), "1.3.0", xato)) << xato;
+  const OrnatishJoylashuvi::Natija sahnalandi = j.sahnala(arxivi("1.3.0").get(), "1.3.0");
+  ASSERT_TRUE(sahnalandi) << sahnalandi.error().text;
   EXPECT_EQ(j.joriy(), "1.2.0");  // staged, not yet current
-  ASSERT_TRUE(j.almashtir("1.3.0", xato)) << xato;
+  const OrnatishJoylashuvi::Natija almashdi = j.almashtir("1.3.0");
+  ASSERT_TRUE(almashdi) << almashdi.error().text;
   EXPECT_EQ(j.joriy(), "1.3.0");
   EXPECT_EQ(readWholeFile(j.ishgaTushiruvchi()), "1.3.0");
 
   // The new and the previous version stay; older ones go.
-  ASSERT_TRUE(j.sahnala(arxivi("1.4.0").get(), "1.4.0", xato));
-  ASSERT_TRUE(j.almashtir("1.4.0", xato));
+  ASSERT_TRUE(j.sahnala(arxivi("1.4.0").get(), "1.4.0"));
+  ASSERT_TRUE(j.almashtir("1.4.0"));
   EXPECT_FALSE(fs::exists(ildiz / "1.2.0"));
   EXPECT_TRUE(fs::exists(ildiz / "1.3.0"));
   EXPECT_TRUE(fs::exists(ildiz / "1.4.0"));
@@ -71,17 +72,18 @@ TEST_F(JoylashuvTest, StagesBesideAndSwapsTheCurrentLink) {
   // Refused: no program inside, an archive of another version than it is staged as (an older
   // signed build under a newer label) or of no stated version, a bad version name, the current
   // version, an unstaged swap.
-  EXPECT_FALSE(j.sahnala(arxivi("1.5.0", {{.nom = "README", .malumot = "x"}}).get(), "1.5.0", xato));
+  auto rad = [](std::string sabab) { return OrnatishJoylashuvi::Natija({InstallError::failed, std::move(sabab)}); };
+  EXPECT_EQ(j.sahnala(arxivi("1.5.0", {{.nom = "README", .malumot = "x"}}).get(), "1.5.0"),
+            rad("arxivda bin/zarvo yoʻq"));
   EXPECT_FALSE(fs::exists(ildiz / "1.5.0"));
-  EXPECT_FALSE(j.sahnala(arxivi("1.3.0").get(), "9.9.9", xato));
-  EXPECT_EQ(xato, "arxiv 9.9.9 emas (ichida: 1.3.0)");
-  EXPECT_FALSE(j.sahnala(arxivi("1.5.0", {{.nom = "bin/zarvo", .malumot = "x", .rejim = 0755}}).get(), "1.5.0", xato));
-  EXPECT_EQ(xato, "arxiv 1.5.0 emas (ichida: versiya yoʻq)");
+  EXPECT_EQ(j.sahnala(arxivi("1.3.0").get(), "9.9.9"), rad("arxiv 9.9.9 emas (ichida: 1.3.0)"));
+  EXPECT_EQ(j.sahnala(arxivi("1.5.0", {{.nom = "bin/zarvo", .malumot = "x", .rejim = 0755}}).get(), "1.5.0"),
+            rad("arxiv 1.5.0 emas (ichida: versiya yoʻq)"));
   EXPECT_FALSE(fs::exists(ildiz / "9.9.9"));
   EXPECT_FALSE(fs::exists(ildiz / "1.5.0"));
-  EXPECT_FALSE(j.sahnala(arxivi("1.5.0").get(), "../1.5.0", xato));
-  EXPECT_FALSE(j.sahnala(arxivi("1.4.0").get(), "1.4.0", xato));
-  EXPECT_FALSE(j.almashtir("1.6.0", xato));
+  EXPECT_EQ(j.sahnala(arxivi("1.5.0").get(), "../1.5.0"), rad("versiya nomi notoʻgʻri"));
+  EXPECT_EQ(j.sahnala(arxivi("1.4.0").get(), "1.4.0"), rad("1.4.0 allaqachon oʻrnatilgan"));
+  EXPECT_EQ(j.almashtir("1.6.0"), rad("1.6.0 tayyorlanmagan"));
   EXPECT_EQ(j.joriy(), "1.4.0");
 }
 
