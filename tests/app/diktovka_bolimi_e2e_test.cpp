@@ -28,9 +28,8 @@ TEST(DiktovkaBolimiE2E, ListsTheHistoryRecordsAndShowsTheNewDictation) {
   ASSERT_TRUE(test::oynaniKut("Zarvo"));
   // The list in the window, newest first (the test application logs it: tests/app/tarix_izi.cpp).
   ASSERT_TRUE(test::logdaKut("tarix: 2 qator, birinchisi «" + songgi + "»")) << test::logMatni();
-  // The screenshots are for people to look at; they wait for a paint no event reports.
-  test::kut(0.5);
-  EXPECT_TRUE(test::ekranRasmi("Zarvo", "diktovka-bolimi.png"));
+  // The screenshots are for people to look at.
+  EXPECT_TRUE(test::tinchRasm("Zarvo", "diktovka-bolimi.png"));
 
   test::hotkeyBos();
   ASSERT_TRUE(test::logdaKut("record start: ok")) << test::logMatni();
@@ -43,8 +42,7 @@ TEST(DiktovkaBolimiE2E, ListsTheHistoryRecordsAndShowsTheNewDictation) {
   test::hotkeyBos();
   ASSERT_TRUE(test::waitFor([&] { return tarix.oqi().size() == 3; }, 20)) << test::logMatni();
   ASSERT_TRUE(test::logdaKut("tarix: 3 qator, birinchisi «Salom, dunyo»")) << test::logMatni();
-  test::kut(0.5);
-  EXPECT_TRUE(test::ekranRasmi("Zarvo", "diktovka-yangi-yozuv.png"));
+  EXPECT_TRUE(test::tinchRasm("Zarvo", "diktovka-yangi-yozuv.png"));
 }
 
 }  // namespace

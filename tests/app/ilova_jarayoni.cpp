@@ -288,15 +288,18 @@ std::filesystem::path artefaktlar() {
   return papka;
 }
 
-std::optional<std::filesystem::path> ekranRasmi(const std::string& nom, const std::string& fayl) {
+namespace {
+
+// The screen's pixels where the titled window lies: what the user sees, with whatever lies on top of
+// it; a null image when no such window is shown or its pixels cannot be read.
+QImage oynaPiksellari(const std::string& nom) {
   Ulanish u;
-  if (!u.dpy) return std::nullopt;
+  if (!u.dpy) return {};
   auto o = top(u.dpy, nom);
-  if (!o || o->eni <= 0 || o->boyi <= 0) return std::nullopt;
-  // The screen's pixels where the window lies: what the user sees, with whatever lies on top of it.
+  if (!o || o->eni <= 0 || o->boyi <= 0) return {};
   XImage* x = XGetImage(u.dpy, DefaultRootWindow(u.dpy), o->x, o->y, unsigned(o->eni), unsigned(o->boyi), AllPlanes,
                         ZPixmap);
-  if (!x) return std::nullopt;
+  if (!x) return {};
   QImage rasm(o->eni, o->boyi, QImage::Format_RGB32);
   for (int y = 0; y < o->boyi; ++y)
     for (int xi = 0; xi < o->eni; ++xi) {
@@ -304,9 +307,37 @@ std::optional<std::filesystem::path> ekranRasmi(const std::string& nom, const st
       rasm.setPixel(xi, y, qRgb(int((p & x->red_mask) >> 16), int((p & x->green_mask) >> 8), int(p & x->blue_mask)));
     }
   XDestroyImage(x);
+  return rasm;
+}
+
+std::optional<std::filesystem::path> saqla(const QImage& rasm, const std::string& fayl) {
+  if (rasm.isNull()) return std::nullopt;
   const auto yol = artefaktlar() / fayl;
   if (!rasm.save(QString::fromStdString(yol.string()), "PNG")) return std::nullopt;
   return yol;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> ekranRasmi(const std::string& nom, const std::string& fayl) {
+  return saqla(oynaPiksellari(nom), fayl);
+}
+
+std::optional<std::filesystem::path> tinchRasm(const std::string& nom, const std::string& fayl,
+                                               const std::optional<std::filesystem::path>& farqli,
+                                               double soniya) {
+  const QImage eski = farqli ? QImage(QString::fromStdString(farqli->string())) : QImage();
+  QImage oldingi;
+  const bool tinch = waitFor(
+      [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        QImage hozir = oynaPiksellari(nom);
+        const bool bir = !hozir.isNull() && hozir == oldingi && hozir != eski;
+        oldingi = std::move(hozir);
+        return bir;
+      },
+      soniya);
+  return tinch ? saqla(oldingi, fayl) : std::nullopt;
 }
 
 void hotkeyBos() {

@@ -28,8 +28,6 @@ class OynaE2E : public ::testing::Test {
     // The test server has no tray: the window opens at start.
     ASSERT_TRUE(test::oynaniKut("Zarvo"));
     ASSERT_TRUE(fokusda("Zarvo"));
-    // Let the first paint settle before a screenshot.
-    test::kut(0.5);
   }
 
   static bool fokusda(const std::string& nom) {
@@ -41,8 +39,11 @@ class OynaE2E : public ::testing::Test {
         10);
   }
 
-  static std::string rasm(const std::string& nom, const std::string& fayl) {
-    auto yol = test::ekranRasmi(nom, fayl);
+  // The window's settled picture, saved as fayl; with oldingi (an earlier screenshot's file), one
+  // that differs from it.
+  static std::string rasm(const std::string& nom, const std::string& fayl, const std::string& oldingi = "") {
+    auto yol = test::tinchRasm(nom, fayl,
+                               oldingi.empty() ? std::nullopt : std::optional(test::artefaktlar() / oldingi));
     EXPECT_TRUE(yol) << nom;
     return yol ? readWholeFile(*yol).value_or("") : "";
   }
@@ -58,14 +59,11 @@ TEST_F(OynaE2E, OpensOnDictationAndSwitchesSections) {
   EXPECT_GT(oyna->boyi, 640);
   std::set<std::string> rasmlar{rasm("Zarvo", "oyna-yozish.png")};
   test::tugmalarBos({XK_Control_L, XK_2});
-  test::kut(0.5);
-  rasmlar.insert(rasm("Zarvo", "oyna-audio.png"));
+  rasmlar.insert(rasm("Zarvo", "oyna-audio.png", "oyna-yozish.png"));
   test::tugmalarBos({XK_Control_L, XK_3});
-  test::kut(0.5);
-  rasmlar.insert(rasm("Zarvo", "oyna-tarjima.png"));
+  rasmlar.insert(rasm("Zarvo", "oyna-tarjima.png", "oyna-audio.png"));
   test::tugmalarBos({XK_Control_L, XK_1});
-  test::kut(0.5);
-  rasmlar.insert(rasm("Zarvo", "oyna-yozish.png"));
+  rasmlar.insert(rasm("Zarvo", "oyna-yozish.png", "oyna-tarjima.png"));
   // Three sections, three different pictures; back on dictation the first one again.
   EXPECT_EQ(rasmlar.size(), 3u);
 }
@@ -74,7 +72,6 @@ TEST_F(OynaE2E, SettingsSheetAndDonationWindow) {
   test::tugmalarBos({XK_Control_L, XK_comma});
   ASSERT_TRUE(test::oynaniKut("Sozlamalar"));
   EXPECT_TRUE(fokusda("Sozlamalar"));
-  test::kut(0.5);
   rasm("Sozlamalar", "sozlamalar.png");
   rasm("Zarvo", "oyna-sozlamalar.png");
   test::tugmalarBos({XK_Escape});
@@ -94,7 +91,6 @@ TEST_F(OynaE2E, SettingsSheetAndDonationWindow) {
   EXPECT_EQ(donat->eni, 420);
   EXPECT_EQ(donat->boyi, 430);
   ASSERT_TRUE(fokusda("Donat qilish"));
-  test::kut(0.5);
   rasm("Donat qilish", "donat.png");
   test::tugmalarBos({XK_Return});
   EXPECT_TRUE(test::oynaniKut("Donat qilish", false));
@@ -125,10 +121,13 @@ TEST_F(OynaE2E, OnlyTheTrayIsLeftWhenTheLastWindowCloses) {
 TEST_F(OynaE2E, TheHotKeyDictatesWithTheWindowOpen) {
   test::hotkeyBos();
   ASSERT_TRUE(test::logdaKut("record start: ok")) << test::logMatni();
-  test::kut(1.0);
-  rasm("Zarvo", "oyna-yozilyapti.png");
-  // The test server's sine source delivers its sound in bursts up to 2 s apart.
-  test::kut(1.5);
+  // Sound, not time: the test server's sine source delivers in bursts up to 2 s apart.
+  ASSERT_TRUE(test::logdaKut("mikrofon: birinchi namunalar keldi")) << test::logMatni();
+  // The recording card animates, so its picture never settles: taken as it is.
+  EXPECT_TRUE(test::ekranRasmi("Zarvo", "oyna-yozilyapti.png"));
+  // The application takes presses less than 0.4 s apart for one (a key's auto-repeat): a lower
+  // bound, not a guess at its speed.
+  test::kut(0.5);
   test::hotkeyBos();
   ASSERT_TRUE(test::waitFor([] { return !DiktovkaTarixi(Yollar::diktovkaTarixi()).oqi().empty(); }, 20))
       << test::logMatni();

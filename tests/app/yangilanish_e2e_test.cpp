@@ -57,15 +57,13 @@ TEST(YangilanishE2E, TheSignedPolicysDemandShowsItsBannerInTheWindow) {
   test::IlovaJarayoni ilova(ZARVO_SINOV_ILOVASI, {});
   ASSERT_TRUE(test::oynaniKut("Zarvo")) << test::logMatni();
   ASSERT_TRUE(bannerdaKut("Zarvo 98.0.0")) << test::logMatni();
-  // Shown; the screenshot, for people to look at, waits for the paint no event reports.
-  test::kut(0.5);
-  EXPECT_TRUE(test::ekranRasmi("Zarvo", "yangilanish-saqlangan.png"));
+  // Shown; the screenshot is for people to look at.
+  EXPECT_TRUE(test::tinchRasm("Zarvo", "yangilanish-saqlangan.png"));
 
   ASSERT_TRUE(server.waitForRequests(1, 40)) << test::logMatni();
   ASSERT_TRUE(test::logdaKut("yangilanish: majburiy — Zarvo 99.0.0, muhlat 48 soat", 20)) << test::logMatni();
   ASSERT_TRUE(bannerdaKut("Zarvo 99.0.0")) << test::logMatni();
-  test::kut(0.5);
-  EXPECT_TRUE(test::ekranRasmi("Zarvo", "yangilanish-banner.png"));
+  EXPECT_TRUE(test::tinchRasm("Zarvo", "yangilanish-banner.png"));
   EXPECT_TRUE(ilova.tirikmi());
 }
 
