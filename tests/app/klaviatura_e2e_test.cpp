@@ -90,8 +90,7 @@ class KlaviaturaE2E : public ::testing::Test {
 
   // The window's picture once the last change has been painted.
   static std::string rasm(const std::string& fayl) {
-    test::kut(0.4);
-    auto yol = test::ekranRasmi("Zarvo", fayl);
+    auto yol = test::tinchRasm("Zarvo", fayl);
     EXPECT_TRUE(yol) << fayl;
     return yol ? readWholeFile(*yol).value_or("") : "";
   }
@@ -269,8 +268,7 @@ TEST_F(KlaviaturaE2E, ModelDownloadSheetFromTheKeyboard) {
     ASSERT_TRUE(test::waitFor(
         [] { return oxirgiFokus() == "QPushButton «Bekor qilish»" || oxirgiFokus() == "QPushButton «Yopish»"; }, 10))
         << oxirgiFokus();
-    test::kut(0.4);
-    if (escape) EXPECT_TRUE(test::ekranRasmi("Tarjima modeli", "klaviatura-tarjima-modeli.png"));
+    if (escape) EXPECT_TRUE(test::tinchRasm("Tarjima modeli", "klaviatura-tarjima-modeli.png"));
     if (escape) test::tugmalarBos({XK_Escape});
     else ASSERT_TRUE(test::oynaniYop("Tarjima modeli"));
     ASSERT_TRUE(test::oynaniKut("Tarjima modeli", false));
@@ -332,8 +330,7 @@ TEST_F(KlaviaturaE2E, AiActionAndConnectionCheckKeepTheKeyboardOnTheResult) {
   test::tugmalarBos({XK_Return});
   EXPECT_TRUE(fokusKut("QLabel «Tekshirilmoqda…»")) << oxirgiFokus();
   ASSERT_TRUE(test::logdaKut("sozlamalar: ulanish tekshiruvi — ✓ Ulanish ishlayapti")) << test::logMatni();
-  test::kut(0.4);
-  EXPECT_TRUE(test::ekranRasmi("Sozlamalar", "klaviatura-ulanish-tekshirildi.png"));
+  EXPECT_TRUE(test::tinchRasm("Sozlamalar", "klaviatura-ulanish-tekshirildi.png"));
   // Tab goes on from the result to the buttons below it.
   EXPECT_EQ(tab(), "QPushButton «Log faylini ochish…»");
 }

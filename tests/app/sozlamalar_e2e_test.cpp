@@ -33,8 +33,7 @@ TEST(SozlamalarE2E, ANewHotKeyFromTheSheetDictatesAndTheOldOneNoLonger) {
   EXPECT_EQ(varaq->eni, 560);
   EXPECT_GE(varaq->boyi, 314);
   EXPECT_LE(varaq->boyi, 588);
-  test::kut(0.5);
-  EXPECT_TRUE(test::ekranRasmi("Sozlamalar", "sozlamalar-yopiq.png"));
+  EXPECT_TRUE(test::tinchRasm("Sozlamalar", "sozlamalar-yopiq.png"));
 
   // "Oʻzgartirish" at the right of the hot-key row, then Ctrl+Alt+K pressed on the keyboard.
   ASSERT_TRUE(test::oynadaBos("Sozlamalar", 475, 98));
@@ -48,12 +47,10 @@ TEST(SozlamalarE2E, ANewHotKeyFromTheSheetDictatesAndTheOldOneNoLonger) {
   ASSERT_TRUE(varaq);
   ASSERT_TRUE(test::oynadaBos("Sozlamalar", 60, varaq->boyi - 74 - 18 - 10));
   ASSERT_TRUE(test::waitFor([] { return test::oynaniTop("Sozlamalar")->boyi == 588; }, 10));
-  test::kut(0.5);
-  EXPECT_TRUE(test::ekranRasmi("Sozlamalar", "sozlamalar-ochiq.png"));
+  EXPECT_TRUE(test::tinchRasm("Sozlamalar", "sozlamalar-ochiq.png"));
   // The rest of the advanced block, the page scrolled to its end.
   ASSERT_TRUE(test::oynadaAylantir("Sozlamalar", 280, 300, 30));
-  test::kut(0.5);
-  EXPECT_TRUE(test::ekranRasmi("Sozlamalar", "sozlamalar-qoshimcha.png"));
+  EXPECT_TRUE(test::tinchRasm("Sozlamalar", "sozlamalar-qoshimcha.png", test::artefaktlar() / "sozlamalar-ochiq.png"));
 
   test::tugmalarBos({XK_Escape});
   ASSERT_TRUE(test::oynaniKut("Sozlamalar", false));

@@ -123,8 +123,7 @@ TEST_F(StudiyaE2E, SecondCopyHandsTheFileToTheStudio) {
   { std::ofstream(matnFayl) << "bu ovoz emas"; }
   ikkinchiNusxa(matnFayl.string());
   ASSERT_TRUE(test::oynaniKut("Xato")) << test::logMatni();
-  test::kut(0.5);
-  test::ekranRasmi("Xato", "studiya-xato.png");
+  test::tinchRasm("Xato", "studiya-xato.png");
   test::tugmalarBos({XK_Return});
   ASSERT_TRUE(test::oynaniKut("Xato", false));
   EXPECT_TRUE(ombor_.royxat().empty());
@@ -152,8 +151,7 @@ TEST_F(StudiyaE2E, TheTestModelRunsAFileJobToItsEnd) {
   ASSERT_TRUE(test::logdaKut("studiya: jimlik.wav")) << test::logMatni();
   ASSERT_TRUE(test::oynaniKut("Xato", true, 120)) << test::logMatni();
   ASSERT_TRUE(test::tinchOyna("Xato"));
-  test::kut(0.5);
-  test::ekranRasmi("Xato", "studiya-nutq-yoq.png");
+  test::tinchRasm("Xato", "studiya-nutq-yoq.png");
   const std::string log = test::logMatni();
   EXPECT_NE(log.find("model yuklandi: " ZARVO_FIXTURES "/for-tests-ggml-tiny.bin"), std::string::npos) << log;
   EXPECT_EQ(log.find("XATO"), std::string::npos) << log;

@@ -50,13 +50,11 @@ TEST_F(TarjimaE2E, TypedTextGoesToTheTranslator) {
   test::kut(0.3);
   test::tugmalarBos({XK_Shift_L, XK_s});
   for (unsigned long k : {XK_a, XK_l, XK_o, XK_m, XK_period}) test::tugmalarBos({k});
-  test::kut(0.5);
-  EXPECT_TRUE(test::ekranRasmi("Zarvo", "tarjima.png"));
+  EXPECT_TRUE(test::tinchRasm("Zarvo", "tarjima.png"));
   // "Tarjima" sits at the right end of the bottom row, 24 in from the edges.
   ASSERT_TRUE(test::oynadaBos("Zarvo", oyna->eni - 24 - 30, oyna->boyi - 24 - 20));
   ASSERT_TRUE(test::logdaKut("tarjima: model yuklanmadi")) << test::logMatni();
-  test::kut(0.5);
-  EXPECT_TRUE(test::ekranRasmi("Zarvo", "tarjima-xato.png"));
+  EXPECT_TRUE(test::tinchRasm("Zarvo", "tarjima-xato.png"));
 }
 
 }  // namespace
