@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -130,7 +131,11 @@ void Transformer::keep(ggml_backend_buffer_t buffer) {
 }
 
 void Transformer::trimSpares(size_t need) {
-  auto tooLarge = [need](ggml_backend_buffer_t b) { return ggml_backend_buffer_get_size(b) > 2 * need; };
+  recentNeeds_[sentences_++ % kRecentSentences] = need;
+  const size_t largest = *std::max_element(recentNeeds_.begin(), recentNeeds_.end());
+  auto tooLarge = [largest](ggml_backend_buffer_t b) {
+    return ggml_backend_buffer_get_size(b) > 2 * largest;
+  };
   for (ggml_backend_buffer_t b : spares_) {
     if (tooLarge(b)) ggml_backend_buffer_free(b);
   }
@@ -300,38 +305,52 @@ void Sentence::reserve(int positions) {
 }
 
 void Sentence::reorder(const std::vector<int>& parents) {
-  const size_t d = model_.w_.width;
-  const size_t used = static_cast<size_t>(length_);
-  const size_t cap = static_cast<size_t>(capacity_);
-  std::vector<size_t> moved;
+  parents_ = parents;
+  moved_.clear();
   for (size_t b = 0; b < parents.size(); ++b) {
-    if (static_cast<size_t>(parents[b]) != b) moved.push_back(b);
+    if (static_cast<size_t>(parents[b]) != b) moved_.push_back(b);
   }
-  if (moved.empty() || used == 0) return;
-  // Copies go through scratch so that a beam can be both a parent and overwritten.
-  std::vector<float>& scratch = vectors_.reorder;
-  scratch.resize(moved.size() * used * d);
-  for (size_t l = 0; l < selfKeys_.size(); ++l) {
-    float* keys = hostData(selfKeys_[l]);
-    float* values = hostData(selfValues_[l]);
-    for (size_t i = 0; i < moved.size(); ++i) {
-      std::memcpy(scratch.data() + i * used * d, keys + static_cast<size_t>(parents[moved[i]]) * cap * d,
-                  used * d * sizeof(float));
-    }
-    for (size_t i = 0; i < moved.size(); ++i) {
-      std::memcpy(keys + moved[i] * cap * d, scratch.data() + i * used * d, used * d * sizeof(float));
-    }
-    for (size_t i = 0; i < moved.size(); ++i) {
-      for (size_t r = 0; r < d; ++r) {
-        std::memcpy(scratch.data() + (i * d + r) * used, values + (static_cast<size_t>(parents[moved[i]]) * d + r) * cap,
-                    used * sizeof(float));
+}
+
+namespace {
+
+// Beam moved[i] of one cache takes beam parents[moved[i]]'s rows: `segments` runs of `length`
+// floats, `segmentStride` apart, beams `beamStride` apart. The runs go through a small scratch
+// piece by piece, since a beam can be a parent and be moved at once.
+void copyBeams(float* cache, size_t beamStride, size_t segments, size_t segmentStride, size_t length,
+               const std::vector<size_t>& moved, const std::vector<int>& parents) {
+  float scratch[8192];
+  const size_t piece = std::max<size_t>(1, std::size(scratch) / moved.size());
+  for (size_t s = 0; s < segments; ++s) {
+    for (size_t at = 0; at < length; at += piece) {
+      const size_t n = std::min(piece, length - at);
+      const size_t offset = s * segmentStride + at;
+      for (size_t i = 0; i < moved.size(); ++i) {
+        const auto parent = static_cast<size_t>(parents[moved[i]]);
+        std::memcpy(scratch + i * n, cache + parent * beamStride + offset, n * sizeof(float));
+      }
+      for (size_t i = 0; i < moved.size(); ++i) {
+        std::memcpy(cache + moved[i] * beamStride + offset, scratch + i * n, n * sizeof(float));
       }
     }
-    for (size_t i = 0; i < moved.size(); ++i) {
-      for (size_t r = 0; r < d; ++r) {
-        std::memcpy(values + (moved[i] * d + r) * cap, scratch.data() + (i * d + r) * used,
-                    used * sizeof(float));
-      }
+  }
+}
+
+}  // namespace
+
+void Sentence::reorderCaches(ggml_tensor*, int ith, int nth, void* sentence) {
+  const Sentence& s = *static_cast<const Sentence*>(sentence);
+  const size_t used = static_cast<size_t>(s.length_);
+  if (s.moved_.empty() || used == 0) return;
+  const size_t d = s.model_.w_.width;
+  const auto cap = static_cast<size_t>(s.capacity_);
+  // A thread's share: whole key or value caches of some layers.
+  const size_t units = 2 * s.selfKeys_.size();
+  for (size_t u = units * ith / nth; u < units * (ith + 1) / nth; ++u) {
+    if (u % 2 == 0) {
+      copyBeams(hostData(s.selfKeys_[u / 2]), cap * d, 1, 0, used * d, s.moved_, s.parents_);
+    } else {
+      copyBeams(hostData(s.selfValues_[u / 2]), cap * d, d, cap, used, s.moved_, s.parents_);
     }
   }
 }
@@ -362,6 +381,10 @@ void Sentence::buildStep(int nbInt) {
   g.row = ggml_new_tensor_1d(ctx, GGML_TYPE_I64, 1);
   g.mask = ggml_new_tensor_1d(ctx, GGML_TYPE_F32, cap);
   for (ggml_tensor* input : {g.ids, g.position, g.row, g.mask}) ggml_set_input(input);
+  // The backend runs the nodes in the order they were added, each after the last: the reorder,
+  // added first, is done before any node reads or writes the caches.
+  ggml_build_forward_expand(graph, ggml_custom_4d(ctx, GGML_TYPE_F32, 1, 1, 1, 1, nullptr, 0,
+                                                  reorderCaches, GGML_N_TASKS_MAX, this));
 
   ggml_tensor* y = ggml_get_rows(ctx, dec.embeddings, g.ids);  // [d, nb]
   if (dec.embeddingMultiplier != 1) y = ggml_scale(ctx, y, dec.embeddingMultiplier);
@@ -425,6 +448,7 @@ std::vector<float>& Sentence::step(const std::vector<int32_t>& tokens, int step)
   ggml_backend_tensor_set(g.row, &row, 0, sizeof row);
   ggml_backend_tensor_set(g.mask, mask.data(), 0, mask.size() * sizeof(float));
   m.compute(g.graph, "decoder");
+  moved_.clear();
   std::vector<float>& logits = vectors_.logits;
   logits.resize(static_cast<size_t>(ggml_nelements(g.logits)));
   ggml_backend_tensor_get(g.logits, logits.data(), 0, logits.size() * sizeof(float));

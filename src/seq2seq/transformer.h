@@ -10,6 +10,7 @@
 #include <ggml-alloc.h>
 #include <ggml-backend.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -24,7 +25,6 @@ class Transformer;
 struct SentenceVectors {
   std::vector<uint8_t> graph;  // the step graph's tensors and nodes
   std::vector<float> logits;
-  std::vector<float> reorder;  // beams' cache rows while they are reordered
   std::vector<float> mask;
 };
 
@@ -42,7 +42,8 @@ class Sentence {
   // Runs decoder step `step` (its position) with one input token per live beam and returns the
   // logits, row-major [tokens.size(), target vocabulary]. tokens.size() <= the beam capacity.
   std::vector<float>& step(const std::vector<int32_t>& tokens, int step);
-  // Beam i of the next step continues the history of beam parents[i] of the last step.
+  // Beam i of the next step continues the history of beam parents[i] of the last step. The caches
+  // are reordered by the next step's graph, on the backend's threads.
   void reorder(const std::vector<int>& parents);
 
  private:
@@ -65,12 +66,16 @@ class Sentence {
     int capacity = 0;
   };
   void buildStep(int beams);
+  // The step graph's first node: gives every beam in moved_ its parent's cache rows.
+  static void reorderCaches(ggml_tensor* node, int ith, int nth, void* sentence);
 
   Transformer& model_;
   int beams_ = 1;        // capacity
   int capacity_ = 0;     // positions the caches hold
   int length_ = 0;       // positions filled
   size_t largestNeed_ = 0;  // bytes of the largest buffer this sentence asked for
+  std::vector<int> parents_;   // the reorder waiting for the next step
+  std::vector<size_t> moved_;  // the beams it changes
   ggml_context* crossContext_ = nullptr;
   ggml_backend_buffer_t crossBuffer_ = nullptr;
   std::vector<ggml_tensor*> crossKeys_;    // per layer [head width, source, heads]
@@ -108,7 +113,9 @@ class Transformer {
   ggml_backend_buffer_t place(ggml_context* ctx, size_t& need);
   void keep(ggml_backend_buffer_t buffer);
   // After a sentence whose largest buffer took `need` bytes: frees the kept buffers more than
-  // twice that, and the smallest beyond kMaxSpares, so that what is kept follows recent sentences.
+  // twice the largest need of the last kRecentSentences sentences, and the smallest beyond
+  // kMaxSpares, so that what is kept follows recent sentences. A short sentence among long ones
+  // thus leaves the long ones' buffers for the next long one.
   void trimSpares(size_t need);
   void freeSpares();
 
@@ -127,7 +134,10 @@ class Transformer {
   // length, beams and steps maps no new memory. They add up to about what the last sentence held
   // at its growths, and go with the Transformer.
   static constexpr size_t kMaxSpares = 6;
+  static constexpr size_t kRecentSentences = 8;
   std::vector<ggml_backend_buffer_t> spares_;
+  std::array<size_t, kRecentSentences> recentNeeds_{};
+  size_t sentences_ = 0;
   SentenceVectors spareVectors_;
 };
 

@@ -98,7 +98,8 @@ TEST(Reference, Int8TokensMatchTheQuantisedReference) {
   }
 }
 
-// Every decoding rule, checked against the reference on one model in float32.
+// Every decoding rule, checked against the reference on one model in float32, run on three threads
+// so that the beams' cache reorder is shared out between them.
 TEST(Reference, DecodingRules) {
   struct Case {
     const char* name;
@@ -130,7 +131,9 @@ TEST(Reference, DecodingRules) {
       {"end token kept", "آ ت ز م و ن", {}, with(2, [](Options& o) { o.return_end_token = true; })},
   };
   const std::string fixture = "v2/aren-transliteration";
-  const Model& model = loaded(fixture, Compute::float32);
+  auto threaded = Model::load(fixtureModel(fixture), Compute::float32, 3);
+  ASSERT_TRUE(threaded) << threaded.error().text;
+  const Model& model = *threaded.value();
   std::vector<test::ReferenceCase> cases;
   for (const Case& c : table) cases.push_back({split(c.source), c.prefix, c.options});
   const auto reference = test::runReference(fixtureModel(fixture), "float", cases);
