@@ -13,11 +13,16 @@ namespace zarvo::seq2seq {
 
 namespace {
 
-ggml_tensor* linear(ggml_context* ctx, ggml_tensor* x, const LinearWeights& l) {
+// l · x + bias, then ReLU when asked, then + residual when given.
+ggml_tensor* linear(ggml_context* ctx, ggml_tensor* x, const LinearWeights& l, bool relu = false,
+                    ggml_tensor* residual = nullptr) {
+  const Epilogue epilogue{l.bias, relu, residual};
   // ggml's own product suits one column: it is bound by the weights' bandwidth there.
-  ggml_tensor* y = x->ne[1] > 1 && q8MatMulFits(l.weight, x) ? q8MatMul(ctx, l.weight, x)
-                                                             : ggml_mul_mat(ctx, l.weight, x);
-  return l.bias != nullptr ? ggml_add(ctx, y, l.bias) : y;
+  if (x->ne[1] > 1 && q8MatMulFits(l.weight, x, epilogue)) return q8MatMul(ctx, l.weight, x, epilogue);
+  ggml_tensor* y = ggml_mul_mat(ctx, l.weight, x);
+  if (l.bias != nullptr) y = ggml_add(ctx, y, l.bias);
+  if (relu) y = ggml_relu(ctx, y);
+  return residual != nullptr ? ggml_add(ctx, y, residual) : y;
 }
 
 float* hostData(ggml_tensor* t) { return static_cast<float*>(t->data); }
@@ -211,9 +216,9 @@ std::unique_ptr<Sentence> Transformer::encode(const std::vector<int32_t>& source
     ggml_tensor* p = ggml_soft_max_ext(ctx, ggml_mul_mat(ctx, k, q), nullptr, scale, 0.0f);  // [S, S, H]
     ggml_tensor* o = ggml_mul_mat(ctx, v, p);                                                 // [dh, S, H]
     o = ggml_cont(ctx, ggml_permute(ctx, o, 0, 2, 1, 3));                                     // [dh, H, S]
-    x = ggml_add(ctx, linear(ctx, ggml_reshape_2d(ctx, o, d, S), layer.selfOut), x);
+    x = linear(ctx, ggml_reshape_2d(ctx, o, d, S), layer.selfOut, false, x);
     ggml_tensor* h = norm(ctx, x, layer.ffnNorm);
-    x = ggml_add(ctx, linear(ctx, ggml_relu(ctx, linear(ctx, h, layer.ffnIn)), layer.ffnOut), x);
+    x = linear(ctx, linear(ctx, h, layer.ffnIn, true), layer.ffnOut, false, x);
   }
   ggml_tensor* memory = norm(ctx, x, enc.finalNorm);
   for (size_t l = 0; l < dec.layers.size(); ++l) {
@@ -408,7 +413,7 @@ void Sentence::buildStep(int nbInt) {
     ggml_tensor* v = ggml_view_4d(ctx, values, cap, dh, H, nb, cap * f, cap * dh * f, cap * d * f, 0);
     ggml_tensor* p = ggml_soft_max_ext(ctx, ggml_mul_mat(ctx, k, q), g.mask, scale, 0.0f);  // [cap, 1, H, nb]
     ggml_tensor* o = ggml_reshape_2d(ctx, ggml_mul_mat(ctx, v, p), d, nb);
-    y = ggml_add(ctx, linear(ctx, o, layer.selfOut), y);
+    y = linear(ctx, o, layer.selfOut, false, y);
 
     ggml_tensor* cq = linear(ctx, m.norm(ctx, y, layer.crossNorm), layer.crossQ);  // [d, nb]
     cq = ggml_permute(ctx, ggml_reshape_3d(ctx, cq, dh, H, nb), 0, 2, 1, 3);      // [dh, nb, H]
@@ -416,10 +421,10 @@ void Sentence::buildStep(int nbInt) {
         ggml_soft_max_ext(ctx, ggml_mul_mat(ctx, crossKeys_[l], cq), nullptr, scale, 0.0f);  // [S, nb, H]
     ggml_tensor* co = ggml_mul_mat(ctx, crossValues_[l], cp);                                // [dh, nb, H]
     co = ggml_reshape_2d(ctx, ggml_cont(ctx, ggml_permute(ctx, co, 0, 2, 1, 3)), d, nb);
-    y = ggml_add(ctx, linear(ctx, co, layer.crossOut), y);
+    y = linear(ctx, co, layer.crossOut, false, y);
 
     ggml_tensor* h = m.norm(ctx, y, layer.ffnNorm);
-    y = ggml_add(ctx, linear(ctx, ggml_relu(ctx, linear(ctx, h, layer.ffnIn)), layer.ffnOut), y);
+    y = linear(ctx, linear(ctx, h, layer.ffnIn, true), layer.ffnOut, false, y);
   }
   g.logits = linear(ctx, m.norm(ctx, y, dec.finalNorm), w.projection);  // [V, nb]
   ggml_set_output(g.logits);

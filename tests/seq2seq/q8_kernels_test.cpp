@@ -116,41 +116,61 @@ TEST(Q8Kernels, EveryKernelThisProcessorRunsAgreesWithThePortableOne) {
   EXPECT_TRUE(q8KernelRuns(bestQ8Kernel()));
 }
 
-// The node on the CPU backend with several threads against ggml_mul_mat of the same operands.
-TEST(Q8Kernels, GraphNodeMatchesGgmlsOwnQ8Product) {
+// The node on the CPU backend with several threads against ggml_mul_mat of the same operands,
+// followed by ggml's own bias add, ReLU and residual add where the node does them.
+TEST(Q8Kernels, GraphNodeMatchesGgmlsOwnQ8ProductAndItsEpilogue) {
   ggml_backend_t backend = ggml_backend_init_by_type(GGML_BACKEND_DEVICE_TYPE_CPU, nullptr);
   ASSERT_NE(backend, nullptr);
   ggml_backend_reg_t reg = ggml_backend_dev_backend_reg(ggml_backend_get_device(backend));
   auto setThreads = reinterpret_cast<ggml_backend_set_n_threads_t>(
       ggml_backend_reg_get_proc_address(reg, "ggml_backend_set_n_threads"));
   ASSERT_NE(setThreads, nullptr);
+  struct Steps {
+    bool bias, relu, residual;
+  };
+  const Steps table[] = {{false, false, false}, {true, true, false}, {true, false, true}, {false, true, true}};
   for (int threads : {1, 3}) {
     setThreads(backend, threads);
     // 70 rows: shares of 16-row grains that do not divide evenly; a strided column view.
     const Problem p = problem(70, 8, 6, 3);
     const int64_t k = 256;
-    ggml_init_params params{ggml_tensor_overhead() * 16 + ggml_graph_overhead(), nullptr, true};
+    ggml_init_params params{ggml_tensor_overhead() * 64 + ggml_graph_overhead(), nullptr, true};
     ggml_context* ctx = ggml_init(params);
     ggml_tensor* w = ggml_new_tensor_2d(ctx, GGML_TYPE_Q8_0, k, 70);
     ggml_tensor* xs = ggml_new_tensor_2d(ctx, GGML_TYPE_F32, k, 7);
+    ggml_tensor* bias = ggml_new_tensor_1d(ctx, GGML_TYPE_F32, 70);
+    ggml_tensor* residual = ggml_new_tensor_2d(ctx, GGML_TYPE_F32, 70, 6);
     ggml_backend_buffer_t buffer = ggml_backend_alloc_ctx_tensors(ctx, backend);
     ggml_backend_tensor_set(w, p.q8.data(), 0, p.q8.size() * sizeof(Q8Block));
     ggml_backend_tensor_set(xs, p.x.data(), 0, p.x.size() * sizeof(float));
+    // Values around the products' size, so that ReLU cuts some and keeps others.
+    ggml_backend_tensor_set(bias, p.x.data() + 3, 0, 70 * sizeof(float));
+    ggml_backend_tensor_set(residual, p.x.data() + 5, 0, 70 * 6 * sizeof(float));
     ggml_tensor* x = ggml_view_2d(ctx, xs, k, 6, xs->nb[1], 0);
-    ASSERT_TRUE(q8MatMulFits(w, x));
-    ggml_tensor* ours = q8MatMul(ctx, w, x);
-    ggml_tensor* theirs = ggml_mul_mat(ctx, w, x);
+    std::vector<std::pair<ggml_tensor*, ggml_tensor*>> pairs;
     ggml_cgraph* graph = ggml_new_graph(ctx);
-    ggml_build_forward_expand(graph, ours);
-    ggml_build_forward_expand(graph, theirs);
+    for (const Steps& s : table) {
+      const Epilogue epilogue{s.bias ? bias : nullptr, s.relu, s.residual ? residual : nullptr};
+      ASSERT_TRUE(q8MatMulFits(w, x, epilogue));
+      ggml_tensor* theirs = ggml_mul_mat(ctx, w, x);
+      if (s.bias) theirs = ggml_add(ctx, theirs, bias);
+      if (s.relu) theirs = ggml_relu(ctx, theirs);
+      if (s.residual) theirs = ggml_add(ctx, theirs, residual);
+      pairs.emplace_back(q8MatMul(ctx, w, x, epilogue), theirs);
+      ggml_build_forward_expand(graph, pairs.back().first);
+      ggml_build_forward_expand(graph, pairs.back().second);
+    }
     ggml_gallocr_t allocator = ggml_gallocr_new(ggml_backend_get_default_buffer_type(backend));
     ASSERT_TRUE(ggml_gallocr_alloc_graph(allocator, graph));
     ASSERT_EQ(ggml_backend_graph_compute(backend, graph), GGML_STATUS_SUCCESS);
-    std::vector<float> a(70 * 6), b(70 * 6);
-    ggml_backend_tensor_get(ours, a.data(), 0, a.size() * sizeof(float));
-    ggml_backend_tensor_get(theirs, b.data(), 0, b.size() * sizeof(float));
-    for (size_t i = 0; i < a.size(); ++i) {
-      EXPECT_NEAR(a[i], b[i], 1e-5f * (1 + std::fabs(b[i]))) << threads << " threads, " << i;
+    for (size_t t = 0; t < pairs.size(); ++t) {
+      std::vector<float> a(70 * 6), b(70 * 6);
+      ggml_backend_tensor_get(pairs[t].first, a.data(), 0, a.size() * sizeof(float));
+      ggml_backend_tensor_get(pairs[t].second, b.data(), 0, b.size() * sizeof(float));
+      for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_NEAR(a[i], b[i], 1e-5f * (1 + std::fabs(b[i])))
+            << threads << " threads, epilogue " << t << ", " << i;
+      }
     }
     ggml_gallocr_free(allocator);
     ggml_backend_buffer_free(buffer);
