@@ -1,7 +1,8 @@
 // Bench, run by hand: how close the translation engine's decoder steps come to this machine's
 // memory bandwidth, which bounds them (every step streams all decoder weights and the output
 // projection), and how they hold on a busy machine. First the batched Q8_0 kernel's single-thread
-// weight speed per column count; then, for random NLLB-shaped int8 models of the real 600M shape
+// weight speed per column count and its column quantiser's time per block against the portable
+// one's; then, for random NLLB-shaped int8 models of the real 600M shape
 // and, when memory allows, the 3.3B shape: the load time from a warm page cache with its user and
 // system processor time (the system share is mostly page faults) and the peak RSS; then, idle and
 // with 2 x processors busy-loop processes that it starts and stops itself (once in another
@@ -123,6 +124,41 @@ double thread_seconds(F&& f) {
   return static_cast<double>(end.tv_sec - start.tv_sec) + (end.tv_nsec - start.tv_nsec) / 1e9;
 }
 
+const char* kernel_name(seq2seq::Q8Kernel kernel) {
+  return kernel == seq2seq::Q8Kernel::avx512vnni ? "AVX-512 VNNI"
+         : kernel == seq2seq::Q8Kernel::avx2     ? "AVX2"
+                                                 : "portable";
+}
+
+// Single-thread speed of the column quantiser, which every thread of a product runs for itself:
+// four columns (a beam of four) of 8192 values, as the feed-forward layer's second matrix takes.
+void quantiser_speeds(seq2seq::Q8Kernel chosen) {
+  const size_t columns = 4, blocks = 8192 / 32, calls = 200;
+  std::vector<float> x(columns * blocks * 32);
+  unsigned seed = 1;
+  for (float& v : x) v = static_cast<float>(static_cast<int>((seed = seed * 1103515245u + 12345u) >> 16) - 32768) / 4096;
+  seq2seq::Q8Columns quantised;
+  std::printf("  Q8_0 column quantiser, one thread, ns per 32-value block of 4 columns x 8192 (median / best):");
+  double portable = 0;
+  for (seq2seq::Q8Kernel kernel : {seq2seq::Q8Kernel::portable, chosen}) {
+    const bench::Figure f = bench::repeated(kRepeats, [&] {
+      return thread_seconds([&] {
+        for (size_t i = 0; i < calls; ++i) {
+          seq2seq::quantizeColumns(kernel, x.data(), blocks * 32, columns, blocks, quantised);
+        }
+      });
+    });
+    const double ns = 1e9 / static_cast<double>(calls * columns * blocks);
+    std::printf(" %s %.2f / %.2f", kernel_name(kernel), f.median * ns, f.min * ns);
+    if (kernel == seq2seq::Q8Kernel::portable) {
+      portable = f.median;
+    } else {
+      std::printf(" (%.1fx as fast)", portable / f.median);
+    }
+  }
+  std::printf("; %s\n", bench::loadAverage().c_str());
+}
+
 // Single-thread weight speed of the batched Q8_0 kernel per column count (a beam's width): rows of
 // 4096 inputs, as the feed-forward layer's second matrix, 128 MiB of them, far beyond the caches.
 // Timed by the thread's processor time.
@@ -139,15 +175,12 @@ void kernel_speeds() {
   std::vector<seq2seq::Q8Kernel> kernels = {seq2seq::bestQ8Kernel()};
   if (kernels[0] == seq2seq::Q8Kernel::avx512vnni) kernels.push_back(seq2seq::Q8Kernel::avx2);
   for (seq2seq::Q8Kernel kernel : kernels) {
-    std::printf("  Q8_0 kernel %s, one thread, weight GB/s (median / best) by columns:",
-                kernel == seq2seq::Q8Kernel::avx512vnni ? "AVX-512 VNNI"
-                : kernel == seq2seq::Q8Kernel::avx2     ? "AVX2"
-                                                        : "portable");
+    std::printf("  Q8_0 kernel %s, one thread, weight GB/s (median / best) by columns:", kernel_name(kernel));
     for (size_t columns : {1, 2, 3, 4, 8}) {
       std::vector<float> x(columns * blocks * 32);
       for (size_t i = 0; i < x.size(); ++i) x[i] = static_cast<float>(i % 97) - 48;
       seq2seq::Q8Columns quantised;
-      seq2seq::quantizeColumns(x.data(), blocks * 32, columns, blocks, quantised);
+      seq2seq::quantizeColumns(kernel, x.data(), blocks * 32, columns, blocks, quantised);
       std::vector<float> y(columns * rows);
       const bench::Figure f = bench::repeated(kRepeats, [&] {
         return thread_seconds([&] { seq2seq::q8RowsTimesColumns(kernel, weights, quantised, y.data(), rows); });
@@ -156,6 +189,7 @@ void kernel_speeds() {
     }
     std::printf("; %s\n", bench::loadAverage().c_str());
   }
+  quantiser_speeds(kernels[0]);
 }
 
 // Runs f in a child process and waits for it; false when it failed.

@@ -14,13 +14,15 @@ namespace {
 
 constexpr size_t kBlock = 32;
 
-// Round to nearest, ties to even, as the processor's conversion instructions do.
+// Round to nearest, ties to even, as the processor's conversion instructions do; not a number
+// stays one, quiet, with the top bits of its payload, as there too.
 uint16_t floatToHalf(float f) {
   uint32_t bits;
   std::memcpy(&bits, &f, 4);
   const uint32_t sign = (bits >> 16) & 0x8000u;
   const uint32_t magnitude = bits & 0x7fffffffu;
-  if (magnitude >= 0x7f800000u) return static_cast<uint16_t>(sign | 0x7c00u | (magnitude > 0x7f800000u ? 0x200u : 0));
+  if (magnitude > 0x7f800000u) return static_cast<uint16_t>(sign | 0x7e00u | ((magnitude >> 13) & 0x1ffu));
+  if (magnitude == 0x7f800000u) return static_cast<uint16_t>(sign | 0x7c00u);
   if (magnitude >= 0x477ff000u) return static_cast<uint16_t>(sign | 0x7c00u);  // rounds beyond 65504
   if (magnitude < 0x38800000u) {
     // Subnormal half: scale by 2^24 and round as an integer.
@@ -29,6 +31,28 @@ uint16_t floatToHalf(float f) {
   }
   const uint32_t rounded = magnitude + 0xfffu + ((magnitude >> 13) & 1u);
   return static_cast<uint16_t>(sign | ((rounded - 0x38000000u) >> 13));
+}
+
+void portableQuantize(const float* x, size_t stride, size_t columns, size_t blocks, int8_t* codes,
+                      float* scales) {
+  for (size_t c = 0; c < columns; ++c) {
+    const float* column = x + c * stride;
+    for (size_t b = 0; b < blocks; ++b) {
+      const float* v = column + b * kBlock;
+      float amax = 0;
+      for (size_t i = 0; i < kBlock; ++i) amax = std::max(amax, std::fabs(v[i]));
+      const float inverse = amax != 0 ? 127.0f / amax : 0.0f;
+      int8_t* q = codes + (c * blocks + b) * kBlock;
+      // A product that is not a finite number (a value not a number or infinite, or a block so
+      // small that 127 / amax overflows, whose scale is then 0) gets code 0: converting it to an
+      // integer would be undefined. The SIMD quantisers do the same.
+      for (size_t i = 0; i < kBlock; ++i) {
+        const float rounded = std::nearbyint(v[i] * inverse);
+        q[i] = std::fabs(rounded) <= 127 ? static_cast<int8_t>(rounded) : 0;
+      }
+      scales[c * blocks + b] = halfToFloat(floatToHalf(amax / 127.0f));
+    }
+  }
 }
 
 void portableRows(std::span<const Q8Block> rows, const Q8Columns& x, float* y, size_t yStride) {
@@ -62,12 +86,14 @@ __attribute__((target("avx2"))) inline float sumOf(__m256 v) {
 #define ZARVO_Q8_TARGET __attribute__((target("avx2,fma,f16c")))
 namespace avx2 {
 #include "seq2seq/q8_kernels_avx2.inc"
+#include "seq2seq/q8_quantize.inc"
 }  // namespace avx2
 #undef ZARVO_Q8_TARGET
 
 #define ZARVO_Q8_TARGET __attribute__((target("avx2,fma,f16c,avx512f,avx512vl,avx512vnni")))
 namespace avx512vnni {
 #include "seq2seq/q8_kernels_vnni.inc"
+#include "seq2seq/q8_quantize.inc"
 }  // namespace avx512vnni
 #undef ZARVO_Q8_TARGET
 
@@ -99,22 +125,19 @@ Q8Kernel bestQ8Kernel() {
   return best;
 }
 
-void quantizeColumns(const float* x, size_t stride, size_t columns, size_t blocks, Q8Columns& out) {
+void quantizeColumns(Q8Kernel kernel, const float* x, size_t stride, size_t columns, size_t blocks,
+                     Q8Columns& out) {
   out.columns = columns;
   out.blocks = blocks;
   out.codes.resize(columns * blocks * kBlock);
   out.scales.resize(columns * blocks);
-  for (size_t c = 0; c < columns; ++c) {
-    const float* column = x + c * stride;
-    for (size_t b = 0; b < blocks; ++b) {
-      const float* v = column + b * kBlock;
-      float amax = 0;
-      for (size_t i = 0; i < kBlock; ++i) amax = std::max(amax, std::fabs(v[i]));
-      const float inverse = amax != 0 ? 127.0f / amax : 0.0f;
-      int8_t* codes = out.codes.data() + (c * blocks + b) * kBlock;
-      for (size_t i = 0; i < kBlock; ++i) codes[i] = static_cast<int8_t>(std::nearbyint(v[i] * inverse));
-      out.scales[c * blocks + b] = halfToFloat(floatToHalf(amax / 127.0f));
-    }
+  switch (kernel) {
+    case Q8Kernel::avx512vnni:
+      return avx512vnni::quantize(x, stride, columns, blocks, out.codes.data(), out.scales.data());
+    case Q8Kernel::avx2:
+      return avx2::quantize(x, stride, columns, blocks, out.codes.data(), out.scales.data());
+    case Q8Kernel::portable:
+      return portableQuantize(x, stride, columns, blocks, out.codes.data(), out.scales.data());
   }
 }
 

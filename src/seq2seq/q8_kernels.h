@@ -3,8 +3,9 @@
 // The numerics are ggml's: columns are quantised per 32-value block with a half-precision scale
 // (rounded to nearest), and each block's integer dot product is scaled by both blocks' scales.
 //
-// Kernels: portable C++, AVX2 (with FMA and F16C) and AVX-512 VNNI, each compiled for its own
-// instruction set by function attributes; the best one the processor runs is chosen at run time.
+// Kernels, each with its column quantiser: portable C++, AVX2 (with FMA and F16C) and AVX-512
+// VNNI, each compiled for its own instruction set by function attributes; the best one the
+// processor runs is chosen at run time.
 // Every function is pure and may run on any number of threads at once.
 #pragma once
 
@@ -39,8 +40,13 @@ struct Q8Columns {
 };
 
 // Quantises `columns` float columns of `blocks` * 32 values each, column c starting at
-// x + c * stride (floats), into `out` (its vectors reused).
-void quantizeColumns(const float* x, size_t stride, size_t columns, size_t blocks, Q8Columns& out);
+// x + c * stride (floats), into `out` (its vectors reused), with `kernel`'s instruction set. Per
+// block: amax = the largest |value| (values that are not a number passed over), codes =
+// round-to-nearest-even(value * (amax != 0 ? 127 / amax : 0)), where a product that is not a
+// finite number gets code 0, and scale = amax / 127 rounded to half precision. Every kernel gives
+// the same bits.
+void quantizeColumns(Q8Kernel kernel, const float* x, size_t stride, size_t columns, size_t blocks,
+                     Q8Columns& out);
 
 // y[c * yStride + r] = row r of `rows` (rows.size() / x.blocks consecutive rows) · column c of x,
 // for every column of x. rows.size() must be a multiple of x.blocks.

@@ -57,7 +57,7 @@ void compute(ggml_tensor* out, int ith, int nth, void* steps) {
   const int64_t rows = w->ne[1];
   // Every thread quantises the columns for itself: a few microseconds, against a barrier.
   thread_local Q8Columns columns;
-  quantizeColumns(static_cast<const float*>(x->data), x->nb[1] / sizeof(float),
+  quantizeColumns(bestQ8Kernel(), static_cast<const float*>(x->data), x->nb[1] / sizeof(float),
                   static_cast<size_t>(x->ne[1]), static_cast<size_t>(blocks), columns);
   const int64_t grains = (rows + kRowGrain - 1) / kRowGrain;
   const int64_t first = std::min(rows, grains * ith / nth * kRowGrain);

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cfloat>
 #include <cmath>
 #include <random>
 
@@ -51,7 +53,7 @@ Problem problem(size_t rows, size_t blocks, size_t columns, unsigned seed) {
 
 std::vector<float> run(Q8Kernel kernel, const Problem& p) {
   Q8Columns columns;
-  quantizeColumns(p.x.data(), p.blocks * 32, p.columns, p.blocks, columns);
+  quantizeColumns(kernel, p.x.data(), p.blocks * 32, p.columns, p.blocks, columns);
   std::vector<float> y(p.rows * p.columns, NAN);
   q8RowsTimesColumns(kernel, p.q8, columns, y.data(), p.rows);
   return y;
@@ -114,6 +116,77 @@ TEST(Q8Kernels, EveryKernelThisProcessorRunsAgreesWithThePortableOne) {
     }
   }
   EXPECT_TRUE(q8KernelRuns(bestQ8Kernel()));
+}
+
+// Blocks of special values, each pattern repeated to fill its 32 values: zeros, signed zeros, not
+// a number, infinities, each among ordinary values, the largest floats (the scale overflows half
+// precision), values so small that 127 / amax overflows, subnormals beside a block maximum whose
+// scale is a subnormal half, and exact ties (amax 127, so the products are the values).
+std::vector<float> specialColumn() {
+  const float nan = NAN, inf = INFINITY;
+  const std::vector<std::vector<float>> patterns = {
+      {0.0f}, {0.0f, -0.0f}, {nan}, {1, -2, -nan, 3}, {inf, -inf}, {1, inf, -5},
+      {FLT_MAX, -FLT_MAX, 1}, {1e-38f, -1e-40f, FLT_TRUE_MIN}, {1e-6f, -1e-40f, 3e-6f},
+      {127, 0.5f, 1.5f, 2.5f, -0.5f, -2.5f, 126.5f}};
+  std::vector<float> column;
+  for (const auto& pattern : patterns) {
+    for (size_t i = 0; i < 32; ++i) column.push_back(pattern[i % pattern.size()]);
+  }
+  return column;
+}
+
+TEST(Q8Kernels, PortableQuantiserRoundsTiesToEvenAndGivesCodeZeroToValuesNotFinite) {
+  const std::vector<float> x = specialColumn();
+  Q8Columns q;
+  quantizeColumns(Q8Kernel::portable, x.data(), x.size(), 1, x.size() / 32, q);
+  const int8_t* nanAmongValues = &q.codes[3 * 32];
+  EXPECT_EQ((std::vector<int>{42, -85, 0, 127}), std::vector<int>(nanAmongValues, nanAmongValues + 4));
+  EXPECT_EQ(q.scales[2], 0.0f);                                  // all not a number
+  EXPECT_EQ(q.scales[3], ggml_fp16_to_fp32(ggml_fp32_to_fp16(3.0f / 127)));
+  EXPECT_EQ(q.codes[5 * 32 + 1], 0);                             // inf, in a block scaled inf
+  EXPECT_TRUE(std::isinf(q.scales[5]));
+  const int8_t* ties = &q.codes[9 * 32];
+  EXPECT_EQ((std::vector<int>{127, 0, 2, 2, 0, -2, 126}), std::vector<int>(ties, ties + 7));
+}
+
+// Random columns of every block count the SIMD kernels treat apart, at a stride beyond their width,
+// with magnitudes from subnormal to huge, then the special values.
+TEST(Q8Kernels, EveryQuantiserThisProcessorRunsGivesThePortableOnesBits) {
+  std::mt19937 random(4);
+  std::uniform_real_distribution<float> unit(-1, 1);
+  std::uniform_int_distribution<int> exponent(-150, 127);
+  struct Case {
+    size_t blocks, columns, stride;
+    std::vector<float> x;
+  };
+  std::vector<Case> cases;
+  for (size_t blocks : {1, 5, 8, 13, 24}) {
+    Case c{blocks, 3, blocks * 32 + 5, {}};
+    c.x.resize(c.columns * c.stride);
+    for (size_t i = 0; i < c.x.size(); i += 32) {
+      const float magnitude = std::ldexp(1.0f, exponent(random));
+      for (size_t j = i; j < std::min(i + 32, c.x.size()); ++j) c.x[j] = unit(random) * magnitude;
+    }
+    cases.push_back(std::move(c));
+  }
+  const std::vector<float> special = specialColumn();
+  cases.push_back({special.size() / 32, 1, special.size(), special});
+  for (Q8Kernel kernel : {Q8Kernel::avx2, Q8Kernel::avx512vnni}) {
+    if (!q8KernelRuns(kernel)) continue;
+    for (const Case& c : cases) {
+      Q8Columns expected, actual;
+      quantizeColumns(Q8Kernel::portable, c.x.data(), c.stride, c.columns, c.blocks, expected);
+      quantizeColumns(kernel, c.x.data(), c.stride, c.columns, c.blocks, actual);
+      const std::string where = "kernel " + std::to_string(static_cast<int>(kernel)) + ", " +
+                                std::to_string(c.blocks) + " blocks";
+      EXPECT_EQ(actual.codes, expected.codes) << where;
+      ASSERT_EQ(actual.scales.size(), expected.scales.size()) << where;
+      for (size_t i = 0; i < expected.scales.size(); ++i) {
+        EXPECT_EQ(std::bit_cast<uint32_t>(actual.scales[i]), std::bit_cast<uint32_t>(expected.scales[i]))
+            << where << ", block " << i;
+      }
+    }
+  }
 }
 
 // The node on the CPU backend with several threads against ggml_mul_mat of the same operands,
