@@ -17,8 +17,8 @@ namespace {
 ggml_tensor* linear(ggml_context* ctx, ggml_tensor* x, const LinearWeights& l, bool relu = false,
                     ggml_tensor* residual = nullptr) {
   const Epilogue epilogue{l.bias, relu, residual};
-  // ggml's own product suits one column: it is bound by the weights' bandwidth there.
-  if (x->ne[1] > 1 && q8MatMulFits(l.weight, x, epilogue)) return q8MatMul(ctx, l.weight, x, epilogue);
+  // Also for one column: as fast as ggml's own product there, and the epilogue saves its nodes.
+  if (q8MatMulFits(l.weight, x, epilogue)) return q8MatMul(ctx, l.weight, x, epilogue);
   ggml_tensor* y = ggml_mul_mat(ctx, l.weight, x);
   if (l.bias != nullptr) y = ggml_add(ctx, y, l.bias);
   if (relu) y = ggml_relu(ctx, y);
