@@ -22,6 +22,7 @@
 //
 // Each model is written by one child process and measured by others, so that the peak RSS is the
 // engine's own and every load starts afresh.
+#include <dlfcn.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -47,17 +48,19 @@
 #include "olchov.h"
 #include "seq2seq/model.h"
 #include "seq2seq/q8_kernels.h"
+#include "seq2seq/q8_matmul.h"
 
 namespace {
 
 const char kUsage[] =
-    "usage: translation [--help] [--threads N] [--idle] [--start-only] [WORK-FOLDER] [kernel] [600m]\n"
-    "                   [3.3b]\n"
+    "usage: translation [--help] [--threads N] [--idle] [--start-only] [--avx2] [WORK-FOLDER] [kernel]\n"
+    "                   [600m] [3.3b]\n"
     "  Everything when no part is named: the kernel's speeds, then each shape; WORK-FOLDER\n"
     "  (default: a temporary folder) holds the models while they are measured. Threads: the\n"
     "  engine's rule (4, or fewer usable processors), or N for every translation. --idle leaves\n"
     "  out the busy-loop runs, which load a shared machine. --start-only measures only the start of\n"
-    "  a sentence under both allocator policies.\n";
+    "  a sentence under both allocator policies. --avx2 measures an AVX2 processor's path on this\n"
+    "  one: ggml's Haswell CPU backend and the AVX2 Q8_0 kernel and quantiser.\n";
 
 constexpr int kRepeats = 3;
 
@@ -528,12 +531,22 @@ bool measure_loads(const Bench& bench, const fs::path& dir, int threads) {
 
 }  // namespace
 
+// Registers ggml's CPU backend built for Haswell (AVX2, FMA, F16C) alone, from the folder beside
+// libggml where Debian's ggml keeps its CPU variants.
+bool load_haswell_backend() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&ggml_backend_load_all), &info) == 0 || info.dli_fname == nullptr) {
+    return false;
+  }
+  const fs::path library = fs::path(info.dli_fname).parent_path() / "ggml/backends0/libggml-cpu-haswell.so";
+  return fs::exists(library) && ggml_backend_load(library.c_str()) != nullptr;
+}
+
 int main(int argc, char** argv) {
   // What libgomp read at the start: the re-executed copy takes its own bound out of the environment.
   const char* spinSetting = std::getenv("GOMP_SPINCOUNT");
   const std::string spin = spinSetting ? spinSetting : "unset";
   if (auto note = zarvo::boundOpenMpSpinning(argv)) std::fprintf(stderr, "%s\n", note->c_str());
-  ggml_backend_load_all();
   Shape m600;
   m600.encoder_layers = m600.decoder_layers = 12;
   m600.d_model = 1024;
@@ -554,6 +567,7 @@ int main(int argc, char** argv) {
   int threads = 0;
   bool busyToo = true;
   bool startOnly = false;
+  bool avx2 = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--threads" && i + 1 < argc && std::atoi(argv[i + 1]) > 0) {
@@ -562,6 +576,8 @@ int main(int argc, char** argv) {
       busyToo = false;
     } else if (a == "--start-only") {
       startOnly = true;
+    } else if (a == "--avx2") {
+      avx2 = true;
     } else if (a == "kernel" || a == "600m" || a == "3.3b") {
       wanted.push_back(a);
     } else if (a.empty() || a[0] == '-' || !work.empty()) {
@@ -571,11 +587,20 @@ int main(int argc, char** argv) {
       work = a;
     }
   }
+  if (!avx2) {
+    ggml_backend_load_all();
+  } else if (!seq2seq::q8KernelRuns(seq2seq::Q8Kernel::avx2) || !load_haswell_backend()) {
+    std::fputs("--avx2: this processor or ggml's installation has no AVX2 path\n", stderr);
+    return 1;
+  } else {
+    seq2seq::useQ8KernelInGraphs(seq2seq::Q8Kernel::avx2);
+  }
   const bool temporary = work.empty();
   if (temporary) work = fs::temp_directory_path() / ("zarvo-translation-bench-" + std::to_string(getpid()));
   fs::create_directories(work);
-  std::printf("%s at the start; %d processors; GOMP_SPINCOUNT %s\n", bench::loadAverage().c_str(),
-              zarvo::usableProcessors(), spin.c_str());
+  std::printf("%s at the start; %d processors; GOMP_SPINCOUNT %s%s\n", bench::loadAverage().c_str(),
+              zarvo::usableProcessors(), spin.c_str(),
+              avx2 ? "; AVX2 path: ggml's Haswell CPU backend, the AVX2 Q8_0 kernel" : "");
 
   auto named = [&](const char* part) {
     return wanted.empty() || std::find(wanted.begin(), wanted.end(), part) != wanted.end();

@@ -1,10 +1,10 @@
 #include "seq2seq/q8_matmul.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
-#include "seq2seq/q8_kernels.h"
 
 namespace zarvo::seq2seq {
 
@@ -16,6 +16,14 @@ constexpr int64_t kRowGrain = 16;
 // The node's user data: which epilogue steps it does. Its sources are the weights, x, then the
 // bias and the residual where present.
 enum : uintptr_t { kBias = 1, kRelu = 2, kResidual = 4 };
+
+// The kernel useQ8KernelInGraphs chose, or -1 for the best.
+std::atomic<int> chosenKernel{-1};
+
+Q8Kernel graphKernel() {
+  const int chosen = chosenKernel.load(std::memory_order_relaxed);
+  return chosen < 0 ? bestQ8Kernel() : static_cast<Q8Kernel>(chosen);
+}
 
 bool isFloatRows(const ggml_tensor* t, int64_t rows, int64_t columns) {
   return t->type == GGML_TYPE_F32 && t->ne[0] == rows && t->ne[1] == columns && t->ne[2] == 1 &&
@@ -57,7 +65,8 @@ void compute(ggml_tensor* out, int ith, int nth, void* steps) {
   const int64_t rows = w->ne[1];
   // Every thread quantises the columns for itself: a few microseconds, against a barrier.
   thread_local Q8Columns columns;
-  quantizeColumns(bestQ8Kernel(), static_cast<const float*>(x->data), x->nb[1] / sizeof(float),
+  const Q8Kernel kernel = graphKernel();
+  quantizeColumns(kernel, static_cast<const float*>(x->data), x->nb[1] / sizeof(float),
                   static_cast<size_t>(x->ne[1]), static_cast<size_t>(blocks), columns);
   const int64_t grains = (rows + kRowGrain - 1) / kRowGrain;
   const int64_t first = std::min(rows, grains * ith / nth * kRowGrain);
@@ -66,7 +75,7 @@ void compute(ggml_tensor* out, int ith, int nth, void* steps) {
   const auto* weights = static_cast<const Q8Block*>(w->data) + first * blocks;
   float* y = static_cast<float*>(out->data);
   const size_t yStride = out->nb[1] / sizeof(float);
-  q8RowsTimesColumns(bestQ8Kernel(), {weights, static_cast<size_t>((last - first) * blocks)}, columns,
+  q8RowsTimesColumns(kernel, {weights, static_cast<size_t>((last - first) * blocks)}, columns,
                      y + first, yStride);
 
   const auto flags = reinterpret_cast<uintptr_t>(steps);
@@ -83,6 +92,8 @@ void compute(ggml_tensor* out, int ith, int nth, void* steps) {
 }
 
 }  // namespace
+
+void useQ8KernelInGraphs(Q8Kernel kernel) { chosenKernel.store(static_cast<int>(kernel)); }
 
 bool q8MatMulFits(const ggml_tensor* weights, const ggml_tensor* x, const Epilogue& epilogue) {
   const int64_t rows = weights->ne[1];

@@ -10,6 +10,8 @@
 
 #include <ggml.h>
 
+#include "seq2seq/q8_kernels.h"
+
 namespace zarvo::seq2seq {
 
 // What is done to the product, in this order: + bias (float32 [out], added to every column),
@@ -23,6 +25,10 @@ struct Epilogue {
 // Whether q8MatMul takes these operands: Q8_0 weights [in, out] and a float32 [in, columns]
 // whose rows are contiguous, and an epilogue whose tensors have the shapes above.
 bool q8MatMulFits(const ggml_tensor* weights, const ggml_tensor* x, const Epilogue& epilogue);
+
+// Makes every q8MatMul node use `kernel` (one this processor runs) instead of bestQ8Kernel(), so
+// that a bench measures a lesser processor's path on this one. Call before any graph runs.
+void useQ8KernelInGraphs(Q8Kernel kernel);
 
 // [out, columns] float32 = the epilogue applied to weights · x, as the same ggml operations
 // (ggml_mul_mat, ggml_add, ggml_relu, ggml_add) compute it, with the numerics of q8_kernels.h.
