@@ -9,48 +9,66 @@ namespace zarvo::seq2seq {
 
 namespace {
 
-using Floats = float __attribute__((vector_size(16)));
-using Ints = int32_t __attribute__((vector_size(16)));
-constexpr size_t kLanes = 4;
+// Four float lanes, the baseline's SSE vectors, or eight, AVX2's.
+struct Four {
+  using Floats = float __attribute__((vector_size(16)));
+  using Ints = int32_t __attribute__((vector_size(16)));
+};
+struct Eight {
+  using Floats = float __attribute__((vector_size(32)));
+  using Ints = int32_t __attribute__((vector_size(32)));
+};
 
-Floats splat(float v) { return Floats{v, v, v, v}; }
+// Inlined always, so that the vectors stay inside the function built for their instruction set:
+// no call passes an eight-lane vector, which is what -Wpsabi warns of in the templates.
+#define ZARVO_LSE_INLINE __attribute__((always_inline)) inline
+#pragma GCC diagnostic ignored "-Wpsabi"
 
-Floats load(const float* p) {
-  Floats v;
+template <typename V>
+ZARVO_LSE_INLINE typename V::Floats splat(float v) {
+  return typename V::Floats{} + v;
+}
+
+template <typename V>
+ZARVO_LSE_INLINE typename V::Floats load(const float* p) {
+  typename V::Floats v;
   std::memcpy(&v, p, sizeof v);
   return v;
 }
 
 // e^t for t <= 0, within a few units in the last place: t = n ln 2 + r with |r| <= ln 2 / 2, e^r by
 // its Taylor-like polynomial, 2^n put straight into the exponent bits. Below -87 the result is 0.
-Floats expNonPositive(Floats t) {
-  const Floats floor = splat(-87.0f);
-  const Floats below = t < floor ? splat(0.0f) : splat(1.0f);
+template <typename V>
+ZARVO_LSE_INLINE typename V::Floats expNonPositive(typename V::Floats t) {
+  using Floats = typename V::Floats;
+  const Floats floor = splat<V>(-87.0f);
+  const Floats below = t < floor ? splat<V>(0.0f) : splat<V>(1.0f);
   t = t < floor ? floor : t;
-  const Floats round = splat(12582912.0f);  // 1.5 * 2^23: adding and subtracting rounds to an integer
-  const Floats n = (t * splat(1.44269504088896341f) + round) - round;
-  const Floats r = t - n * splat(0.693359375f) - n * splat(-2.12194440e-4f);
-  Floats p = splat(1.9875691500e-4f);
-  p = p * r + splat(1.3981999507e-3f);
-  p = p * r + splat(8.3334519073e-3f);
-  p = p * r + splat(4.1665795894e-2f);
-  p = p * r + splat(1.6666665459e-1f);
-  p = p * r + splat(5.0000001201e-1f);
-  p = p * r * r + r + splat(1.0f);
-  const Ints bits = (__builtin_convertvector(n, Ints) + 127) << 23;
+  const Floats round = splat<V>(12582912.0f);  // 1.5 * 2^23: adding and subtracting rounds to an integer
+  const Floats n = (t * splat<V>(1.44269504088896341f) + round) - round;
+  const Floats r = t - n * splat<V>(0.693359375f) - n * splat<V>(-2.12194440e-4f);
+  Floats p = splat<V>(1.9875691500e-4f);
+  p = p * r + splat<V>(1.3981999507e-3f);
+  p = p * r + splat<V>(8.3334519073e-3f);
+  p = p * r + splat<V>(4.1665795894e-2f);
+  p = p * r + splat<V>(1.6666665459e-1f);
+  p = p * r + splat<V>(5.0000001201e-1f);
+  p = p * r * r + r + splat<V>(1.0f);
+  const typename V::Ints bits = (__builtin_convertvector(n, typename V::Ints) + 127) << 23;
   return p * reinterpret_cast<Floats>(bits) * below;
 }
 
-}  // namespace
-
-float logSumExp(const float* x, size_t n) {
+template <typename V>
+ZARVO_LSE_INLINE float logSumExpIn(const float* x, size_t n) {
+  using Floats = typename V::Floats;
+  constexpr size_t kLanes = sizeof(Floats) / sizeof(float);
   if (n == 0) return -INFINITY;
   float top = x[0];
   size_t i = 0;
   if (n >= kLanes) {
-    Floats lanes = load(x);
+    Floats lanes = load<V>(x);
     for (i = kLanes; i + kLanes <= n; i += kLanes) {
-      const Floats v = load(x + i);
+      const Floats v = load<V>(x + i);
       lanes = v > lanes ? v : lanes;
     }
     for (size_t l = 0; l < kLanes; ++l) top = std::max(top, lanes[l]);
@@ -58,18 +76,32 @@ float logSumExp(const float* x, size_t n) {
   for (; i < n; ++i) top = std::max(top, x[i]);
   if (!std::isfinite(top)) return top;
   // Blocks of a few hundred terms are summed in float lanes, the blocks in double.
-  constexpr size_t kBlock = 128 * kLanes;
+  constexpr size_t kBlock = 512;
   double sum = 0;
   i = 0;
-  const Floats shift = splat(top);
+  const Floats shift = splat<V>(top);
   while (i + kLanes <= n) {
-    Floats lanes = splat(0.0f);
+    Floats lanes = splat<V>(0.0f);
     const size_t end = std::min(n - (n - i) % kLanes, i + kBlock);
-    for (; i < end; i += kLanes) lanes += expNonPositive(load(x + i) - shift);
+    for (; i < end; i += kLanes) lanes += expNonPositive<V>(load<V>(x + i) - shift);
     for (size_t l = 0; l < kLanes; ++l) sum += lanes[l];
   }
   for (; i < n; ++i) sum += std::exp(static_cast<double>(x[i] - top));
   return top + static_cast<float>(std::log(sum));
+}
+
+// Eight lanes take a row in half the time of four where the processor has AVX2.
+__attribute__((target("avx2"))) float logSumExpAvx2(const float* x, size_t n) {
+  return logSumExpIn<Eight>(x, n);
+}
+
+#undef ZARVO_LSE_INLINE
+
+}  // namespace
+
+float logSumExp(const float* x, size_t n) {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2 ? logSumExpAvx2(x, n) : logSumExpIn<Four>(x, n);
 }
 
 }  // namespace zarvo::seq2seq
