@@ -131,8 +131,8 @@ class Transformer {
   std::vector<float> positionScratch_;
   // Buffers of finished sentences: the cross-attention one and the decoder caches it grew through
   // (each growth needs the old and the new at once), so that the next sentence of a similar
-  // length, beams and steps maps no new memory. They add up to about what the last sentence held
-  // at its growths, and go with the Transformer.
+  // length, beams and steps maps no new memory. They add up to about what the largest of the
+  // recent sentences held at its growths, and go with the Transformer.
   static constexpr size_t kMaxSpares = 6;
   static constexpr size_t kRecentSentences = 8;
   std::vector<ggml_backend_buffer_t> spares_;
