@@ -529,8 +529,6 @@ bool measure_loads(const Bench& bench, const fs::path& dir, int threads) {
   return true;
 }
 
-}  // namespace
-
 // Registers ggml's CPU backend built for Haswell (AVX2, FMA, F16C) alone, from the folder beside
 // libggml where Debian's ggml keeps its CPU variants.
 bool load_haswell_backend() {
@@ -541,6 +539,8 @@ bool load_haswell_backend() {
   const fs::path library = fs::path(info.dli_fname).parent_path() / "ggml/backends0/libggml-cpu-haswell.so";
   return fs::exists(library) && ggml_backend_load(library.c_str()) != nullptr;
 }
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // What libgomp read at the start: the re-executed copy takes its own bound out of the environment.
