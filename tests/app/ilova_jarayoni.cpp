@@ -323,6 +323,17 @@ std::optional<std::filesystem::path> ekranRasmi(const std::string& nom, const st
   return saqla(oynaPiksellari(nom), fayl);
 }
 
+// A window mapped but not painted yet shows its background alone.
+static bool birRangli(const QImage& rasm) {
+  const QRgb birinchi = rasm.pixel(0, 0);
+  for (int y = 0; y < rasm.height(); ++y) {
+    for (int x = 0; x < rasm.width(); ++x) {
+      if (rasm.pixel(x, y) != birinchi) return false;
+    }
+  }
+  return true;
+}
+
 std::optional<std::filesystem::path> tinchRasm(const std::string& nom, const std::string& fayl,
                                                const std::optional<std::filesystem::path>& farqli,
                                                double soniya) {
@@ -332,7 +343,7 @@ std::optional<std::filesystem::path> tinchRasm(const std::string& nom, const std
       [&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         QImage hozir = oynaPiksellari(nom);
-        const bool bir = !hozir.isNull() && hozir == oldingi && hozir != eski;
+        const bool bir = !hozir.isNull() && !birRangli(hozir) && hozir == oldingi && hozir != eski;
         oldingi = std::move(hozir);
         return bir;
       },

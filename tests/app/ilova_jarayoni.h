@@ -106,9 +106,10 @@ std::filesystem::path artefaktlar();
 // Saves the titled window's content as artefaktlar()/fayl (a PNG) and gives the path; none when no
 // such window is shown or its pixels cannot be read.
 std::optional<std::filesystem::path> ekranRasmi(const std::string& nom, const std::string& fayl);
-// As ekranRasmi, once the window's paint has settled: two reads 0.1 s apart give the same pixels and,
-// with farqli (an earlier screenshot), they differ from it, so a picture taken after a key press shows
-// what the press changed. None when that does not happen within soniya.
+// As ekranRasmi, once the window's paint has settled: two reads 0.1 s apart give the same pixels,
+// not all of one colour (a window not painted yet), and, with farqli (an earlier screenshot), they
+// differ from it, so a picture taken after a key press shows what the press changed. None when that
+// does not happen within soniya.
 std::optional<std::filesystem::path> tinchRasm(const std::string& nom, const std::string& fayl,
                                                const std::optional<std::filesystem::path>& farqli = std::nullopt,
                                                double soniya = 10);

@@ -247,7 +247,7 @@ TEST_F(KlaviaturaE2E, MenuBarFromTheKeyboard) {
   rasm("klaviatura-menyu.png");
   test::tugmalarBos({XK_h});
   ASSERT_TRUE(test::oynaniKut("Zarvo haqida"));
-  EXPECT_TRUE(test::ekranRasmi("Zarvo haqida", "klaviatura-zarvo-haqida.png"));
+  EXPECT_TRUE(test::tinchRasm("Zarvo haqida", "klaviatura-zarvo-haqida.png"));
   test::tugmalarBos({XK_Escape});
   ASSERT_TRUE(test::oynaniKut("Zarvo haqida", false));
   EXPECT_TRUE(fokusKut("QComboBox «Oʻzbek»")) << oxirgiFokus();
@@ -268,7 +268,9 @@ TEST_F(KlaviaturaE2E, ModelDownloadSheetFromTheKeyboard) {
     ASSERT_TRUE(test::waitFor(
         [] { return oxirgiFokus() == "QPushButton «Bekor qilish»" || oxirgiFokus() == "QPushButton «Yopish»"; }, 10))
         << oxirgiFokus();
-    if (escape) EXPECT_TRUE(test::tinchRasm("Tarjima modeli", "klaviatura-tarjima-modeli.png"));
+    if (escape) {
+      EXPECT_TRUE(test::tinchRasm("Tarjima modeli", "klaviatura-tarjima-modeli.png"));
+    }
     if (escape) test::tugmalarBos({XK_Escape});
     else ASSERT_TRUE(test::oynaniYop("Tarjima modeli"));
     ASSERT_TRUE(test::oynaniKut("Tarjima modeli", false));

@@ -92,7 +92,9 @@ TEST(OrnatishE2E, OtherPrefixesGetTheirOwnEntryAndNoLinks) {
     }
     // A refused prefix is refused before anything is copied into it.
     EXPECT_EQ(fs::is_regular_file(h.prefix / "bin/zarvo"), h.holat == 0);
-    if (h.holat != 0) EXPECT_FALSE(fs::exists(h.prefix));
+    if (h.holat != 0) {
+      EXPECT_FALSE(fs::exists(h.prefix));
+    }
     for (const char* yoq : {".local/lib/zarvo/current", ".local/bin/zarvo", ".local/share/applications"})
       EXPECT_FALSE(fs::exists(fs::symlink_status(uy.path() / yoq))) << yoq;
   }
