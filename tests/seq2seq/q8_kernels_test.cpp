@@ -64,7 +64,8 @@ const size_t kShapes[][3] = {{3, 1, 1}, {17, 2, 2}, {9, 3, 3}, {33, 4, 4}, {5, 7
 
 // The SIMD kernels' tiles: every column count up to two tiles and a remainder; rows whose blocks
 // fill whole groups of eight, end in a part group, or have fewer than one; row counts below one
-// block of prepared rows and across several.
+// block of prepared rows and across several; rows too wide for three or four columns to stay in
+// the first-level cache, which are taken a chunk of groups at a time, the last chunk a part one.
 std::vector<std::array<size_t, 3>> tileShapes() {
   std::vector<std::array<size_t, 3>> shapes;
   for (size_t blocks : {1, 5, 8, 13, 24}) {
@@ -72,6 +73,7 @@ std::vector<std::array<size_t, 3>> tileShapes() {
       shapes.push_back({columns % 2 ? 7u : 37u, blocks, columns});
     }
   }
+  for (size_t columns : {3, 4}) shapes.push_back({37, 261, columns});
   return shapes;
 }
 
@@ -108,9 +110,10 @@ TEST(Q8Kernels, EveryKernelThisProcessorRunsAgreesWithThePortableOne) {
       const Problem p = problem(rows, blocks, columns, 2);
       const std::vector<float> expected = run(Q8Kernel::portable, p);
       const std::vector<float> actual = run(kernel, p);
+      // The same integer sums, added in another order: the rounding grows with their number.
+      const float tolerance = 1e-5f * std::max(1.0f, static_cast<float>(blocks) / 32);
       for (size_t i = 0; i < expected.size(); ++i) {
-        // The same integer sums, added in another order.
-        EXPECT_NEAR(actual[i], expected[i], 1e-5f * (1 + std::fabs(expected[i])))
+        EXPECT_NEAR(actual[i], expected[i], tolerance * (1 + std::fabs(expected[i])))
             << "kernel " << static_cast<int>(kernel) << ", " << rows << "x" << blocks * 32 << ", " << i;
       }
     }
