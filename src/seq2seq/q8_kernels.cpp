@@ -74,6 +74,10 @@ void portableRows(std::span<const Q8Block> rows, const Q8Columns& x, float* y, s
   }
 }
 
+// How much of the columns a kernel may read for every weight row and still find in the
+// first-level cache at the next row, beside the weights streaming through it.
+constexpr size_t kColumnBytesInCache = 24 * 1024;
+
 // Each SIMD kernel is compiled for its instruction set by that set's function attribute, so that
 // neither runs code the processor may lack.
 __attribute__((target("avx2"))) inline float sumOf(__m256 v) {
