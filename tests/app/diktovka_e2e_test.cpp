@@ -180,7 +180,8 @@ TEST(DiktovkaE2E, TextReachesTheFocusedWindowAndTheHistory) {
   test::IlovaJarayoni ilova(ZARVO_SINOV_ILOVASI, {"--autostart"});
   ASSERT_TRUE(test::logdaKut(": 0 (0 = OK)")) << test::logMatni();
   asosiyOynaniKut();
-  test::kut(0.3);
+  // The window takes the keyboard as it opens: once it has, the receiver can take it for good.
+  ASSERT_TRUE(test::fokusda("Zarvo"));
   test::TestReceiver qabul;
 
   test::hotkeyBos();

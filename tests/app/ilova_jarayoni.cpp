@@ -39,6 +39,7 @@ IlovaMuhiti::IlovaMuhiti(const std::string& mikrofon) {
   s.setBool("didOnboard", true);
   s.setDouble("oxirgiTekshiruv", Clock::system().wall());
   if (!mikrofon.empty()) s.setText("mic.uid", mikrofon);
+  kursorniChetga();
 }
 
 namespace {
@@ -203,6 +204,15 @@ unsigned long fokusdagiOyna() {
   return w;
 }
 
+bool fokusda(const std::string& nom, double soniya) {
+  return waitFor(
+      [&] {
+        auto o = oynaniTop(nom);
+        return o && fokusdagiOyna() == o->id;
+      },
+      soniya);
+}
+
 void tugmalarBos(const std::vector<unsigned long>& keysyms) {
   TestKeyboard kb;
   kb.tap(keysyms);
@@ -247,6 +257,13 @@ bool ekrandaBos(int x, int y) {
   if (!u.dpy) return false;
   bos(u.dpy, x, y);
   return true;
+}
+
+void kursorniChetga() {
+  Ulanish u;
+  if (!u.dpy) return;
+  XTestFakeMotionEvent(u.dpy, -1, 0, 0, CurrentTime);
+  XSync(u.dpy, False);
 }
 
 bool oynadaAylantir(const std::string& nom, int x, int y, int qadam) {
@@ -334,21 +351,35 @@ static bool birRangli(const QImage& rasm) {
   return true;
 }
 
-std::optional<std::filesystem::path> tinchRasm(const std::string& nom, const std::string& fayl,
-                                               const std::optional<std::filesystem::path>& farqli,
-                                               double soniya) {
-  const QImage eski = farqli ? QImage(QString::fromStdString(farqli->string())) : QImage();
+// The titled window's picture once two reads 0.1 s apart agree, it is not all of one colour (a
+// window not painted yet) and it meets shart.
+static std::optional<std::filesystem::path> tinchRasmShart(const std::string& nom, const std::string& fayl,
+                                                           const std::function<bool(const QImage&)>& shart,
+                                                           double soniya) {
   QImage oldingi;
   const bool tinch = waitFor(
       [&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         QImage hozir = oynaPiksellari(nom);
-        const bool bir = !hozir.isNull() && !birRangli(hozir) && hozir == oldingi && hozir != eski;
+        const bool bir = !hozir.isNull() && !birRangli(hozir) && hozir == oldingi && shart(hozir);
         oldingi = std::move(hozir);
         return bir;
       },
       soniya);
   return tinch ? saqla(oldingi, fayl) : std::nullopt;
+}
+
+std::optional<std::filesystem::path> tinchRasm(const std::string& nom, const std::string& fayl,
+                                               const std::optional<std::filesystem::path>& farqli,
+                                               double soniya) {
+  const QImage eski = farqli ? QImage(QString::fromStdString(farqli->string())) : QImage();
+  return tinchRasmShart(nom, fayl, [&](const QImage& rasm) { return rasm != eski; }, soniya);
+}
+
+std::optional<std::filesystem::path> rasmniKut(const std::string& nom, const std::string& fayl,
+                                               const std::function<bool(const QImage&)>& shart,
+                                               double soniya) {
+  return tinchRasmShart(nom, fayl, shart, soniya);
 }
 
 void hotkeyBos() {

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,12 +16,15 @@
 #include "support/log_oku.h"
 #include "support/temp_home.h"
 
+class QImage;
+
 namespace zarvo::test {
 
 // The environment of one application run: a fresh home (TempHome), a private XDG_RUNTIME_DIR, Qt on
 // the X server of $DISPLAY, and HTTPS through a proxy address on 127.0.0.1 where nothing listens, so
 // statistics posts never leave the machine. Also stores the settings a run starts with: onboarding
-// done, no statistics ping due, and the given microphone (none: the default input).
+// done, no statistics ping due, and the given microphone (none: the default input); and puts the
+// pointer out of the way (kursorniChetga).
 class IlovaMuhiti {
  public:
   explicit IlovaMuhiti(const std::string& mikrofon = "");
@@ -87,6 +91,9 @@ bool oynaniKut(const std::string& nom, bool korinsin = true, double soniya = 20)
 std::optional<XOyna> tinchOyna(const std::string& nom, double soniya = 10);
 // The window that has the keyboard focus (0 when none).
 unsigned long fokusdagiOyna();
+// Waits until the titled window has the keyboard focus; false on time-out. Keys pressed after it
+// reach that window: the X server queues them behind the focus change.
+bool fokusda(const std::string& nom, double soniya = 10);
 // Keys pressed in order and released in reverse through XTEST, e.g. {XK_Control_L, XK_2}.
 void tugmalarBos(const std::vector<unsigned long>& keysyms);
 // A left click at (x, y) inside the titled window; false when there is no such window.
@@ -96,6 +103,10 @@ bool oynadaBos(const std::string& nom, int x, int y);
 bool oynadaAylantir(const std::string& nom, int x, int y, int qadam);
 // A left click at the screen point (x, y); false without an X server.
 bool ekrandaBos(int x, int y);
+// Moves the pointer to the screen's top-left corner, which no window of these runs covers: a hover
+// an earlier run's click left behind does not show in this run's pictures. Nothing without an X
+// server.
+void kursorniChetga();
 // Waits until a popup (a window the window manager does not frame, as a menu) of that title is
 // shown; false on time-out.
 bool popupniKut(const std::string& nom, double soniya = 10);
@@ -113,5 +124,11 @@ std::optional<std::filesystem::path> ekranRasmi(const std::string& nom, const st
 std::optional<std::filesystem::path> tinchRasm(const std::string& nom, const std::string& fayl,
                                                const std::optional<std::filesystem::path>& farqli = std::nullopt,
                                                double soniya = 10);
+// As tinchRasm, once the settled picture also meets shart (given the window's pixels): a test that
+// measures a picture waits for one that shows what it measures, as a page a key press opens. None
+// when that does not happen within soniya.
+std::optional<std::filesystem::path> rasmniKut(const std::string& nom, const std::string& fayl,
+                                               const std::function<bool(const QImage&)>& shart,
+                                               double soniya = 20);
 
 }  // namespace zarvo::test

@@ -45,13 +45,9 @@ class KlaviaturaE2E : public ::testing::Test {
     ilova_ = std::make_unique<test::IlovaJarayoni>(ZARVO_SINOV_ILOVASI, std::vector<std::string>{"--autostart"});
     ASSERT_TRUE(test::logdaKut(": 0 (0 = OK)")) << test::logMatni();
     ASSERT_TRUE(test::oynaniKut("Zarvo"));
-    ASSERT_TRUE(test::waitFor(
-        [] {
-          auto o = test::oynaniTop("Zarvo");
-          return o && test::fokusdagiOyna() == o->id;
-        },
-        10));
-    test::kut(0.5);
+    // The window's content takes the keyboard as it opens: that first move is logged before the
+    // test's first key, so no later move is taken for the effect of another key.
+    ASSERT_TRUE(test::waitFor([] { return !fokuslar().empty(); }, 10)) << test::logMatni();
   }
 
   // Presses the keys and gives where the focus went; empty when it did not move.
@@ -143,8 +139,8 @@ TEST_F(KlaviaturaE2E, DictationSectionWalk) {
   EXPECT_EQ(orqaga(), "QAbstractButton «Tarjima»");
   EXPECT_EQ(orqaga(), "QAbstractButton «Audio»");
   rasm("klaviatura-segment.png");
+  // The Tabs reach the application after this press, and the section changes as it is handled.
   test::tugmalarBos({XK_Return});
-  test::kut(0.5);
   EXPECT_EQ(tabBilan("Fayl tanlash").back(), "QPushButton «Fayl tanlash»");
 }
 
@@ -156,13 +152,11 @@ TEST_F(KlaviaturaE2E, TranslationSectionWalk) {
   for (const char* fayl : TarjimaModel::kerakliFayllar) ASSERT_TRUE(writeFileAtomically(papka / fayl, "{}"));
   ishgaTushir();
   test::tugmalarBos({XK_Control_L, XK_3});
-  test::kut(0.8);
   ASSERT_EQ(tabBilan("Sozlamalar").back(), "QToolButton «Sozlamalar»");
   const std::vector<std::string> yol{tab(), tab(), tab(), tab()};
   EXPECT_EQ(yol, (std::vector<std::string>{"QComboBox «Oʻzbek»", "QPushButton «⇄»", "QComboBox «Ruscha»",
                                            "QTextEdit «manbaView»"}));
   for (unsigned long k : {XK_s, XK_a, XK_l, XK_o, XK_m}) test::tugmalarBos({k});
-  test::kut(0.3);
   rasm("klaviatura-tarjima-manba.png");
   // The result pane; "Nusxa olish" has nothing to copy yet and is passed over.
   EXPECT_EQ(tab(), "QTextEdit «natijaView»");
@@ -182,7 +176,6 @@ TEST_F(KlaviaturaE2E, StudioSectionWalk) {
   const std::string id = hujjat->id;
   ishgaTushir();
   test::tugmalarBos({XK_Control_L, XK_2});
-  test::kut(0.8);
   ASSERT_EQ(tabBilan("Sozlamalar").back(), "QToolButton «Sozlamalar»");
   EXPECT_EQ(tab(), "QPushButton «Fayl tanlash»");
   rasm("klaviatura-fayl-tanlash.png");
@@ -235,11 +228,19 @@ TEST_F(KlaviaturaE2E, MenuBarFromTheKeyboard) {
   ishgaTushir();
   // "Koʻrinish", then "Tarjima": the keyboard stays on the content, so Tab goes to the section's
   // first control.
+  const std::size_t oldin = fokuslar().size();
   test::tugmalarBos({XK_Alt_L, XK_k});
   ASSERT_TRUE(test::popupniKut("Zarvo"));
   test::tugmalarBos({XK_t});
-  // The closed menu gives the keyboard back to the content (a plain widget, no name).
-  ASSERT_TRUE(fokusKut("QWidget «»")) << oxirgiFokus();
+  // The closed menu gives the keyboard back to the content (a plain widget, no name), which had it
+  // before: two moves, to the menu bar and back.
+  ASSERT_TRUE(test::waitFor(
+      [&] {
+        const auto f = fokuslar();
+        return f.size() >= oldin + 2 && f.back() == "QWidget «»";
+      },
+      10))
+      << oxirgiFokus();
   EXPECT_EQ(tab(), "QComboBox «Oʻzbek»");
 
   test::tugmalarBos({XK_F10});

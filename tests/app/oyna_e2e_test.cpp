@@ -27,16 +27,7 @@ class OynaE2E : public ::testing::Test {
     ASSERT_TRUE(test::logdaKut(": 0 (0 = OK)")) << test::logMatni();
     // The test server has no tray: the window opens at start.
     ASSERT_TRUE(test::oynaniKut("Zarvo"));
-    ASSERT_TRUE(fokusda("Zarvo"));
-  }
-
-  static bool fokusda(const std::string& nom) {
-    return test::waitFor(
-        [&] {
-          auto o = test::oynaniTop(nom);
-          return o && test::fokusdagiOyna() == o->id;
-        },
-        10);
+    ASSERT_TRUE(test::fokusda("Zarvo"));
   }
 
   // The window's settled picture, saved as fayl; with oldingi (an earlier screenshot's file), one
@@ -71,13 +62,13 @@ TEST_F(OynaE2E, OpensOnDictationAndSwitchesSections) {
 TEST_F(OynaE2E, SettingsSheetAndDonationWindow) {
   test::tugmalarBos({XK_Control_L, XK_comma});
   ASSERT_TRUE(test::oynaniKut("Sozlamalar"));
-  EXPECT_TRUE(fokusda("Sozlamalar"));
+  EXPECT_TRUE(test::fokusda("Sozlamalar"));
   rasm("Sozlamalar", "sozlamalar.png");
   rasm("Zarvo", "oyna-sozlamalar.png");
   test::tugmalarBos({XK_Escape});
   ASSERT_TRUE(test::oynaniKut("Sozlamalar", false));
   // The keyboard goes back to the window the sheet was over.
-  ASSERT_TRUE(fokusda("Zarvo"));
+  ASSERT_TRUE(test::fokusda("Zarvo"));
 
   test::tugmalarBos({XK_Control_L, XK_comma});
   ASSERT_TRUE(test::oynaniKut("Sozlamalar"));
@@ -90,7 +81,7 @@ TEST_F(OynaE2E, SettingsSheetAndDonationWindow) {
   auto donat = test::oynaniTop("Donat qilish");
   EXPECT_EQ(donat->eni, 420);
   EXPECT_EQ(donat->boyi, 430);
-  ASSERT_TRUE(fokusda("Donat qilish"));
+  ASSERT_TRUE(test::fokusda("Donat qilish"));
   rasm("Donat qilish", "donat.png");
   test::tugmalarBos({XK_Return});
   EXPECT_TRUE(test::oynaniKut("Donat qilish", false));

@@ -10,7 +10,6 @@
 #include "app/ilova_jarayoni.h"
 #include "core/yollar.h"
 #include "platform/x11/x11_test_clients.h"
-#include "support/kutish.h"
 
 namespace zarvo {
 namespace {
@@ -21,9 +20,9 @@ TEST(SozlamalarE2E, ANewHotKeyFromTheSheetDictatesAndTheOldOneNoLonger) {
   test::IlovaJarayoni ilova(ZARVO_SINOV_ILOVASI, {"--autostart"});
   ASSERT_TRUE(test::logdaKut(": 0 (0 = OK)")) << test::logMatni();
   ASSERT_TRUE(test::oynaniKut("Zarvo"));
+  ASSERT_TRUE(test::fokusda("Zarvo"));
   auto oyna = test::oynaniTop("Zarvo");
   ASSERT_TRUE(oyna);
-  test::kut(0.5);
 
   // The gear sits at the right end of the toolbar.
   ASSERT_TRUE(test::oynadaBos("Zarvo", oyna->eni - 27, 45));
@@ -35,9 +34,9 @@ TEST(SozlamalarE2E, ANewHotKeyFromTheSheetDictatesAndTheOldOneNoLonger) {
   EXPECT_LE(varaq->boyi, 588);
   EXPECT_TRUE(test::tinchRasm("Sozlamalar", "sozlamalar-yopiq.png"));
 
-  // "Oʻzgartirish" at the right of the hot-key row, then Ctrl+Alt+K pressed on the keyboard.
+  // "Oʻzgartirish" at the right of the hot-key row, then Ctrl+Alt+K pressed on the keyboard: the
+  // keys reach the application behind the click.
   ASSERT_TRUE(test::oynadaBos("Sozlamalar", 475, 98));
-  test::kut(0.3);
   test::tugmalarBos({XK_Control_L, XK_Alt_L, XK_k});
   ASSERT_TRUE(test::logdaKut("sozlamalar: tugma Ctrl+Alt+K")) << test::logMatni();
 
@@ -54,11 +53,16 @@ TEST(SozlamalarE2E, ANewHotKeyFromTheSheetDictatesAndTheOldOneNoLonger) {
 
   test::tugmalarBos({XK_Escape});
   ASSERT_TRUE(test::oynaniKut("Sozlamalar", false));
-  test::kut(0.5);
+  ASSERT_TRUE(test::fokusda("Zarvo"));
 
+  // A key press goes to the client that grabs it or else to the window with the keyboard, never
+  // to both: the old combination reaching a window of the test's own proves the application no
+  // longer holds it.
+  test::TestReceiver qabul;
   test::hotkeyBos();
-  test::kut(2.0);
-  EXPECT_EQ(test::logMatni().find("record start"), std::string::npos) << test::logMatni();
+  ASSERT_TRUE(test::waitFor([&] { return !qabul.shortcuts().empty(); }, 10)) << test::logMatni();
+  ASSERT_EQ(qabul.shortcuts().size(), 1u);
+  EXPECT_TRUE(qabul.shortcuts()[0].ends_with(":" + std::to_string(XK_d))) << qabul.shortcuts()[0];
   test::tugmalarBos({XK_Control_L, XK_Alt_L, XK_k});
   EXPECT_TRUE(test::logdaKut("record start: ok")) << test::logMatni();
 }

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <variant>
 
 #include "app/ilova_jarayoni.h"
@@ -17,22 +18,13 @@
 #include "platform/x11/x11_test_clients.h"
 #include "core/yollar.h"
 #include "studio/hujjat_ombori.h"
-#include "support/kutish.h"
 
 namespace zarvo {
 namespace {
 
-bool fokusda(const std::string& nom) {
-  return test::waitFor(
-      [&] {
-        auto o = test::oynaniTop(nom);
-        return o && test::fokusdagiOyna() == o->id;
-      },
-      10);
-}
-
-QImage rasm(const std::string& fayl) {
-  auto yol = test::ekranRasmi("Zarvo", fayl);
+// The window's settled picture once it shows what the test then measures (shart), saved as fayl.
+QImage rasm(const std::string& fayl, const std::function<bool(const QImage&)>& shart) {
+  auto yol = test::rasmniKut("Zarvo", fayl, shart);
   EXPECT_TRUE(yol) << fayl;
   return yol ? QImage(QString::fromStdString(yol->string())).convertToFormat(QImage::Format_RGB32) : QImage();
 }
@@ -45,6 +37,18 @@ int tikUzunlik(const QImage& r, int x, int y, QRgb rang) {
   while (y + n < r.height() && r.pixel(x, y + n) == rang) ++n;
   return n;
 }
+
+// The top of the list's first document row, down the window's middle: the resting panel colour,
+// at least 40 high; -1 when there is none.
+int qatorTepasi(const QImage& r) {
+  const int x = r.width() / 2;
+  for (int y = 0; y < r.height(); ++y)
+    if (r.pixel(x, y) == rgb(0xF7F7F9) && tikUzunlik(r, x, y, rgb(0xF7F7F9)) >= 40) return y;
+  return -1;
+}
+
+// The document page's "Nusxa olish": the blue button 20 from the left in the bottom bar.
+bool nusxaTugmasi(const QImage& r) { return r.pixel(24, r.height() - 38) == rgb(0x0A6CFF); }
 
 // A second copy given the file; it hands the file over and ends by itself.
 void ikkinchiNusxa(const std::string& fayl) {
@@ -62,8 +66,7 @@ class StudiyaE2E : public ::testing::Test {
     ilova_ = std::make_unique<test::IlovaJarayoni>(ZARVO_SINOV_ILOVASI, std::vector<std::string>{"--autostart"});
     ASSERT_TRUE(test::logdaKut(": 0 (0 = OK)")) << test::logMatni();
     ASSERT_TRUE(test::oynaniKut("Zarvo"));
-    ASSERT_TRUE(fokusda("Zarvo"));
-    test::kut(0.5);
+    ASSERT_TRUE(test::fokusda("Zarvo"));
   }
 
   test::IlovaMuhiti muhit_;
@@ -77,16 +80,13 @@ TEST_F(StudiyaE2E, ListPageAndDocumentPage) {
                                   Apostrof::standart));
   ishgaTushir();
   test::tugmalarBos({XK_Control_L, XK_2});
-  test::kut(0.8);
-  const QImage royxat = rasm("studiya-royxat.png");
+  const QImage royxat = rasm("studiya-royxat.png", [](const QImage& r) { return qatorTepasi(r) >= 0; });
   ASSERT_FALSE(royxat.isNull());
   const int W = royxat.width();
 
   // The one row: 60 high in the resting panel colour, 28 from both sides of the section.
   const int x = W / 2;
-  int qatorY = -1;
-  for (int y = 0; y < royxat.height() && qatorY < 0; ++y)
-    if (royxat.pixel(x, y) == rgb(0xF7F7F9) && tikUzunlik(royxat, x, y, rgb(0xF7F7F9)) >= 40) qatorY = y;
+  const int qatorY = qatorTepasi(royxat);
   ASSERT_GE(qatorY, 0) << "no document row in the picture";
   EXPECT_EQ(tikUzunlik(royxat, x, qatorY, rgb(0xF7F7F9)), 60);
   const int orta = qatorY + 30;
@@ -102,8 +102,7 @@ TEST_F(StudiyaE2E, ListPageAndDocumentPage) {
   EXPECT_EQ(royxat.pixel(40, zonaY + 10), rgb(0xFAFAFB));
 
   ASSERT_TRUE(test::oynadaBos("Zarvo", 28 + 40, orta));
-  test::kut(0.8);
-  const QImage sahifa = rasm("studiya-hujjat.png");
+  const QImage sahifa = rasm("studiya-hujjat.png", nusxaTugmasi);
   ASSERT_FALSE(sahifa.isNull());
   const int H = sahifa.height();
   // The bottom bar: 76 high, a separator on top, white text above it.
@@ -133,8 +132,7 @@ TEST_F(StudiyaE2E, SecondCopyHandsTheFileToTheStudio) {
   const Hujjat h = ombor_.royxat().front();
   EXPECT_EQ(h.manbaNomi, "jfk.wav");
   EXPECT_EQ(ombor_.matnOqi(h.id, MatnTuri::chiroyli), "Salom, dunyo");
-  test::kut(0.8);
-  const QImage sahifa = rasm("studiya-yangi-hujjat.png");
+  const QImage sahifa = rasm("studiya-yangi-hujjat.png", nusxaTugmasi);
   ASSERT_FALSE(sahifa.isNull());
   // The document page with its bottom bar, and no progress strip left below it.
   EXPECT_EQ(sahifa.pixel(24, sahifa.height() - 38), rgb(0x0A6CFF));

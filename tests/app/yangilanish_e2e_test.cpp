@@ -13,7 +13,6 @@
 #include "core/yollar.h"
 #include "platform/x11/x11_test_clients.h"
 #include "support/http_test_server.h"
-#include "support/kutish.h"
 #include "update/imzo_yordamchi.h"
 
 namespace zarvo {

@@ -1,6 +1,7 @@
-// A pause of a test that drives the application as another process, for steps no log line or window
-// reports (a repaint after a key, a menu's animation). Waits that something happened go through a
-// condition with a time-out (waitFor, logdaKut, oynaniKut), never through this.
+// A pause of a test that drives the application as another process, for a time the application
+// itself counts and the test must outwait (its 0.4 s filter of repeated hot-key presses). Waits that
+// something happened, or for a window to show a change, go through a condition with a time-out
+// (waitFor, logdaKut, oynaniKut, fokusda, tinchRasm, rasmniKut), never through this.
 #pragma once
 
 #include <chrono>

@@ -4,8 +4,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPointer>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -253,6 +255,7 @@ TEST(AsosiyOyna, OneTranslationModelDownloadAtATime) {
   ASSERT_NE(s.o.tarjimaYuklovchi(), nullptr);
   DownloadSheet* birinchi = s.o.tarjimaYuklovchi();
   ASSERT_TRUE(QTest::qWaitFor([&] { return birinchi->window() && birinchi->window()->isVisible(); }));
+  const QPointer<QDialog> birinchiOyna = birinchi->window();
   s.o.tarjima()->onModelKerak();
   EXPECT_EQ(s.yuklovchilar, 1);
   EXPECT_EQ(s.o.tarjimaYuklovchi(), birinchi);
@@ -264,8 +267,10 @@ TEST(AsosiyOyna, OneTranslationModelDownloadAtATime) {
   EXPECT_TRUE(s.jurnalniOl().empty());
   s.o.tarjima()->onModelKerak();
   EXPECT_EQ(s.yuklovchilar, 2);
+  const QPointer<QDialog> ikkinchiOyna = s.o.tarjimaYuklovchi()->window();
   s.o.tarjimaYuklovchi()->yopBosildi();
-  QTest::qWait(10);
+  // A closed sheet is let go from the event loop, before the window it sits on ends with the test.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !birinchiOyna && !ikkinchiOyna; }));
 }
 
 TEST(AsosiyOyna, TitledWindowsDecideTheTrayState) {

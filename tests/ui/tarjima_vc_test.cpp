@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QTest>
 #include <QTextEdit>
@@ -522,6 +524,7 @@ TEST(TarjimaVC, AsosiyOynadaIshlaydi) {
 
   vc->modelniYukla();
   ASSERT_NE(o.tarjimaYuklovchi(), nullptr);
+  const QPointer<QDialog> yuklovchiOynasi = o.tarjimaYuklovchi()->window();
   o.tarjimaYuklovchi()->yopBosildi();
   EXPECT_EQ(o.tarjimaYuklovchi(), nullptr);
 
@@ -533,7 +536,8 @@ TEST(TarjimaVC, AsosiyOynadaIshlaydi) {
   EXPECT_EQ(m.tarjimon->ishlar[0].matn, "Xayr.");
   EXPECT_EQ(m.tarjimon->ishlar[0].manba, Til::uz);
   EXPECT_EQ(m.tarjimon->ishlar[0].maqsad, ja);
-  QTest::qWait(10);
+  // The closed sheet is let go from the event loop, before the window it sits on ends with the test.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !yuklovchiOynasi; }));
 }
 
 }  // namespace

@@ -97,7 +97,8 @@ TEST_F(Karta, PulseStaysCentredOnTheCircleAndGrowsToOneAndAHalf) {
   karta.setYozilyapti(true);
   for (QSize olcham : {QSize(640, 92), QSize(300, 92), QSize(900, 92)}) {
     karta.resize(olcham);
-    QTest::qWait(300);
+    // The new size taken and the pulse under way: grown past the circle.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return karta.size() == olcham && karta.puls().width() > 60; }));
     EXPECT_EQ(karta.puls().center(), QRectF(karta.doira()).center());
     EXPECT_GE(karta.puls().width(), 60);
     EXPECT_LE(karta.puls().width(), 90);
