@@ -163,34 +163,37 @@ void quantiser_speeds(seq2seq::Q8Kernel chosen) {
 }
 
 // Single-thread weight speed of the batched Q8_0 kernel per column count (a beam's width): rows of
-// 4096 inputs, as the feed-forward layer's second matrix, 128 MiB of them, far beyond the caches.
-// Timed by the thread's processor time.
+// 4096 and 8192 inputs, the feed-forward layer's second matrix of the 600M and the 3.3B model,
+// 128 MiB of them, far beyond the caches. Timed by the thread's processor time.
 void kernel_speeds() {
-  const size_t blocks = 4096 / 32;
-  const size_t rows = (size_t{128} << 20) / (blocks * sizeof(seq2seq::Q8Block));
-  std::vector<seq2seq::Q8Block> weights(rows * blocks);
-  unsigned seed = 1;
-  for (auto& b : weights) {
-    b.d = 0x2c00;  // 1/16 in half precision
-    for (int8_t& q : b.qs) q = static_cast<int8_t>((seed = seed * 1103515245u + 12345u) >> 24);
-  }
-  const double bytes = static_cast<double>(weights.size() * sizeof(seq2seq::Q8Block));
   std::vector<seq2seq::Q8Kernel> kernels = {seq2seq::bestQ8Kernel()};
   if (kernels[0] == seq2seq::Q8Kernel::avx512vnni) kernels.push_back(seq2seq::Q8Kernel::avx2);
-  for (seq2seq::Q8Kernel kernel : kernels) {
-    std::printf("  Q8_0 kernel %s, one thread, weight GB/s (median / best) by columns:", kernel_name(kernel));
-    for (size_t columns : {1, 2, 3, 4, 8}) {
-      std::vector<float> x(columns * blocks * 32);
-      for (size_t i = 0; i < x.size(); ++i) x[i] = static_cast<float>(i % 97) - 48;
-      seq2seq::Q8Columns quantised;
-      seq2seq::quantizeColumns(kernel, x.data(), blocks * 32, columns, blocks, quantised);
-      std::vector<float> y(columns * rows);
-      const bench::Figure f = bench::repeated(kRepeats, [&] {
-        return thread_seconds([&] { seq2seq::q8RowsTimesColumns(kernel, weights, quantised, y.data(), rows); });
-      });
-      std::printf(" %zu: %.1f / %.1f", columns, bytes / f.median / 1e9, bytes / f.min / 1e9);
+  for (size_t inputs : {4096, 8192}) {
+    const size_t blocks = inputs / 32;
+    const size_t rows = (size_t{128} << 20) / (blocks * sizeof(seq2seq::Q8Block));
+    std::vector<seq2seq::Q8Block> weights(rows * blocks);
+    unsigned seed = 1;
+    for (auto& b : weights) {
+      b.d = 0x2c00;  // 1/16 in half precision
+      for (int8_t& q : b.qs) q = static_cast<int8_t>((seed = seed * 1103515245u + 12345u) >> 24);
     }
-    std::printf("; %s\n", bench::loadAverage().c_str());
+    const double bytes = static_cast<double>(weights.size() * sizeof(seq2seq::Q8Block));
+    for (seq2seq::Q8Kernel kernel : kernels) {
+      std::printf("  Q8_0 kernel %s, one thread, %zu-wide rows, weight GB/s (median / best) by columns:",
+                  kernel_name(kernel), inputs);
+      for (size_t columns : {1, 2, 3, 4, 8}) {
+        std::vector<float> x(columns * blocks * 32);
+        for (size_t i = 0; i < x.size(); ++i) x[i] = static_cast<float>(i % 97) - 48;
+        seq2seq::Q8Columns quantised;
+        seq2seq::quantizeColumns(kernel, x.data(), blocks * 32, columns, blocks, quantised);
+        std::vector<float> y(columns * rows);
+        const bench::Figure f = bench::repeated(kRepeats, [&] {
+          return thread_seconds([&] { seq2seq::q8RowsTimesColumns(kernel, weights, quantised, y.data(), rows); });
+        });
+        std::printf(" %zu: %.1f / %.1f", columns, bytes / f.median / 1e9, bytes / f.min / 1e9);
+      }
+      std::printf("; %s\n", bench::loadAverage().c_str());
+    }
   }
   quantiser_speeds(kernels[0]);
 }
