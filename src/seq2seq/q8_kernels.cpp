@@ -87,8 +87,11 @@ __attribute__((target("avx2"))) inline float sumOf(__m256 v) {
   return _mm_cvtss_f32(s);
 }
 
+#define ZARVO_Q8_INLINE ZARVO_Q8_TARGET __attribute__((always_inline)) inline
+
 #define ZARVO_Q8_TARGET __attribute__((target("avx2,fma,f16c")))
 namespace avx2 {
+#include "seq2seq/q8_groups.inc"
 #include "seq2seq/q8_kernels_avx2.inc"
 #include "seq2seq/q8_quantize.inc"
 }  // namespace avx2
@@ -96,10 +99,13 @@ namespace avx2 {
 
 #define ZARVO_Q8_TARGET __attribute__((target("avx2,fma,f16c,avx512f,avx512vl,avx512vnni")))
 namespace avx512vnni {
+#include "seq2seq/q8_groups.inc"
 #include "seq2seq/q8_kernels_vnni.inc"
 #include "seq2seq/q8_quantize.inc"
 }  // namespace avx512vnni
 #undef ZARVO_Q8_TARGET
+
+#undef ZARVO_Q8_INLINE
 
 // clang 14's __builtin_cpu_supports does not know "f16c"; CPUID leaf 1 names it in ECX.
 bool hasF16c() {
