@@ -351,11 +351,9 @@ static bool birRangli(const QImage& rasm) {
   return true;
 }
 
-// The titled window's picture once two reads 0.1 s apart agree, it is not all of one colour (a
-// window not painted yet) and it meets shart.
-static std::optional<std::filesystem::path> tinchRasmShart(const std::string& nom, const std::string& fayl,
-                                                           const std::function<bool(const QImage&)>& shart,
-                                                           double soniya) {
+std::optional<std::filesystem::path> rasmniKut(const std::string& nom, const std::string& fayl,
+                                               const std::function<bool(const QImage&)>& shart,
+                                               double soniya) {
   QImage oldingi;
   const bool tinch = waitFor(
       [&] {
@@ -373,13 +371,7 @@ std::optional<std::filesystem::path> tinchRasm(const std::string& nom, const std
                                                const std::optional<std::filesystem::path>& farqli,
                                                double soniya) {
   const QImage eski = farqli ? QImage(QString::fromStdString(farqli->string())) : QImage();
-  return tinchRasmShart(nom, fayl, [&](const QImage& rasm) { return rasm != eski; }, soniya);
-}
-
-std::optional<std::filesystem::path> rasmniKut(const std::string& nom, const std::string& fayl,
-                                               const std::function<bool(const QImage&)>& shart,
-                                               double soniya) {
-  return tinchRasmShart(nom, fayl, shart, soniya);
+  return rasmniKut(nom, fayl, [&](const QImage& rasm) { return rasm != eski; }, soniya);
 }
 
 void hotkeyBos() {
