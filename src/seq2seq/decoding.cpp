@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "seq2seq/log_sum_exp.h"
@@ -42,37 +43,6 @@ float normalised(float score, size_t length, float penalty) {
   return score / std::pow(static_cast<float>(length), penalty);
 }
 
-Decoded greedy(StepDecoder& decoder, size_t vocabulary, int32_t start,
-               const std::vector<int32_t>& prefix, int32_t end, const Options& options) {
-  Decoded out;
-  const int forced = static_cast<int>(prefix.size());
-  std::vector<int32_t> input{start};
-  float score = 0;
-  for (int step = 0; step < options.max_decoding_length; ++step) {
-    if (stopAsked(options)) return stoppedEarly();
-    std::vector<float>& logits = decoder.step(input, step);
-    int32_t best;
-    float logProb = 0;
-    if (step < forced) {
-      best = prefix[static_cast<size_t>(step)];
-    } else {
-      constrain(logits.data(), step, out.ids, end, options);
-      best = static_cast<int32_t>(std::max_element(logits.begin(), logits.begin() +
-                                                   static_cast<ptrdiff_t>(vocabulary)) -
-                                  logits.begin());
-      if (options.return_scores) logProb = logits[best] - logSumExp(logits.data(), vocabulary);
-    }
-    out.ids.push_back(best);
-    score += logProb;
-    if ((best == end && step >= forced) || step + 1 == options.max_decoding_length) break;
-    input[0] = best;
-  }
-  if (options.return_scores && !out.ids.empty()) {
-    out.score = normalised(score, out.ids.size(), options.length_penalty);
-  }
-  return out;
-}
-
 struct Candidate {
   float score;
   int beam;
@@ -104,13 +74,62 @@ void bestOfRow(const float* row, size_t vocabulary, float base, int beam, size_t
     place(out.size() - 1);
   }
   float worst = out.back().score;
-  for (; token < vocabulary; ++token) {
+  auto consider = [&](size_t token) {
     const float score = base + row[token];
-    if (!(score > worst)) continue;
+    if (!(score > worst)) return;
     out.back() = {score, beam, static_cast<int32_t>(token)};
     place(out.size() - 1);
     worst = out.back().score;
+  };
+  // Eight tokens at a time while none of them beats the worst kept, which after the first few
+  // thousand tokens is nearly always so: a row then costs a few vector instructions per eight
+  // tokens instead of a comparison and branch per token. The sums are the same as one at a time.
+  using Floats = float __attribute__((vector_size(16)));
+  using Masks = int32_t __attribute__((vector_size(16)));
+  for (; token + 8 <= vocabulary; token += 8) {
+    Floats low, high;
+    std::memcpy(&low, row + token, sizeof low);
+    std::memcpy(&high, row + token + 4, sizeof high);
+    const Masks above = (low + base > worst) | (high + base > worst);
+    uint64_t any[2];
+    std::memcpy(any, &above, sizeof any);
+    if ((any[0] | any[1]) == 0) continue;
+    for (size_t t = token; t < token + 8; ++t) consider(t);
   }
+  for (; token < vocabulary; ++token) consider(token);
+}
+
+Decoded greedy(StepDecoder& decoder, size_t vocabulary, int32_t start,
+               const std::vector<int32_t>& prefix, int32_t end, const Options& options) {
+  Decoded out;
+  const int forced = static_cast<int>(prefix.size());
+  std::vector<int32_t> input{start};
+  std::vector<Candidate> top;
+  float score = 0;
+  for (int step = 0; step < options.max_decoding_length; ++step) {
+    if (stopAsked(options)) return stoppedEarly();
+    const std::span<float> logits = decoder.step(input, step);
+    int32_t best;
+    float logProb = 0;
+    if (step < forced) {
+      best = prefix[static_cast<size_t>(step)];
+    } else {
+      constrain(logits.data(), step, out.ids, end, options);
+      // The first of the largest logits: one beam's best candidate.
+      top.clear();
+      bestOfRow(logits.data(), vocabulary, 0.0f, 0, 1, top);
+      best = top[0].token;
+      if (options.return_scores) logProb = logits[best] - logSumExp(logits.data(), vocabulary);
+    }
+    out.ids.push_back(best);
+    score += logProb;
+    if ((best == end && step >= forced) || step + 1 == options.max_decoding_length) break;
+    input[0] = best;
+  }
+  if (options.return_scores && !out.ids.empty()) {
+    out.score = normalised(score, out.ids.size(), options.length_penalty);
+  }
+  return out;
 }
 
 struct Beam {
@@ -136,7 +155,7 @@ Decoded beamSearch(StepDecoder& decoder, size_t vocabulary, int32_t start,
 
   for (int step = 0; step < options.max_decoding_length; ++step) {
     if (stopAsked(options)) return stoppedEarly();
-    std::vector<float>& logits = decoder.step(inputs, step);
+    const std::span<float> logits = decoder.step(inputs, step);
     // The best 2B continuations over every beam.
     candidates.clear();
     for (size_t b = 0; b < beams.size(); ++b) {

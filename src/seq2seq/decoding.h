@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "seq2seq/model.h"
@@ -16,8 +17,9 @@ namespace zarvo::seq2seq {
 class StepDecoder {
  public:
   virtual ~StepDecoder() = default;
-  // Logits for step `step`, row-major [tokens.size(), vocabulary]; the caller may modify them.
-  virtual std::vector<float>& step(const std::vector<int32_t>& tokens, int step) = 0;
+  // Logits for step `step`, row-major [tokens.size(), vocabulary], valid until the next call; the
+  // caller may modify them.
+  virtual std::span<float> step(const std::vector<int32_t>& tokens, int step) = 0;
   // The next step's beam i continues the last step's beam parents[i].
   virtual void reorder(const std::vector<int>& parents) = 0;
 };

@@ -29,7 +29,7 @@ using Backend = std::unique_ptr<ggml_backend, BackendDeleter>;
 class SentenceDecoder : public StepDecoder {
  public:
   explicit SentenceDecoder(Sentence& s) : s_(s) {}
-  std::vector<float>& step(const std::vector<int32_t>& tokens, int step) override {
+  std::span<float> step(const std::vector<int32_t>& tokens, int step) override {
     return s_.step(tokens, step);
   }
   void reorder(const std::vector<int>& parents) override { s_.reorder(parents); }

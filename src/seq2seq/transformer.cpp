@@ -436,7 +436,7 @@ void Sentence::buildStep(int nbInt) {
   g.capacity = capacity_;
 }
 
-std::vector<float>& Sentence::step(const std::vector<int32_t>& tokens, int step) {
+std::span<float> Sentence::step(const std::vector<int32_t>& tokens, int step) {
   Transformer& m = model_;
   const float* position = m.positionRow(m.w_.decoder, static_cast<size_t>(step));
   reserve(step + 1);
@@ -454,11 +454,8 @@ std::vector<float>& Sentence::step(const std::vector<int32_t>& tokens, int step)
   ggml_backend_tensor_set(g.mask, mask.data(), 0, mask.size() * sizeof(float));
   m.compute(g.graph, "decoder");
   moved_.clear();
-  std::vector<float>& logits = vectors_.logits;
-  logits.resize(static_cast<size_t>(ggml_nelements(g.logits)));
-  ggml_backend_tensor_get(g.logits, logits.data(), 0, logits.size() * sizeof(float));
   length_ = step + 1;
-  return logits;
+  return {hostData(g.logits), static_cast<size_t>(ggml_nelements(g.logits))};
 }
 
 }  // namespace zarvo::seq2seq

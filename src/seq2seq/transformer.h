@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "seq2seq/weights.h"
@@ -24,7 +25,6 @@ class Transformer;
 // The vectors a sentence refills at every step, handed from one sentence to the next.
 struct SentenceVectors {
   std::vector<uint8_t> graph;  // the step graph's tensors and nodes
-  std::vector<float> logits;
   std::vector<float> mask;
 };
 
@@ -40,8 +40,9 @@ class Sentence {
   Sentence& operator=(const Sentence&) = delete;
 
   // Runs decoder step `step` (its position) with one input token per live beam and returns the
-  // logits, row-major [tokens.size(), target vocabulary]. tokens.size() <= the beam capacity.
-  std::vector<float>& step(const std::vector<int32_t>& tokens, int step);
+  // logits, row-major [tokens.size(), target vocabulary], where the step graph left them: valid
+  // until the next step, and the caller may change them. tokens.size() <= the beam capacity.
+  std::span<float> step(const std::vector<int32_t>& tokens, int step);
   // Beam i of the next step continues the history of beam parents[i] of the last step. The caches
   // are reordered by the next step's graph, on the backend's threads.
   void reorder(const std::vector<int>& parents);

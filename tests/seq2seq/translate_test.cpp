@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "seq2seq/decoding.h"
 #include "seq2seq/model.h"
 #include "seq2seq/reference.h"
 
@@ -188,6 +189,39 @@ TEST(Decoding, ASentenceAfterALongerOneTranslatesAsAlone) {
     const Hypothesis after = used->translate(split("ب ي ر و ت"), {}, withBeam(beam));
     EXPECT_EQ(after.tokens, alone.tokens);
     EXPECT_EQ(after.score, alone.score);
+  }
+}
+
+// Rows as long as a real vocabulary, not a multiple of the eight tokens the search skips at a time:
+// winners in either half of a group of eight and in the rows' last part, and two tied winners, of
+// which the lower token goes first.
+TEST(Decoding, FindsTheBestTokensAnywhereInLongRows) {
+  constexpr size_t kVocabulary = 1003;
+  constexpr int32_t kEnd = 2;
+  class Planted : public StepDecoder {
+   public:
+    std::span<float> step(const std::vector<int32_t>& tokens, int step) override {
+      logits_.assign(tokens.size() * kVocabulary, 0.0f);
+      for (size_t b = 0; b < tokens.size(); ++b) {
+        float* row = logits_.data() + b * kVocabulary;
+        if (step == 0) row[1001] = 5;
+        if (step == 1) row[518] = row[519] = 5;
+        if (step == 2) row[9] = 5;
+        if (step == 3) row[kEnd] = 5;
+      }
+      return logits_;
+    }
+    void reorder(const std::vector<int>&) override {}
+
+   private:
+    std::vector<float> logits_;
+  };
+  for (int beam : {1, 2, 4}) {
+    Planted decoder;
+    Options options = withBeam(beam);
+    options.max_decoding_length = 6;
+    EXPECT_EQ(decode(decoder, kVocabulary, 0, {}, kEnd, options).ids, (std::vector<int32_t>{1001, 518, 9, kEnd}))
+        << "beam " << beam;
   }
 }
 
