@@ -57,23 +57,44 @@ bool nazoratYigindisi(const unsigned char* b) {
   return s == *kutilgan;
 }
 
-// The pieces of a member path, without "." and empty pieces (so none at all for the folder itself,
-// "./"); none for an empty or absolute path or "..". A NUL byte (possible in a pax record) is
-// refused too: the system would end the name there, so "..\0" would act as "..". Collecting stops
-// after the first piece beyond `chegara`, so a path of a million pieces costs no more than a short
-// one.
-std::optional<std::vector<std::string>> qismlar(std::string_view yol, std::size_t chegara) {
+// A member path split as tar splits it for --strip-components: at slashes, empty pieces dropped, a
+// "." a piece like any other. The first `tashla` pieces are dropped (as tar drops them, so
+// "./model.bin" loses its "."), then the "." pieces left, which name no folder of their own: the
+// folder itself ("./") has none left. Nothing for an empty or absolute path or a ".." piece,
+// whether dropped or kept. A NUL byte (possible in a pax record) is refused too: the system would
+// end the name there, so "..\0" would act as "..". `chuqurlik` counts the pieces other than "."
+// before any are dropped; collecting stops after the first one beyond `chegara`, so a path of a
+// million pieces costs no more than a short one.
+struct AzoYoli {
+  std::vector<std::string> qismlar;
+  std::size_t chuqurlik = 0;
+  bool qisqa = false;   // fewer pieces than `tashla`: tar skips the member
+  bool siyrak = false;  // a piece names GNU tar's folder of a sparse member, dropped or kept
+};
+
+std::optional<AzoYoli> qismlar(std::string_view yol, std::size_t tashla, std::size_t chegara) {
   if (yol.empty() || yol.front() == '/' || yol.find('\0') != std::string_view::npos) return std::nullopt;
-  std::vector<std::string> natija;
+  AzoYoli natija;
+  std::size_t tashlangan = 0;
   std::size_t i = 0;
-  while (i <= yol.size() && natija.size() <= chegara) {
+  while (i <= yol.size() && natija.chuqurlik <= chegara) {
     std::size_t j = yol.find('/', i);
     if (j == std::string_view::npos) j = yol.size();
     std::string_view q = yol.substr(i, j - i);
-    if (q == "..") return std::nullopt;
-    if (!q.empty() && q != ".") natija.emplace_back(q);
     i = j + 1;
+    if (q.empty()) continue;
+    if (q == "..") return std::nullopt;
+    if (q != ".") {
+      ++natija.chuqurlik;
+      natija.siyrak = natija.siyrak || q.starts_with("GNUSparseFile.");
+    }
+    if (tashlangan < tashla) {
+      ++tashlangan;
+      continue;
+    }
+    if (q != ".") natija.qismlar.emplace_back(q);
   }
+  natija.qisqa = tashlangan < tashla;
   return natija;
 }
 
@@ -84,12 +105,6 @@ std::string qisqa(const std::string& nom) {
   std::size_t n = kUzunlik;
   while (n > 0 && (static_cast<unsigned char>(nom[n]) & 0xC0) == 0x80) --n;
   return nom.substr(0, n) + "…";
-}
-
-// GNU tar's sparse members in a pax archive carry their map in "GNU.sparse.*" records (formats
-// 0.0, 0.1 and 1.0) and, read as plain members, hide in a "GNUSparseFile.<n>" folder.
-bool siyrakNommi(const std::vector<std::string>& q) {
-  return std::any_of(q.begin(), q.end(), [](const std::string& b) { return b.starts_with("GNUSparseFile."); });
 }
 
 // Whether a link target stays inside the folder. Only downward targets are allowed: one link
@@ -268,39 +283,41 @@ class Ochuvchi {
 
   bool azo(char tur, const std::string& nom, const std::string& nishon, std::uint64_t hajm, std::uint64_t rejim,
            std::string& xato) {
-    std::optional<std::vector<std::string>> q = qismlar(nom, tarMaxDepth);
-    if (!q) return yomon(xato, "xavfli yoʻl: " + qisqa(nom));
-    if (q->size() > tarMaxDepth) return yomon(xato, "yoʻl juda chuqur: " + qisqa(nom));
-    if (siyrakNommi(*q)) return yomon(xato, "siyrak (sparse) fayllar qoʻllanmaydi: " + qisqa(nom));
     // Old archives mark a folder by the slash ending a regular member's name; tar reads it so.
     if ((tur == '0' || tur == '\0' || tur == '7') && nom.ends_with('/')) tur = '5';
     const bool fayl = tur == '0' || tur == '\0' || tur == '7';
+    const bool tashlanadi = fayl || tur == '5' || tur == '2';
+    std::optional<AzoYoli> yol = qismlar(nom, tashlanadi ? tartib_.tashlanadiganQismlar : 0, tarMaxDepth);
+    if (!yol) return yomon(xato, "xavfli yoʻl: " + qisqa(nom));
+    if (yol->chuqurlik > tarMaxDepth) return yomon(xato, "yoʻl juda chuqur: " + qisqa(nom));
+    // GNU tar's sparse members in a pax archive, read as plain members, hide in a
+    // "GNUSparseFile.<n>" folder.
+    if (yol->siyrak) return yomon(xato, "siyrak (sparse) fayllar qoʻllanmaydi: " + qisqa(nom));
     if (tur == '2' && !tartib_.havolalar) return yomon(xato, std::string("ruxsat etilmagan yozuv turi: ") + qisqa(nom));
-    if (tartib_.tashlanadiganQismlar > 0 && !q->empty() && (fayl || tur == '5' || tur == '2')) {
-      const std::size_t n = std::min(tartib_.tashlanadiganQismlar, q->size());
-      q->erase(q->begin(), q->begin() + static_cast<std::ptrdiff_t>(n));
-      if (q->empty()) return malumot(hajm, nullptr, -1, xato);
-    }
+    const std::vector<std::string>& q = yol->qismlar;
+    // Nothing left of the name once pieces were dropped: tar skips the member.
+    if (tartib_.tashlanadiganQismlar > 0 && tashlanadi && (yol->qisqa || q.empty()))
+      return malumot(hajm, nullptr, -1, xato);
     // "tar -C dir ." archives begin with the folder itself.
-    if (q->empty() && tur == '5' && hajm == 0) return true;
-    if (q->empty()) return yomon(xato, "xavfli yoʻl: " + qisqa(nom));
+    if (q.empty() && tur == '5' && hajm == 0) return true;
+    if (q.empty()) return yomon(xato, "xavfli yoʻl: " + qisqa(nom));
     if (fayl) {
       jami_ += hajm;
       if (jami_ > chegara_) return yomon(xato, "arxiv ochilganda juda katta");
-      std::optional<UniqueFd> papka = papkaniOch(*q, q->size() - 1, xato);
+      std::optional<UniqueFd> papka = papkaniOch(q, q.size() - 1, xato);
       if (!papka) return false;
       mode_t m = (rejim & 0111) ? 0755 : 0644;
-      UniqueFd f(::openat(papka->get(), q->back().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, m));
+      UniqueFd f(::openat(papka->get(), q.back().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, m));
       if (f.get() < 0) return yomon(xato, "fayl yaratilmadi: " + qisqa(nom));
       return malumot(hajm, nullptr, f.get(), xato);
     }
     if (hajm != 0) return yomon(xato, "kutilmagan maʼlumot: " + qisqa(nom));
-    if (tur == '5') return papkaniOch(*q, q->size(), xato).has_value();
+    if (tur == '5') return papkaniOch(q, q.size(), xato).has_value();
     if (tur == '2') {
       if (!ichidami(nishon)) return yomon(xato, "havola tashqariga olib chiqadi: " + qisqa(nom));
-      std::optional<UniqueFd> papka = papkaniOch(*q, q->size() - 1, xato);
+      std::optional<UniqueFd> papka = papkaniOch(q, q.size() - 1, xato);
       if (!papka) return false;
-      if (::symlinkat(nishon.c_str(), papka->get(), q->back().c_str()) != 0) {
+      if (::symlinkat(nishon.c_str(), papka->get(), q.back().c_str()) != 0) {
         return yomon(xato, "havola yaratilmadi: " + qisqa(nom));
       }
       return true;

@@ -5,10 +5,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "archive/tar_arxiv.h"
 #include "core/atomic_file.h"
 #include "core/unique_fd.h"
+#include "support/qobiq.h"
 #include "support/tar_yasovchi.h"
 #include "support/temp_home.h"
 
@@ -23,6 +25,17 @@ std::string chuqur(std::size_t n) {
   std::string nom = "a";
   for (std::size_t i = 1; i < n; ++i) nom += "/a";
   return nom;
+}
+
+// What a folder holds: each path below it, a folder's ending in "/", a file's with its bytes.
+std::map<std::string, std::string> ichidagi(const fs::path& papka) {
+  std::map<std::string, std::string> natija;
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(papka)) {
+    const std::string nom = fs::relative(e.path(), papka).string();
+    if (e.is_directory()) natija[nom + "/"] = "";
+    else natija[nom] = readWholeFile(e.path()).value_or("?");
+  }
+  return natija;
 }
 
 class ArxivTest : public ::testing::Test {
@@ -66,6 +79,48 @@ TEST_F(ArxivTest, UnpacksFilesFoldersModesAndInnerLinks) {
   EXPECT_EQ(readWholeFile(papka / chuqur(tarMaxDepth)), "!");
   ASSERT_FALSE(ulushlar.empty());
   EXPECT_LE(ulushlar.back(), 1.0);
+}
+
+// Dropping leading pieces gives what GNU tar's --strip-components gives from the same archive: a
+// "." counts as a piece, so a model packed from inside its folder keeps its inner folders.
+TEST_F(ArxivTest, DropsLeadingPiecesAsTarDoes) {
+  const fs::path model = dir.path() / "model";
+  fs::create_directories(model / "sub");
+  ASSERT_TRUE(writeFileAtomically(model / "model.bin", "weights"));
+  ASSERT_TRUE(writeFileAtomically(model / "sub/vocab.txt", "vocab"));
+  ASSERT_TRUE(writeFileAtomically(model / "config.json", "{}"));
+  const fs::path ichidan = dir.path() / "ichidan.tar.gz", tepadan = dir.path() / "tepadan.tar.gz";
+  ASSERT_EQ(test::qobiq("tar -C '" + model.string() + "' -czf '" + ichidan.string() + "' .").second, 0);
+  ASSERT_EQ(test::qobiq("tar -C '" + dir.path().string() + "' -czf '" + tepadan.string() + "' ./model").second, 0);
+  const fs::path qolda = dir.path() / "qolda.tar.gz";
+  ASSERT_TRUE(writeFileAtomically(
+      qolda, test::tarGz({{.nom = "./", .tur = '5'},
+                          {.nom = "./.", .tur = '5'},
+                          {.nom = "a/./b/c", .malumot = "abc"},
+                          {.nom = "././g", .malumot = "g"},
+                          {.nom = "h/i/./", .tur = '5'},
+                          {.nom = "yolgiz", .malumot = "!"}})));
+
+  for (const fs::path& arxiv : {ichidan, tepadan, qolda}) {
+    for (std::size_t tashla : {1u, 2u}) {
+      SCOPED_TRACE(arxiv.filename().string() + ", " + std::to_string(tashla));
+      const fs::path bizniki = dir.path() / "bizniki", tarniki = dir.path() / "tarniki";
+      fs::remove_all(bizniki);
+      fs::remove_all(tarniki);
+      fs::create_directories(tarniki);
+      ASSERT_EQ(test::qobiq("tar -xzf '" + arxiv.string() + "' -C '" + tarniki.string() + "' --strip-components " +
+                            std::to_string(tashla))
+                    .second,
+                0);
+      const UnpackResult ochildi = tarGzOch(arxiv, bizniki, {}, 1 << 20, TarTartibi{tashla, false});
+      ASSERT_TRUE(ochildi) << ochildi.error().text;
+      EXPECT_EQ(ichidagi(bizniki), ichidagi(tarniki));
+    }
+  }
+  fs::remove_all(papka);
+  ASSERT_TRUE(tarGzOch(ichidan, papka, {}, 1 << 20, TarTartibi{1, false}));
+  EXPECT_EQ(ichidagi(papka), (std::map<std::string, std::string>{
+                                 {"config.json", "{}"}, {"model.bin", "weights"}, {"sub/", ""}, {"sub/vocab.txt", "vocab"}}));
 }
 
 TEST_F(ArxivTest, RefusesHostileOrBrokenArchivesAndLeavesNothing) {
