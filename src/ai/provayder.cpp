@@ -88,6 +88,49 @@ bool yaroqliNom(const std::string& nom) {
   return true;
 }
 
+int hexRaqam(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The code unit of the \u escape at i, or -1 when none stands there.
+long kodBirligi(std::string_view json, std::size_t i) {
+  if (i + 6 > json.size() || json[i] != '\\' || json[i + 1] != 'u') return -1;
+  long v = 0;
+  for (std::size_t k = i + 2; k < i + 6; ++k) {
+    const int h = hexRaqam(json[k]);
+    if (h < 0) return -1;
+    v = v * 16 + h;
+  }
+  return v;
+}
+
+// The JSON text with every \u escape of a surrogate without its other half written as \uFFFD,
+// which the parser would otherwise refuse; none when there is no such escape. Inside a string a
+// backslash always opens an escape, and outside one it makes the text invalid either way, so the
+// escapes are found without following the strings.
+std::optional<std::string> yarimlarsiz(std::string_view json) {
+  std::optional<std::string> natija;
+  for (std::size_t i = json.find('\\'); i != std::string_view::npos; i = json.find('\\', i)) {
+    const long birlik = kodBirligi(json, i);
+    if (birlik < 0xD800 || birlik > 0xDFFF) {
+      i += 2;
+      continue;
+    }
+    const long keyingi = birlik <= 0xDBFF ? kodBirligi(json, i + 6) : -1;
+    if (keyingi >= 0xDC00 && keyingi <= 0xDFFF) {
+      i += 12;
+      continue;
+    }
+    if (!natija) natija.emplace(json);
+    natija->replace(i + 2, 4, "FFFD");
+    i += 6;
+  }
+  return natija;
+}
+
 }  // namespace
 
 std::string_view veriBosliqsiz(std::string_view veri) {
@@ -99,7 +142,9 @@ std::string_view veriBosliqsiz(std::string_view veri) {
 std::optional<nlohmann::json> veriJSON(std::string_view veri) {
   veri = veriBosliqsiz(veri);
   if (veri.empty() || veri == "[DONE]") return std::nullopt;
-  nlohmann::json obyekt = nlohmann::json::parse(veri, nullptr, /*allow_exceptions=*/false);
+  const std::optional<std::string> tuzatilgan = yarimlarsiz(veri);
+  nlohmann::json obyekt =
+      nlohmann::json::parse(tuzatilgan ? std::string_view(*tuzatilgan) : veri, nullptr, /*allow_exceptions=*/false);
   if (!obyekt.is_object()) return std::nullopt;
   return obyekt;
 }

@@ -38,7 +38,7 @@ nlohmann::ordered_json soravTanasi(const Provayder& provayder, const std::string
 
 // The object carried by a line "data:<blanks>{...}<blanks>"; none for any other line, for "[DONE]",
 // an empty remainder, bad JSON or a top level that is not an object. Blanks are U+0009 and the
-// Unicode space separators.
+// Unicode space separators. A \u escape of a surrogate without its other half reads as U+FFFD.
 std::optional<nlohmann::json> dataJSON(std::string_view line);
 
 // The same two for the data of a whole event (its data lines joined by SSEVeri in sse.h):

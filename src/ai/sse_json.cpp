@@ -1,6 +1,7 @@
 #include "ai/sse_json.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace zarvo::sse_json {
 namespace {
@@ -178,16 +179,33 @@ class Oquvchi {
     return -1;
   }
 
-  unsigned kod4() {
-    if (e_ - p_ < 4) throw Yoqdi{};
+  // The four hex digits at p, or none.
+  std::optional<unsigned> kod4(const char* p) const {
+    if (e_ - p < 4) return std::nullopt;
     unsigned v = 0;
     for (int i = 0; i < 4; ++i) {
-      const int h = hex(p_[i]);
-      if (h < 0) throw Yoqdi{};
+      const int h = hex(p[i]);
+      if (h < 0) return std::nullopt;
       v = v * 16 + static_cast<unsigned>(h);
     }
-    p_ += 4;
     return v;
+  }
+
+  // The code point of a \u escape whose "\u" was read. A surrogate without its other half (an
+  // answer cut between events may split a pair) reads as U+FFFD, as a raw byte that is no UTF-8
+  // does; what follows it is read on its own.
+  unsigned kodNuqta() {
+    const std::optional<unsigned> cp = kod4(p_);
+    if (!cp) throw Yoqdi{};
+    p_ += 4;
+    if (*cp >= 0xD800 && *cp <= 0xDBFF && e_ - p_ >= 2 && p_[0] == '\\' && p_[1] == 'u') {
+      const std::optional<unsigned> past = kod4(p_ + 2);
+      if (past && *past >= 0xDC00 && *past <= 0xDFFF) {
+        p_ += 6;
+        return 0x10000 + ((*cp - 0xD800) << 10) + (*past - 0xDC00);
+      }
+    }
+    return *cp >= 0xD800 && *cp <= 0xDFFF ? 0xFFFD : *cp;
   }
 
   static void utf8(std::string* s, unsigned cp) {
@@ -210,7 +228,7 @@ class Oquvchi {
   }
 
   // A string from its opening quote; its decoded text goes to s when given. Well-formed UTF-8 only
-  // (no overlong forms, no surrogates, nothing past U+10FFFF), no raw control characters.
+  // (no overlong forms, no raw surrogates, nothing past U+10FFFF), no raw control characters.
   void matn(std::string* s) {
     ++p_;
     for (;;) {
@@ -239,19 +257,7 @@ class Oquvchi {
           case 'n': utf8(s, '\n'); break;
           case 'r': utf8(s, '\r'); break;
           case 't': utf8(s, '\t'); break;
-          case 'u': {
-            unsigned cp = kod4();
-            if (cp >= 0xDC00 && cp <= 0xDFFF) throw Yoqdi{};
-            if (cp >= 0xD800 && cp <= 0xDBFF) {
-              if (e_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') throw Yoqdi{};
-              p_ += 2;
-              const unsigned past = kod4();
-              if (past < 0xDC00 || past > 0xDFFF) throw Yoqdi{};
-              cp = 0x10000 + ((cp - 0xD800) << 10) + (past - 0xDC00);
-            }
-            utf8(s, cp);
-            break;
-          }
+          case 'u': utf8(s, kodNuqta()); break;
           default: throw Yoqdi{};
         }
         continue;

@@ -2,7 +2,8 @@
 // text is a JSON object (as strictly as the general parser) and keeps only the values the two
 // stream styles look at. Texts the quick reader does not settle (a repeated key on a path it keeps,
 // a byte-order mark, an exponent or a very long number, a key written with escapes, deep nesting)
-// are left to the general parser, so both ways always agree.
+// are left to the general parser, so both ways always agree. A \u escape of a surrogate without its
+// other half reads as U+FFFD in both.
 #pragma once
 
 #include <optional>

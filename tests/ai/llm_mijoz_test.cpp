@@ -165,6 +165,11 @@ TEST(LLMMijoz, OpenaiStreams) {
        openaiBaytlar("Salom \xD0") + openaiBaytlar("\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 dunyo") +
            openaiBaytlar("!\xFF") + "data: [DONE]\n\n",
        {}, {"Salom \uFFFD", "\uFFFD\u0440\u0438\u0432\u0435\u0442 dunyo", "!\uFFFD"}, std::nullopt},
+      // Escapes of surrogates read the same way: a lone one, and an emoji's pair cut between events.
+      {"a surrogate escape without its other half",
+       openaiBaytlar("p\\udc00q") + openaiBaytlar("r") + openaiBaytlar("x\\ud83d") + openaiBaytlar("\\ude00y") +
+           "data: [DONE]\n\n",
+       {}, {"p\uFFFDq", "r", "x\uFFFD", "\uFFFDy"}, std::nullopt},
   };
   oqimJadvali("openai", cases);
 }

@@ -206,6 +206,8 @@ TEST(SSEJson, QuickReadingAgreesWithTheGeneralParser) {
       R"({"a":tru})",
       R"({"a":"\ud800"})",
       R"({"a":"\udc00\ud800"})",
+      R"({"choices":[{"delta":{"content":"\ud800\uzzzz"}}]})",
+      R"({"\ud800":1,"type":"message_stop"})",
       R"({"a":"\x"})",
       "{\"a\":\"\x01\"}",
       "{\"a\":\"\xed\xa0\x80\"}",
@@ -227,6 +229,38 @@ TEST(SSEJson, QuickReadingAgreesWithTheGeneralParser) {
     }
   }
   EXPECT_EQ(openaiSSE(std::string("data: ") + jsonlar[0]).matn, "a\n\"ñ😀/");
+}
+
+// A \u escape of a surrogate without its other half reads as U+FFFD, as a raw byte that is no
+// UTF-8 does, and the rest of the text stays: the quick reading and the general parser alike.
+TEST(SSEJson, ASurrogateEscapeWithoutItsOtherHalfIsAReplacementCharacter) {
+  using Oqish = SSEHodisa (*)(std::string_view);
+  const Oqish openai[] = {&openaiVeri, &sse_json::openaiUmumiy};
+  const Oqish anthropic[] = {&anthropicVeri, &sse_json::anthropicUmumiy};
+  struct Case {
+    const char* json;
+    const Oqish* oqish;
+    T tur;
+    const char* matn;
+  };
+  const Case cases[] = {
+      {R"({"choices":[{"delta":{"content":"p\udc00q"}}]})", openai, T::matn, "p\uFFFDq"},
+      {R"({"choices":[{"delta":{"content":"x\ud83d"}}]})", openai, T::matn, "x\uFFFD"},
+      {R"({"choices":[{"delta":{"content":"\ude00y"}}]})", openai, T::matn, "\uFFFDy"},
+      {R"({"choices":[{"delta":{"content":"\ud83d\ud83d\ude00\ud800\u0041\ud800\\ud800"}}]})", openai, T::matn,
+       "\uFFFD😀\uFFFDA\uFFFD\\ud800"},
+      {R"({"error":{"message":"\udbff"}})", openai, T::xato, "\uFFFD"},
+      {R"({"type":"content_block_delta","delta":{"type":"text_delta","text":"\ude00y"}})", anthropic, T::matn,
+       "\uFFFDy"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    for (int k = 0; k < 2; ++k) {
+      const SSEHodisa h = c.oqish[k](c.json);
+      EXPECT_EQ(h.tur, c.tur);
+      EXPECT_EQ(h.matn, c.matn);
+    }
+  }
 }
 
 }  // namespace
