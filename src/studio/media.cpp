@@ -272,6 +272,199 @@ class Ozgartirgich {
   std::vector<float> chiqish_;  // the last piece
 };
 
+// The stream's decoder, opened.
+MediaNatija<Kodek> dekoderniOch(const AVStream* st) {
+  const AVCodec* kodek = avcodec_find_decoder(st->codecpar->codec_id);
+  if (!kodek) return mediaXatosi(MediaXato::oqishXatosi);
+  Kodek dek(avcodec_alloc_context3(kodek));
+  if (!dek || avcodec_parameters_to_context(dek.get(), st->codecpar) < 0) return mediaXatosi(MediaXato::oqishXatosi);
+  dek->pkt_timebase = st->time_base;
+  if (avcodec_open2(dek.get(), kodek, nullptr) < 0) return mediaXatosi(MediaXato::oqishXatosi);
+  return dek;
+}
+
+// A span to read, in 16 kHz samples from the start of the audio.
+struct Oraliq {
+  double boshi = 0;        // seconds, not negative
+  double olchov = 0;       // the seconds progress is measured against
+  int64_t kerakBosh = 0;   // the first sample kept
+  int64_t kerakOxir = 0;   // one past the last (the largest value: to the end of the stream)
+  std::size_t zaxira = 0;  // the room reserved for the samples at most
+};
+
+Oraliq oraliq(const Ochiq& o, double boshi, double oxiri) {
+  Oraliq r;
+  r.boshi = std::max(boshi, 0.0);
+  const double span = oxiri - r.boshi > 0.001 ? oxiri - r.boshi : 0.001;
+  const double konteyner = konteynerDavomiyligi(o).first;
+  r.olchov = std::isfinite(span) ? span : std::isfinite(konteyner) ? std::max(konteyner - r.boshi, 0.001) : 0.001;
+  r.kerakBosh = std::llround(r.boshi * namunaTezligi);
+  r.kerakOxir = std::isfinite(span) ? r.kerakBosh + std::llround(span * namunaTezligi)
+                                    : std::numeric_limits<int64_t>::max();
+  // Room for the whole span in one step, so that a long read is never copied while it grows; taken
+  // once the audio outgrows a first few seconds, since a header may claim hours for a file of seconds.
+  r.zaxira = static_cast<std::size_t>(std::min(r.olchov, enKattaZaxira) * namunaTezligi) + namunaTezligi;
+  return r;
+}
+
+// Seeks to a little before boshi when the span starts past the audio's start; whether it did.
+bool oraliqqaQidir(AVFormatContext* fmt, const AVStream* st, AVCodecContext* dek, double boshi) {
+  const double tb = av_q2d(st->time_base);
+  if (boshi <= 0 || tb <= 0) return false;
+  const double nishon = std::max(boshi - oldindanOqish, 0.0);
+  const int64_t ts = static_cast<int64_t>(std::clamp(std::floor((boshlanishi(st) + nishon) / tb), -9e18, 9e18));
+  if (av_seek_frame(fmt, st->index, ts, AVSEEK_FLAG_BACKWARD) < 0) return false;
+  avcodec_flush_buffers(dek);
+  return true;
+}
+
+// One read of a span: packets go to the decoder, frames to the converter, and the converted samples
+// that fall inside the span are kept.
+class SpanOquvchi {
+ public:
+  SpanOquvchi(Ochiq& o, Kodek dek, const Oraliq& oraliq, bool qidirildi, const std::function<void(double)>& progress,
+              const std::function<bool()>& bekor)
+      : fmt_(o.format.get()),
+        st_(o.oqim),
+        dek_(std::move(dek)),
+        oraliq_(oraliq),
+        tb_(av_q2d(o.oqim->time_base)),
+        start_(boshlanishi(o.oqim)),
+        progress_(progress),
+        bekor_(bekor),
+        joyMalum_(!qidirildi) {}
+
+  MediaNatija<std::vector<float>> oqi(const fs::path& fayl) {
+    natija_.reserve(std::min<std::size_t>(oraliq_.zaxira, birinchiZaxira * namunaTezligi));
+    if (!pkt_ || !kadr_) return mediaXatosi(MediaXato::oqishXatosi);
+    if (auto oqildi = paketlarniOqi(); !oqildi) return oqildi.error();
+    if (!tugadi_ && !qolganiniOl()) return mediaXatosi(MediaXato::oqishXatosi);
+    if (natija_.empty()) return mediaXatosi(MediaXato::bosh);
+    if (yoqolgan_ > 0) {
+      VumraLog::write("media_decode: " + std::to_string(yoqolgan_) + " ta bufer oʻqib boʻlmadi (" +
+                      dek_->codec->name + " dekoderi rad etdi) — ayrim namunalar yoʻqolgan boʻlishi mumkin: " +
+                      fayl.filename().string());
+    }
+    if (progress_) progress_(1.0);
+    return std::move(natija_);
+  }
+
+ private:
+  // Reads packets until the span is complete or the stream ends, decoding as it goes.
+  MediaNatija<void> paketlarniOqi() {
+    while (!tugadi_) {
+      if (bekor_ && bekor_()) return mediaXatosi(MediaXato::bekorQilindi);
+      const int rc = av_read_frame(fmt_, pkt_.get());
+      if (rc == AVERROR_EOF) break;
+      if (rc == AVERROR_EXIT) return mediaXatosi(MediaXato::bekorQilindi);
+      if (rc < 0) return mediaXatosi(MediaXato::oqishXatosi);
+      if (pkt_->stream_index == st_->index) {
+        const int yuborildi = avcodec_send_packet(dek_.get(), pkt_.get());
+        if (yuborildi < 0 && yuborildi != AVERROR(EAGAIN)) ++yoqolgan_;
+      }
+      av_packet_unref(pkt_.get());
+      if (!kadrlarniOl()) {
+        if (!vaqtsiz_) return mediaXatosi(MediaXato::oqishXatosi);
+        if (!boshidanSana()) return mediaXatosi(MediaXato::oqishXatosi);
+      }
+    }
+    return {};
+  }
+
+  // Without a time stamp the place after the seek is unknown: reads from the start and counts.
+  bool boshidanSana() {
+    vaqtsiz_ = false;
+    if (av_seek_frame(fmt_, st_->index, st_->start_time != AV_NOPTS_VALUE ? st_->start_time : 0,
+                      AVSEEK_FLAG_BACKWARD) < 0)
+      return false;
+    avcodec_flush_buffers(dek_.get());
+    joy_ = 0;
+    joyMalum_ = true;
+    return true;
+  }
+
+  // At the end of the stream: the frames the decoder still holds, then what the converter holds.
+  bool qolganiniOl() {
+    avcodec_send_packet(dek_.get(), nullptr);
+    if (!kadrlarniOl()) return false;
+    if (tugadi_) return true;
+    const bool ok = ozgartirgich_.qosh(nullptr, [this](std::span<const float> bolak) { return joyMalum_ && saqla(bolak); });
+    return ok && !buzuq_;
+  }
+
+  // Hands the frames the decoder has ready to the converter; false when the read cannot go on.
+  bool kadrlarniOl() {
+    for (;;) {
+      const int rc = avcodec_receive_frame(dek_.get(), kadr_.get());
+      if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return true;
+      if (rc < 0) {
+        ++yoqolgan_;
+        return true;
+      }
+      if (!joyMalum_) {
+        const int64_t pts = kadr_->best_effort_timestamp;
+        if (pts == AV_NOPTS_VALUE) {
+          av_frame_unref(kadr_.get());
+          vaqtsiz_ = true;
+          return false;
+        }
+        // A damaged time stamp must not overflow the sample arithmetic.
+        joy_ = std::llround(std::clamp((pts * tb_ - start_) * namunaTezligi, -1e15, 1e15));
+        joyMalum_ = true;
+      }
+      const bool ok = ozgartirgich_.qosh(kadr_.get(), [this](std::span<const float> bolak) { return saqla(bolak); });
+      av_frame_unref(kadr_.get());
+      if (!ok || buzuq_) return false;
+      if (tugadi_) return true;
+    }
+  }
+
+  // Keeps the part of a converted piece that falls inside the span; answers whether to go on.
+  bool saqla(std::span<const float> bolak) {
+    if (!std::all_of(bolak.begin(), bolak.end(), namunaMaqbul)) {
+      buzuq_ = true;
+      return false;
+    }
+    const int64_t a = joy_, b = joy_ + static_cast<int64_t>(bolak.size());
+    joy_ = b;
+    const int64_t i0 = std::max(a, oraliq_.kerakBosh), i1 = std::min(b, oraliq_.kerakOxir);
+    if (i1 > i0) {
+      const auto kerak = natija_.size() + static_cast<std::size_t>(i1 - i0);
+      if (kerak > natija_.capacity() && natija_.capacity() < oraliq_.zaxira)
+        natija_.reserve(std::max(kerak, oraliq_.zaxira));
+      natija_.insert(natija_.end(), bolak.begin() + (i0 - a), bolak.begin() + (i1 - a));
+    }
+    if (b >= oraliq_.kerakOxir) tugadi_ = true;
+    const double ulush = std::min(static_cast<double>(natija_.size()) / namunaTezligi / oraliq_.olchov, 1.0);
+    if (ulush - oxirgi_ > 0.02 && ulush < 1.0) {
+      oxirgi_ = ulush;
+      if (progress_) progress_(ulush);
+    }
+    return !tugadi_;
+  }
+
+  AVFormatContext* const fmt_;
+  const AVStream* const st_;
+  const Kodek dek_;
+  const Oraliq oraliq_;
+  const double tb_;
+  const double start_;
+  const std::function<void(double)>& progress_;
+  const std::function<bool()>& bekor_;
+  Paket pkt_{av_packet_alloc()};
+  Kadr kadr_{av_frame_alloc()};
+  Ozgartirgich ozgartirgich_;
+  std::vector<float> natija_;
+  // The index at 16 kHz of the next converted sample; unknown after a seek until the first frame.
+  int64_t joy_ = 0;
+  bool joyMalum_;
+  long yoqolgan_ = 0;     // packets and frames the decoder refused
+  double oxirgi_ = 0;     // the progress last reported
+  bool tugadi_ = false;   // the span is complete
+  bool vaqtsiz_ = false;  // a frame after the seek had no time stamp
+  bool buzuq_ = false;    // a sample that no recording holds came out
+};
+
 }  // namespace
 
 MediaNatija<MediaMalumot> mediaMalumot(const fs::path& fayl, const std::function<bool()>& bekor) {
@@ -288,150 +481,25 @@ MediaNatija<MediaMalumot> mediaMalumot(const fs::path& fayl, const std::function
   return MediaMalumot{d};
 }
 
+std::optional<FaylIzi> faylIzi(const fs::path& fayl) {
+  struct stat st {};
+  if (::stat(fayl.c_str(), &st) != 0) return std::nullopt;
+  return FaylIzi{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                 static_cast<std::uint64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec),
+                 static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
+}
+
 MediaNatija<std::vector<float>> namunalarniOqi(const fs::path& fayl, double boshi, double oxiri,
                                                const std::function<void(double)>& progress,
                                                const std::function<bool()>& bekor) {
   auto ochildi = och(fayl, bekor);
   if (!ochildi) return ochildi.error();
   Ochiq& o = *ochildi;
-  AVFormatContext* fmt = o.format.get();
-  AVStream* st = o.oqim;
-
-  const AVCodec* kodek = avcodec_find_decoder(st->codecpar->codec_id);
-  if (!kodek) return mediaXatosi(MediaXato::oqishXatosi);
-  Kodek dek(avcodec_alloc_context3(kodek));
-  if (!dek || avcodec_parameters_to_context(dek.get(), st->codecpar) < 0) return mediaXatosi(MediaXato::oqishXatosi);
-  dek->pkt_timebase = st->time_base;
-  if (avcodec_open2(dek.get(), kodek, nullptr) < 0) return mediaXatosi(MediaXato::oqishXatosi);
-
-  boshi = std::max(boshi, 0.0);
-  const double span = oxiri - boshi > 0.001 ? oxiri - boshi : 0.001;
-  const double konteyner = konteynerDavomiyligi(o).first;
-  // What the span's progress is measured against, and the room reserved for it.
-  const double olchov = std::isfinite(span) ? span
-                        : std::isfinite(konteyner) ? std::max(konteyner - boshi, 0.001)
-                                                   : 0.001;
-  const int64_t kerakBosh = std::llround(boshi * namunaTezligi);
-  const int64_t kerakOxir = std::isfinite(span) ? kerakBosh + std::llround(span * namunaTezligi)
-                                                : std::numeric_limits<int64_t>::max();
-
-  // Room for the whole span in one step, so that a long read is never copied while it grows; taken
-  // once the audio outgrows a first few seconds, since a header may claim hours for a file of seconds.
-  std::vector<float> natija;
-  const auto zaxira = static_cast<std::size_t>(std::min(olchov, enKattaZaxira) * namunaTezligi) + namunaTezligi;
-  natija.reserve(std::min<std::size_t>(zaxira, birinchiZaxira * namunaTezligi));
-
-  const double tb = av_q2d(st->time_base);
-  const double start = boshlanishi(st);
-  bool qidirildi = false;
-  if (boshi > 0 && tb > 0) {
-    const double nishon = std::max(boshi - oldindanOqish, 0.0);
-    const int64_t ts = static_cast<int64_t>(std::clamp(std::floor((start + nishon) / tb), -9e18, 9e18));
-    if (av_seek_frame(fmt, st->index, ts, AVSEEK_FLAG_BACKWARD) >= 0) {
-      avcodec_flush_buffers(dek.get());
-      qidirildi = true;
-    }
-  }
-  // The index at 16 kHz of the next converted sample; unknown after a seek until the first frame.
-  int64_t joy = 0;
-  bool joyMalum = !qidirildi;
-
-  Paket pkt(av_packet_alloc());
-  Kadr kadr(av_frame_alloc());
-  if (!pkt || !kadr) return mediaXatosi(MediaXato::oqishXatosi);
-  Ozgartirgich ozgartirgich;
-  long yoqolgan = 0;
-  double oxirgi = 0;
-  bool tugadi = false;
-  bool vaqtsiz = false;  // a frame after the seek had no time stamp
-  bool buzuq = false;    // a sample that no recording holds came out
-
-  // Keeps the part of a converted piece that falls inside the span; answers whether to go on.
-  auto saqla = [&](std::span<const float> bolak) {
-    if (!std::all_of(bolak.begin(), bolak.end(), namunaMaqbul)) {
-      buzuq = true;
-      return false;
-    }
-    const int64_t a = joy, b = joy + static_cast<int64_t>(bolak.size());
-    joy = b;
-    const int64_t i0 = std::max(a, kerakBosh), i1 = std::min(b, kerakOxir);
-    if (i1 > i0) {
-      const auto kerak = natija.size() + static_cast<std::size_t>(i1 - i0);
-      if (kerak > natija.capacity() && natija.capacity() < zaxira) natija.reserve(std::max(kerak, zaxira));
-      natija.insert(natija.end(), bolak.begin() + (i0 - a), bolak.begin() + (i1 - a));
-    }
-    if (b >= kerakOxir) tugadi = true;
-    const double ulush = std::min(static_cast<double>(natija.size()) / namunaTezligi / olchov, 1.0);
-    if (ulush - oxirgi > 0.02 && ulush < 1.0) {
-      oxirgi = ulush;
-      if (progress) progress(ulush);
-    }
-    return !tugadi;
-  };
-  auto kadrlarniOl = [&]() -> bool {
-    for (;;) {
-      const int rc = avcodec_receive_frame(dek.get(), kadr.get());
-      if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return true;
-      if (rc < 0) {
-        ++yoqolgan;
-        return true;
-      }
-      if (!joyMalum) {
-        const int64_t pts = kadr->best_effort_timestamp;
-        if (pts == AV_NOPTS_VALUE) {
-          av_frame_unref(kadr.get());
-          vaqtsiz = true;
-          return false;
-        }
-        // A damaged time stamp must not overflow the sample arithmetic.
-        joy = std::llround(std::clamp((pts * tb - start) * namunaTezligi, -1e15, 1e15));
-        joyMalum = true;
-      }
-      const bool ok = ozgartirgich.qosh(kadr.get(), saqla);
-      av_frame_unref(kadr.get());
-      if (!ok || buzuq) return false;
-      if (tugadi) return true;
-    }
-  };
-
-  while (!tugadi) {
-    if (bekor && bekor()) return mediaXatosi(MediaXato::bekorQilindi);
-    const int rc = av_read_frame(fmt, pkt.get());
-    if (rc == AVERROR_EOF) break;
-    if (rc == AVERROR_EXIT) return mediaXatosi(MediaXato::bekorQilindi);
-    if (rc < 0) return mediaXatosi(MediaXato::oqishXatosi);
-    if (pkt->stream_index == st->index) {
-      const int yuborildi = avcodec_send_packet(dek.get(), pkt.get());
-      if (yuborildi < 0 && yuborildi != AVERROR(EAGAIN)) ++yoqolgan;
-    }
-    av_packet_unref(pkt.get());
-    if (!kadrlarniOl()) {
-      if (!vaqtsiz) return mediaXatosi(MediaXato::oqishXatosi);
-      // Without a time stamp the place after the seek is unknown: read from the start and count.
-      vaqtsiz = false;
-      if (av_seek_frame(fmt, st->index, st->start_time != AV_NOPTS_VALUE ? st->start_time : 0,
-                        AVSEEK_FLAG_BACKWARD) < 0)
-        return mediaXatosi(MediaXato::oqishXatosi);
-      avcodec_flush_buffers(dek.get());
-      joy = 0;
-      joyMalum = true;
-    }
-  }
-  if (!tugadi) {
-    avcodec_send_packet(dek.get(), nullptr);
-    if (!kadrlarniOl()) return mediaXatosi(MediaXato::oqishXatosi);
-    if (!tugadi) {
-      const bool ok = ozgartirgich.qosh(nullptr, [&](std::span<const float> bolak) { return joyMalum && saqla(bolak); });
-      if (!ok || buzuq) return mediaXatosi(MediaXato::oqishXatosi);
-    }
-  }
-  if (natija.empty()) return mediaXatosi(MediaXato::bosh);
-  if (yoqolgan > 0) {
-    VumraLog::write("media_decode: " + std::to_string(yoqolgan) + " ta bufer oʻqib boʻlmadi (" + kodek->name +
-                    " dekoderi rad etdi) — ayrim namunalar yoʻqolgan boʻlishi mumkin: " + fayl.filename().string());
-  }
-  if (progress) progress(1.0);
-  return natija;
+  auto dek = dekoderniOch(o.oqim);
+  if (!dek) return dek.error();
+  const Oraliq r = oraliq(o, boshi, oxiri);
+  const bool qidirildi = oraliqqaQidir(o.format.get(), o.oqim, dek->get(), r.boshi);
+  return SpanOquvchi(o, std::move(dek).value(), r, qidirildi, progress, bekor).oqi(fayl);
 }
 
 }  // namespace zarvo

@@ -25,8 +25,10 @@
 //   the span held no sample               -> bosh
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "studio/media_xato.h"
@@ -50,5 +52,17 @@ MediaNatija<MediaMalumot> mediaMalumot(const std::filesystem::path& fayl, const 
 MediaNatija<std::vector<float>> namunalarniOqi(const std::filesystem::path& fayl, double boshi, double oxiri,
                                                const std::function<void(double)>& progress,
                                                const std::function<bool()>& bekor);
+
+// What tells one state of a file from another: which file a path names, its size and the time it
+// was last written. A file truncated, written to, replaced or deleted while it is read has another.
+struct FaylIzi {
+  std::uint64_t qurilma = 0, inode = 0, hajm = 0;
+  std::int64_t ozgarganSoniya = 0, ozgarganNs = 0;
+  bool operator==(const FaylIzi&) const = default;
+};
+
+// The state of the file a path names now; none when nothing is there or it cannot be looked at.
+// Any thread.
+std::optional<FaylIzi> faylIzi(const std::filesystem::path& fayl);
 
 }  // namespace zarvo

@@ -18,6 +18,8 @@ std::string xabar(MediaXato tur, std::string_view kengaytma) {
       return "Faylni oʻqib boʻlmadi — u buzilgan boʻlishi mumkin.";
     case MediaXato::bekorQilindi:
       return bekorQilindiMatni;
+    case MediaXato::ozgardi:
+      return "Fayl ish davomida oʻzgardi yoki oʻchirildi.";
   }
   return {};
 }

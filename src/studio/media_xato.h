@@ -8,7 +8,8 @@
 
 namespace zarvo {
 
-enum class MediaXato { ochilmadi, audioYoliYoq, bosh, oqishXatosi, bekorQilindi };
+// ozgardi: the file changed or went away while a job read it.
+enum class MediaXato { ochilmadi, audioYoliYoq, bosh, oqishXatosi, bekorQilindi, ozgardi };
 
 // The error of that kind with its message; for ochilmadi, kengaytma is the file's extension,
 // lower-cased, without the dot.

@@ -27,6 +27,11 @@ Error<IshXatosi> ishXatosi(const Error<MediaXato>& x) {
   return {x.kind == MediaXato::bekorQilindi ? IshXatosi::bekorQilindi : IshXatosi::media, x.text};
 }
 
+Error<IshXatosi> faylOzgardi(const std::filesystem::path& url) {
+  VumraLog::write("studiya: fayl ish davomida oʻzgardi yoki oʻchirildi: " + url.filename().string());
+  return ishXatosi(mediaXatosi(MediaXato::ozgardi));
+}
+
 }  // namespace
 
 std::vector<std::string> TranskripsiyaIshi::Muhit::bosJoylar() const {
@@ -87,17 +92,22 @@ void TranskripsiyaIshi::ishla() {
 }
 
 Result<Hujjat, IshXatosi> TranskripsiyaIshi::hujjatYasa() {
+  // The file as it was measured. Another program may cut it short, rewrite, replace or delete it
+  // while the job runs; what the reads then give is not the file measured, so the job ends
+  // without a document instead of saving part of it as the whole.
+  const std::optional<FaylIzi> iz = faylIzi(url);
   auto malumot = mediaMalumot(url, bekorSoroqi());
   if (!malumot) return ishXatosi(malumot.error());
+  if (faylIzi(url) != iz) return faylOzgardi(url);
   const double d = malumot->davomiylik;
   VumraLog::write("studiya: " + url.filename().string() + ", " + std::to_string(static_cast<long long>(d)) + "s");
   const double boshlanish = muhit_.soat->monotonic();
-  auto segmentlar = bolaklab(d);
+  auto segmentlar = bolaklab(d, iz);
   if (!segmentlar) return segmentlar.error();
   return tugatish(std::move(segmentlar).value(), d, boshlanish);
 }
 
-TranskripsiyaIshi::Bolaklar TranskripsiyaIshi::bolaklab(double d) {
+TranskripsiyaIshi::Bolaklar TranskripsiyaIshi::bolaklab(double d, const std::optional<FaylIzi>& iz) {
   // A file measured within `butun` is read whole: its span is its duration plus the window, which
   // also takes the audio of a container whose duration falls short. Every later read (audio past
   // that span, or a longer file) is a chunk, so memory never follows what the header claims.
@@ -112,6 +122,8 @@ TranskripsiyaIshi::Bolaklar TranskripsiyaIshi::bolaklab(double d) {
         url, s, e,
         [this, s, e, umumiy](double x) { progress(s / umumiy + oqishUlushi * x * (e - s) / umumiy, ajratilmoqda); },
         bekorSoroqi());
+    if (!oqildi && oqildi.error().kind == MediaXato::bekorQilindi) return ishXatosi(oqildi.error());
+    if (faylIzi(url) != iz) return faylOzgardi(url);
     if (!oqildi) {
       // The audio ended where the previous chunk was cut: what was recognised so far is the file.
       if (s > 0 && oqildi.error().kind == MediaXato::bosh) return hammasi;

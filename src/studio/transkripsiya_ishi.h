@@ -5,7 +5,9 @@
 // The measured duration is not trusted for memory: no read spans more than the larger of
 // (measured duration, when whole) and `bolak`, plus `oyna`; audio that goes on past a read's span
 // is read on in chunks of `bolak` until it ends, so a file whose header claims 10 s but that holds
-// hours is held a chunk at a time.
+// hours is held a chunk at a time. A file that changes while the job reads it (cut short, written
+// to, replaced or deleted: its FaylIzi differs after a read from the one taken before measuring)
+// ends the job with the media error "Fayl ish davomida oʻzgardi yoki oʻchirildi." and no document.
 //
 // One job runs in the process at a time: it holds the studio's place in the busy state
 // (StudiyaBand) from boshla() until it ended. The work runs in the worker group,
@@ -32,6 +34,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +47,7 @@
 #include "engine/whisper.h"
 #include "studio/hujjat.h"
 #include "studio/hujjat_ombori.h"
+#include "studio/media.h"
 
 namespace zarvo {
 
@@ -109,7 +113,7 @@ class TranskripsiyaIshi final : public std::enable_shared_from_this<Transkripsiy
   void ishla();
   Result<Hujjat, IshXatosi> hujjatYasa();
   using Bolaklar = Result<std::vector<Segment>, IshXatosi>;
-  Bolaklar bolaklab(double d);
+  Bolaklar bolaklab(double d, const std::optional<FaylIzi>& iz);
   Bolaklar whisperGaBer(std::vector<float> samples, double boshi, double oxiri, double umumiy, double siljish);
   Result<Hujjat, IshXatosi> tugatish(std::vector<Segment> segmentlar, double d, double boshlanish);
   void progress(double fraction, const char* matn);

@@ -325,6 +325,37 @@ TEST_F(TranskripsiyaIshiTest, EndingsOtherThanADocument) {
   EXPECT_TRUE(statistika.empty());
 }
 
+// Another program cuts the file short, deletes or replaces it while the job runs (here while the
+// engine recognises the first chunk): the job says so and makes no document of what it read.
+TEST_F(TranskripsiyaIshiTest, AFileChangedOrDeletedDuringTheJobEndsItWithoutADocument) {
+  const fs::path boshqa = ohang("boshqa.wav", 20);
+  const std::pair<const char*, std::function<void(const fs::path&)>> hollar[] = {
+      {"cut short", [](const fs::path& f) { fs::resize_file(f, 32000); }},
+      {"deleted", [](const fs::path& f) { fs::remove(f); }},
+      {"replaced",
+       [&](const fs::path& f) {
+         const fs::path yangi = f.string() + ".yangi";
+         fs::copy_file(boshqa, yangi);
+         fs::rename(yangi, f);
+       }},
+  };
+  for (const auto& [nom, ozgartir] : hollar) {
+    SCOPED_TRACE(nom);
+    const fs::path f = ohang("ozgaradi.wav", 20);
+    hodisalar.clear();
+    dvigatel.bolaklar.clear();
+    dvigatel.javob = [&f, &ozgartir = ozgartir](Sorov&, int tartib) -> Segmentlar {
+      if (tartib == 1) ozgartir(f);
+      return std::vector<Segment>{{0.25, 0.75, "matn"}};
+    };
+    EXPECT_EQ(ishlat(ish(f, {5, 4, 1})), "xato: Fayl ish davomida oʻzgardi yoki oʻchirildi.");
+    EXPECT_EQ(xatoTuri, IshXatosi::media);
+    EXPECT_EQ(dvigatel.bolaklar.size(), 1u);
+  }
+  EXPECT_TRUE(statistika.empty());
+  EXPECT_TRUE(ombor.royxat().empty());
+}
+
 // Quitting: the engine answers only once asked to cancel (as it does while a dictation holds it);
 // stopping the workers ends the job as cancelled, and join returns. A job started afterwards never
 // runs.
