@@ -20,6 +20,13 @@
 // with the application's (setAllocatorPolicy: every block from 1 MiB up mapped afresh), each in a
 // process of its own: ms and minor page faults per sentence. Goal: the policy costs nothing.
 //
+// Then the memory a run of long beam-4 sentences holds, under the application's allocator policy:
+// RSS between sentences (the buffers kept for the next one), after the release the translator
+// makes a few seconds into an idle (Tarjimon::workingMemoryIdle), and the peak during the
+// sentences, each as a ratio to the weights, with the minor page faults of each sentence (the
+// kept buffers spare the later ones theirs). Goals: after the idle release <= 1.15 x weights;
+// peak <= 1.5 x weights at 3.3B.
+//
 // Each model is written by one child process and measured by others, so that the peak RSS is the
 // engine's own and every load starts afresh.
 #include <dlfcn.h>
@@ -53,13 +60,14 @@
 namespace {
 
 const char kUsage[] =
-    "usage: translation [--help] [--threads N] [--idle] [--start-only] [--avx2] [WORK-FOLDER] [kernel]\n"
-    "                   [600m] [3.3b]\n"
+    "usage: translation [--help] [--threads N] [--idle] [--start-only] [--memory-only] [--avx2]\n"
+    "                   [WORK-FOLDER] [kernel] [600m] [3.3b]\n"
     "  Everything when no part is named: the kernel's speeds, then each shape; WORK-FOLDER\n"
     "  (default: a temporary folder) holds the models while they are measured. Threads: the\n"
     "  engine's rule (4, or fewer usable processors), or N for every translation. --idle leaves\n"
     "  out the busy-loop runs, which load a shared machine. --start-only measures only the start of\n"
-    "  a sentence under both allocator policies. --avx2 measures an AVX2 processor's path on this\n"
+    "  a sentence under both allocator policies, --memory-only only the memory of a run of long\n"
+    "  sentences. --avx2 measures an AVX2 processor's path on this\n"
     "  one: ggml's Haswell CPU backend and the AVX2 Q8_0 kernel and quantiser.\n";
 
 constexpr int kRepeats = 3;
@@ -492,6 +500,89 @@ bool measure_start(const fs::path& dir, int threads) {
   return ok;
 }
 
+// A /proc/self/status field in bytes ("VmRSS", "VmHWM").
+double status_bytes(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  const std::string key = std::string(field) + ":";
+  while (std::getline(in, line)) {
+    if (line.rfind(key, 0) == 0) return std::atof(line.c_str() + key.size()) * 1024;
+  }
+  return 0;
+}
+
+constexpr int kMemorySentences = 3;
+
+struct MemoryCost {
+  double loaded = 0, peak = 0, released = 0;
+  double between[kMemorySentences] = {};
+  double faults[kMemorySentences] = {};
+  double spareBytes = 0, graphBytes = 0;
+  bool peakReset = false;
+  char loadText[112] = {};
+};
+
+// Loads the model under the application's allocator policy and runs long beam-4 sentences the way
+// the application asks them (steps enough to double the decoder caches to 256 positions); the
+// figures go to *cost.
+int measure_memory_once(const fs::path& dir, int threads, MemoryCost* cost) {
+  zarvo::setAllocatorPolicy();
+  auto loaded = seq2seq::Model::load(dir.string(), seq2seq::Compute::int8, threads);
+  if (!loaded) {
+    std::fprintf(stderr, "%s\n", loaded.error().text.c_str());
+    return 1;
+  }
+  const auto& model = loaded.value();
+  cost->loaded = status_bytes("VmRSS");
+  // The peak from here on, not the load's.
+  cost->peakReset = static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5" << std::flush);
+  const std::vector<std::string> source = source_of(100);
+  for (int i = 0; i < kMemorySentences; ++i) {
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    translate_seconds(*model, source, 4, 130);
+    getrusage(RUSAGE_SELF, &after);
+    cost->faults[i] = static_cast<double>(after.ru_minflt - before.ru_minflt);
+    cost->between[i] = status_bytes("VmRSS");
+  }
+  cost->peak = status_bytes("VmHWM");
+  const seq2seq::WorkingMemory kept = model->workingMemory();
+  cost->spareBytes = static_cast<double>(kept.spareBytes);
+  cost->graphBytes = static_cast<double>(kept.graphBytes);
+  model->releaseWorkingMemory();
+  cost->released = status_bytes("VmRSS");
+  std::snprintf(cost->loadText, sizeof cost->loadText, "%s", bench::loadAverage().c_str());
+  return 0;
+}
+
+bool measure_memory(const Bench& bench, const fs::path& dir, int threads) {
+  void* page = mmap(nullptr, sizeof(MemoryCost), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (page == MAP_FAILED) return false;
+  auto* cost = static_cast<MemoryCost*>(page);  // zeroed by mmap
+  const bool ok = in_child([&] { return measure_memory_once(dir, threads, cost); });
+  if (ok) {
+    const double w = weights_in_memory(bench.shape, bench.shape.vocabulary);
+    const double gb = 1e9;
+    std::printf("  %d sentences of 100 tokens, beam 4, 130 steps, the application's allocator policy; weights "
+                "%.2f GB, RSS after the load %.2f GB = %.2f x weights:\n",
+                kMemorySentences, w / gb, cost->loaded / gb, cost->loaded / w);
+    std::printf("    RSS between sentences");
+    for (int i = 0; i < kMemorySentences; ++i) {
+      std::printf(" %.2f GB = %.2f x", cost->between[i] / gb, cost->between[i] / w);
+    }
+    std::printf(" (kept %.0f MB of buffers, %.0f MB of graph memory); minor page faults per sentence",
+                cost->spareBytes / 1e6, cost->graphBytes / 1e6);
+    for (int i = 0; i < kMemorySentences; ++i) std::printf(" %.0f", cost->faults[i]);
+    std::printf("\n    RSS after the idle release %.2f GB = %.2f x weights (goal <= 1.15); peak during the "
+                "sentences %.2f GB = %.2f x weights (goal <= 1.5 at 3.3B)%s; %s\n",
+                cost->released / gb, cost->released / w, cost->peak / gb, cost->peak / w,
+                cost->peakReset ? "" : " (the load's peak included: /proc/self/clear_refs refused)",
+                cost->loadText);
+  }
+  munmap(page, sizeof(MemoryCost));
+  return ok;
+}
+
 // Loads from a warm page cache kRepeats times, each in a fresh process, after one warming read.
 bool measure_loads(const Bench& bench, const fs::path& dir, int threads) {
   {
@@ -570,6 +661,7 @@ int main(int argc, char** argv) {
   int threads = 0;
   bool busyToo = true;
   bool startOnly = false;
+  bool memoryOnly = false;
   bool avx2 = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -579,6 +671,8 @@ int main(int argc, char** argv) {
       busyToo = false;
     } else if (a == "--start-only") {
       startOnly = true;
+    } else if (a == "--memory-only") {
+      memoryOnly = true;
     } else if (a == "--avx2") {
       avx2 = true;
     } else if (a == "kernel" || a == "600m" || a == "3.3b") {
@@ -608,7 +702,8 @@ int main(int argc, char** argv) {
   auto named = [&](const char* part) {
     return wanted.empty() || std::find(wanted.begin(), wanted.end(), part) != wanted.end();
   };
-  if (named("kernel") && !startOnly) kernel_speeds();
+  const bool everything = !startOnly && !memoryOnly;
+  if (named("kernel") && everything) kernel_speeds();
   int status = 0;
   for (const Bench& bench : all) {
     if (!named(bench.name)) continue;
@@ -620,9 +715,10 @@ int main(int argc, char** argv) {
     }
     const fs::path dir = work / bench.name;
     if (!in_child([&] { return write_model(bench, dir); }) ||
-        (!startOnly && !measure_loads(bench, dir, threads)) ||
-        (!startOnly && !in_child([&] { return run(bench, dir, threads, busyToo); })) ||
-        !measure_start(dir, threads)) {
+        (everything && !measure_loads(bench, dir, threads)) ||
+        (everything && !in_child([&] { return run(bench, dir, threads, busyToo); })) ||
+        (!memoryOnly && !measure_start(dir, threads)) ||
+        (!startOnly && !measure_memory(bench, dir, threads))) {
       status = 1;
     }
     fs::remove_all(dir);

@@ -109,6 +109,16 @@ Model::~Model() {
 
 size_t Model::decoderStepBytes() const { return impl_->weights->decoderStepBytes; }
 
+void Model::releaseWorkingMemory() const {
+  std::lock_guard guard(impl_->lock);
+  impl_->transformer->releaseWorkingMemory();
+}
+
+WorkingMemory Model::workingMemory() const {
+  std::lock_guard guard(impl_->lock);
+  return impl_->transformer->workingMemory();
+}
+
 namespace {
 
 // What load() reads of the folder before placing any weight, every part checked.

@@ -7,6 +7,7 @@
 // OpenNMT Transformer); anything else is refused at load.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -48,6 +49,13 @@ struct Hypothesis {
 // ZARVO_THREADS asks for fewer (core/compute_threads.h).
 int defaultThreads();
 
+// What a model keeps between translations for the next ones.
+struct WorkingMemory {
+  size_t spareBytes = 0;   // buffers of finished sentences: cross-attention, decoder caches
+  size_t graphBytes = 0;   // the encoder's and the decoder step's computation memory
+  size_t buffersMade = 0;  // buffers mapped for sentences since the load (not kept ones reused)
+};
+
 class Model {
  public:
   // Reads the folder `dir`. Fails (load_error.h) with a readable reason for anything it cannot
@@ -74,13 +82,18 @@ class Model {
   // content besides "<s>"/"</s>" (and a trailing language token after "</s>") gives the prefix
   // alone with score 0, without running the model.
   // Calls are serialised: one translation runs at a time, from any thread. The model keeps a
-  // translation's working buffers (about what it held at its largest) for the next one, until
-  // the model is released.
+  // translation's working buffers for the next one, at most what a translation as large as the
+  // largest of the last few would place again, until releaseWorkingMemory() or the model's end.
   // Throws std::runtime_error when a position exceeds the model's stored position table, when
   // the decoder needs a start token that neither the model nor the prefix supplies, or when
   // memory for the computation cannot be had.
   Hypothesis translate(const std::vector<std::string>& source,
                        const std::vector<std::string>& target_prefix, const Options& options) const;
+
+  // Gives the buffers kept for the next translations back to the system, for when translations
+  // stop coming; the next one maps its own again. Waits for a running translation; any thread.
+  void releaseWorkingMemory() const;
+  WorkingMemory workingMemory() const;
 
   // Bytes of weights read by one decoder step (decoder layers, output projection); for benches.
   size_t decoderStepBytes() const;

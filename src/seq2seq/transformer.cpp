@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <iterator>
+#include <numeric>
 #include <stdexcept>
 #include <string>
 
@@ -31,8 +33,7 @@ float* hostData(ggml_tensor* t) { return static_cast<float*>(t->data); }
 
 Transformer::Transformer(const Weights& weights, ggml_backend_t backend, float layerNormEpsilon)
     : w_(weights), backend_(backend), epsilon_(layerNormEpsilon) {
-  encoderAllocator_ = ggml_gallocr_new(ggml_backend_get_default_buffer_type(backend_));
-  stepAllocator_ = ggml_gallocr_new(ggml_backend_get_default_buffer_type(backend_));
+  newAllocators();
   graphSize_ = 64 * (w_.encoder.layers.size() + w_.decoder.layers.size()) + 256;
   graphMemory_.resize(ggml_tensor_overhead() * graphSize_ * 2 +
                       ggml_graph_overhead_custom(graphSize_, false));
@@ -40,8 +41,38 @@ Transformer::Transformer(const Weights& weights, ggml_backend_t backend, float l
 
 Transformer::~Transformer() {
   freeSpares();
+  freeAllocators();
+}
+
+void Transformer::newAllocators() {
+  encoderAllocator_ = ggml_gallocr_new(ggml_backend_get_default_buffer_type(backend_));
+  stepAllocator_ = ggml_gallocr_new(ggml_backend_get_default_buffer_type(backend_));
+}
+
+void Transformer::freeAllocators() {
   if (encoderAllocator_ != nullptr) ggml_gallocr_free(encoderAllocator_);
   if (stepAllocator_ != nullptr) ggml_gallocr_free(stepAllocator_);
+  encoderAllocator_ = stepAllocator_ = nullptr;
+}
+
+void Transformer::releaseWorkingMemory() {
+  freeSpares();
+  recentNeeds_ = {};
+  spareVectors_ = {};
+  positionScratch_ = {};
+  // A graph allocator keeps the largest buffer it ever needed: only a new one starts empty.
+  freeAllocators();
+  newAllocators();
+}
+
+WorkingMemory Transformer::workingMemory() const {
+  WorkingMemory m;
+  for (ggml_backend_buffer_t b : spares_) m.spareBytes += ggml_backend_buffer_get_size(b);
+  for (ggml_gallocr_t a : {encoderAllocator_, stepAllocator_}) {
+    if (a != nullptr) m.graphBytes += ggml_gallocr_get_buffer_size(a, 0);
+  }
+  m.buffersMade = buffersMade_;
+  return m;
 }
 
 size_t Transformer::targetVocabulary() const {
@@ -120,6 +151,7 @@ ggml_backend_buffer_t Transformer::place(ggml_context* ctx, size_t& need) {
       buffer = ggml_backend_buft_alloc_buffer(type, need);
     }
     if (buffer == nullptr) return nullptr;
+    ++buffersMade_;
   }
   ggml_tallocr placer = ggml_tallocr_new(buffer);
   for (ggml_tensor* t = ggml_get_first_tensor(ctx); t != nullptr; t = ggml_get_next_tensor(ctx, t)) {
@@ -135,23 +167,32 @@ void Transformer::keep(ggml_backend_buffer_t buffer) {
   if (buffer != nullptr) spares_.push_back(buffer);
 }
 
-void Transformer::trimSpares(size_t need) {
-  recentNeeds_[sentences_++ % kRecentSentences] = need;
-  const size_t largest = *std::max_element(recentNeeds_.begin(), recentNeeds_.end());
-  auto tooLarge = [largest](ggml_backend_buffer_t b) {
-    return ggml_backend_buffer_get_size(b) > 2 * largest;
-  };
-  for (ggml_backend_buffer_t b : spares_) {
-    if (tooLarge(b)) ggml_backend_buffer_free(b);
+void Transformer::trimSpares(std::vector<size_t> needs) {
+  recentNeeds_[sentences_++ % kRecentSentences] = std::move(needs);
+  auto total = [](const std::vector<size_t>& n) { return std::accumulate(n.begin(), n.end(), size_t{0}); };
+  std::vector<size_t> wanted = *std::max_element(
+      recentNeeds_.begin(), recentNeeds_.end(),
+      [&](const std::vector<size_t>& a, const std::vector<size_t>& b) { return total(a) < total(b); });
+  auto size = [](ggml_backend_buffer_t b) { return ggml_backend_buffer_get_size(b); };
+  std::sort(spares_.begin(), spares_.end(),
+            [&](ggml_backend_buffer_t a, ggml_backend_buffer_t b) { return size(a) < size(b); });
+  std::sort(wanted.begin(), wanted.end(), std::greater<>());
+  std::vector<bool> kept(spares_.size());
+  for (size_t need : wanted) {
+    // The smallest free spare that holds it; none kept when even that one is too large, since
+    // every other is larger still.
+    for (size_t i = 0; i < spares_.size(); ++i) {
+      if (kept[i] || size(spares_[i]) < need) continue;
+      kept[i] = size(spares_[i]) <= need + need / 8;
+      break;
+    }
   }
-  spares_.erase(std::remove_if(spares_.begin(), spares_.end(), tooLarge), spares_.end());
-  std::sort(spares_.begin(), spares_.end(), [](ggml_backend_buffer_t a, ggml_backend_buffer_t b) {
-    return ggml_backend_buffer_get_size(a) > ggml_backend_buffer_get_size(b);
-  });
-  while (spares_.size() > kMaxSpares) {
-    ggml_backend_buffer_free(spares_.back());
-    spares_.pop_back();
+  size_t k = 0;
+  for (size_t i = 0; i < spares_.size(); ++i) {
+    if (kept[i]) spares_[k++] = spares_[i];
+    else ggml_backend_buffer_free(spares_[i]);
   }
+  spares_.resize(k);
 }
 
 void Transformer::freeSpares() {
@@ -190,7 +231,7 @@ std::unique_ptr<Sentence> Transformer::encode(const std::vector<int32_t>& source
     size_t need = 0;
     sentence->crossBuffer_ = place(sentence->crossContext_, need);
     if (sentence->crossBuffer_ == nullptr) throw std::runtime_error("out of memory");
-    sentence->largestNeed_ = need;
+    sentence->needs_.push_back(need);
   }
 
   ggml_context* ctx = graphContext();
@@ -257,7 +298,7 @@ Sentence::~Sentence() {
   if (crossContext_ != nullptr) ggml_free(crossContext_);
   model_.keep(cacheBuffer_);
   if (cacheContext_ != nullptr) ggml_free(cacheContext_);
-  model_.trimSpares(largestNeed_);
+  model_.trimSpares(std::move(needs_));
   model_.spareVectors_ = std::move(vectors_);
 }
 
@@ -284,7 +325,7 @@ void Sentence::reserve(int positions) {
     ggml_free(ctx);
     throw std::runtime_error("out of memory for the decoder cache");
   }
-  largestNeed_ = std::max(largestNeed_, need);
+  needs_.push_back(need);
   // Attention reads the whole capacity, masked beyond the step: unused rows must hold numbers
   // (a kept buffer holds an earlier sentence's).
   std::memset(ggml_backend_buffer_get_base(buffer), 0, need);

@@ -3,7 +3,8 @@
 // encoder output and shared by every beam; each beam keeps its own self-attention cache.
 // A finished sentence hands its buffers back to its Transformer, which keeps them for the next
 // sentences (see Transformer::spares_): a sentence then writes into pages already touched rather
-// than into fresh mappings, whose first touch costs a page fault per 4 KiB.
+// than into fresh mappings, whose first touch costs a page fault per 4 KiB. The owner gives them
+// back to the system when sentences stop coming (releaseWorkingMemory).
 // Not thread-safe: one sentence at a time per Transformer, which outlives its sentences.
 #pragma once
 
@@ -16,6 +17,7 @@
 #include <span>
 #include <vector>
 
+#include "seq2seq/model.h"
 #include "seq2seq/weights.h"
 
 namespace zarvo::seq2seq {
@@ -74,7 +76,7 @@ class Sentence {
   int beams_ = 1;        // capacity
   int capacity_ = 0;     // positions the caches hold
   int length_ = 0;       // positions filled
-  size_t largestNeed_ = 0;  // bytes of the largest buffer this sentence asked for
+  std::vector<size_t> needs_;  // bytes of each buffer this sentence asked for
   std::vector<int> parents_;   // the reorder waiting for the next step
   std::vector<size_t> moved_;  // the beams it changes
   ggml_context* crossContext_ = nullptr;
@@ -102,6 +104,12 @@ class Transformer {
 
   size_t targetVocabulary() const;
 
+  // Frees what is kept between sentences for the next ones: the spare buffers, the graphs'
+  // working memory and the step vectors. The next sentence maps its own afresh.
+  void releaseWorkingMemory();
+
+  WorkingMemory workingMemory() const;
+
  private:
   friend class Sentence;
   // Row `position` of a stack's position table (stored, or generated sinusoids).
@@ -113,12 +121,15 @@ class Transformer {
   // one. Sets `need` to the bytes they take; nullptr when memory runs out.
   ggml_backend_buffer_t place(ggml_context* ctx, size_t& need);
   void keep(ggml_backend_buffer_t buffer);
-  // After a sentence whose largest buffer took `need` bytes: frees the kept buffers more than
-  // twice the largest need of the last kRecentSentences sentences, and the smallest beyond
-  // kMaxSpares, so that what is kept follows recent sentences. A short sentence among long ones
-  // thus leaves the long ones' buffers for the next long one.
-  void trimSpares(size_t need);
+  // After a sentence whose buffers took `needs`: keeps only the spares that the sentence needing
+  // most of the last kRecentSentences would take again, one for each of its buffers (the smallest
+  // that holds it, at most an eighth larger), and frees the others. What is kept is then at most
+  // what the next sentence of that size places, and a short sentence among long ones leaves the
+  // long ones' buffers for the next long one.
+  void trimSpares(std::vector<size_t> needs);
   void freeSpares();
+  void newAllocators();
+  void freeAllocators();
 
   const Weights& w_;
   ggml_backend_t backend_;
@@ -132,13 +143,13 @@ class Transformer {
   std::vector<float> positionScratch_;
   // Buffers of finished sentences: the cross-attention one and the decoder caches it grew through
   // (each growth needs the old and the new at once), so that the next sentence of a similar
-  // length, beams and steps maps no new memory. They add up to about what the largest of the
-  // recent sentences held at its growths, and go with the Transformer.
-  static constexpr size_t kMaxSpares = 6;
+  // length, beams and steps maps no new memory. They go with releaseWorkingMemory or the
+  // Transformer.
   static constexpr size_t kRecentSentences = 8;
   std::vector<ggml_backend_buffer_t> spares_;
-  std::array<size_t, kRecentSentences> recentNeeds_{};
+  std::array<std::vector<size_t>, kRecentSentences> recentNeeds_{};
   size_t sentences_ = 0;
+  size_t buffersMade_ = 0;
   SentenceVectors spareVectors_;
 };
 

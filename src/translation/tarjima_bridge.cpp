@@ -61,6 +61,11 @@ extern "C" void vumra_tarjima_bosat(void) {
   g_sp.reset();
 }
 
+extern "C" void vumra_tarjima_release_working_memory(void) {
+  std::lock_guard<std::mutex> qulf(g_qulf);
+  if (g_tr) g_tr->releaseWorkingMemory();
+}
+
 extern "C" int vumra_tarjima_yuklanganmi(void) {
   std::lock_guard<std::mutex> qulf(g_qulf);
   return g_tr && g_sp ? 1 : 0;

@@ -29,6 +29,11 @@ int vumra_tarjima_yukla_with_stop(const char* dir, int (*stop)(void* context), v
 /* Releases the loaded model; does nothing when none is loaded. */
 void vumra_tarjima_bosat(void);
 
+/* Gives the buffers the loaded model keeps for the next sentences back to the system, for when
+ * sentences stop coming; the next translation maps its own again. Does nothing when no model is
+ * loaded. */
+void vumra_tarjima_release_working_memory(void);
+
 /* 1 while a model is loaded, else 0. */
 int vumra_tarjima_yuklanganmi(void);
 

@@ -14,6 +14,7 @@ class BridgeKoprigi final : public TarjimaKoprigi {
                                          const_cast<std::function<bool()>*>(&stop)) == 0;
   }
   void bosat() override { vumra_tarjima_bosat(); }
+  void releaseWorkingMemory() override { vumra_tarjima_release_working_memory(); }
   bool yuklanganmi() override { return vumra_tarjima_yuklanganmi() == 1; }
   std::optional<std::string> tarjima(const std::string& jumla, const std::string& manba,
                                      const std::string& maqsad, const std::function<bool()>& stop) override {

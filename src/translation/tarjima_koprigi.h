@@ -17,6 +17,8 @@ class TarjimaKoprigi {
   // true.
   virtual bool yukla(const std::string& papka, const std::function<bool()>& stop) = 0;
   virtual void bosat() = 0;
+  // Gives back what the loaded model keeps for the next sentences; the model stays loaded.
+  virtual void releaseWorkingMemory() = 0;
   virtual bool yuklanganmi() = 0;
   // One sentence from language manba into maqsad (FLORES-200 codes); none on any failure, and
   // none within one decoding step once `stop` (asked on the calling thread) answers true.

@@ -75,6 +75,21 @@ void Tarjimon::bosatishniRejalashtir() {
   });
 }
 
+void Tarjimon::releaseWorkingMemory() {
+  if (!q_.koprik) return;
+  navbat_.async([this] { q_.koprik->releaseWorkingMemory(); });
+}
+
+void Tarjimon::releaseWorkingMemoryWhenIdle() {
+  postToMain([this, tirik = tirik_.watch()] {
+    if (!tirik) return;
+    workingMemoryTimer_ = q_.rejalashtir(workingMemoryIdle, false, [this] {
+      // A job running now arms the timer again when it ends.
+      if (!band()) releaseWorkingMemory();
+    });
+  });
+}
+
 void Tarjimon::statistika(std::int64_t belgi, double boshlangan, const char* natija) const {
   if (ulanish.statistika) ulanish.statistika(belgi, q_.soat->monotonic() - boshlangan, natija);
 }
@@ -114,6 +129,7 @@ void Tarjimon::tarjimaQil(const std::string& matn, const Til& manba, const Til& 
     auto yakunla = [&](TarjimaNatija natija) {
       ishTugadi();
       bosatishniRejalashtir();
+      releaseWorkingMemoryWhenIdle();
       postToMain([tugadi, natija = std::move(natija)] { tugadi(natija); });
     };
     const std::function<bool()> stop = [this, ish] { return bekorChegarasi_.load() >= ish; };

@@ -2,7 +2,9 @@
 // translates a text sentence by sentence on its serial queue "com.rurizide.dictation.tarjima" with
 // progress and cancel, puts the translations back into the text's shape (MatnBoluvchi), sends one
 // statistics record per translation and unloads the model 180 s after the last translation ended
-// (again 180 s later when a translation runs at that moment).
+// (again 180 s later when a translation runs at that moment). What the loaded model keeps for the
+// next sentences goes back to the system sooner: workingMemoryIdle seconds after the last
+// translation ended (unless another runs then), or when releaseWorkingMemory() asks.
 //
 // tarjimaQil() calls tugadi exactly once, and jarayon(k, n) zero or more times before it, all on the
 // main queue. Jobs run one after another in call order; a second call while one runs waits for it.
@@ -58,6 +60,9 @@ using TarjimaNatija = Result<TarjimaNatijasi, TarjimaXatosi>;
 class Tarjimon {
  public:
   static constexpr const char* navbatNomi = "com.rurizide.dictation.tarjima";
+  // Idle seconds before the model's kept buffers go: a run of sentences keeps them, a pause gives
+  // them back long before the model itself is unloaded.
+  static constexpr double workingMemoryIdle = 3;
 
   struct Qismlar {
     std::shared_ptr<TarjimaKoprigi> koprik;                  // null: no model can be loaded
@@ -96,11 +101,15 @@ class Tarjimon {
   // one operation of its sentence's translation) and ends with bekorQilindi; later calls are not
   // touched.
   void bekorQil() { bekorChegarasi_ = oxirgiIsh_; }
+  // The model's buffers kept for the next sentences go back to the system once the jobs handed
+  // over so far have ended; the model stays loaded. For when no translation is expected soon.
+  void releaseWorkingMemory();
 
  private:
   bool yukla(const std::function<bool()>& stop);
   void bosat();
   void bosatishniRejalashtir();
+  void releaseWorkingMemoryWhenIdle();
   void statistika(std::int64_t belgi, double boshlangan, const char* natija) const;
   void ishBoshlandi();
   void ishTugadi();
@@ -113,6 +122,7 @@ class Tarjimon {
   std::mutex ishlarMu_;
   int ishlar_ = 0;
   std::unique_ptr<Taymer> idleTimer_;  // main thread only
+  std::unique_ptr<Taymer> workingMemoryTimer_;  // main thread only
   const Liveness tirik_;  // main-queue jobs check it before touching this
   SerialQueue navbat_{navbatNomi};     // last: it goes first, running its jobs while the rest still stands
 };

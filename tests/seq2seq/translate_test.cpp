@@ -192,6 +192,48 @@ TEST(Decoding, ASentenceAfterALongerOneTranslatesAsAlone) {
   }
 }
 
+// Between sentences a model keeps no more than a model that ran only the largest recent sentence:
+// a long source decoded briefly leaves its own cross-attention buffer to no one. That sentence
+// again maps no buffer; once given back nothing stays, and the next sentence translates the same.
+TEST(Decoding, KeepsWhatTheLargestRecentSentenceNeedsUntilReleased) {
+  auto fresh = [] {
+    auto loaded = Model::load(fixtureModel("v2/aren-transliteration"), Compute::float32, 1);
+    if (!loaded) throw std::runtime_error(loaded.error().text);
+    return std::move(loaded).value();
+  };
+  auto repeated = [](int times) {
+    std::string source;
+    for (int i = 0; i < times; ++i) source += std::string(i ? " " : "") + kSource;
+    return split(source);
+  };
+  Options longOptions = withBeam(4);
+  longOptions.min_decoding_length = 40;  // the caches grow twice
+  Options briefOptions = withBeam(4);
+  briefOptions.max_decoding_length = 2;
+  const std::vector<std::string> longSentence = repeated(6), longSource = repeated(60);
+
+  const auto alone = fresh();
+  alone->translate(longSentence, {}, longOptions);
+  const size_t needed = alone->workingMemory().spareBytes;
+  ASSERT_GT(needed, 0u);
+
+  const auto used = fresh();
+  used->translate(longSentence, {}, longOptions);
+  used->translate(longSource, {}, briefOptions);
+  EXPECT_LE(used->workingMemory().spareBytes, needed);
+  const size_t made = used->workingMemory().buffersMade;
+  const Hypothesis again = used->translate(longSentence, {}, longOptions);
+  EXPECT_EQ(used->workingMemory().buffersMade, made);
+  EXPECT_EQ(used->workingMemory().spareBytes, needed);
+
+  used->releaseWorkingMemory();
+  EXPECT_EQ(used->workingMemory().spareBytes, 0u);
+  EXPECT_EQ(used->workingMemory().graphBytes, 0u);
+  const Hypothesis afterRelease = used->translate(longSentence, {}, longOptions);
+  EXPECT_EQ(afterRelease.tokens, again.tokens);
+  EXPECT_EQ(afterRelease.score, again.score);
+}
+
 // Rows as long as a real vocabulary, not a multiple of the eight tokens the search skips at a time:
 // winners in either half of a group of eight and in the rows' last part, and two tied winners, of
 // which the lower token goes first.

@@ -125,6 +125,7 @@ TEST_F(TarjimaBridge, LifecycleKeepsTheFirstModelAndFailsSafelyWhenNothingIsLoad
   ASSERT_NE(guard, MAP_FAILED);
   const auto* unreadable = static_cast<const char*>(guard);
   vumra_tarjima_bosat();
+  vumra_tarjima_release_working_memory();
   EXPECT_EQ(vumra_tarjima_yuklanganmi(), 0);
   EXPECT_EQ(vumra_tarjima(unreadable, unreadable, unreadable), nullptr);
   vumra_tarjima_str_bosat(nullptr);
@@ -148,6 +149,10 @@ TEST_F(TarjimaBridge, LifecycleKeepsTheFirstModelAndFailsSafelyWhenNothingIsLoad
                             a == "tgt" ? nullptr : "eng_Latn"),
               nullptr);
   }
+  // Giving back the kept buffers leaves the model loaded and its translations as they were.
+  vumra_tarjima_release_working_memory();
+  EXPECT_EQ(vumra_tarjima_yuklanganmi(), 1);
+  EXPECT_EQ(translate("Salom dunyo"), first);
 
   vumra_tarjima_bosat();
   vumra_tarjima_bosat();

@@ -44,6 +44,11 @@ class SahtaKoprik final : public TarjimaKoprigi {
     yuklangan = false;
     ++bosatishlar;
   }
+  void releaseWorkingMemory() override {
+    std::lock_guard l(mu);
+    qoldiqlarBerildi.push_back(tarjimalar.size());
+    cv.notify_all();
+  }
   bool yuklanganmi() override {
     std::lock_guard l(mu);
     return yuklangan;
@@ -89,6 +94,8 @@ class SahtaKoprik final : public TarjimaKoprigi {
   std::string yuklashPapkasi;
   std::set<std::string> yiqiladi;
   std::vector<std::string> tarjimalar;
+  // At each release of the kept buffers: how many sentences had been asked for by then.
+  std::vector<std::size_t> qoldiqlarBerildi;
 };
 
 void fayl(const std::filesystem::path& p, const std::string& matn) { std::ofstream(p) << matn; }
@@ -293,7 +300,7 @@ TEST_F(TarjimonTest, ASecondCallerIsNotCancelledAndTheBusyStateCoversBothJobs) {
 TEST_F(TarjimonTest, UnloadsAfterTheIdleIntervalAndWaitsWhileBusy) {
   // Each finished job arms the idle timer anew through the main queue.
   int qurilgan = 0;
-  rejalar.rejalashtirildi = [&](double) { ++qurilgan; };
+  rejalar.rejalashtirildi = [&](double soniya) { qurilgan += soniya == 180; };
   tarjima("Bir.");
   ASSERT_TRUE(loop.runUntil([&] { return qurilgan == 1; }));
   EXPECT_TRUE(koprik->yuklanganmi());
@@ -325,6 +332,44 @@ TEST_F(TarjimonTest, UnloadsAfterTheIdleIntervalAndWaitsWhileBusy) {
     return !koprik->yuklanganmi() && test::logMatni().find("tarjima: model RAM'dan boʻshatildi") != std::string::npos;
   }));
   EXPECT_EQ(koprik->bosatishlar, 1);
+}
+
+// The model's kept buffers go back a short idle after a job, not while another runs; when asked,
+// after the job under way; the model itself stays loaded.
+TEST_F(TarjimonTest, GivesTheModelsKeptBuffersBackAfterAShortIdleOrWhenAsked) {
+  auto berilgan = [&] {
+    std::lock_guard l(koprik->mu);
+    return koprik->qoldiqlarBerildi;
+  };
+  const double idle = Tarjimon::workingMemoryIdle;
+  EXPECT_LE(idle, 5);
+  tarjima("Bir.");
+  ASSERT_TRUE(loop.runUntil([&] { return rejalar.tirik(idle) == 1; }));
+
+  // The timer fires during the next job: nothing goes; that job's end arms it again.
+  koprik->tarjimaniUshla = true;
+  natijalar.clear();
+  boshla("Ikki.");
+  ASSERT_TRUE(koprik->tarjimaBoshlandimi());
+  rejalar.otkaz(idle);
+  koprik->qoyibYubor();
+  ASSERT_TRUE(loop.runUntil([&] { return !natijalar.empty() && rejalar.tirik(idle) == 1; }));
+  rejalar.otkaz(idle);
+  ASSERT_TRUE(loop.runUntil([&] { return !berilgan().empty(); }));
+  EXPECT_EQ(berilgan(), (std::vector<std::size_t>{2}));
+  EXPECT_TRUE(koprik->yuklanganmi());
+
+  // Asked while a job runs (the section hides): after that job.
+  koprik->tarjimaniUshla = true;
+  natijalar.clear();
+  boshla("Uch.");
+  ASSERT_TRUE(koprik->tarjimaBoshlandimi());
+  tarjimon->releaseWorkingMemory();
+  koprik->qoyibYubor();
+  ASSERT_TRUE(loop.runUntil([&] { return berilgan().size() == 2; }));
+  tugat();
+  EXPECT_EQ(berilgan(), (std::vector<std::size_t>{2, 3}));
+  EXPECT_EQ(koprik->bosatishlar, 0);
 }
 
 }  // namespace

@@ -42,6 +42,8 @@ struct SahtaTarjimon final : TarjimaIjrochi {
     ishlar.push_back({matn, manba, maqsad, std::move(jarayon), std::move(tugadi)});
   }
   void bekorQil() override { ++bekorlar; }
+  void sectionHidden() override { ++yashirishlar; }
+  int yashirishlar = 0;
 
   void tugat(TarjimaNatija n, std::size_t i) { ishlar.at(i).tugadi(std::move(n)); }
   void tugat(TarjimaNatija n) { tugat(std::move(n), ishlar.size() - 1); }
@@ -500,7 +502,7 @@ TEST(TarjimaVC, ModelBanneri) {
 }
 
 // The section inside the main window: hand-overs reach it, its banner starts the window's model
-// download, and showing the section again looks at the model anew.
+// download, showing the section again looks at the model anew, and leaving it tells the translator.
 TEST(TarjimaVC, AsosiyOynadaIshlaydi) {
   Muhit m;
   m.tayyor = false;
@@ -536,6 +538,9 @@ TEST(TarjimaVC, AsosiyOynadaIshlaydi) {
   EXPECT_EQ(m.tarjimon->ishlar[0].matn, "Xayr.");
   EXPECT_EQ(m.tarjimon->ishlar[0].manba, Til::uz);
   EXPECT_EQ(m.tarjimon->ishlar[0].maqsad, ja);
+  const int yashirishlar = m.tarjimon->yashirishlar;
+  o.korsat(Bolim::audio);
+  EXPECT_EQ(m.tarjimon->yashirishlar, yashirishlar + 1);
   // The closed sheet is let go from the event loop, before the window it sits on ends with the test.
   EXPECT_TRUE(QTest::qWaitFor([&] { return !yuklovchiOynasi; }));
 }

@@ -202,6 +202,11 @@ TarjimaVC::TarjimaVC(Qismlar qismlar, QWidget* ota)
 
 TarjimaVC::~TarjimaVC() = default;
 
+void TarjimaVC::hideEvent(QHideEvent* e) {
+  TarjimaBolimi::hideEvent(e);
+  q_.tarjimon->sectionHidden();
+}
+
 void TarjimaVC::tilQutisiniQur(QComboBox* quti, const char* kalit, const Til& standart) {
   QStringList nomlar;
   for (const Til& t : Til::hammasi()) nomlar << q(t.nom());

@@ -7,7 +7,7 @@
 // The chosen languages live in the settings store under "tr.manba" and "tr.maqsad" (FLORES-200
 // codes; absent or unknown: Uzbek and Russian) and are written on each change. The model's readiness
 // is asked anew at every refresh; the main window calls modelHolatiniYangila() when the section is
-// shown and after a download.
+// shown and after a download. Each time the section hides it tells the translator (sectionHidden).
 //
 // Each translation run gets a number. A hand-over (matnniQabulQil) or a swap while a run is under
 // way asks it to stop and leaves it behind: its progress and its result or error never reach the
@@ -90,6 +90,10 @@ class TarjimaVC final : public TarjimaBolimi {
   QWidget* banner() const { return banner_; }
   QLabel* joyYozuvi() const { return joyYozuvi_; }
   bool ishHolati() const { return ishHolati_; }
+
+ protected:
+  // Out of sight, the translator may give back what it keeps for the next sentence.
+  void hideEvent(QHideEvent* e) override;
 
  private:
   void tilOzgardi();
