@@ -27,21 +27,17 @@ HttpTestResponse cheksiz(std::string bolak) {
   return r;
 }
 
-std::string natija(const std::function<void(const zarvo::LLMMijoz&, const zarvo::Provayder&)>& chaqiruv,
-                   const zarvo::Provayder& p) {
-  try {
-    chaqiruv(zarvo::LLMMijoz(), p);
-    return "success";
-  } catch (const zarvo::LLMXato& x) {
-    return x.xabar();
-  } catch (const std::exception& x) {
-    return x.what();
-  }
+// A call gives its error's message, or "" when it succeeded.
+using Chaqiruv = std::function<std::string(const zarvo::LLMMijoz&, const zarvo::Provayder&)>;
+
+std::string natija(const Chaqiruv& chaqiruv, const zarvo::Provayder& p) {
+  const std::string xato = chaqiruv(zarvo::LLMMijoz(), p);
+  return xato.empty() ? "success" : xato;
 }
 
 // Runs one call against a server giving `javob`, in a child; prints what it gave and its peak.
 void olch(const char* nom, HttpTestResponse javob,
-          std::function<void(const zarvo::LLMMijoz&, const zarvo::Provayder&)> chaqiruv) {
+          Chaqiruv chaqiruv) {
   std::fflush(stdout);
   const pid_t pid = fork();
   if (pid == 0) {
@@ -64,10 +60,14 @@ void olch(const char* nom, HttpTestResponse javob,
 
 int main() {
   std::printf("%s; each server offers %zu MB\n", bench::loadAverage().c_str(), kHajm >> 20);
-  auto royxat = [](const zarvo::LLMMijoz& m, const zarvo::Provayder& p) { m.modellar(p, p.baseURL, "k"); };
+  auto royxat = [](const zarvo::LLMMijoz& m, const zarvo::Provayder& p) {
+    const auto r = m.modellar(p, p.baseURL, "k");
+    return r ? std::string() : r.error().text;
+  };
   auto chat = [](const zarvo::LLMMijoz& m, const zarvo::Provayder& p) {
     std::string javob;
-    m.oqim(p, p.baseURL, "m", "k", "S", "U", [&](const std::string& b) { javob += b; });
+    const auto r = m.oqim(p, p.baseURL, "m", "k", "S", "U", [&](const std::string& b) { javob += b; });
+    return r ? std::string() : r.error().text;
   };
   olch("model list, body without end", cheksiz(std::string(64 << 10, ' ')), royxat);
   olch("chat, one line without a break", cheksiz(std::string(64 << 10, 'x')), chat);

@@ -55,8 +55,9 @@ void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 // takes it, up to the cap.
 class OneBytePieces final : public ChatMijoz {
  public:
-  void oqim(const Provayder&, const std::string&, const std::string&, const std::string&, const std::string&,
-            const std::string&, const DeltaFn& onDelta, HttpCancel* bekor) const override {
+  LLMNatija<void> oqim(const Provayder&, const std::string&, const std::string&, const std::string&,
+                       const std::string&, const std::string&, const DeltaFn& onDelta,
+                       HttpCancel* bekor) const override {
     static const std::string kParagraph = [] {
       std::string p;
       while (p.size() < 400) p += "Salom, dunyo. Bu matn suniy intellekt javobi sifatida bolak-bolak keladi. ";
@@ -64,11 +65,12 @@ class OneBytePieces final : public ChatMijoz {
     }();
     std::string piece(1, ' ');
     for (std::size_t i = 0; i < kCap; ++i) {
-      if ((i & 0xFFFF) == 0 && bekor && bekor->cancelled()) throw OqimBekorQilindi();
+      if ((i & 0xFFFF) == 0 && bekor && bekor->cancelled()) return LLMXato::of(LLMXato::Tur::bekorQilindi).xato();
       piece[0] = kParagraph[i % kParagraph.size()];
       onDelta(piece);
       sent.store(i + 1, std::memory_order_relaxed);
     }
+    return {};
   }
   mutable std::atomic<std::size_t> sent{0};
 };

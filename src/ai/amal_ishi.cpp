@@ -106,45 +106,50 @@ struct Yugurish {
   }
 
   // One request; its pieces reach the caller only when korinadi.
-  std::string sorov(const std::string& system, const std::string& user, bool korinadi) const {
+  LLMNatija<std::string> sorov(const std::string& system, const std::string& user, bool korinadi) const {
     std::string natija;
-    mijoz->oqim(provayder, manba.baseURL(), manba.model(), manba.kalit(), system, user,
-                [&](const std::string& bolak) {
-                  natija += bolak;
-                  if (korinadi) postDelta(bolak);
-                },
-                bekor.get());
+    const LLMNatija<void> n = mijoz->oqim(provayder, manba.baseURL(), manba.model(), manba.kalit(), system, user,
+                                          [&](const std::string& bolak) {
+                                            natija += bolak;
+                                            if (korinadi) postDelta(bolak);
+                                          },
+                                          bekor.get());
+    if (!n) return n.error();
     return natija;
   }
 
-  std::string bitta() const { return sorov(amal.system, bolaklar.front(), true); }
+  LLMNatija<std::string> bitta() const { return sorov(amal.system, bolaklar.front(), true); }
 
-  std::string yig() const {
+  LLMNatija<std::string> yig() const {
     const std::string qismPrompt = std::string(umumiyQoidalar) + std::string(qismVazifasi);
     std::vector<std::string> qisqalar;
-    for (const auto& b : bolaklar) qisqalar.push_back(sorov(qismPrompt, b, false));
+    for (const auto& b : bolaklar) {
+      auto q = sorov(qismPrompt, b, false);
+      if (!q) return q;
+      qisqalar.push_back(std::move(q).value());
+    }
     return sorov(amal.system, birlashtir(qisqalar), true);
   }
 
-  std::string ketmaKet() const {
+  LLMNatija<std::string> ketmaKet() const {
     std::vector<std::string> natijalar;
     for (std::size_t i = 0; i < bolaklar.size(); ++i) {
       if (i > 0) postDelta("\n\n");
-      natijalar.push_back(sorov(amal.system, bolaklar[i], true));
+      auto q = sorov(amal.system, bolaklar[i], true);
+      if (!q) return q;
+      natijalar.push_back(std::move(q).value());
     }
     return birlashtir(natijalar);
   }
 
   Result<std::string, AmalXatosi> natija() const {
-    try {
-      std::string javob = bolaklar.size() == 1 ? bitta() : amal.yiguvchi ? yig() : ketmaKet();
-      if (!javob.empty()) return javob;
-      return llmXatosi(LLMXato::Tur::javobOqilmadi);
-    } catch (const LLMXato& x) {
-      return Error<AmalXatosi>{AmalXatosi::provayder, x.xabar()};
-    } catch (...) {
-      return llmXatosi(LLMXato::Tur::tarmoq);
+    LLMNatija<std::string> javob = bolaklar.size() == 1 ? bitta() : amal.yiguvchi ? yig() : ketmaKet();
+    if (!javob) {
+      if (javob.error().kind == LLMXato::Tur::bekorQilindi) return Error<AmalXatosi>{AmalXatosi::bekorQilindi, bekorQilindiMatni};
+      return Error<AmalXatosi>{AmalXatosi::provayder, javob.error().text};
     }
+    if (!javob->empty()) return std::move(javob).value();
+    return llmXatosi(LLMXato::Tur::javobOqilmadi);
   }
 
   void ishla() const {

@@ -10,11 +10,12 @@
 namespace zarvo {
 namespace {
 
-void kalitniTekshir(const std::string& kalit) {
-  if (kalit.empty()) throw LLMXato::of(LLMXato::Tur::kalitYoq);
+std::optional<LLMXato> kalitXatosi(const std::string& kalit) {
+  if (kalit.empty()) return LLMXato::of(LLMXato::Tur::kalitYoq);
   // The key goes into a header line: a pasted CR or LF would end it and start another.
   for (unsigned char c : kalit)
-    if (c < 0x20 || c == 0x7F) throw LLMXato::of(LLMXato::Tur::kalitYaroqsiz);
+    if (c < 0x20 || c == 0x7F) return LLMXato::of(LLMXato::Tur::kalitYaroqsiz);
+  return std::nullopt;
 }
 
 enum class Manzil { yaroqli, shaklsiz, httpEmas };
@@ -67,35 +68,33 @@ void kut(double soniya, HttpCancel* bekor) {
 
 }  // namespace
 
-void LLMMijoz::oqim(const Provayder& provayder, const std::string& baseURL, const std::string& model,
-                    const std::string& kalit, const std::string& system, const std::string& user,
-                    const DeltaFn& onDelta, HttpCancel* bekor) const {
-  kalitniTekshir(kalit);
+LLMNatija<void> LLMMijoz::oqim(const Provayder& provayder, const std::string& baseURL, const std::string& model,
+                               const std::string& kalit, const std::string& system, const std::string& user,
+                               const DeltaFn& onDelta, HttpCancel* bekor) const {
+  if (auto x = kalitXatosi(kalit)) return x->xato();
   double pauza = vaqtlar_.pauza;
   for (int urinish = 0;; ++urinish) {
-    try {
-      birMartaYubor(provayder, baseURL, model, kalit, system, user, onDelta, bekor);
-      return;
-    } catch (const LLMXato& x) {
-      // Both come from the status, before any text, so a new attempt never repeats delivered text.
-      const bool qaytarilsin = (x.tur() == LLMXato::Tur::server && x.holat() != 0) || x.tur() == LLMXato::Tur::limit;
-      if (!qaytarilsin || urinish == 2) throw;
-    }
+    const std::optional<LLMXato> x = birMartaYubor(provayder, baseURL, model, kalit, system, user, onDelta, bekor);
+    if (!x) return {};
+    // Both come from the status, before any text, so a new attempt never repeats delivered text.
+    const bool qaytarilsin = (x->tur() == LLMXato::Tur::server && x->holat() != 0) || x->tur() == LLMXato::Tur::limit;
+    if (!qaytarilsin || urinish == 2) return x->xato();
     kut(pauza, bekor);
     pauza *= 2;
   }
 }
 
-void LLMMijoz::birMartaYubor(const Provayder& provayder, const std::string& baseURL, const std::string& model,
-                             const std::string& kalit, const std::string& system, const std::string& user,
-                             const DeltaFn& onDelta, HttpCancel* bekor) const {
+std::optional<LLMXato> LLMMijoz::birMartaYubor(const Provayder& provayder, const std::string& baseURL,
+                                               const std::string& model, const std::string& kalit,
+                                               const std::string& system, const std::string& user,
+                                               const DeltaFn& onDelta, HttpCancel* bekor) const {
   const bool anthropic = provayder.adapter == AdapterTuri::anthropic;
   HttpRequest sorov;
   sorov.method = "POST";
   sorov.url = manzil(baseURL, anthropic ? "/messages" : "/chat/completions");
   switch (manzilTuri(sorov.url)) {
-    case Manzil::shaklsiz: throw LLMXato::of(LLMXato::Tur::tarmoq);
-    case Manzil::httpEmas: throw LLMXato::of(LLMXato::Tur::javobOqilmadi);
+    case Manzil::shaklsiz: return LLMXato::of(LLMXato::Tur::tarmoq);
+    case Manzil::httpEmas: return LLMXato::of(LLMXato::Tur::javobOqilmadi);
     case Manzil::yaroqli: break;
   }
   sorov.headers.push_back({"Content-Type", "application/json"});
@@ -144,27 +143,28 @@ void LLMMijoz::birMartaYubor(const Provayder& provayder, const std::string& base
   cb.onData = [&](std::string_view bolak) { return qatorlar.ber(bolak, qator); };
   const HttpResponse javob = httpPerform(sorov, cb, bekor);
 
-  if (rad) throw *rad;
-  if (javob.error == HttpError::badAnswer) throw LLMXato::server(0);
-  if (!basOlindi) throw LLMXato::of(LLMXato::Tur::tarmoq);
+  if (rad) return rad;
+  if (javob.error == HttpError::badAnswer) return LLMXato::server(0);
+  if (!basOlindi) return LLMXato::of(LLMXato::Tur::tarmoq);
   if (!yakun && javob.ok() && qatorlar.tugat(qator) && !yakun) hodisalar.tugat(hodisa);
-  if (katta || qatorlar.toshdi() || hodisalar.toshdi()) throw LLMXato::of(LLMXato::Tur::javobOqilmadi);
-  if (yakun && yakun->tur == SSEHodisa::Tur::xato) throw LLMXato::provayder(yakun->matn);
+  if (katta || qatorlar.toshdi() || hodisalar.toshdi()) return LLMXato::of(LLMXato::Tur::javobOqilmadi);
+  if (yakun && yakun->tur == SSEHodisa::Tur::xato) return LLMXato::provayder(yakun->matn);
   if (yakun) {
-    if (!matnBor) throw LLMXato::of(LLMXato::Tur::javobOqilmadi);
-    return;
+    if (!matnBor) return LLMXato::of(LLMXato::Tur::javobOqilmadi);
+    return std::nullopt;
   }
-  if (bekor && bekor->cancelled()) throw OqimBekorQilindi();
-  if (!javob.ok()) throw OqimUzildi(javob.errorText);
-  throw LLMXato::of(LLMXato::Tur::javobOqilmadi);
+  if (bekor && bekor->cancelled()) return LLMXato::of(LLMXato::Tur::bekorQilindi);
+  if (!javob.ok()) return LLMXato::of(LLMXato::Tur::uzildi);
+  return LLMXato::of(LLMXato::Tur::javobOqilmadi);
 }
 
-std::vector<std::string> LLMMijoz::modellar(const Provayder& provayder, const std::string& baseURL,
-                                            const std::string& kalit, HttpCancel* bekor) const {
-  kalitniTekshir(kalit);
+LLMNatija<std::vector<std::string>> LLMMijoz::modellar(const Provayder& provayder, const std::string& baseURL,
+                                                       const std::string& kalit, HttpCancel* bekor) const {
+  using T = LLMXato::Tur;
+  if (auto x = kalitXatosi(kalit)) return x->xato();
   HttpRequest sorov;
   sorov.url = manzil(baseURL, "/models");
-  if (manzilTuri(sorov.url) != Manzil::yaroqli) throw LLMXato::of(LLMXato::Tur::javobOqilmadi);
+  if (manzilTuri(sorov.url) != Manzil::yaroqli) return LLMXato::of(T::javobOqilmadi).xato();
   sorov.headers = kalitSarlavhalari(provayder, kalit);
   sorov.stallSeconds = vaqtlar_.royxatKutish;
   sorov.connectSeconds = vaqtlar_.royxatKutish;
@@ -173,12 +173,12 @@ std::vector<std::string> LLMMijoz::modellar(const Provayder& provayder, const st
   const HttpResponse javob = httpPerform(sorov, {}, bekor);
   if (!javob.ok()) {
     if (javob.error == HttpError::invalid || javob.error == HttpError::tooLarge)
-      throw LLMXato::of(LLMXato::Tur::javobOqilmadi);
-    if (javob.error == HttpError::badAnswer) throw LLMXato::server(0);
-    throw LLMXato::of(LLMXato::Tur::tarmoq);
+      return LLMXato::of(T::javobOqilmadi).xato();
+    if (javob.error == HttpError::badAnswer) return LLMXato::server(0).xato();
+    return LLMXato::of(T::tarmoq).xato();
   }
-  if (javob.status == 404) return {};
-  if (auto x = holatXatosi(javob.status, {})) throw *x;
+  if (javob.status == 404) return std::vector<std::string>{};
+  if (auto x = holatXatosi(javob.status, {})) return x->xato();
   return modellarniAjrat(javob.body);
 }
 

@@ -2,16 +2,17 @@
 // prompt and one user message) in the provider's style and hands each piece of the answer to
 // onDelta as it arrives; modellar() fetches the provider's model list. Stateless; calls block and
 // belong on a worker thread, never the main one. onDelta runs on the calling thread and must be quick.
+// Both answer with an LLMNatija: the failure's kind and its message for the user; nothing is thrown.
 //
-// oqim(): an empty key throws kalitYoq and a key with a control character kalitYaroqsiz, before any
+// oqim(): an empty key is kalitYoq and a key with a control character kalitYaroqsiz, before any
 // request. Status 401/403 notogriKalit, 404 modelTopilmadi, 429 limit, others outside 2xx server;
 // limit and server are tried three times in all, pausing pauza then twice that. A head that never
 // ends (HttpError::badAnswer: a flood of header lines, endless interim answers) is server with
-// holat 0, not tried again. No answer at all (no connection, cancelled before the head, idle limit
+// status 0, not tried again. No answer at all (no connection, cancelled before the head, idle limit
 // or deadline) is tarmoq. Once text streams:
-// an error event from the provider throws provayder, a body that ends without its end mark
-// ("[DONE]", "message_stop") or a complete answer without any text throws javobOqilmadi, a broken
-// body (also the idle limit or the deadline passed) OqimUzildi, a cancel OqimBekorQilindi.
+// an error event from the provider is provayder, a body that ends without its end mark
+// ("[DONE]", "message_stop") or a complete answer without any text javobOqilmadi, a broken
+// body (also the idle limit or the deadline passed) uzildi, a cancel bekorQilindi.
 // A cancel also ends the pause between attempts.
 //
 // modellar(): 2xx gives modellarniAjrat(body); 404 an empty list; other statuses and a head that
@@ -20,12 +21,13 @@
 // Limits, so that a server can neither fill memory nor hold a call open for ever: each attempt of
 // a chat and each model list has a deadline for the whole exchange besides its idle limit (Vaqtlar).
 // A model-list body past Hajmlar::royxat, a stream line or an event's data past Hajmlar::qator or an
-// answer whose text passes Hajmlar::javob throws javobOqilmadi; the text delivered before stays
+// answer whose text passes Hajmlar::javob is javobOqilmadi; the text delivered before stays
 // delivered. The data lines of one event are one JSON text, as the event-stream standard says.
 #pragma once
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,9 +44,9 @@ using DeltaFn = std::function<void(const std::string& bolak)>;
 class ChatMijoz {
  public:
   virtual ~ChatMijoz() = default;
-  virtual void oqim(const Provayder& provayder, const std::string& baseURL, const std::string& model,
-                    const std::string& kalit, const std::string& system, const std::string& user,
-                    const DeltaFn& onDelta, HttpCancel* bekor) const = 0;
+  virtual LLMNatija<void> oqim(const Provayder& provayder, const std::string& baseURL, const std::string& model,
+                               const std::string& kalit, const std::string& system, const std::string& user,
+                               const DeltaFn& onDelta, HttpCancel* bekor) const = 0;
 };
 
 class LLMMijoz final : public ChatMijoz {
@@ -70,15 +72,16 @@ class LLMMijoz final : public ChatMijoz {
   explicit LLMMijoz(Vaqtlar vaqtlar) : vaqtlar_(vaqtlar) {}
   LLMMijoz(Vaqtlar vaqtlar, Hajmlar hajmlar) : vaqtlar_(vaqtlar), hajmlar_(hajmlar) {}
 
-  void oqim(const Provayder& provayder, const std::string& baseURL, const std::string& model,
-            const std::string& kalit, const std::string& system, const std::string& user, const DeltaFn& onDelta,
-            HttpCancel* bekor = nullptr) const override;
+  LLMNatija<void> oqim(const Provayder& provayder, const std::string& baseURL, const std::string& model,
+                       const std::string& kalit, const std::string& system, const std::string& user,
+                       const DeltaFn& onDelta, HttpCancel* bekor = nullptr) const override;
 
-  std::vector<std::string> modellar(const Provayder& provayder, const std::string& baseURL, const std::string& kalit,
-                                    HttpCancel* bekor = nullptr) const;
+  LLMNatija<std::vector<std::string>> modellar(const Provayder& provayder, const std::string& baseURL,
+                                               const std::string& kalit, HttpCancel* bekor = nullptr) const;
 
  private:
-  void birMartaYubor(const Provayder& provayder, const std::string& baseURL, const std::string& model,
+  // One attempt of oqim(): its failure, or none.
+  std::optional<LLMXato> birMartaYubor(const Provayder& provayder, const std::string& baseURL, const std::string& model,
                      const std::string& kalit, const std::string& system, const std::string& user,
                      const DeltaFn& onDelta, HttpCancel* bekor) const;
 

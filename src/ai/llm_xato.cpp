@@ -44,13 +44,15 @@ std::string matni(LLMXato::Tur tur, int holat, const std::string& tafsilot) {
     case T::kalitYoq: return "API kalit kiritilmagan. Sozlamalar → LLM boʻlimiga oʻting.";
     case T::notogriKalit: return "API kalit notoʻgʻri yoki muddati tugagan.";
     case T::limit: return "Provayder limiti tugadi. Biroz kutib qayta urinib koʻring.";
-    case T::tarmoq: return "Internetga ulanish yoʻq. Matn xom holda qoldi.";
+    case T::tarmoq:
+    case T::uzildi: return "Internetga ulanish yoʻq. Matn xom holda qoldi.";
     case T::javobOqilmadi: return "Provayder javobini oʻqib boʻlmadi.";
     case T::provayder:
       return tafsilot.empty() ? "Provayder xatosi. Keyinroq urinib koʻring."
                               : "Provayder xatosi: «" + tafsilot + "». Keyinroq urinib koʻring.";
     case T::kalitYaroqsiz:
       return "API kalitda yaroqsiz belgi bor (masalan, qator oxiri). Sozlamalarda kalitni qayta kiriting.";
+    case T::bekorQilindi: return bekorQilindiMatni;
   }
   return {};
 }

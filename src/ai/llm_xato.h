@@ -1,16 +1,17 @@
-// LLMXato: a failure of the AI client that the user is told about, each with its Uzbek message.
-// Thrown by LLMMijoz; the runner and the settings page show xabar(). Failures that are not an
-// LLMXato (a stream cut off after its head, a cancelled stream) are OqimUzildi and OqimBekorQilindi.
+// LLMXato: a failure of the AI client, each with its Uzbek message. LLMMijoz answers with its kind
+// and message as the error of an LLMNatija; the runner and the settings page show the message.
+// A plain value.
 #pragma once
 
 #include <cstddef>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "core/result.h"
+
 namespace zarvo {
 
-class LLMXato : public std::exception {
+class LLMXato {
  public:
   enum class Tur {
     modelTopilmadi,  // status 404 on a chat; tafsilot = the model sent
@@ -22,6 +23,8 @@ class LLMXato : public std::exception {
     javobOqilmadi,   // not an HTTP answer, or an answer that cannot be read or ended without its end mark
     provayder,       // the provider reported an error inside the stream; tafsilot = its message, made safe
     kalitYaroqsiz,   // the key holds a control character (a pasted line break) and cannot be sent
+    uzildi,          // the answer broke off after its head (connection lost, idle limit); told as tarmoq
+    bekorQilindi,    // the caller cancelled while the answer streamed
   };
 
   static LLMXato modelTopilmadi(std::string model) { return LLMXato(Tur::modelTopilmadi, 0, std::move(model)); }
@@ -38,7 +41,7 @@ class LLMXato : public std::exception {
   int holat() const { return holat_; }
   const std::string& tafsilot() const { return tafsilot_; }
   const std::string& xabar() const { return xabar_; }
-  const char* what() const noexcept override { return xabar_.c_str(); }
+  Error<Tur> xato() const { return {tur_, xabar_}; }
 
  private:
   LLMXato(Tur tur, int holat, std::string tafsilot);
@@ -49,14 +52,7 @@ class LLMXato : public std::exception {
   std::string xabar_;
 };
 
-// The answer's body broke off after its head: connection lost, idle limit passed.
-struct OqimUzildi : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-// The caller cancelled while the answer streamed.
-struct OqimBekorQilindi : std::runtime_error {
-  OqimBekorQilindi() : std::runtime_error("cancelled") {}
-};
+template <class T>
+using LLMNatija = Result<T, LLMXato::Tur>;
 
 }  // namespace zarvo

@@ -57,12 +57,12 @@ class SahtaMijoz : public ChatMijoz {
     AdapterTuri adapter;
     std::string baseURL, model, kalit, system, user;
   };
-  using Javob = std::function<std::vector<std::string>(std::size_t i, const Sorov&, HttpCancel*)>;
+  using Javob = std::function<LLMNatija<std::vector<std::string>>(std::size_t i, const Sorov&, HttpCancel*)>;
   explicit SahtaMijoz(Javob javob) : javob_(std::move(javob)) {}
 
-  void oqim(const Provayder& p, const std::string& baseURL, const std::string& model, const std::string& kalit,
-            const std::string& system, const std::string& user, const DeltaFn& onDelta,
-            HttpCancel* bekor) const override {
+  LLMNatija<void> oqim(const Provayder& p, const std::string& baseURL, const std::string& model,
+                       const std::string& kalit, const std::string& system, const std::string& user,
+                       const DeltaFn& onDelta, HttpCancel* bekor) const override {
     Sorov s{p.adapter, baseURL, model, kalit, system, user};
     std::size_t i;
     {
@@ -70,7 +70,10 @@ class SahtaMijoz : public ChatMijoz {
       i = sorovlar_.size();
       sorovlar_.push_back(s);
     }
-    for (const auto& d : javob_(i, s, bekor)) onDelta(d);
+    const auto javob = javob_(i, s, bekor);
+    if (!javob) return javob.error();
+    for (const auto& d : *javob) onDelta(d);
+    return {};
   }
 
   std::vector<Sorov> sorovlar() const {
@@ -303,28 +306,26 @@ TEST(AmalIshi, ErrorsFromAnyChunkEndTheRunWithOneMessage) {
     const char* nom;
     const char* amal;
     std::size_t yiqiladi;
-    std::function<void()> otish;
+    std::optional<LLMXato> xato;
     std::string xabar;
   };
   const Case cases[] = {
-      {"limit in a map request", "xulosa", 1, [] { throw LLMXato::of(LLMXato::Tur::limit); },
+      {"limit in a map request", "xulosa", 1, LLMXato::of(LLMXato::Tur::limit),
        LLMXato::of(LLMXato::Tur::limit).xabar()},
-      {"provider error in the final request", "bayonnoma", 3, [] { throw LLMXato::provayder("Overloaded"); },
+      {"provider error in the final request", "bayonnoma", 3, LLMXato::provayder("Overloaded"),
        LLMXato::provayder("Overloaded").xabar()},
-      {"broken stream in the last chunk", "tozalash", 2, [] { throw OqimUzildi("reset"); },
+      {"broken stream in the last chunk", "tozalash", 2, LLMXato::of(LLMXato::Tur::uzildi),
        "Internetga ulanish yoʻq. Matn xom holda qoldi."},
-      {"empty final answer", "xulosa", 3, [] {}, "Provayder javobini oʻqib boʻlmadi."},
+      {"empty final answer", "xulosa", 3, std::nullopt, "Provayder javobini oʻqib boʻlmadi."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.nom);
     test::TestMainLoop loop;
     Ishchilar w;
-    auto mijoz = std::make_shared<SahtaMijoz>([&](std::size_t i, auto&, auto) {
-      if (i == c.yiqiladi) {
-        c.otish();
-        return std::vector<std::string>{};
-      }
-      return std::vector<std::string>{"ok"};
+    auto mijoz = std::make_shared<SahtaMijoz>([&](std::size_t i, auto&, auto) -> LLMNatija<std::vector<std::string>> {
+      if (i != c.yiqiladi) return std::vector<std::string>{"ok"};
+      if (c.xato) return c.xato->xato();
+      return std::vector<std::string>{};
     });
     Sozlama s;
     Korilgan k;
@@ -340,11 +341,11 @@ TEST(AmalIshi, CancelDuringTheMapStage) {
   test::TestMainLoop loop;
   Ishchilar w;
   std::shared_ptr<AmalVazifasi> vazifa;
-  auto mijoz = std::make_shared<SahtaMijoz>([](std::size_t i, auto&, HttpCancel* bekor) {
+  auto mijoz = std::make_shared<SahtaMijoz>([](std::size_t i, auto&, HttpCancel* bekor) -> LLMNatija<std::vector<std::string>> {
     if (i == 1) {
       // Streams until cancelled, as a real request would.
       while (!bekor->cancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      throw OqimBekorQilindi();
+      return LLMXato::of(LLMXato::Tur::bekorQilindi).xato();
     }
     return std::vector<std::string>{"qism"};
   });
@@ -369,11 +370,10 @@ TEST(AmalIshi, StoppingTheWorkersCancelsARunAndRefusesNewOnes) {
   test::TestMainLoop loop;
   Ishchilar w;
   std::atomic<bool> oqyapti{false};
-  auto mijoz = std::make_shared<SahtaMijoz>([&](std::size_t, auto&, HttpCancel* bekor) {
+  auto mijoz = std::make_shared<SahtaMijoz>([&](std::size_t, auto&, HttpCancel* bekor) -> LLMNatija<std::vector<std::string>> {
     oqyapti = true;
     while (!bekor->cancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    throw OqimBekorQilindi();
-    return std::vector<std::string>{};
+    return LLMXato::of(LLMXato::Tur::bekorQilindi).xato();
   });
   Sozlama s;
   const AmalIshi ishi(mijoz, s.manba(), w.guruh);

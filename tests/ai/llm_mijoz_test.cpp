@@ -40,22 +40,26 @@ struct Natija {
 Natija chat(const Provayder& p, const std::string& kalit = "sk-test", HttpCancel* bekor = nullptr,
             LLMMijoz::Vaqtlar v = tez, std::function<void()> birinchidan = {}) {
   Natija n;
-  try {
-    LLMMijoz(v).oqim(p, p.baseURL, "m-1", kalit, "S", "U",
-                     [&](const std::string& b) {
-                       n.bolaklar.push_back(b);
-                       if (n.bolaklar.size() == 1 && birinchidan) birinchidan();
-                     },
-                     bekor);
-  } catch (const LLMXato& x) {
-    n.xato = x.tur();
-    n.xabar = x.xabar();
-  } catch (const OqimUzildi&) {
-    n.uzildi = true;
-  } catch (const OqimBekorQilindi&) {
-    n.bekor = true;
+  const LLMNatija<void> r = LLMMijoz(v).oqim(p, p.baseURL, "m-1", kalit, "S", "U",
+                                             [&](const std::string& b) {
+                                               n.bolaklar.push_back(b);
+                                               if (n.bolaklar.size() == 1 && birinchidan) birinchidan();
+                                             },
+                                             bekor);
+  if (r) return n;
+  switch (r.error().kind) {
+    case LLMXato::Tur::uzildi: n.uzildi = true; break;
+    case LLMXato::Tur::bekorQilindi: n.bekor = true; break;
+    default:
+      n.xato = r.error().kind;
+      n.xabar = r.error().text;
   }
   return n;
+}
+
+std::optional<LLMXato::Tur> xatoTuri(const LLMNatija<std::vector<std::string>>& r) {
+  if (r) return std::nullopt;
+  return r.error().kind;
 }
 
 std::string openaiChunk(const std::string& s) {
@@ -305,12 +309,7 @@ TEST(LLMMijoz, AHeadThatNeverEndsIsAServerError) {
     EXPECT_EQ(n.xato, LLMXato::Tur::server);
     EXPECT_EQ(n.xabar, "Provayder xatosi. Keyinroq urinib koʻring.");
     const Provayder p = provayder("openai", server);
-    try {
-      LLMMijoz(tez).modellar(p, p.baseURL, "k");
-      ADD_FAILURE();
-    } catch (const LLMXato& x) {
-      EXPECT_EQ(x.tur(), LLMXato::Tur::server);
-    }
+    EXPECT_EQ(xatoTuri(LLMMijoz(tez).modellar(p, p.baseURL, "k")), LLMXato::Tur::server);
     EXPECT_EQ(server.requests().size(), 2u);
   }
 }
@@ -354,15 +353,11 @@ TEST(LLMMijoz, ChatLimitsEndWithAnError) {
     SCOPED_TRACE(c.nom);
     HttpTestServer server([&](const HttpTestRequest&) { return c.javob; });
     Natija n;
-    try {
-      LLMMijoz(vaqtlar, hajmlar)
-          .oqim(provayder("openai", server), server.url("/v1"), "m", "k", "S", "U",
-                [&](const std::string& b) { n.bolaklar.push_back(b); });
-    } catch (const LLMXato& x) {
-      n.xato = x.tur();
-    } catch (const OqimUzildi&) {
-      n.uzildi = true;
-    }
+    const LLMNatija<void> r = LLMMijoz(vaqtlar, hajmlar)
+                                  .oqim(provayder("openai", server), server.url("/v1"), "m", "k", "S", "U",
+                                        [&](const std::string& b) { n.bolaklar.push_back(b); });
+    n.uzildi = !r && r.error().kind == LLMXato::Tur::uzildi;
+    if (!r && !n.uzildi) n.xato = r.error().kind;
     EXPECT_EQ(n.matn(), c.matn);
     EXPECT_EQ(n.xato, c.xato);
     EXPECT_EQ(n.uzildi, c.uzildi);
@@ -391,12 +386,7 @@ TEST(LLMMijoz, ModelListLimitsEndWithAnError) {
       return r;
     });
     Provayder p = provayder("openai", server);
-    try {
-      LLMMijoz(vaqtlar, hajmlar).modellar(p, p.baseURL, "k");
-      ADD_FAILURE();
-    } catch (const LLMXato& x) {
-      EXPECT_EQ(x.tur(), c.xato);
-    }
+    EXPECT_EQ(xatoTuri(LLMMijoz(vaqtlar, hajmlar).modellar(p, p.baseURL, "k")), c.xato);
   }
 }
 
@@ -491,7 +481,7 @@ TEST(LLMMijoz, ModelList) {
   });
   const LLMMijoz mijoz(tez);
   Provayder p = provayder("anthropic", server, "/v1/");
-  EXPECT_EQ(mijoz.modellar(p, p.baseURL, "sk-m"), (std::vector<std::string>{"gpt-5-mini", "gpt-4o"}));
+  EXPECT_EQ(mijoz.modellar(p, p.baseURL, "sk-m").value_or({}), (std::vector<std::string>{"gpt-5-mini", "gpt-4o"}));
   const HttpTestRequest r = server.requests().at(0);
   EXPECT_EQ(r.method, "GET");
   EXPECT_EQ(r.target, "/v1/models");
@@ -500,7 +490,9 @@ TEST(LLMMijoz, ModelList) {
   EXPECT_FALSE(r.header("Content-Type").has_value());
 
   holat = 404;
-  EXPECT_TRUE(mijoz.modellar(p, p.baseURL, "sk-m").empty());
+  const auto bosh = mijoz.modellar(p, p.baseURL, "sk-m");
+  ASSERT_TRUE(bosh);
+  EXPECT_TRUE(bosh->empty());
   struct Case {
     int holat;
     LLMXato::Tur xato;
@@ -508,23 +500,13 @@ TEST(LLMMijoz, ModelList) {
   for (const Case& c : {Case{401, LLMXato::Tur::notogriKalit}, Case{429, LLMXato::Tur::limit},
                         Case{500, LLMXato::Tur::server}}) {
     holat = c.holat;
-    try {
-      mijoz.modellar(p, p.baseURL, "sk-m");
-      ADD_FAILURE() << c.holat;
-    } catch (const LLMXato& x) {
-      EXPECT_EQ(x.tur(), c.xato) << c.holat;
-    }
+    EXPECT_EQ(xatoTuri(mijoz.modellar(p, p.baseURL, "sk-m")), c.xato) << c.holat;
   }
   EXPECT_EQ(server.requests().size(), 5u);  // no retries
   for (const auto& [kalit, url, xato] :
        {std::tuple{"", p.baseURL, LLMXato::Tur::kalitYoq}, std::tuple{"sk", std::string("nowhere"), LLMXato::Tur::javobOqilmadi},
         std::tuple{"sk", std::string("file:///v1"), LLMXato::Tur::javobOqilmadi}}) {
-    try {
-      mijoz.modellar(p, url, kalit);
-      ADD_FAILURE() << url;
-    } catch (const LLMXato& x) {
-      EXPECT_EQ(x.tur(), xato) << url;
-    }
+    EXPECT_EQ(xatoTuri(mijoz.modellar(p, url, kalit)), xato) << url;
   }
   EXPECT_EQ(server.requests().size(), 5u);
 }

@@ -37,8 +37,6 @@ bool boshqaruvBelgisiBor(const std::string& s) {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-std::string tarmoqXabari() { return LLMXato::of(LLMXato::Tur::tarmoq).xabar(); }
-
 }  // namespace
 
 std::vector<std::string> LlmSozlamalari::Qismlari::bosJoylar() const {
@@ -323,21 +321,12 @@ void LlmSozlamalari::modellarniOl(bool qolda) {
   const std::uint64_t avlod = modelAvlod_;
   QPointer<LlmSozlamalari> zaif(this);
   q_.ishchilar->run([zaif, avlod, bekor, mijoz = q_.mijoz, p = *p, base, kalit] {
-    std::optional<std::vector<std::string>> list;
-    std::string xato;
-    try {
-      list = mijoz->modellar(p, base, kalit, bekor.get());
-    } catch (const LLMXato& e) {
-      xato = e.xabar();
-    } catch (...) {
-      xato = tarmoqXabari();
-    }
-    postToMain([zaif, avlod, bekor, p, list = std::move(list), xato = std::move(xato)] {
+    postToMain([zaif, avlod, bekor, p, list = mijoz->modellar(p, base, kalit, bekor.get())] {
       if (!zaif || zaif->modelAvlod_ != avlod || bekor->cancelled()) return;
       LlmSozlamalari& s = *zaif;
       s.modelTask_.reset();
       if (!list) {
-        s.modelHolati_->setText(q("⚠️ " + xato));
+        s.modelHolati_->setText(q("⚠️ " + list.error().text));
       } else if (list->empty()) {
         s.modelHolati_->setText("Bu provayder model roʻyxatini bermaydi — nomni qoʻlda yozing");
       } else {
@@ -385,17 +374,11 @@ void LlmSozlamalari::ulanishniTekshir() {
   auto bekor = std::make_shared<HttpCancel>();
   const bool boshlandi = q_.ishchilar->run([zaif, bekor, mijoz = q_.mijoz, kalitOqi = q_.kalitOqi, p = *p, base, model] {
     std::string javob;
-    std::string natija;
-    try {
-      const std::string kalit = kalitOqi(p.id);
-      mijoz->oqim(p, base, model, kalit, "Faqat «ha» deb javob ber.", "Salom",
-                  [&javob](const std::string& bolak) { javob += bolak; }, bekor.get());
-      natija = javob.empty() ? "⚠️ Javob boʻsh keldi" : "✓ Ulanish ishlayapti";
-    } catch (const LLMXato& e) {
-      natija = "⚠️ " + e.xabar();
-    } catch (...) {
-      natija = "⚠️ " + tarmoqXabari();
-    }
+    const LLMNatija<void> n = mijoz->oqim(p, base, model, kalitOqi(p.id), "Faqat «ha» deb javob ber.", "Salom",
+                                          [&javob](const std::string& bolak) { javob += bolak; }, bekor.get());
+    std::string natija = !n             ? "⚠️ " + n.error().text
+                         : javob.empty() ? "⚠️ Javob boʻsh keldi"
+                                         : "✓ Ulanish ishlayapti";
     postToMain([zaif, natija = std::move(natija)] {
       VumraLog::write("sozlamalar: ulanish tekshiruvi — " + natija);
       if (!zaif) return;
