@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <mutex>
 #include <optional>
-#include <stdexcept>
+#include <new>
 
 #include "core/compute_threads.h"
 #include "seq2seq/decoding.h"
@@ -237,9 +237,9 @@ LoadResult<std::unique_ptr<Model>> Model::load(const std::string& dir, Compute c
   }
 }
 
-Hypothesis Model::translate(const std::vector<std::string>& source,
-                            const std::vector<std::string>& target_prefix,
-                            const Options& options) const {
+TranslateResult<Hypothesis> Model::translate(const std::vector<std::string>& source,
+                                             const std::vector<std::string>& target_prefix,
+                                             const Options& options) const {
   std::lock_guard guard(impl_->lock);
   const Impl& m = *impl_;
   Hypothesis result;
@@ -272,7 +272,8 @@ Hypothesis Model::translate(const std::vector<std::string>& source,
   if (m.config.decoderStartToken) starts.push_back(*m.config.decoderStartToken);
   starts.insert(starts.end(), target_prefix.begin(), target_prefix.end());
   if (starts.empty()) {
-    throw std::runtime_error("the model has no decoder start token and no target prefix was given");
+    return Error<TranslateError>{TranslateError::input,
+                                 "the model has no decoder start token and no target prefix was given"};
   }
   std::vector<int32_t> prefix;
   for (size_t i = 1; i < starts.size(); ++i) prefix.push_back(m.target->id(starts[i]));
@@ -291,6 +292,10 @@ Hypothesis Model::translate(const std::vector<std::string>& source,
     decoded = decode(decoder, m.target->size(), m.target->id(starts[0]), prefix, m.end, options);
   } catch (const ComputationStopped&) {
     decoded.stopped = true;
+  } catch (const TranslateFailure& failure) {
+    return Error<TranslateError>{failure.kind, failure.text};
+  } catch (const std::bad_alloc&) {
+    return Error<TranslateError>{TranslateError::memory, "out of memory for the sentence"};
   }
   if (decoded.stopped) {
     result.stopped = true;

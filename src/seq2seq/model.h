@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "seq2seq/load_error.h"
+#include "seq2seq/translate_error.h"
 
 namespace zarvo::seq2seq {
 
@@ -84,11 +85,12 @@ class Model {
   // Calls are serialised: one translation runs at a time, from any thread. The model keeps a
   // translation's working buffers for the next one, at most what a translation as large as the
   // largest of the last few would place again, until releaseWorkingMemory() or the model's end.
-  // Throws std::runtime_error when a position exceeds the model's stored position table, when
-  // the decoder needs a start token that neither the model nor the prefix supplies, or when
-  // memory for the computation cannot be had.
-  Hypothesis translate(const std::vector<std::string>& source,
-                       const std::vector<std::string>& target_prefix, const Options& options) const;
+  // Fails (translate_error.h) when a position exceeds the model's stored position table or the
+  // decoder needs a start token that neither the model nor the prefix supplies (input), when
+  // memory for the computation cannot be had (memory) or the backend fails (computation).
+  TranslateResult<Hypothesis> translate(const std::vector<std::string>& source,
+                                        const std::vector<std::string>& target_prefix,
+                                        const Options& options) const;
 
   // Gives the buffers kept for the next translations back to the system, for when translations
   // stop coming; the next one maps its own again. Waits for a running translation; any thread.

@@ -6,7 +6,6 @@
 #include <functional>
 #include <iterator>
 #include <numeric>
-#include <stdexcept>
 #include <string>
 
 #include "seq2seq/q8_matmul.h"
@@ -82,7 +81,7 @@ size_t Transformer::targetVocabulary() const {
 ggml_context* Transformer::graphContext() {
   ggml_init_params params{graphMemory_.size(), graphMemory_.data(), true};
   ggml_context* ctx = ggml_init(params);
-  if (ctx == nullptr) throw std::runtime_error("out of memory");
+  if (ctx == nullptr) throw TranslateFailure{TranslateError::memory, "out of memory"};
   return ctx;
 }
 
@@ -95,9 +94,9 @@ const float* Transformer::positionRow(const StackWeights& stack, size_t position
   const size_t d = w_.width;
   if (!stack.positions.empty()) {
     if (position >= stack.positionRows) {
-      throw std::runtime_error("position " + std::to_string(position) +
-                               " is beyond the model's position table of " +
-                               std::to_string(stack.positionRows) + " rows");
+      throw TranslateFailure{TranslateError::input, "position " + std::to_string(position) +
+                                                        " is beyond the model's position table of " +
+                                                        std::to_string(stack.positionRows) + " rows"};
     }
     return stack.positions.data() + position * d;
   }
@@ -124,7 +123,7 @@ void Transformer::compute(ggml_cgraph* graph, const char* what) {
   const ggml_status status = ggml_backend_graph_compute(backend_, graph);
   if (status == GGML_STATUS_ABORTED) throw ComputationStopped{};
   if (status != GGML_STATUS_SUCCESS) {
-    throw std::runtime_error(std::string("the ") + what + " computation failed");
+    throw TranslateFailure{TranslateError::computation, std::string("the ") + what + " computation failed"};
   }
 }
 
@@ -221,7 +220,7 @@ std::unique_ptr<Sentence> Transformer::encode(const std::vector<int32_t>& source
   {
     ggml_init_params params{ggml_tensor_overhead() * (2 * dec.layers.size() + 1), nullptr, true};
     sentence->crossContext_ = ggml_init(params);
-    if (sentence->crossContext_ == nullptr) throw std::runtime_error("out of memory");
+    if (sentence->crossContext_ == nullptr) throw TranslateFailure{TranslateError::memory, "out of memory"};
     for (size_t l = 0; l < dec.layers.size(); ++l) {
       sentence->crossKeys_.push_back(
           ggml_new_tensor_3d(sentence->crossContext_, GGML_TYPE_F32, dhd, S, Hd));
@@ -230,7 +229,7 @@ std::unique_ptr<Sentence> Transformer::encode(const std::vector<int32_t>& source
     }
     size_t need = 0;
     sentence->crossBuffer_ = place(sentence->crossContext_, need);
-    if (sentence->crossBuffer_ == nullptr) throw std::runtime_error("out of memory");
+    if (sentence->crossBuffer_ == nullptr) throw TranslateFailure{TranslateError::memory, "out of memory"};
     sentence->needs_.push_back(need);
   }
 
@@ -274,7 +273,7 @@ std::unique_ptr<Sentence> Transformer::encode(const std::vector<int32_t>& source
   }
   if (!ggml_gallocr_alloc_graph(encoderAllocator_, graph)) {
     ggml_free(ctx);
-    throw std::runtime_error("out of memory for the encoder");
+    throw TranslateFailure{TranslateError::memory, "out of memory for the encoder"};
   }
   ggml_backend_tensor_set(ids, source.data(), 0, source.size() * sizeof(int32_t));
   ggml_backend_tensor_set(positions, positionScratch_.data(), 0,
@@ -313,7 +312,7 @@ void Sentence::reserve(int positions) {
   const int64_t dh = d / H;
   ggml_init_params params{ggml_tensor_overhead() * (2 * dec.layers.size() + 1), nullptr, true};
   ggml_context* ctx = ggml_init(params);
-  if (ctx == nullptr) throw std::runtime_error("out of memory");
+  if (ctx == nullptr) throw TranslateFailure{TranslateError::memory, "out of memory"};
   std::vector<ggml_tensor*> keys, values;
   for (size_t l = 0; l < dec.layers.size(); ++l) {
     keys.push_back(ggml_new_tensor_4d(ctx, GGML_TYPE_F32, dh, H, capacity, beams_));
@@ -323,7 +322,7 @@ void Sentence::reserve(int positions) {
   ggml_backend_buffer_t buffer = model_.place(ctx, need);
   if (buffer == nullptr) {
     ggml_free(ctx);
-    throw std::runtime_error("out of memory for the decoder cache");
+    throw TranslateFailure{TranslateError::memory, "out of memory for the decoder cache"};
   }
   needs_.push_back(need);
   // Attention reads the whole capacity, masked beyond the step: unused rows must hold numbers
@@ -420,7 +419,7 @@ void Sentence::buildStep(int nbInt) {
   memory.resize(ggml_tensor_overhead() * m.graphSize_ * 2 + ggml_graph_overhead_custom(m.graphSize_, false));
   ggml_init_params params{memory.size(), memory.data(), true};
   ggml_context* ctx = g.context = ggml_init(params);
-  if (ctx == nullptr) throw std::runtime_error("out of memory");
+  if (ctx == nullptr) throw TranslateFailure{TranslateError::memory, "out of memory"};
   ggml_cgraph* graph = g.graph = ggml_new_graph_custom(ctx, m.graphSize_, false);
   g.ids = ggml_new_tensor_1d(ctx, GGML_TYPE_I32, nb);
   g.position = ggml_new_tensor_1d(ctx, GGML_TYPE_F32, d);
@@ -471,7 +470,7 @@ void Sentence::buildStep(int nbInt) {
   ggml_set_output(g.logits);
   ggml_build_forward_expand(graph, g.logits);
   if (!ggml_gallocr_alloc_graph(m.stepAllocator_, graph)) {
-    throw std::runtime_error("out of memory for the decoder");
+    throw TranslateFailure{TranslateError::memory, "out of memory for the decoder"};
   }
   g.beams = nbInt;
   g.capacity = capacity_;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "seq2seq/model.h"
+#include "seq2seq/translate_error.h"
 #include "seq2seq/weights.h"
 
 namespace zarvo::seq2seq {
@@ -99,7 +100,7 @@ class Transformer {
   Transformer& operator=(const Transformer&) = delete;
 
   // Encodes `source` (ids) and prepares decoding with up to `beams` beams. Throws
-  // std::runtime_error when a position exceeds the position table or memory runs out.
+  // TranslateFailure when a position exceeds the position table or memory runs out.
   std::unique_ptr<Sentence> encode(const std::vector<int32_t>& source, int beams);
 
   size_t targetVocabulary() const;

@@ -93,14 +93,14 @@ extern "C" char* vumra_tarjima_with_stop(const char* text, const char* src, cons
     sozlama.no_repeat_ngram_size = 4;
     sozlama.max_decoding_length = 2 * static_cast<int>(manba.size()) + 30;
     if (stop != nullptr) sozlama.stop = [stop, context] { return stop(context) != 0; };
-    const zarvo::seq2seq::Hypothesis natija = g_tr->translate(manba, {tgt}, sozlama);
-    if (natija.stopped || natija.tokens.empty()) return nullptr;
+    const auto natija = g_tr->translate(manba, {tgt}, sozlama);
+    if (!natija || natija->stopped || natija->tokens.empty()) return nullptr;
 
     // The first token is the forced target language. "<unk>" goes too: SentencePiece would
     // render it as " ⁇ ", which no later clean-up recognises.
     std::vector<std::string> chiqish;
-    for (std::size_t i = 1; i < natija.tokens.size(); ++i) {
-      if (natija.tokens[i] != "</s>" && natija.tokens[i] != "<unk>") chiqish.push_back(natija.tokens[i]);
+    for (std::size_t i = 1; i < natija->tokens.size(); ++i) {
+      if (natija->tokens[i] != "</s>" && natija->tokens[i] != "<unk>") chiqish.push_back(natija->tokens[i]);
     }
     std::string matn;
     if (!g_sp->Decode(chiqish, &matn).ok()) return nullptr;

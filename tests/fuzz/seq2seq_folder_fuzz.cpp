@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -66,11 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.max_decoding_length = 8;
   options.return_scores = true;
   const std::vector<std::string> prefix = {"uzn_Latn"};
-  try {
-    const Hypothesis h = model->translate({"eng_Latn", "a", "b", "</s>"}, prefix, options);
-    FUZZ_CHECK(h.tokens.size() <= prefix.size() + 1 + static_cast<size_t>(options.max_decoding_length));
-  } catch (const std::runtime_error&) {
-    // The documented refusals: positions beyond the stored table, no start token.
-  }
+  // The documented refusals (positions beyond the stored table, no start token) come back as
+  // errors; nothing is thrown.
+  const auto h = model->translate({"eng_Latn", "a", "b", "</s>"}, prefix, options);
+  if (h) FUZZ_CHECK(h->tokens.size() <= prefix.size() + 1 + static_cast<size_t>(options.max_decoding_length));
   return 0;
 }

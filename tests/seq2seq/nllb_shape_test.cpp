@@ -73,14 +73,14 @@ TEST_F(NllbShaped, Float32LogProbabilitiesAndBeamsMatchTheReference) {
   std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> scored;
   for (const auto& source : sources_) {
     for (int beam : {1, 2, 4}) cases.push_back({source, prefix_, options(beam)});
-    scored.emplace_back(source, model->translate(source, prefix_, options(1)).tokens);
+    scored.emplace_back(source, model->translate(source, prefix_, options(1))->tokens);
   }
   const auto reference = test::runReference(folder(false), "float", cases, scored);
   ASSERT_EQ(reference.cases.size(), cases.size());
   ASSERT_EQ(reference.logProbs.size(), sources_.size());
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE("case " + std::to_string(i));
-    const Hypothesis mine = model->translate(cases[i].source, cases[i].prefix, cases[i].options);
+    const Hypothesis mine = model->translate(cases[i].source, cases[i].prefix, cases[i].options).value();
     EXPECT_EQ(mine.tokens, reference.cases[i].tokens);
     EXPECT_NEAR(mine.score, reference.cases[i].score, 1e-4);
   }
@@ -105,7 +105,7 @@ TEST_F(NllbShaped, Int8TokensMatchTheQuantisedReference) {
   const auto reference = test::runReference(folder(true), "q8_0", cases);
   ASSERT_EQ(reference.cases.size(), cases.size());
   for (size_t i = 0; i < cases.size(); ++i) {
-    EXPECT_EQ(model->translate(cases[i].source, cases[i].prefix, cases[i].options).tokens,
+    EXPECT_EQ(model->translate(cases[i].source, cases[i].prefix, cases[i].options)->tokens,
               reference.cases[i].tokens)
         << "case " << i;
   }
@@ -142,7 +142,7 @@ TEST_F(NllbShaped, StopIsAskedInsideTheEncoderAndEveryStepAndEndsTheTranslationT
   EXPECT_GE(inEncoder, 2) << "at least once per encoder layer";
   EXPECT_GE(perStep, 2) << "before the step and inside it";
 
-  const Hypothesis full = model->translate(sources_[1], prefix_, options(2));
+  const Hypothesis full = model->translate(sources_[1], prefix_, options(2)).value();
   Options o = options(2);
   o.stop = stopAt(-1);
   model->translate(sources_[1], prefix_, o);
@@ -150,14 +150,29 @@ TEST_F(NllbShaped, StopIsAskedInsideTheEncoderAndEveryStepAndEndsTheTranslationT
   for (int at : {1, 2, 1 + inEncoder / 2, all / 2, all}) {
     SCOPED_TRACE("stop at ask " + std::to_string(at) + " of " + std::to_string(all));
     o.stop = stopAt(at);
-    const Hypothesis h = model->translate(sources_[1], prefix_, o);
+    const Hypothesis h = model->translate(sources_[1], prefix_, o).value();
     EXPECT_TRUE(h.stopped);
     EXPECT_TRUE(h.tokens.empty());
     EXPECT_EQ(h.score, 0);
     EXPECT_EQ(asked, at) << "nothing runs after the stop";
-    EXPECT_EQ(model->translate(sources_[1], prefix_, options(2)).tokens, full.tokens);
+    EXPECT_EQ(model->translate(sources_[1], prefix_, options(2))->tokens, full.tokens);
   }
   EXPECT_FALSE(elsewhere) << "asked on another thread";
+}
+
+// What the engine cannot compute comes back as the translation's error: nothing is thrown past it.
+TEST_F(NllbShaped, ASentencePastThePositionTableIsAnInputError) {
+  const auto model = load(true, Compute::int8);
+  ASSERT_TRUE(model);
+  Options o = options(1);
+  o.max_input_length = 0;
+  std::vector<std::string> source(1100, "madeupword3");
+  source.insert(source.begin(), "eng_Latn");
+  source.push_back("</s>");
+  const auto r = model->translate(source, prefix_, o);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().kind, TranslateError::input) << r.error().text;
+  EXPECT_TRUE(model->translate(sources_[0], prefix_, o)) << "a later sentence still translates";
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ std::vector<double> tokenLogProbs(const Model& model, const std::vector<std::str
     o.return_scores = true;
     o.length_penalty = 0;
     o.max_decoding_length = static_cast<int>(prefix.size() + k);
-    const double total = model.translate(source, prefix, o).score;
+    const double total = model.translate(source, prefix, o)->score;
     out.push_back(total - previous);
     previous = total;
   }

@@ -44,7 +44,7 @@ TEST_P(EveryFixture, TransliteratesWithGreedyAndBeamSearch) {
   const auto [fixture, compute] = GetParam();
   const Model& model = loaded(fixture, compute);
   for (int beam : {1, 2}) {
-    EXPECT_EQ(model.translate(split(kSource), {}, withBeam(beam)).tokens, split("a t z m o n"))
+    EXPECT_EQ(model.translate(split(kSource), {}, withBeam(beam))->tokens, split("a t z m o n"))
         << "beam " << beam;
   }
 }
@@ -63,12 +63,12 @@ TEST(Reference, Float32LogProbabilitiesAndBeamsMatchOnEveryFixture) {
     std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> scored;
     for (const auto& source : sources) {
       cases.push_back({source, {}, withBeam(2)});
-      scored.emplace_back(source, model.translate(source, {}, withBeam(1)).tokens);
+      scored.emplace_back(source, model.translate(source, {}, withBeam(1))->tokens);
     }
     const auto reference = test::runReference(fixtureModel(fixture), "float", cases, scored);
     ASSERT_EQ(reference.cases.size(), cases.size());
     for (size_t i = 0; i < cases.size(); ++i) {
-      const Hypothesis mine = model.translate(cases[i].source, {}, cases[i].options);
+      const Hypothesis mine = model.translate(cases[i].source, {}, cases[i].options).value();
       EXPECT_EQ(mine.tokens, reference.cases[i].tokens);
       EXPECT_NEAR(mine.score, reference.cases[i].score, 1e-4);
       const auto& expected = reference.logProbs[i];
@@ -92,7 +92,7 @@ TEST(Reference, Int8TokensMatchTheQuantisedReference) {
     const auto reference = test::runReference(fixtureModel(fixture), "q8_0", cases);
     ASSERT_EQ(reference.cases.size(), cases.size());
     for (size_t i = 0; i < cases.size(); ++i) {
-      EXPECT_EQ(model.translate(cases[i].source, {}, cases[i].options).tokens,
+      EXPECT_EQ(model.translate(cases[i].source, {}, cases[i].options)->tokens,
                 reference.cases[i].tokens)
           << "case " << i;
     }
@@ -141,7 +141,7 @@ TEST(Reference, DecodingRules) {
   ASSERT_EQ(reference.cases.size(), table.size());
   for (size_t i = 0; i < table.size(); ++i) {
     SCOPED_TRACE(table[i].name);
-    const Hypothesis mine = model.translate(cases[i].source, cases[i].prefix, cases[i].options);
+    const Hypothesis mine = model.translate(cases[i].source, cases[i].prefix, cases[i].options).value();
     EXPECT_EQ(mine.tokens, reference.cases[i].tokens);
     EXPECT_NEAR(mine.score, reference.cases[i].score, 1e-4);
   }
@@ -150,22 +150,22 @@ TEST(Reference, DecodingRules) {
 TEST(Decoding, SourceWithoutContentGivesThePrefixAloneWithoutRunningTheModel) {
   const Model& model = loaded("v2/aren-transliteration", Compute::float32);
   for (const char* source : {"", "</s>", "<s> </s>", "</s> ar_AR"}) {
-    const Hypothesis h = model.translate(split(source), {"e", "l"}, withBeam(2));
+    const Hypothesis h = model.translate(split(source), {"e", "l"}, withBeam(2)).value();
     EXPECT_EQ(h.tokens, split("e l")) << source;
     EXPECT_EQ(h.score, 0) << source;
   }
   // A language token before the sentence is content.
-  EXPECT_GT(model.translate(split("ar_AR </s>"), {}, withBeam(1)).tokens.size(), 0u);
+  EXPECT_GT(model.translate(split("ar_AR </s>"), {}, withBeam(1))->tokens.size(), 0u);
 }
 
 TEST(Decoding, TruncationKeepsTheEndOfSentence) {
   const Model& model = loaded("v2/aren-transliteration", Compute::float32);
   Options cut = withBeam(2);
   cut.max_input_length = 4;
-  EXPECT_EQ(model.translate(split("آ ت ز م و ن </s>"), {}, cut).tokens,
-            model.translate(split("آ ت ز </s>"), {}, withBeam(2)).tokens);
-  EXPECT_EQ(model.translate(split("آ ت ز م و ن </s> ar"), {}, cut).tokens,
-            model.translate(split("آ ت </s> ar"), {}, withBeam(2)).tokens);
+  EXPECT_EQ(model.translate(split("آ ت ز م و ن </s>"), {}, cut)->tokens,
+            model.translate(split("آ ت ز </s>"), {}, withBeam(2))->tokens);
+  EXPECT_EQ(model.translate(split("آ ت ز م و ن </s> ar"), {}, cut)->tokens,
+            model.translate(split("آ ت </s> ar"), {}, withBeam(2))->tokens);
 }
 
 // A model keeps a finished sentence's buffers for the next one: a short sentence placed in the
@@ -184,9 +184,9 @@ TEST(Decoding, ASentenceAfterALongerOneTranslatesAsAlone) {
   const auto used = fresh();
   for (int beam : {1, 2}) {
     SCOPED_TRACE(beam);
-    const Hypothesis alone = fresh()->translate(split("ب ي ر و ت"), {}, withBeam(beam));
+    const Hypothesis alone = fresh()->translate(split("ب ي ر و ت"), {}, withBeam(beam)).value();
     used->translate(split(longSource), {}, longOptions);
-    const Hypothesis after = used->translate(split("ب ي ر و ت"), {}, withBeam(beam));
+    const Hypothesis after = used->translate(split("ب ي ر و ت"), {}, withBeam(beam)).value();
     EXPECT_EQ(after.tokens, alone.tokens);
     EXPECT_EQ(after.score, alone.score);
   }
@@ -222,14 +222,14 @@ TEST(Decoding, KeepsWhatTheLargestRecentSentenceNeedsUntilReleased) {
   used->translate(longSource, {}, briefOptions);
   EXPECT_LE(used->workingMemory().spareBytes, needed);
   const size_t made = used->workingMemory().buffersMade;
-  const Hypothesis again = used->translate(longSentence, {}, longOptions);
+  const Hypothesis again = used->translate(longSentence, {}, longOptions).value();
   EXPECT_EQ(used->workingMemory().buffersMade, made);
   EXPECT_EQ(used->workingMemory().spareBytes, needed);
 
   used->releaseWorkingMemory();
   EXPECT_EQ(used->workingMemory().spareBytes, 0u);
   EXPECT_EQ(used->workingMemory().graphBytes, 0u);
-  const Hypothesis afterRelease = used->translate(longSentence, {}, longOptions);
+  const Hypothesis afterRelease = used->translate(longSentence, {}, longOptions).value();
   EXPECT_EQ(afterRelease.tokens, again.tokens);
   EXPECT_EQ(afterRelease.score, again.score);
 }
