@@ -149,9 +149,46 @@ Natija<void> HujjatOmbori::matnSaqla(std::string_view id, MatnTuri tur, std::str
   return faylYoz(*fayl, matn);
 }
 
+void HujjatOmbori::saveTextInBackground(std::string id, MatnTuri tur, std::string matn, XatoQoli xato) {
+  auto fayl = matnFayl(id, tur);
+  if (!fayl) {
+    navbat_.async([x = fayl.error(), xato = std::move(xato)] {
+      if (xato) xato(x);
+    });
+    return;
+  }
+  {
+    std::lock_guard lock(pendingMu_);
+    pendingTexts_[*fayl] = std::make_shared<const std::string>(std::move(matn));
+  }
+  navbat_.async([this, fayl = std::move(*fayl), xato = std::move(xato)] {
+    std::shared_ptr<const std::string> eng;
+    {
+      std::lock_guard lock(pendingMu_);
+      auto it = pendingTexts_.find(fayl);
+      // An earlier job of this file already wrote the newest text.
+      if (it == pendingTexts_.end()) return;
+      eng = it->second;
+    }
+    auto yozildi = faylYoz(fayl, *eng);
+    {
+      std::lock_guard lock(pendingMu_);
+      auto it = pendingTexts_.find(fayl);
+      if (it != pendingTexts_.end() && it->second == eng) pendingTexts_.erase(it);
+    }
+    if (yozildi) return;
+    VumraLog::write("hujjatlar: " + fayl.string() + " saqlanmadi: " + yozildi.error().text);
+    if (xato) xato(yozildi.error());
+  });
+}
+
 Natija<std::string> HujjatOmbori::matnOqiAniq(std::string_view id, MatnTuri tur) const {
   auto fayl = matnFayl(id, tur);
   if (!fayl) return fayl.error();
+  {
+    std::lock_guard lock(pendingMu_);
+    if (auto it = pendingTexts_.find(*fayl); it != pendingTexts_.end()) return *it->second;
+  }
   return utf8Oqi(*fayl);
 }
 
@@ -166,10 +203,12 @@ Natija<void> HujjatOmbori::natijaSaqla(std::string_view id, std::string_view ama
   return faylYoz(natijalar / (std::string(amal) + ".md"), matn);
 }
 
-void HujjatOmbori::saveResultInBackground(std::string id, std::string amal, std::string matn) {
-  navbat_.async([this, id = std::move(id), amal = std::move(amal), matn = std::move(matn)] {
-    if (auto x = natijaSaqla(id, amal, matn); !x)
-      VumraLog::write("hujjatlar: «" + amal + "» natijasi saqlanmadi: " + x.error().text);
+void HujjatOmbori::saveResultInBackground(std::string id, std::string amal, std::string matn, XatoQoli xato) {
+  navbat_.async([this, id = std::move(id), amal = std::move(amal), matn = std::move(matn), xato = std::move(xato)] {
+    auto x = natijaSaqla(id, amal, matn);
+    if (x) return;
+    VumraLog::write("hujjatlar: «" + amal + "» natijasi saqlanmadi: " + x.error().text);
+    if (xato) xato(x.error());
   });
 }
 

@@ -1,9 +1,10 @@
 // HujjatOmbori: the studio's document store under one root folder. One folder per document, named
 // by the document's id and holding "hujjat.json" (the record), "segmentlar.json", "xom.txt",
 // "matn.txt" and the folder "natijalar" with one "<action id>.md" per AI action result. Nothing is
-// cached: every call goes to disk. Every file goes through the writer the store was given, which
+// cached but a text handed to saveTextInBackground until it is written: every other call goes to
+// disk. Every file goes through the writer the store was given, which
 // replaces it atomically (the application gives writeFileAtomically), so a reader sees a whole old or
-// a whole new file; the store takes no lock. Documents are the user's words: files are 0600 and the
+// a whole new file; the store locks no file. Documents are the user's words: files are 0600 and the
 // folders the store creates (the root and its missing parents included) 0700, whatever the umask.
 // Callable from any thread.
 //
@@ -13,12 +14,16 @@
 // "Xato nomi: <name>" for a refused name, fayl with the system's description for a file-system
 // failure (missing, unreadable or not UTF-8 for a reader).
 //
-// saveResultInBackground hands a result's write to the store's own thread, in order; destroying the
-// store waits until every write handed over has been made, so a result is never lost to quitting.
+// saveTextInBackground and saveResultInBackground hand a write to the store's own thread, in order;
+// a failure is logged and handed to the caller's callback on that thread. Destroying the store waits
+// until every write handed over has been made, so nothing is lost to quitting.
 #pragma once
 
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +47,8 @@ class HujjatOmbori {
   using Natija = Result<T, OmborXatosi>;
   // Writes one whole file, replacing it atomically; an error's text is the system's description.
   using Yozuvchi = std::function<WriteResult(const Path& fayl, std::string_view data)>;
+  // Told of a background write that failed, on the store's thread.
+  using XatoQoli = std::function<void(const Error<OmborXatosi>&)>;
 
   // ildiz: the documents root (the application's is Yollar::hujjatlar()), created by the first
   // saqla(). Throws std::invalid_argument when yozuvchi is empty.
@@ -71,6 +78,10 @@ class HujjatOmbori {
 
   // Replaces a text of an existing document; creates no folder.
   Natija<void> matnSaqla(std::string_view id, MatnTuri tur, std::string_view matn) const;
+  // matnSaqla on the store's thread, after the writes handed over before it; returns at once. Of
+  // the texts handed over for one file while none could be written yet, only the newest is written;
+  // until it is, matnOqiAniq and matnOqi give it. A failure reaches xato (may be empty).
+  void saveTextInBackground(std::string id, MatnTuri tur, std::string matn, XatoQoli xato);
 
   // A text of a document, failing when it cannot be read, so that a damaged file is not mistaken
   // for an empty one.
@@ -82,8 +93,9 @@ class HujjatOmbori {
   // pass isValidComponentName, else the error is nom "Xato nomi: " + amal and nothing is written.
   Natija<void> natijaSaqla(std::string_view id, std::string_view amal, std::string_view matn) const;
   // natijaSaqla on the store's thread, after the writes handed over before it; returns at once. A
-  // failure is logged. For a result too large to write on the main thread.
-  void saveResultInBackground(std::string id, std::string amal, std::string matn);
+  // failure is logged and reaches xato (may be empty). For a result too large to write on the main
+  // thread.
+  void saveResultInBackground(std::string id, std::string amal, std::string matn, XatoQoli xato);
 
   // A stored result.
   Natija<std::string> natijaOqi(std::string_view id, std::string_view amal) const;
@@ -107,6 +119,9 @@ class HujjatOmbori {
 
   const Path ildiz_;
   const Yozuvchi yozuvchi_;
+  // Texts handed to saveTextInBackground and not yet written, by file.
+  mutable std::mutex pendingMu_;
+  std::map<Path, std::shared_ptr<const std::string>> pendingTexts_;
   SerialQueue navbat_{"hujjatlar"};  // last: it goes first, making the writes it holds
 };
 

@@ -4,9 +4,11 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <future>
+#include <mutex>
 #include <optional>
 
 #include "core/atomic_file.h"
@@ -226,29 +228,63 @@ TEST_F(HujjatOmboriTest, ResultNamesAreCheckedAndResultsStored) {
   EXPECT_EQ(ombor.natijaOqi(h.id, "xulosa").value_or(""), "q");
 }
 
-// Results handed to the store's thread return at once, are written in order, and the store's end
-// waits for every one of them: quitting loses none. One that cannot be written is logged.
-TEST_F(HujjatOmboriTest, BackgroundResultsAreAllWrittenBeforeTheStoreGoes) {
+// Results and texts handed to the store's thread return at once, are written in order, and the
+// store's end waits for every one of them: quitting loses none. Texts handed over for one file while
+// the disk is busy are written once, the newest, which reads back meanwhile. A write that fails is
+// logged and reaches its callback; the file keeps what it held.
+TEST_F(HujjatOmboriTest, BackgroundWritesAreAllMadeBeforeTheStoreGoes) {
   const Hujjat h = saqlaOk("/x/a.mp3");
   std::promise<void> ochiq;
   std::shared_future<void> eshik = ochiq.get_future().share();
   test::LogKuzatuvchi log;
+  std::atomic<int> matnYozuvlari{0};
+  std::atomic<bool> diskTola{false};
   std::optional<HujjatOmbori> fonda;
-  fonda.emplace(ombor.ildiz(), [eshik](const fs::path& f, std::string_view data) {
+  fonda.emplace(ombor.ildiz(), [&, eshik](const fs::path& f, std::string_view data) -> WriteResult {
     eshik.wait();
+    if (f.filename() == "matn.txt") ++matnYozuvlari;
+    if (diskTola) return Error<WriteError>{WriteError::system, "No space left on device"};
     return hujjatFayliniYoz(f, data);
   });
+  std::mutex mu;
+  std::vector<std::string> xatolar;
+  auto xatoQoli = [&](const Error<OmborXatosi>& x) {
+    std::lock_guard lock(mu);
+    xatolar.push_back(x.text);
+  };
   const std::string katta(4 << 20, 'x');
-  fonda->saveResultInBackground(h.id, "xulosa", "birinchi");
-  fonda->saveResultInBackground(h.id, "a.b", "rad");
-  fonda->saveResultInBackground(h.id, "savol_javob", katta);
-  fonda->saveResultInBackground(h.id, "xulosa", "ikkinchi");
+  fonda->saveResultInBackground(h.id, "xulosa", "birinchi", xatoQoli);
+  fonda->saveResultInBackground(h.id, "a.b", "rad", xatoQoli);
+  fonda->saveResultInBackground(h.id, "savol_javob", katta, xatoQoli);
+  fonda->saveResultInBackground(h.id, "xulosa", "ikkinchi", xatoQoli);
+  for (const char* matn : {"bir", "ikki", "uch"}) fonda->saveTextInBackground(h.id, MatnTuri::chiroyli, matn, xatoQoli);
   EXPECT_FALSE(ombor.natijaOqi(h.id, "xulosa"));
+  EXPECT_EQ(oqi(*ombor.matnFayl(h.id, MatnTuri::chiroyli)), "Salom");
+  EXPECT_EQ(fonda->matnOqi(h.id, MatnTuri::chiroyli), "uch");
+  EXPECT_EQ(fonda->matnOqi(h.id, MatnTuri::xom), "salom");
   ochiq.set_value();
   fonda.reset();
   EXPECT_EQ(ombor.natijaOqi(h.id, "xulosa").value_or(""), "ikkinchi");
   EXPECT_EQ(ombor.natijaOqi(h.id, "savol_javob").value_or(""), katta);
+  EXPECT_EQ(ombor.matnOqi(h.id, MatnTuri::chiroyli), "uch");
+  EXPECT_EQ(matnYozuvlari, 1);
+  EXPECT_EQ(xatolar, std::vector<std::string>{"Xato nomi: a.b"});
   EXPECT_NE(log.yangi().find("«a.b» natijasi saqlanmadi: Xato nomi: a.b"), std::string::npos) << log.yangi();
+
+  // A full disk: both kinds of write report it, and what was written before stays.
+  fonda.emplace(ombor.ildiz(), [&](const fs::path& f, std::string_view data) -> WriteResult {
+    if (diskTola) return Error<WriteError>{WriteError::system, "No space left on device"};
+    return hujjatFayliniYoz(f, data);
+  });
+  diskTola = true;
+  fonda->saveTextInBackground(h.id, MatnTuri::chiroyli, "toʻrt", xatoQoli);
+  fonda->saveResultInBackground(h.id, "xulosa", "uchinchi", xatoQoli);
+  fonda.reset();
+  EXPECT_EQ(xatolar.size(), 3u);
+  EXPECT_EQ(xatolar.back(), "No space left on device");
+  EXPECT_EQ(ombor.matnOqi(h.id, MatnTuri::chiroyli), "uch");
+  EXPECT_EQ(ombor.natijaOqi(h.id, "xulosa").value_or(""), "ikkinchi");
+  EXPECT_NE(log.yangi().find("matn.txt saqlanmadi: No space left on device"), std::string::npos) << log.yangi();
 }
 
 TEST_F(HujjatOmboriTest, TextsAreReplacedWholeAndInvalidUtf8ReadsEmpty) {

@@ -16,8 +16,11 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <thread>
 
+#include "core/atomic_file.h"
 #include "core/notifications.h"
+#include "platform/qt/qt_main_queue.h"
 #include "studio/hujjat_ombori.h"
 #include "studio/studiya_qoidalari.h"
 #include "support/temp_home.h"
@@ -165,6 +168,7 @@ struct AmalSoxta {
 class Studiya : public ::testing::Test {
  protected:
   void SetUp() override {
+    installQtMainQueue();
     StudiyaMuhit m;
     m.ombor = &ombor;
     m.modelTayyor = [this] { return modelTayyor; };
@@ -215,9 +219,19 @@ class Studiya : public ::testing::Test {
   QPushButton* tugma(const char* nom) const { return vc->findChild<QPushButton*>(nom); }
   int qatorlar() const { return int(vc->findChildren<HoverQuti*>().size()); }
 
+  // A document's text as it is on disk, not as the store gives it.
+  std::string diskda(const Hujjat& h, MatnTuri tur) const {
+    return readWholeFile(*ombor.matnFayl(h.id, tur)).value_or("<yoʻq>");
+  }
+
   test::TempDir dir;
+  const std::thread::id asosiyIp = std::this_thread::get_id();
   std::atomic<bool> yozishBuziq{false};  // every write of the store fails with "disk toʻla"
+  std::atomic<int> matnYozuvlari{0};     // writes of a document's text
+  std::atomic<int> asosiyIpdaYozuvlar{0};
   HujjatOmbori ombor{dir.path() / "hujjatlar", [this](const fs::path& f, std::string_view data) -> WriteResult {
+                       if (f.extension() == ".txt") ++matnYozuvlari;
+                       if (std::this_thread::get_id() == asosiyIp) ++asosiyIpdaYozuvlar;
                        if (yozishBuziq) return Error<WriteError>{WriteError::system, "disk toʻla"};
                        return hujjatFayliniYoz(f, data);
                      }};
@@ -321,21 +335,87 @@ TEST_F(Studiya, OchishFayllarniOzgartirmaydiTahrirYoziladi) {
   vc->chiroyliniKorsat();
   EXPECT_EQ(vaqtlar(papka), oldin);
 
-  // An edit of the raw text is written at once and is there after switching away and back.
+  // An edit of the raw text is there after switching away and back at once.
   vc->xomniKorsat();
   matn()->moveCursor(QTextCursor::End);
   QTest::keyClicks(matn(), " va");
-  EXPECT_EQ(ombor.matnOqi(h.id, MatnTuri::xom), "birinchi gap va");
   vc->chiroyliniKorsat();
   EXPECT_EQ(matn()->toPlainText(), "Birinchi gap");
   vc->xomniKorsat();
   EXPECT_EQ(matn()->toPlainText(), "birinchi gap va");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return diskda(h, MatnTuri::xom) == "birinchi gap va"; }));
+}
 
-  // An action's result on the page is not written anywhere.
-  vc->natijaniKorsat("qisqa", "natija");
+// Typing is saved by the store's thread, never the main thread: keystrokes in a row become one
+// write, made without any further event, and the last edit is handed over when the page leaves
+// the text, the section hides or goes away.
+TEST_F(Studiya, TahrirAsosiyIpniKutdirmaydi) {
+  const Hujjat h = hujjat("/tmp/a.mp3", "gap");
+  const Hujjat b = hujjat("/tmp/b.mp3", "b");
+  matnYozuvlari = 0;
+  asosiyIpdaYozuvlar = 0;
+  vc->hujjatniOch(h);
+  matn()->moveCursor(QTextCursor::End);
+  QTest::keyClicks(matn(), " bir ikki uch");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return diskda(h, MatnTuri::chiroyli) == "Gap bir ikki uch"; }));
+  EXPECT_EQ(matnYozuvlari, 1);
+  EXPECT_EQ(asosiyIpdaYozuvlar, 0);
+
+  struct Holat {
+    const char* nom;
+    std::function<void()> ket;
+  };
+  const Holat holatlar[] = {
+      {"roʻyxatga", [&] { vc->royxatgaQayt(); }},
+      {"boshqa hujjat", [&] { vc->hujjatniOch(b); }},
+      {"boʻlim yashirindi", [&] { vc->hide(); }},
+      {"ilova yopildi", [&] { vc.reset(); }},
+  };
+  std::string kutilgan = "Gap bir ikki uch";
+  for (const Holat& holat : holatlar) {
+    SCOPED_TRACE(holat.nom);
+    vc->show();
+    vc->hujjatniOch(h);
+    matn()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(matn(), "!");
+    kutilgan += "!";
+    holat.ket();
+    EXPECT_EQ(ombor.matnOqi(h.id, MatnTuri::chiroyli), kutilgan);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return diskda(h, MatnTuri::chiroyli) == kutilgan; }));
+  }
+  EXPECT_EQ(asosiyIpdaYozuvlar, 0);
+}
+
+// An action's result is read-only on the page, which says how to keep an edited copy; nothing
+// typed is written, and the document's own texts are editable again.
+TEST_F(Studiya, NatijaFaqatOqiladi) {
+  ai = true;
+  const Hujjat h = hujjat("/tmp/a.mp3", "gap");
+  vc->hujjatniOch(h);
+  const fs::path papka = *ombor.papka(h.id);
+  auto* izoh = vc->findChild<QLabel*>("ogohlantirish");
+  vc->amalMenyusi()->actions().first()->trigger();
+  amallarRoyxati[0].delta("natija");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return matn()->toPlainText() == "natija"; }));
+  amallarRoyxati[0].tayyor("natija");
+  const std::string amal = amallarRoyxati[0].amal.id;
+  EXPECT_EQ(natija(h, amal), "natija");
   const auto keyin = vaqtlar(papka);
+  matn()->setFocus();
+  matn()->moveCursor(QTextCursor::End);
   QTest::keyClicks(matn(), "x");
+  EXPECT_EQ(matn()->toPlainText(), "natija");
+  EXPECT_TRUE(matn()->isReadOnly());
+  EXPECT_TRUE(izoh->isVisible());
+  EXPECT_TRUE(izoh->text().contains("nusxa oling")) << izoh->text().toStdString();
   EXPECT_EQ(vaqtlar(papka), keyin);
+  EXPECT_TRUE(vc->grab().save(QString(ZARVO_ARTEFAKTLAR) + "/studiya_natija_offscreen.png"));
+
+  vc->chiroyliniKorsat();
+  EXPECT_FALSE(matn()->isReadOnly());
+  EXPECT_FALSE(izoh->isVisible());
+  QTest::keyClicks(matn(), "x");
+  EXPECT_EQ(matn()->toPlainText(), "xGap");
 }
 
 TEST_F(Studiya, ShikastlanganMatnFaqatOqiladi) {
@@ -375,16 +455,53 @@ TEST_F(Studiya, SaqlashXatolariAytiladi) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), "Gap");
   fs::remove(yaxshi);
 
-  // A failing autosave is told once for the document.
-  yozishBuziq = true;
-  QTest::keyClicks(matn(), "ab");
-  auto* izoh = vc->findChild<QLabel*>("ogohlantirish");
-  EXPECT_TRUE(izoh->isVisible());
-  EXPECT_TRUE(izoh->text().contains("disk toʻla"));
-  EXPECT_EQ(alertlar.size(), 1u);
-
   vc->nusxaOl();
   EXPECT_EQ(QApplication::clipboard()->text(), matn()->toPlainText());
+}
+
+// A write the disk refuses on the store's thread reaches the window: on the page when it shows the
+// document, else in an alert; an edit's failure once per document, each result's. What the files
+// held stays.
+TEST_F(Studiya, FondagiSaqlashXatosiAytiladi) {
+  ai = true;
+  const Hujjat a = hujjat("/tmp/a.mp3", "a gap");
+  const Hujjat b = hujjat("/tmp/b.mp3", "b gap");
+  auto* izoh = vc->findChild<QLabel*>("ogohlantirish");
+  const QString diskTola = "Diskka saqlab boʻlmadi. Joy yetarli boʻlmasligi mumkin.";
+  vc->hujjatniOch(a);
+  yozishBuziq = true;
+
+  QTest::keyClicks(matn(), "ab");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return izoh->isVisible(); }));
+  EXPECT_EQ(izoh->text(), "Oʻzgarishlar saqlanmadi. " + diskTola);
+  QTest::keyClicks(matn(), "cd");
+  vc->royxatgaQayt();
+  vc->hujjatniOch(b);
+  QTest::keyClicks(matn(), "x");
+  vc->royxatgaQayt();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !alertlar.empty(); }));
+  EXPECT_EQ(alertlar.back(), std::make_pair(QString("Xato"), "Oʻzgarishlar saqlanmadi. " + diskTola));
+
+  // A result shown on its page: the notice there. A result finished while another document is
+  // open: an alert naming the action.
+  vc->hujjatniOch(a);
+  vc->amalMenyusi()->actions().first()->trigger();
+  const QString nom = QString::fromStdString(amallarRoyxati[0].amal.nom);
+  amallarRoyxati[0].tayyor("natija");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return izoh->text().contains("natijasi saqlanmadi"); }));
+  EXPECT_TRUE(izoh->text().startsWith("«" + nom + "» natijasi saqlanmadi. " + diskTola)) << izoh->text().toStdString();
+  vc->amalMenyusi()->actions().first()->trigger();
+  vc->hujjatniOch(b);
+  amallarRoyxati[1].tayyor("natija");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return alertlar.size() == 2u; }));
+  EXPECT_EQ(alertlar.back(), std::make_pair(QString("Xato"), "«" + nom + "» natijasi saqlanmadi. " + diskTola));
+
+  vc.reset();
+  QApplication::processEvents();
+  EXPECT_EQ(alertlar.size(), 2u);
+  EXPECT_EQ(diskda(a, MatnTuri::chiroyli), "A gap");
+  EXPECT_EQ(diskda(b, MatnTuri::chiroyli), "B gap");
+  EXPECT_FALSE(ombor.natijaOqi(a.id, amallarRoyxati[0].amal.id));
 }
 
 TEST_F(Studiya, AmalOqimiFaqatOzSahifasiga) {

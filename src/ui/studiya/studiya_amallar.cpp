@@ -79,7 +79,11 @@ void StudiyaVC::erkinBosildi() {
 
 void StudiyaVC::amalniBajar(const Amal& amal) {
   if (bandmi_ || !joriy_) return;
-  const std::string matn = muhit_.ombor->matnOqi(joriy_->id, MatnTuri::chiroyli);
+  // The page holds the cleaned text while it shows it; otherwise the store gives it, with an edit
+  // not yet on disk.
+  const std::string matn = korinayotgan_ == matnTuriQiymati(MatnTuri::chiroyli)
+                               ? matnView_->toPlainText().toStdString()
+                               : muhit_.ombor->matnOqi(joriy_->id, MatnTuri::chiroyli);
   bandmi_ = true;
   const int token = ++oqimToken_;
   amalNomi_ = amal.nom;
@@ -103,10 +107,10 @@ void StudiyaVC::amalniBajar(const Amal& amal) {
       [men, sahifadami](std::string parcha) {
         if (sahifadami()) men->natijagaQosh(std::move(parcha));
       },
-      [men, ombor = muhit_.ombor, id, amalId = amal.id](std::string natija) {
+      [men, ombor = muhit_.ombor, id, amalId = amal.id, xato = saveFailureReporter(id, amal.nom)](std::string natija) {
         // Stored with the document it started on, whatever the page shows now; off the main thread,
         // since an answer may be tens of megabytes.
-        if (!natija.empty()) ombor->saveResultInBackground(id, amalId, std::move(natija));
+        if (!natija.empty()) ombor->saveResultInBackground(id, amalId, std::move(natija), xato);
         if (men) men->ishTugadi();
       },
       [men, sahifadami](const Error<AmalXatosi>& x) {

@@ -5,6 +5,9 @@
 
 namespace zarvo {
 
+// A write the disk refused, in the words the file job uses for the same failure.
+inline constexpr const char* kDiskkaSaqlanmadi = "Diskka saqlab boʻlmadi. Joy yetarli boʻlmasligi mumkin.";
+
 // A one-line label that shortens its text in the middle ("uzun…nomi.mp3") to fit its width.
 class OrtasiQisqaYozuv : public QLabel {
  public:

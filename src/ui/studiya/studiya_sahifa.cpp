@@ -18,6 +18,7 @@
 
 #include "ui/vidjetlar/zarvo_uslub.h"
 #include "core/atomic_file.h"
+#include "core/main_queue.h"
 #include "studio/studiya_qoidalari.h"
 #include "ui/studiya/studiya_ichki.h"
 #include "ui/studiya/studiya_vc.h"
@@ -29,6 +30,10 @@ namespace zarvo {
 namespace {
 
 constexpr int kShrift = 17;
+
+// Shown above an action's result, which typing cannot change.
+constexpr const char* kNatijaIzohi =
+    "Natija faqat oʻqish uchun. Uni oʻzgartirish uchun nusxa oling yoki «Saqlash…» bilan faylga yozing.";
 
 QTextCharFormat matnFormati() {
   QTextCharFormat f;
@@ -116,6 +121,10 @@ void StudiyaVC::qurMatn(QWidget* sahifa) {
     kontekstMenyusi()->popup(matnView_->viewport()->mapToGlobal(nuqta));
   });
   connect(matnView_, &QTextEdit::textChanged, this, [this] { matnOzgardi(); });
+  editSaveTimer_ = new QTimer(this);
+  editSaveTimer_->setSingleShot(true);
+  editSaveTimer_->setInterval(kEditSaveDelayMs);
+  connect(editSaveTimer_, &QTimer::timeout, this, &StudiyaVC::flushEdit);
 
   auto* bar = new QWidget(sahifa);
   bar->setObjectName("pastkiPanel");
@@ -202,6 +211,8 @@ void StudiyaVC::ogohlantirishniKorsat(const QString& matn) {
 
 void StudiyaVC::matnniOqi(MatnTuri tur) {
   if (!joriy_) return;
+  // Read back after the edit it may hold, which the store gives until it is on disk.
+  flushEdit();
   korinayotgan_ = std::string(matnTuriQiymati(tur));
   auto matn = muhit_.ombor->matnOqiAniq(joriy_->id, tur);
   // A file that cannot be read is not an empty text: showing it editable would let the first
@@ -227,11 +238,14 @@ void StudiyaVC::xomniKorsat() {
 }
 
 void StudiyaVC::natijaniKorsat(const std::string& amal, const std::string& matn) {
+  flushEdit();
   korinayotgan_ = amal;
   oqishXatosi_ = false;
   yukla(QString::fromStdString(matn));
-  matnView_->setReadOnly(false);
-  ogohlantirishniKorsat(QString());
+  // The result is kept as the action gave it: what was typed into it would be lost without a word.
+  matnView_->setReadOnly(true);
+  matnView_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  ogohlantirishniKorsat(QString::fromUtf8(kNatijaIzohi));
 }
 
 void StudiyaVC::natijagaQosh(std::string parcha) {
@@ -288,11 +302,40 @@ void StudiyaVC::matnOzgardi() {
   if (yuklanmoqda_ || !joriy_ || oqishXatosi_) return;
   const auto tur = matnTuriDan(korinayotgan_);
   if (!tur) return;
-  auto saqlandi = muhit_.ombor->matnSaqla(joriy_->id, *tur, matnView_->toPlainText().toStdString());
-  if (saqlandi) return;
-  // Once per document: a notice on every keystroke would bury the text.
-  if (!saqlashXatosiAytilgan_.insert(joriy_->id).second) return;
-  ogohlantirishniKorsat(QString::fromStdString("Oʻzgarishlar saqlanmadi: " + saqlandi.error().text));
+  unsavedEdit_ = UnsavedEdit{joriy_->id, *tur};
+  // Not restarted by the next keystroke: steady typing is saved as often as a pause would be.
+  if (!editSaveTimer_->isActive()) editSaveTimer_->start();
+}
+
+void StudiyaVC::flushEdit() {
+  editSaveTimer_->stop();
+  if (!unsavedEdit_) return;
+  UnsavedEdit edit = std::move(*unsavedEdit_);
+  unsavedEdit_.reset();
+  muhit_.ombor->saveTextInBackground(edit.id, edit.tur, matnView_->toPlainText().toStdString(),
+                                     saveFailureReporter(edit.id, std::nullopt));
+}
+
+HujjatOmbori::XatoQoli StudiyaVC::saveFailureReporter(std::string id, std::optional<std::string> natijaNomi) {
+  return [tirik = liveness_.watch(), this, id = std::move(id), natijaNomi = std::move(natijaNomi)](
+             const Error<OmborXatosi>&) {
+    postToMain([tirik, this, id, natijaNomi] {
+      if (tirik) reportSaveFailure(id, natijaNomi);
+    });
+  };
+}
+
+void StudiyaVC::reportSaveFailure(const std::string& id, const std::optional<std::string>& natijaNomi) {
+  // Every later save of the same edits fails the same way: a notice each time would bury the text.
+  if (!natijaNomi && !saqlashXatosiAytilgan_.insert(id).second) return;
+  std::string xabar = natijaNomi ? "«" + *natijaNomi + "» natijasi saqlanmadi. " + kDiskkaSaqlanmadi
+                                 : std::string("Oʻzgarishlar saqlanmadi. ") + kDiskkaSaqlanmadi;
+  if (!joriy_ || joriy_->id != id || !matnSahifasidami()) {
+    ogohlantir("Xato", QString::fromStdString(xabar));
+    return;
+  }
+  if (!matnTuriDan(korinayotgan_)) xabar += std::string(" ") + kNatijaIzohi;
+  ogohlantirishniKorsat(QString::fromStdString(xabar));
 }
 
 void StudiyaVC::eksport() {

@@ -102,6 +102,8 @@ StudiyaVC::StudiyaVC(StudiyaMuhit muhit, QWidget* ota) : StudiyaBolimi(ota), muh
 }
 
 StudiyaVC::~StudiyaVC() {
+  // The store outlives the section and makes the writes handed to it before it goes.
+  flushEdit();
   // The section goes only when the application quits: a file job still running stops at its next
   // step instead of holding the engine through the quit.
   if (ish_) ish_();
@@ -239,6 +241,12 @@ void StudiyaVC::showEvent(QShowEvent* e) {
   tugmalarniYangila();
 }
 
+// The window closed or another section took its place: what was typed goes to the store now.
+void StudiyaVC::hideEvent(QHideEvent* e) {
+  QWidget::hideEvent(e);
+  flushEdit();
+}
+
 void StudiyaVC::ogohlantir(const QString& sarlavha, const QString& matn) {
   muhit_.ogohlantir(this, sarlavha, matn);
 }
@@ -329,6 +337,7 @@ void StudiyaVC::hujjatniOch(const Hujjat& h) {
 }
 
 void StudiyaVC::royxatgaQayt() {
+  flushEdit();
   royxatKorinish_->show();
   kutubxonaniYangila();
   // Back to the row of the document just left, else to the file button.

@@ -8,10 +8,14 @@
 // turns it into a document, which then opens, and the AI clean-up "tozalash" starts on it when AI
 // is configured. The strip serves the job and an AI action alike and stays while either runs.
 //
-// Edits of the cleaned or raw text are written at once to the document's file; a text that cannot
-// be read is shown read-only with a notice and never written over. An action's result streams onto
-// the page only while the page still shows what the action started on, and is stored with the
-// document it started on in any case, written by the store off the main thread.
+// Edits of the cleaned or raw text go to the store, which writes them on its own thread: gathered
+// for at most kEditSaveDelayMs after the first unsaved keystroke, and handed over at once when the
+// page changes its text, goes back to the list, hides or goes away. A text that cannot be read is
+// shown read-only with a notice and never written over. An action's result streams onto the page
+// only while the page still shows what the action started on, and is stored with the document it
+// started on in any case, written by the store off the main thread; on the page it is read-only,
+// with a notice saying how to keep an edited copy. A write that fails, of an edit (once per
+// document) or of a result, is told on the page when it shows that document, else in an alert.
 //
 // The keyboard follows the work: on the list, opening a document moves it to the document's text;
 // an AI action moves it from the buttons it disables to the text; when the strip hides, it goes from
@@ -35,6 +39,7 @@
 
 #include "ai/amal.h"
 #include "ai/amal_ishi.h"
+#include "core/liveness.h"
 #include "core/notifications.h"
 #include "studio/hujjat.h"
 #include "studio/hujjat_ombori.h"
@@ -143,6 +148,7 @@ class StudiyaVC : public StudiyaBolimi {
 
  protected:
   void showEvent(QShowEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
 
  private:
   void qurRoyxat(QWidget* sahifa);
@@ -154,6 +160,12 @@ class StudiyaVC : public StudiyaBolimi {
   void yukla(const QString& matn);
   void ogohlantirishniKorsat(const QString& matn);
   void matnOzgardi();
+  // Hands the page's unsaved edit, if any, to the store.
+  void flushEdit();
+  // A callback for the store's thread that tells of a failed write of the document's text (no
+  // result name) or of the named action's result, on the main thread while the section lives.
+  HujjatOmbori::XatoQoli saveFailureReporter(std::string id, std::optional<std::string> natijaNomi);
+  void reportSaveFailure(const std::string& id, const std::optional<std::string>& natijaNomi);
 
   void amallarniUlash();
   void tugmalarniYangila();
@@ -213,7 +225,18 @@ class StudiyaVC : public StudiyaBolimi {
   bool oqishXatosi_ = false;
   // Documents whose failed autosave was already reported.
   std::set<std::string> saqlashXatosiAytilgan_;
+  // Short enough that a killed process loses only the last moment of typing, long enough that the
+  // whole text is taken from the view a few times a second at most.
+  static constexpr int kEditSaveDelayMs = 300;
+  QTimer* editSaveTimer_ = nullptr;
+  // The text the page's edit belongs to, while it has not been handed to the store.
+  struct UnsavedEdit {
+    std::string id;
+    MatnTuri tur;
+  };
+  std::optional<UnsavedEdit> unsavedEdit_;
   NotificationCenter::Observation llmKuzatuvi_;
+  Liveness liveness_;
 };
 
 }  // namespace zarvo

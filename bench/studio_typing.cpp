@@ -1,0 +1,159 @@
+// Typing into the studio's document page: the real page (StudiyaVC) and the real store on the
+// offscreen platform, documents of 20 KB, 1 MB and 4 MB. For each, keystrokes are sent to the text
+// view at a typist's pace (one per 60 ms); prints the time from a keystroke's arrival to its return
+// on the main thread (p50 and max; goal max <= 8 ms at every size) and the longest stall of the
+// main thread between keystrokes (the gap between two ticks of a 2 ms timer, less the 2 ms: the
+// page's saving and painting), beside the load average. Then how long the last keystroke took to
+// reach the disk, and for scale the same keystrokes into a plain text view of the same text.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/atomic_file.h"
+#include "olchov.h"
+#include "platform/qt/qt_main_queue.h"
+#include "studio/hujjat_ombori.h"
+#include "support/temp_home.h"
+#include "ui/studiya/studiya_vc.h"
+
+namespace {
+
+using namespace zarvo;
+
+constexpr int kKeystrokes = 80;
+constexpr int kPaceMs = 60;
+constexpr int kTickMs = 2;
+
+// Paragraphs of prose, as a cleaned transcript reads, up to `bytes`.
+std::string transcript(std::size_t bytes) {
+  const std::string sentence = "Bugun biz yangi loyiha haqida gaplashdik va keyingi qadamlarni belgiladik. ";
+  std::string text;
+  while (text.size() < bytes) {
+    for (int i = 0; i < 8; ++i) text += sentence;
+    text += "\n\n";
+  }
+  text.resize(bytes);
+  return text;
+}
+
+double percentile(std::vector<double> v, double p) {
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
+}
+
+// Runs the event loop for `ms`, returning the longest gap between two ticks less the tick.
+double runLoop(int ms) {
+  QElapsedTimer clock;
+  clock.start();
+  double last = 0, longest = 0;
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    const double now = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    longest = std::max(longest, now - last - kTickMs);
+    last = now;
+  });
+  tick.start(kTickMs);
+  while (clock.elapsed() < ms) QApplication::processEvents(QEventLoop::WaitForMoreEvents, kTickMs);
+  return longest;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  test::TempHome home;
+  QApplication app(argc, argv);
+  installQtMainQueue();
+
+  HujjatOmbori store(home.path() / "hujjatlar", hujjatFayliniYoz);
+  StudiyaMuhit m;
+  m.ombor = &store;
+  m.modelTayyor = [] { return true; };
+  m.ishlayapti = [] { return false; };
+  m.diktovkaFaol = [] { return false; };
+  m.aiSozlangan = [] { return false; };
+  m.ishBoshla = [](const std::filesystem::path&, IshQollari) { return std::function<void()>([] {}); };
+  m.amalBajar = [](const Amal&, const std::string&, AmalIshi::MatnFn, AmalIshi::MatnFn, AmalIshi::XatoFn) {
+    return std::shared_ptr<AmalVazifasi>();
+  };
+  m.ogohlantir = [](QWidget*, const QString& s, const QString& t) {
+    std::printf("alert: %s: %s\n", s.toStdString().c_str(), t.toStdString().c_str());
+  };
+  m.faylSorash = [](QWidget*) { return std::optional<std::filesystem::path>(); };
+  m.saqlashSorash = [](QWidget*, const QString&) { return std::optional<std::filesystem::path>(); };
+  m.sorovSorash = [](QWidget*) { return std::optional<QString>(); };
+  m.tarjimaMaqsadi = [] { return std::optional<std::string>(); };
+  StudiyaVC page(std::move(m));
+  page.resize(760, 620);
+  page.show();
+  auto* view = page.findChild<QTextEdit*>("matnView");
+
+  // Keystrokes into the middle of the view's text, one per kPaceMs; their times to return, and the
+  // longest stall of the loop in between.
+  auto type = [](QTextEdit* view, std::vector<double>& keys, double& stall) {
+    view->setFocus();
+    QTextCursor c = view->textCursor();
+    c.setPosition(view->document()->characterCount() / 2);
+    view->setTextCursor(c);
+    runLoop(300);
+    for (int i = 0; i < kKeystrokes; ++i) {
+      const QString ch(QChar(u'a' + i % 26));
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_A + i % 26, Qt::NoModifier, ch);
+      QKeyEvent release(QEvent::KeyRelease, Qt::Key_A + i % 26, Qt::NoModifier, ch);
+      QElapsedTimer t;
+      t.start();
+      QApplication::sendEvent(view, &press);
+      keys.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+      QApplication::sendEvent(view, &release);
+      stall = std::max(stall, runLoop(kPaceMs));
+    }
+  };
+
+  std::printf("%d keystrokes, one per %d ms, into the middle of the text; %s\n", kKeystrokes, kPaceMs,
+              bench::loadAverage().c_str());
+  for (const std::size_t bytes : {std::size_t(20) << 10, std::size_t(1) << 20, std::size_t(4) << 20}) {
+    const Hujjat doc = store.saqla("/tmp/bench.mp3", 65, {{0, 1, "x"}}, Apostrof::standart).value();
+    const std::string text = transcript(bytes);
+    if (!store.matnSaqla(doc.id, MatnTuri::chiroyli, text)) return 1;
+    page.hujjatniOch(doc);
+    std::vector<double> keys;
+    double stall = 0;
+    type(view, keys, stall);
+    // The typed text reaches the file without any further event.
+    const std::string expected = view->toPlainText().toStdString();
+    const auto file = *store.matnFayl(doc.id, MatnTuri::chiroyli);
+    auto written = [&] { return readWholeFile(file).value_or(std::string()) == expected; };
+    QElapsedTimer onDisk;
+    onDisk.start();
+    while (!written() && onDisk.elapsed() < 10000) runLoop(5);
+    std::printf("%5zu KB: keystroke p50 %.2f ms, max %.2f ms (goal <= 8); longest stall between keystrokes %.1f ms; "
+                "last keystroke on disk after %lld ms%s; %s\n",
+                bytes >> 10, percentile(keys, 0.5), percentile(keys, 1.0), stall,
+                static_cast<long long>(onDisk.elapsed()),
+                written() ? "" : " (NOT WRITTEN)",
+                bench::loadAverage().c_str());
+    std::fflush(stdout);
+
+    // For scale, in the same run: a plain text view of the same size and look, saving nothing.
+    QTextEdit plain;
+    plain.setFont(view->font());
+    plain.setAcceptRichText(false);
+    plain.resize(760, 620);
+    plain.show();
+    plain.setPlainText(QString::fromStdString(text));
+    std::vector<double> plainKeys;
+    double plainStall = 0;
+    type(&plain, plainKeys, plainStall);
+    std::printf("         a plain text view: keystroke p50 %.2f ms, max %.2f ms; longest stall %.1f ms\n",
+                percentile(plainKeys, 0.5), percentile(plainKeys, 1.0), plainStall);
+    std::fflush(stdout);
+  }
+  return 0;
+}
