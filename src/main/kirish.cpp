@@ -25,7 +25,7 @@ constexpr const char* kXYoqEn = "Zarvo needs an X11 session: no X display (DISPL
 
 std::vector<std::string> KirishQismlari::bosJoylar() const {
   return emptySeams(*this, seam("koprik", koprik), seam("nomzodlar", nomzodlar), seam("modelTayyormi", modelTayyormi),
-                    optionalMember(yangilanish));
+                    optionalMember(yangilanish), seam("tarmoqBormi", tarmoqBormi));
 }
 
 int kirish(int argc, char** argv, KirishQismlari k) {

@@ -26,6 +26,9 @@ struct KirishQismlari {
   std::function<bool()> modelTayyormi;
   // Where updates come from.
   YangilanishManbai yangilanish;
+  // Whether the machine has a network (platform/network_presence.h): the model downloads wait for
+  // one while it has none. Asked from workers.
+  std::function<bool()> tarmoqBormi;
 
   // The names of the members left empty; none in a usable set.
   std::vector<std::string> bosJoylar() const;

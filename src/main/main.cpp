@@ -4,10 +4,11 @@
 #include "main/kirish.h"
 #include "main/openmp_spin.h"
 #include "model/model_store.h"
+#include "platform/network_presence.h"
 
 int main(int argc, char** argv) {
   if (auto note = zarvo::boundOpenMpSpinning(argv)) zarvo::VumraLog::write(*note);
   return zarvo::kirish(argc, argv,
                        {zarvo::NutqKoprigi::vumra(), zarvo::ModelStore::nomzodlar, zarvo::ModelStore::isReady,
-                        zarvo::YangilanishManbai::qurilishdan()});
+                        zarvo::YangilanishManbai::qurilishdan(), [] { return zarvo::hasNetwork(); }});
 }

@@ -2,24 +2,23 @@
 
 #include "build_info.h"
 #include "core/yollar.h"
-#include "platform/network_presence.h"
 #include "translation/tarjima_model.h"
 
 namespace zarvo {
 
-ModelDownloader::Manba nutqModeliManbasi(FonIsh fon) {
+ModelDownloader::Manba nutqModeliManbasi(FonIsh fon, std::function<bool()> online) {
   ModelDownloader::Manba m;
   m.model = ModelTanlov::joriy();
   m.url = std::string(build::kDownloadHost) + ModelStore::yol;
   m.modelFayl = ModelStore::downloadedURL();
   m.partFayl = ModelStore::partURL();
   m.fon = std::move(fon);
-  m.online = [] { return hasNetwork(); };
+  m.online = std::move(online);
   m.soat = &Clock::system();
   return m;
 }
 
-TarjimaModelYuklash::Sozlama tarjimaModeliSozlamasi(FonIsh fon) {
+TarjimaModelYuklash::Sozlama tarjimaModeliSozlamasi(FonIsh fon, std::function<bool()> online) {
   TarjimaModelYuklash::Sozlama s;
   s.url = std::string(build::kDownloadHost) + TarjimaModelYuklash::yol;
   s.qollab = Yollar::qollab();
@@ -30,7 +29,7 @@ TarjimaModelYuklash::Sozlama tarjimaModeliSozlamasi(FonIsh fon) {
   s.joyBormi = TarjimaModel::yetarliJoyBormi;
   s.fon = std::move(fon);
   s.soat = &Clock::system();
-  s.online = [] { return hasNetwork(); };
+  s.online = std::move(online);
   return s;
 }
 

@@ -9,11 +9,11 @@
 // could ever be installed: ornatibBolmaydi() says so and start() asks nothing of the network,
 // finishing at once with that text.
 //
-// Events: progress at most every 0.4 s; waiting once the host cannot be reached (retried every
-// 10 s); finishing(true) when the digest check begins (it can still be cancelled); finished with
-// xatoMatni() of the failure. cancel() reports nothing more and keeps the partial file; a running check
-// still installs a good file. Construct, start, cancel and destroy on the main thread; destroying
-// cancels. Log lines start with "model: ".
+// Events: progress at most every 0.4 s; waiting while the machine is offline (retried every 10 s;
+// online, a server that cannot be reached is a failure); finishing(true) when the digest check
+// begins (it can still be cancelled); finished with xatoMatni() of the failure. cancel() reports
+// nothing more and keeps the partial file; a running check still installs a good file. Construct,
+// start, cancel and destroy on the main thread; destroying cancels. Log lines start with "model: ".
 #pragma once
 
 #include <cstdint>

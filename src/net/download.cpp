@@ -257,7 +257,6 @@ std::optional<DownloadResult> ResumableDownload::State::transfer(std::int64_t of
   const double deadline = job.clock->monotonic() + job.totalSeconds;
   bool restarted = false;
   bool waitingLogged = false;
-  int unresolved = 0;
   std::int64_t checkedAt = offset;  // the file's size at the last check
 
   for (;;) {
@@ -339,14 +338,13 @@ std::optional<DownloadResult> ResumableDownload::State::transfer(std::int64_t of
       offset = 0;
       continue;
     }
-    // The host may be unreachable only for now (no network yet): ask again until the limit. A name
-    // that keeps not resolving while the machine is online is more likely one that does not exist:
-    // it has a shorter limit. Offline, no name resolves, and the wait goes on until the network returns.
-    const bool unresolvedAgain =
-        res.error == HttpError::resolve && (!job.online() || ++unresolved < job.resolveAttempts);
-    if (res.error == HttpError::connect || unresolvedAgain) {
+    // Offline, no host resolves or answers: the attempt waits for the network until its limit.
+    // Online, a server that refuses, cannot be reached or whose name does not resolve is a request
+    // that failed, not a network still to come.
+    const bool unreachable = res.error == HttpError::connect || res.error == HttpError::resolve;
+    if (unreachable && !job.online()) {
       if (!waitingLogged) {
-        log("ulanib boʻlmadi (" + res.errorText + ") — har " + std::to_string(static_cast<int>(job.retrySeconds)) +
+        log("tarmoq yoʻq (" + res.errorText + ") — har " + std::to_string(static_cast<int>(job.retrySeconds)) +
             " soniyada qayta uriniladi");
         waitingLogged = true;
         reportWaiting();
@@ -376,7 +374,7 @@ std::optional<DownloadResult> ResumableDownload::State::transfer(std::int64_t of
 std::vector<std::string> DownloadJob::bosJoylar() const {
   return emptySeams(*this, seam("url", url), optionalMember(headers), seam("partFile", partFile),
                     optionalMember(expectedBytes), optionalMember(maxBytes), optionalMember(idleSeconds),
-                    optionalMember(totalSeconds), optionalMember(retrySeconds), optionalMember(resolveAttempts),
+                    optionalMember(totalSeconds), optionalMember(retrySeconds),
                     seam("online", online), optionalMember(progressSeconds), optionalMember(logPrefix),
                     seam("clock", clock), seam("fon", fon), optionalMember(prepare), optionalMember(alreadyDone),
                     optionalMember(complete), optionalMember(check), optionalMember(checkBytes));

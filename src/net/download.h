@@ -13,7 +13,7 @@
 //   auto d = std::make_unique<ResumableDownload>(std::move(job));
 //   d->onProgress = [](std::int64_t received, std::int64_t total, double bytesPerSecond) { ... };
 //   d->onFinish = [](const DownloadResult& r) { ... };  // exactly once, unless cancelled
-//   d->onWaiting = [] { ... };                          // the host cannot be reached for now
+//   d->onWaiting = [] { ... };                          // offline: waiting for the network
 //   d->start();
 //   ...  d->cancel();  or simply drop d: it cancels
 //
@@ -32,11 +32,11 @@
 //    206 ends with httpStatus. As soon as the file would hold more than expectedBytes (or, while
 //    the size is not known, more than maxBytes) the transfer stops and the partial file is
 //    deleted: tooLong.
-//    A host that cannot be resolved or reached is tried again every retrySeconds (onWaiting tells
-//    the first time). A name that does not resolve counts only while online() says the machine has
-//    a network: after resolveAttempts such failures the attempt ends as network (resolve); offline
-//    it is waited for like an unreachable host. idleSeconds bounds connecting and any silence of
-//    the server; totalSeconds bounds the whole attempt, retries included.
+//    While online() says the machine has no network, a host that cannot be resolved or reached is
+//    tried again every retrySeconds (onWaiting tells the first time); online() is asked after each
+//    failure, so a returning network ends the wait. Online, such a failure (a refused port, an
+//    unreachable host, an unknown name) ends the attempt as network at once. idleSeconds bounds
+//    connecting and any silence of the server; totalSeconds bounds the whole attempt, retries included.
 // 5. A transfer that ended short of expectedBytes gives shortFile; otherwise complete(part, size)
 //    decides (without complete: done, and the file stays where it is).
 // Write failures give writeFailed; transport failures give network. The partial file keeps what
@@ -107,7 +107,6 @@ struct DownloadJob {
   double idleSeconds = 60;
   double totalSeconds = 14'400;
   double retrySeconds = 10;
-  int resolveAttempts = 6;
   std::function<bool()> online;  // required: whether the machine has a network (its routes)
   double progressSeconds = 0.4;
   std::string logPrefix = "yuklash: ";

@@ -3,7 +3,7 @@
 // its texts.
 //
 // start() begins the attempt, once. Its events arrive on the main queue, in this order: waiting
-// (the host cannot be reached for now; the attempt asks again by itself), progress as bytes arrive,
+// (the machine is offline; the attempt asks again by itself once it is back), progress as bytes arrive,
 // finishing (the whole file is here and is being checked or unpacked), and finished exactly once
 // unless cancelled. waiting and progress may alternate; finishing and finished may come without
 // the others. cancel() stops the attempt, keeps what was downloaded for the next one, and silences

@@ -22,7 +22,7 @@
 //
 // Attempts on the same files never overlap, in this process: a new one waits until an earlier one
 // (its unpacking included) has ended. Events: progress gives the bytes held and the archive's total
-// (the estimate until the server names one); waiting once the host cannot be reached; finishing(false)
+// (the estimate until the server names one); waiting while the machine is offline; finishing(false)
 // when unpacking begins; finished with the user's text. cancel() stops a download and keeps the
 // partial file; once unpacking has begun it is refused, so the attempt always ends with a report.
 //

@@ -73,6 +73,15 @@ class KlaviaturaE2E : public ::testing::Test {
   }
   static std::string orqaga() { return bos({XK_Shift_L, XK_Tab}); }
 
+  // Starts the application and asks for the translation model from the section's banner.
+  void tarjimaModeliniSora() {
+    ishgaTushir();
+    test::tugmalarBos({XK_Control_L, XK_3});
+    ASSERT_EQ(tabBilan("Yuklab olish").back(), "QPushButton «Yuklab olish»");
+    test::tugmalarBos({XK_Return});
+    ASSERT_TRUE(test::oynaniKut("Tarjima modeli"));
+  }
+
   // Tabs forward until the focus reaches a control whose log line holds `nom`; every stop on the
   // way, that one last. Gives up after `enKopi` stops.
   static std::vector<std::string> tabBilan(const std::string& nom, int enKopi = 12) {
@@ -154,18 +163,18 @@ TEST_F(KlaviaturaE2E, TranslationSectionWalk) {
   test::tugmalarBos({XK_Control_L, XK_3});
   ASSERT_EQ(tabBilan("Sozlamalar").back(), "QToolButton «Sozlamalar»");
   const std::vector<std::string> yol{tab(), tab(), tab(), tab()};
-  EXPECT_EQ(yol, (std::vector<std::string>{"QComboBox «Oʻzbek»", "QPushButton «⇄»", "QComboBox «Ruscha»",
-                                           "QTextEdit «manbaView»"}));
+  EXPECT_EQ(yol, (std::vector<std::string>{"QComboBox «Oʻzbek»", "QPushButton «Tillarni almashtirish»",
+                                           "QComboBox «Ruscha»", "QTextEdit «Tarjima qilinadigan matn»"}));
   for (unsigned long k : {XK_s, XK_a, XK_l, XK_o, XK_m}) test::tugmalarBos({k});
   rasm("klaviatura-tarjima-manba.png");
   // The result pane; "Nusxa olish" has nothing to copy yet and is passed over.
-  EXPECT_EQ(tab(), "QTextEdit «natijaView»");
+  EXPECT_EQ(tab(), "QTextEdit «Tarjima natijasi»");
   EXPECT_EQ(tab(), "QPushButton «Tarjima»");
   rasm("klaviatura-tarjima-tugma.png");
   test::tugmalarBos({XK_Return});
   ASSERT_TRUE(test::logdaKut("tarjima: model yuklanmadi")) << test::logMatni();
-  EXPECT_EQ(orqaga(), "QTextEdit «natijaView»");
-  EXPECT_EQ(orqaga(), "QTextEdit «manbaView»");
+  EXPECT_EQ(orqaga(), "QTextEdit «Tarjima natijasi»");
+  EXPECT_EQ(orqaga(), "QTextEdit «Tarjima qilinadigan matn»");
 }
 
 // The studio: the file button (its dialog closes on Escape), a document row that Return opens; on
@@ -189,7 +198,7 @@ TEST_F(KlaviaturaE2E, StudioSectionWalk) {
   EXPECT_EQ(tab(), "zarvo::HoverQuti «suhbat.mp3»");
   rasm("klaviatura-hujjat-qatori.png");
   // Return opens the document with the keyboard in its text: no stop on the way.
-  ASSERT_EQ(bos({XK_Return}), "QTextEdit «matnView»");
+  ASSERT_EQ(bos({XK_Return}), "QTextEdit «Hujjat matni»");
   // Tab types into the document and the focus stays: the next move is Ctrl+Tab's.
   const std::size_t oldin = fokuslar().size();
   test::tugmalarBos({XK_Tab});
@@ -198,7 +207,7 @@ TEST_F(KlaviaturaE2E, StudioSectionWalk) {
   EXPECT_EQ(bos({XK_Control_L, XK_Tab}), "QPushButton «Nusxa olish»");
   EXPECT_EQ(fokuslar().size(), oldin + 1);
   rasm("klaviatura-nusxa-olish.png");
-  EXPECT_EQ(orqaga(), "QTextEdit «matnView»");
+  EXPECT_EQ(orqaga(), "QTextEdit «Hujjat matni»");
   // Back to the list by the link before the text.
   EXPECT_EQ(bos({XK_Control_L, XK_Shift_L, XK_Tab}), "zarvo::BosiladiganYozuv «‹ Audio»");
   rasm("klaviatura-orqaga.png");
@@ -208,14 +217,14 @@ TEST_F(KlaviaturaE2E, StudioSectionWalk) {
 
   // "Tarjima qilish" hands the text to the translation section with the keyboard in the target pane.
   ASSERT_EQ(tab(), "zarvo::HoverQuti «suhbat.mp3»");
-  ASSERT_EQ(bos({XK_Return}), "QTextEdit «matnView»");
+  ASSERT_EQ(bos({XK_Return}), "QTextEdit «Hujjat matni»");
   ASSERT_EQ(bos({XK_Control_L, XK_Tab}), "QPushButton «Nusxa olish»");
   ASSERT_EQ(tabBilan("Tarjima qilish").back(), "QPushButton «Tarjima qilish  ⌄»");
   test::tugmalarBos({XK_Return});
   ASSERT_TRUE(test::popupniKut("Zarvo"));
   test::tugmalarBos({XK_Down});
   test::tugmalarBos({XK_Return});
-  EXPECT_TRUE(fokusKut("QTextEdit «natijaView»")) << oxirgiFokus();
+  EXPECT_TRUE(fokusKut("QTextEdit «Tarjima natijasi»")) << oxirgiFokus();
   rasm("klaviatura-tarjimaga-uzatildi.png");
 }
 
@@ -252,7 +261,7 @@ TEST_F(KlaviaturaE2E, MenuBarFromTheKeyboard) {
   test::tugmalarBos({XK_Escape});
   ASSERT_TRUE(test::oynaniKut("Zarvo haqida", false));
   EXPECT_TRUE(fokusKut("QComboBox «Oʻzbek»")) << oxirgiFokus();
-  EXPECT_EQ(tab(), "QPushButton «⇄»");
+  EXPECT_EQ(tab(), "QPushButton «Tillarni almashtirish»");
 }
 
 // The translation model's download sheet from the section's banner: its main button has the
@@ -277,6 +286,27 @@ TEST_F(KlaviaturaE2E, ModelDownloadSheetFromTheKeyboard) {
     ASSERT_TRUE(test::oynaniKut("Tarjima modeli", false));
     EXPECT_TRUE(fokusKut("QPushButton «Yuklab olish»")) << oxirgiFokus();
   }
+}
+
+// The download host is reached through the environment's proxy, a port on 127.0.0.1 that refuses.
+// Online that is a request that failed: the sheet shows the refused server's words and the retry
+// within one retry's pause (10 s), not a wait for the network.
+TEST_F(KlaviaturaE2E, ARefusedServerFailsTheModelDownloadWhileOnline) {
+  ASSERT_NO_FATAL_FAILURE(tarjimaModeliniSora());
+  EXPECT_TRUE(test::logdaKut(
+      "yuklash oynasi: «Serverga ulanib boʻlmadi. Internetni tekshirib, qayta urinib koʻring.»", 10))
+      << test::logMatni();
+  EXPECT_TRUE(test::tinchRasm("Tarjima modeli", "tarjima-modeli-ulanib-bolmadi.png"));
+}
+
+// Offline (the test application's presence seam says so) the sheet says it waits for the network.
+TEST_F(KlaviaturaE2E, OfflineTheModelDownloadWaitsForTheNetwork) {
+  test::ScopedEnv tarmoqsiz("ZARVO_SINOV_TARMOQSIZ", "1");
+  ASSERT_NO_FATAL_FAILURE(tarjimaModeliniSora());
+  EXPECT_TRUE(test::logdaKut(
+      "yuklash oynasi: «Internet kutilmoqda — ulanish tiklangach, yuklab olish oʻzi davom etadi.»", 10))
+      << test::logMatni();
+  EXPECT_TRUE(test::tinchRasm("Tarjima modeli", "tarjima-modeli-tarmoq-kutilmoqda.png"));
 }
 
 // With an AI provider on 127.0.0.1 and its key in a private keyring: an AI action chosen from the
@@ -306,7 +336,7 @@ TEST_F(KlaviaturaE2E, AiActionAndConnectionCheckKeepTheKeyboardOnTheResult) {
 
   test::tugmalarBos({XK_Control_L, XK_2});
   ASSERT_EQ(tabBilan("suhbat.mp3").back(), "zarvo::HoverQuti «suhbat.mp3»");
-  ASSERT_EQ(bos({XK_Return}), "QTextEdit «matnView»");
+  ASSERT_EQ(bos({XK_Return}), "QTextEdit «Hujjat matni»");
   ASSERT_EQ(bos({XK_Control_L, XK_Tab}), "QPushButton «Nusxa olish»");
   ASSERT_EQ(tabBilan("Matnni yaxshilash").back(), "QPushButton «Matnni yaxshilash  ⌄»");
   test::tugmalarBos({XK_Return});
@@ -314,7 +344,7 @@ TEST_F(KlaviaturaE2E, AiActionAndConnectionCheckKeepTheKeyboardOnTheResult) {
   test::tugmalarBos({XK_Down});
   test::tugmalarBos({XK_Return});
   ASSERT_TRUE(test::waitFor([&] { return ombor_.natijaOqi(id, "tozalash").ok(); }, 20)) << test::logMatni();
-  EXPECT_TRUE(fokusKut("QTextEdit «matnView»")) << oxirgiFokus();
+  EXPECT_TRUE(fokusKut("QTextEdit «Hujjat matni»")) << oxirgiFokus();
   rasm("klaviatura-ai-natija.png");
 
   // The settings sheet from the gear, the advanced block opened from its link, then Tab down to the

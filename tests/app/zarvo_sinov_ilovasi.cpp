@@ -6,7 +6,8 @@
 // Updates come from the build's configuration, or, with ZARVO_SINOV_SIYOSAT (an origin on
 // 127.0.0.1) and ZARVO_SINOV_KALIT (the Base64 policy key) set, from the test's own server: its
 // policy, and its feed at /appcast.xml. ZARVO_SINOV_BOS_JOY set leaves the model test out of the
-// parts, for the test of the start-up's wiring check.
+// parts, for the test of the start-up's wiring check. The machine counts as online, whatever its
+// routes, unless ZARVO_SINOV_TARMOQSIZ is set.
 #include <cstdlib>
 
 #include "main/kirish.h"
@@ -51,5 +52,6 @@ int main(int argc, char** argv) {
   }
   if (!std::getenv("ZARVO_SINOV_BOS_JOY")) k.modelTayyormi = [] { return true; };
   k.yangilanish = yangilanishManbai();
+  k.tarmoqBormi = [tarmoqsiz = std::getenv("ZARVO_SINOV_TARMOQSIZ") != nullptr] { return !tarmoqsiz; };
   return zarvo::kirish(argc, argv, std::move(k));
 }

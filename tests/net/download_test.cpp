@@ -267,8 +267,11 @@ TEST_F(Download, CancelKeepsTheBytesReportsNothingAndTheNextAttemptResumes) {
   EXPECT_EQ(server.requests().back().header("Range"), "bytes=" + std::to_string(half) + "-");
 }
 
-TEST_F(Download, UnreachableHostIsTriedAgainUntilTheLimitOrACancel) {
+// Offline, no host can be reached: the attempt waits for the network, saying so once, until its
+// limit or a cancel.
+TEST_F(Download, OfflineAnUnreachableHostIsWaitedForUntilTheLimitOrACancel) {
   DownloadJob j = job(test::closedPortUrl("/f.bin"));
+  j.online = [] { return false; };
   j.retrySeconds = 0.05;
   Probe waiting;
   auto d = begin(j, waiting);
@@ -289,22 +292,37 @@ TEST_F(Download, UnreachableHostIsTriedAgainUntilTheLimitOrACancel) {
   EXPECT_NE(test::logMatni().find("yuklash: tarmoq xatosi — "), std::string::npos);
 }
 
-// A name that does not resolve ends the attempt after a few failures while the machine is online;
-// offline it is only waited for, and the failures count from when the network returns.
-TEST_F(Download, AnUnresolvableNameEndsAfterItsAttemptsOnlyWhileOnline) {
-  DownloadJob j = job(test::unresolvableUrl("/f.bin"));
-  j.retrySeconds = 0.01;
-  j.resolveAttempts = 3;
-  auto asked = std::make_shared<std::atomic<int>>(0);
-  j.online = [asked] { return ++*asked > 5; };  // offline for the first five failures
-  Probe p;
-  auto d = begin(j, p);
-  ASSERT_TRUE(loop.runUntil([&] { return !p.results.empty(); }));
-  EXPECT_EQ(*asked, 5 + 3);
-  EXPECT_EQ(p.waits, 1);
-  ASSERT_FALSE(p.results[0]);
-  EXPECT_EQ(p.results[0].error().kind, (DownloadError{.tur = T::network, .network = HttpError::resolve}));
-  EXPECT_EQ(tarmoqXatosiMatni(HttpError::resolve), "Server topilmadi. Internetni tekshirib, qayta urinib koʻring.");
+// Online, a port that refuses and a name that does not resolve are failed requests: the first
+// failure ends the attempt, without a word of waiting. Offline they are waited for, and the first
+// failure once the network is back ends it.
+TEST_F(Download, OnlineAnUnreachableServerEndsTheAttemptAtOnce) {
+  const struct {
+    std::string url;
+    HttpError error;
+    std::string text;
+  } cases[] = {
+      {test::closedPortUrl("/f.bin"), HttpError::connect,
+       "Serverga ulanib boʻlmadi. Internetni tekshirib, qayta urinib koʻring."},
+      {test::unresolvableUrl("/f.bin"), HttpError::resolve, "Server topilmadi. Internetni tekshirib, qayta urinib koʻring."},
+  };
+  for (const auto& c : cases) {
+    for (int offlineFailures : {0, 3}) {
+      SCOPED_TRACE(c.url + ", offline for " + std::to_string(offlineFailures));
+      DownloadJob j = job(c.url);
+      j.retrySeconds = 0.01;
+      auto asked = std::make_shared<std::atomic<int>>(0);
+      j.online = [asked, offlineFailures] { return ++*asked > offlineFailures; };
+      Probe p;
+      auto d = begin(j, p);
+      ASSERT_TRUE(loop.runUntil([&] { return !p.results.empty(); }));
+      EXPECT_EQ(*asked, offlineFailures + 1);
+      EXPECT_EQ(p.waits, offlineFailures > 0 ? 1 : 0);
+      ASSERT_FALSE(p.results[0]);
+      EXPECT_EQ(p.results[0].error().kind, (DownloadError{.tur = T::network, .network = c.error}));
+      EXPECT_EQ(tarmoqXatosiMatni(c.error), c.text);
+      EXPECT_TRUE(d->waitEnded(5));
+    }
+  }
 }
 
 // The network presence, the clock and the worker come from the caller: none has a default.

@@ -16,6 +16,7 @@
 #include "ui/yuklash/download_sheet.h"
 #include "support/sahta_rejalar.h"
 #include "support/sahta_yuklovchi.h"
+#include "accessible_names.h"
 #include "sahta_bolimlar.h"
 #include "ui/oyna/konteyner_vc.h"
 #include "ui/oyna/yangilanish_banneri.h"
@@ -72,6 +73,7 @@ TEST(AsosiyOyna, SectionsAreMadeOnceWhenFirstNeeded) {
   ASSERT_NE(s.o.oyna(), nullptr);
   EXPECT_TRUE(s.o.oyna()->isVisible());
   EXPECT_EQ(s.o.oyna()->windowTitle(), "Zarvo");
+  EXPECT_EQ(test::unnamedControls(s.o.oyna()), "") << "the bar above the sections";
   // The build shows the dictation section first, which learns of the recording at once.
   EXPECT_EQ(s.jurnalniOl(), (V{"diktovka", "yozilyapti", "studiya"}));
   EXPECT_EQ(s.o.joriyBolim(), Bolim::audio);

@@ -12,6 +12,7 @@
 #include "ui/vidjetlar/zarvo_uslub.h"
 #include "core/main_queue.h"
 #include "platform/qt/qt_main_queue.h"
+#include "accessible_names.h"
 #include "support/sahta_rejalar.h"
 #include "support/temp_home.h"
 #include "ui/vidjetlar/hover_quti.h"
@@ -129,6 +130,7 @@ TEST_F(Diktovka, RowsShowTextTimeAndCopyTheirOwnText) {
   EXPECT_EQ(q[1]->y() - q[0]->geometry().bottom() - 1, 8);
   EXPECT_EQ(q[0]->hoverFon(), U::qatorHover);
   EXPECT_FALSE(q[0]->onBos());
+  EXPECT_EQ(test::unnamedControls(vc.get()), "");
 
   FonliTugma* t = tugmaOf(q[1]);
   t->click();

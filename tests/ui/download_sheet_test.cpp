@@ -19,6 +19,7 @@
 #include <fstream>
 #include <thread>
 
+#include "accessible_names.h"
 #include "core/atomic_file.h"
 #include "core/yollar.h"
 #include "model/model_downloader.h"
@@ -430,9 +431,11 @@ TEST_F(SpeechSheet, ABuildWithoutADigestSaysSoAndAsksNothingOfTheNetwork) {
   EXPECT_FALSE(fs::exists(part()));
 }
 
-TEST_F(SpeechSheet, AnUnreachableHostIsWaitedForInWordsAndCanBeStopped) {
+// Offline, the window says it waits for the network and can be stopped.
+TEST_F(SpeechSheet, OfflineTheHostIsWaitedForInWordsAndCanBeStopped) {
   auto m = manba();
   m.url = test::closedPortUrl("/v1.0/ggml-rurizide.bin");
+  m.online = [] { return false; };
   auto wp = sheet(m);
   DownloadSheet& w = *wp;
   w.show();
@@ -448,6 +451,32 @@ TEST_F(SpeechSheet, AnUnreachableHostIsWaitedForInWordsAndCanBeStopped) {
   pressAndAnswer(w, "Toʻxtatish");
   EXPECT_FALSE(w.window()->isVisible());
   EXPECT_EQ(ends, std::vector<bool>{false});
+}
+
+// Online, a server that refuses or whose name does not resolve is a failure with its own words and
+// the retry, not a wait for the network.
+TEST_F(SpeechSheet, OnlineAnUnreachableServerFailsWithItsWordsAndTheRetry) {
+  const std::pair<std::string, QString> cases[] = {
+      {test::closedPortUrl("/v1.0/ggml-rurizide.bin"),
+       "Serverga ulanib boʻlmadi. Internetni tekshirib, qayta urinib koʻring."},
+      {test::unresolvableUrl("/v1.0/ggml-rurizide.bin"), "Server topilmadi. Internetni tekshirib, qayta urinib koʻring."},
+  };
+  for (const auto& [url, text] : cases) {
+    auto m = manba();
+    m.url = url;
+    auto wp = sheet(m);
+    DownloadSheet& w = *wp;
+    w.show();
+    ASSERT_TRUE(loop.runUntil([&] { return w.failed(); })) << url << ": " << shown(w).status.toStdString();
+    Shown s = shown(w);
+    EXPECT_EQ(s.status, text);
+    EXPECT_TRUE(s.red);
+    EXPECT_TRUE(statusWhole(w));
+    EXPECT_EQ(s.note, kFailureNote);
+    EXPECT_EQ(s.button, "Qayta urinish");
+    EXPECT_EQ(test::unnamedControls(w.window()), "");
+    if (url.find("127.0.0.1") != std::string::npos) picture(w, "nutq_modeli_ulanib_bolmadi_offscreen.png");
+  }
 }
 
 class TranslationSheet : public SheetTest {
@@ -592,10 +621,12 @@ TEST_F(TranslationSheet, AFailedSheetIsLeftByEscapeCloseOrReturnOnYopish) {
 }
 
 // Offline: the sheet says it waits for the network while the attempt retries; when the attempt's
-// limit passes, the failure state offers a retry and the close button.
-TEST_F(TranslationSheet, AnUnreachableHostIsWaitedForThenFailsWithRetry) {
+// limit passes, the failure state offers a retry and the close button. Online, a refused port
+// fails at once.
+TEST_F(TranslationSheet, AnUnreachableHostIsWaitedForOnlyOfflineThenFailsWithRetry) {
   auto s = sozlama(test::closedPortUrl("/m.tar.gz"));
   s.totalSeconds = 2;
+  s.online = [] { return false; };
   begin(s);
   ASSERT_TRUE(wait([&] { return status() == kWaiting; }));
   EXPECT_NE(find<QProgressBar>("bar")->maximum(), 0) << "nothing moves while nothing arrives";
@@ -604,13 +635,24 @@ TEST_F(TranslationSheet, AnUnreachableHostIsWaitedForThenFailsWithRetry) {
   EXPECT_TRUE(find<QPushButton>("closeButton")->isHidden());
   picture(*sheet, "tarjima_modeli_tarmoq_kutilmoqda_offscreen.png");
 
+  const QString refused = "Serverga ulanib boʻlmadi. Internetni tekshirib, qayta urinib koʻring.";
   ASSERT_TRUE(wait([&] { return sheet->failed(); }));
-  EXPECT_EQ(status(), "Serverga ulanib boʻlmadi. Internetni tekshirib, qayta urinib koʻring.");
+  EXPECT_EQ(status(), refused);
   EXPECT_TRUE(statusWhole(*sheet));
   EXPECT_EQ(find<QPushButton>("actionButton")->text(), "Qayta urinish");
   EXPECT_TRUE(find<QPushButton>("closeButton")->isVisible());
   EXPECT_TRUE(ends.empty());
   picture(*sheet, "tarjima_modeli_tarmoq_xatosi_offscreen.png");
+
+  sheet.reset();
+  s.totalSeconds = 14'400;
+  s.online = [] { return true; };
+  begin(s);
+  ASSERT_TRUE(loop.runUntil([&] { return sheet->failed(); })) << status().toStdString();
+  EXPECT_EQ(status(), refused);
+  EXPECT_EQ(find<QPushButton>("actionButton")->text(), "Qayta urinish");
+  EXPECT_TRUE(find<QPushButton>("closeButton")->isVisible());
+  EXPECT_EQ(test::unnamedControls(sheet->window()), "");
 }
 
 }  // namespace

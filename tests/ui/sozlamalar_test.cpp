@@ -7,10 +7,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QDialog>
+#include <QFontInfo>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyleOption>
 #include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -37,6 +39,7 @@
 #include "support/sahta_rejalar.h"
 #include "support/temp_home.h"
 #include "support/ip_fon.h"
+#include "accessible_names.h"
 #include "tab_order.h"
 #include "ui/sozlamalar/sozlamalar_asosiy.h"
 #include "ui/sozlamalar/sozlamalar_llm.h"
@@ -542,7 +545,7 @@ TEST_F(SozlamalarTest, TabFollowsThePage) {
   EXPECT_EQ(test::readingOrderBreak(yol), "") << test::stopNames(yol);
   const std::string nomlar = test::stopNames(yol);
   std::size_t oldingi = 0;
-  for (const char* nom : {"«modePopup»", "«provayderPopup»", "«baseURLMaydon»", "«Ulanishni tekshirish»",
+  for (const char* nom : {"«Matn kiritish usuli»", "«Sunʼiy intellekt (ixtiyoriy)»", "«Base URL»", "«Ulanishni tekshirish»",
                           "«Log faylini ochish…»", "«Tayyor»"}) {
     const std::size_t i = nomlar.find(nom);
     EXPECT_NE(i, std::string::npos) << nom << " is not a stop: " << nomlar;
@@ -571,7 +574,13 @@ TEST_F(SozlamalarTest, LogLicencesAndUninstall) {
   tugmasi("Litsenziyalar…")->click();
   EXPECT_EQ(s.ochildi.size(), 1u);
   EXPECT_NE(log.yangi().find("XATO: Litsenziyalar.txt bundle'da yoʻq"), std::string::npos);
-  std::ofstream(resurslar.path() / "Litsenziyalar.txt") << "MIT\n";
+  // A table as the shipped file has, whose columns line up only in a fixed-width font.
+  const std::string litsenziya =
+      "kutubxona / library          litsenziya / licence\n"
+      "---------------------------  ---------------------------\n"
+      "whisper.cpp                  MIT\n"
+      "Qt 6 (Core, Gui, Widgets)    LGPL-3.0-only or GPL-2.0/3.0\n";
+  std::ofstream(resurslar.path() / "Litsenziyalar.txt") << litsenziya;
   tugmasi("Litsenziyalar…")->click();
   ASSERT_EQ(s.ochildi.size(), 2u);
   EXPECT_TRUE(s.ochildi[1].toLocalFile().endsWith("/Litsenziyalar.txt"));
@@ -586,8 +595,10 @@ TEST_F(SozlamalarTest, LogLicencesAndUninstall) {
   ASSERT_NE(oyna, nullptr);
   auto* matnKorinishi = oyna->findChild<QPlainTextEdit*>();
   ASSERT_NE(matnKorinishi, nullptr);
-  EXPECT_EQ(matnKorinishi->toPlainText(), "MIT\n");
+  EXPECT_EQ(matnKorinishi->toPlainText().toStdString(), litsenziya);
   EXPECT_TRUE(matnKorinishi->isReadOnly());
+  EXPECT_TRUE(QFontInfo(matnKorinishi->font()).fixedPitch()) << "columns of the licence texts line up";
+  EXPECT_TRUE(oyna->grab().save(QString(ZARVO_ARTEFAKTLAR) + "/litsenziyalar_offscreen.png"));
   oyna->close();
   tugmasi("Log faylini ochish…")->click();
   QMessageBox* xabar = nullptr;
@@ -808,6 +819,16 @@ TEST_F(SozlamalarTest, ConnectionTest) {
   tekshir->click();
   kut([&] { return tekshir->isEnabled(); });
   EXPECT_EQ(matn("tekshirNatija").toStdString(), "⚠️ " + LLMXato::of(LLMXato::Tur::javobOqilmadi).xabar());
+
+  // A provider that cannot be reached: the model list under the model field meets the failure
+  // first; the check's answer beside its button says it, and the page says it once.
+  tahrirTugadi("baseURLMaydon", QString::fromStdString(test::closedPortUrl("/v1")));
+  const std::string tarmoq = "⚠️ " + LLMXato::of(LLMXato::Tur::tarmoq).xabar();
+  kut([&] { return matn("modelHolati").toStdString() == tarmoq; });
+  tekshir->click();
+  kut([&] { return tekshir->isEnabled(); });
+  EXPECT_EQ(matn("tekshirNatija").toStdString(), tarmoq);
+  EXPECT_EQ(matn("modelHolati").toStdString(), "");
 }
 
 TEST_F(SozlamalarTest, PlainHttpAddressIsKeptOnlyAfterTheUserAgrees) {
@@ -844,6 +865,59 @@ TEST_F(SozlamalarTest, PlainHttpAddressIsKeptOnlyAfterTheUserAgrees) {
   EXPECT_FALSE(korinadi("ochiqOgohlantirish"));
   EXPECT_EQ(sahifa->findChild<QMessageBox*>("ochiqSavol"), nullptr);
   EXPECT_EQ(LLMSozlama::baseURL(), pr.server.url("/v1"));
+}
+
+// ---- The sheet from the keyboard and for screen readers ----
+
+// Every showing starts scrolled to the top with the keyboard on the first control, wherever the
+// last showing left them.
+TEST_F(SozlamalarTest, EveryShowingStartsOnTheFirstControlAtTheTop) {
+  och();
+  QTest::mouseClick(w<BosiladiganYozuv>("qoshimchaLink"), Qt::LeftButton);
+  QApplication::processEvents();
+  QWidget* birinchi = w<QWidget>("hotkeyTugma");
+  EXPECT_EQ(sheet->focusWidget(), birinchi);
+  for (auto* b : sheet->findChildren<QPushButton*>()) {
+    if (b->text() != "Log faylini ochish…") continue;
+    b->setFocus();
+    sahifa->ensureWidgetVisible(b);
+  }
+  ASSERT_NE(sheet->focusWidget(), birinchi);
+  ASSERT_GT(sahifa->verticalScrollBar()->value(), 0) << "the advanced block makes the page scroll";
+  yop();
+  och();
+  EXPECT_EQ(sheet->focusWidget(), birinchi);
+  EXPECT_EQ(sahifa->verticalScrollBar()->value(), 0);
+}
+
+// Every control of the sheet, the advanced block and its AI part included, is announced by words
+// (the label beside it), not by its object name or, for a list, only the value it shows.
+TEST_F(SozlamalarTest, EveryControlIsNamedInWords) {
+  och();
+  QTest::mouseClick(w<BosiladiganYozuv>("qoshimchaLink"), Qt::LeftButton);
+  provayder("custom");
+  EXPECT_EQ(test::unnamedControls(sheet.get()), "");
+  EXPECT_EQ(w<QComboBox>("micPopup")->accessibleName(), "Mikrofon");
+  EXPECT_EQ(w<Tugmacha>("diagnostikaSwitch")->accessibleName(), "Diagnostika rejimi (24 soat)");
+}
+
+// The insert-mode list is as wide as its longest choice (and no narrower than designed), inside the
+// sheet.
+TEST_F(SozlamalarTest, TheInsertModeListFitsItsLongestChoice) {
+  och();
+  QTest::mouseClick(w<BosiladiganYozuv>("qoshimchaLink"), Qt::LeftButton);
+  QApplication::processEvents();
+  auto* mode = w<QComboBox>("modePopup");
+  EXPECT_GE(mode->width(), 240);
+  for (int i = 0; i < mode->count(); ++i) {
+    QStyleOptionComboBox opt;
+    opt.initFrom(mode);
+    const QFontMetrics fm(mode->font());
+    const QSize matn(fm.horizontalAdvance(mode->itemText(i)), fm.height());
+    EXPECT_GE(mode->width(), mode->style()->sizeFromContents(QStyle::CT_ComboBox, &opt, matn, mode).width())
+        << mode->itemText(i).toStdString();
+  }
+  EXPECT_LE(mode->mapTo(sheet.get(), QPoint(mode->width(), 0)).x(), sheet->width() - 24);
 }
 
 TEST(OchiqManzil, OnlyPlainHttpToAnotherHostIsInTheClear) {

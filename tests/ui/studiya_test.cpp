@@ -24,6 +24,7 @@
 #include "studio/hujjat_ombori.h"
 #include "studio/studiya_qoidalari.h"
 #include "support/temp_home.h"
+#include "accessible_names.h"
 #include "tab_order.h"
 #include "ui/vidjetlar/hover_quti.h"
 #include "ui/studiya/studiya_vc.h"
@@ -659,13 +660,15 @@ TEST_F(Studiya, TabSahifaTartibida) {
   auto yol = test::tabWalk(vc->findChild<QWidget*>("zona")->focusProxy());
   EXPECT_EQ(yol.size(), 3u) << test::stopNames(yol);
   EXPECT_EQ(test::readingOrderBreak(yol), "") << test::stopNames(yol);
+  EXPECT_EQ(test::unnamedControls(vc.get()), "");
 
   vc->hujjatniOch(a);
   vc->faylniQabulQil("/tmp/c.mp3");
   yol = test::tabWalk(vc->findChild<QWidget*>("orqaga"));
   EXPECT_EQ(test::stopNames(yol),
-            "«‹ Audio» «matnView» «Nusxa olish» «Saqlash…» «Tarjima qilish  ⌄» «Matnni yaxshilash  ⌄» «Bekor qilish»");
+            "«‹ Audio» «Hujjat matni» «Nusxa olish» «Saqlash…» «Tarjima qilish  ⌄» «Matnni yaxshilash  ⌄» «Bekor qilish»");
   EXPECT_EQ(test::readingOrderBreak(yol), "") << test::stopNames(yol);
+  EXPECT_EQ(test::unnamedControls(vc.get()), "");
 }
 
 TEST_F(Studiya, IshVaAmalBittaStripda) {

@@ -19,6 +19,7 @@
 #include "ui/oyna/asosiy_oyna.h"
 #include "support/temp_home.h"
 #include "sahta_bolimlar.h"
+#include "accessible_names.h"
 #include "tab_order.h"
 
 namespace zarvo {
@@ -210,6 +211,7 @@ TEST(TarjimaVC, TabBolimTartibida) {
     const auto yol = test::tabWalk(birinchi);
     EXPECT_GE(yol.size(), 4u) << test::stopNames(yol);
     EXPECT_EQ(test::readingOrderBreak(yol), "") << test::stopNames(yol);
+    EXPECT_EQ(test::unnamedControls(vc.get()), "");
   }
 }
 

@@ -256,6 +256,10 @@ void AsosiyOyna::qur() {
   for (Bolim b : Bolimlar::allCases())
     amallar.bolimlar.push_back({QString::fromStdString(Bolimlar::nom(b)), static_cast<int>(b)});
   Menyu::qur(*oyna_->menuBar(), amallar);
+  // Qt's own overflow buttons of the two bars show only when their items do not fit; a screen
+  // reader would otherwise read their object names.
+  if (auto* b = asboblar->findChild<QToolButton*>("qt_toolbar_ext_button")) b->setAccessibleName("Sigʻmagan tugmalar");
+  if (auto* b = oyna_->menuBar()->findChild<QToolButton*>("qt_menubar_ext_button")) b->setAccessibleName("Sigʻmagan menyular");
 
   if (kutayotganYangilanish_) konteyner_->yangilanishKorsat(*kutayotganYangilanish_);
 

@@ -110,9 +110,11 @@ AsosiySozlamalar::AsosiySozlamalar(HotKeyConfig joriy, Qismlari q, QWidget* ota)
     guruh->setSpacing(6);
     auto* qator = new QHBoxLayout;
     qator->setSpacing(16);
-    qator->addWidget(U::yozuv("Mikrofon", 17, QFont::Normal, U::matn, this), 1);
+    auto* yozuv = U::yozuv("Mikrofon", 17, QFont::Normal, U::matn, this);
+    qator->addWidget(yozuv, 1);
     micPopup_ = new QComboBox(this);
     micPopup_->setObjectName("micPopup");
+    nameAfter(micPopup_, yozuv);
     micPopup_->setFixedWidth(280);
     micPopup_->setFont(U::f(13));
     connect(micPopup_, &QComboBox::activated, this, [this](int i) { micChanged(i); });

@@ -17,6 +17,7 @@
 #include "core/notifications.h"
 #include "core/vumra_log.h"
 #include "net/http_client.h"
+#include "ui/sozlamalar/sozlamalar_qurilish.h"
 #include "ui/vidjetlar/focus_handover.h"
 #include "ui/vidjetlar/xabar_oynasi.h"
 
@@ -51,7 +52,8 @@ LlmSozlamalari::LlmSozlamalari(Qismlari qismlar, QWidget* ota) : SozlamalarSahif
   l->setContentsMargins(0, 0, 0, 0);
   l->setSpacing(10);
 
-  l->addWidget(U::yozuv("Sunʼiy intellekt (ixtiyoriy)", 16, QFont::Normal, U::matn, this));
+  auto* sarlavha = U::yozuv("Sunʼiy intellekt (ixtiyoriy)", 16, QFont::Normal, U::matn, this);
+  l->addWidget(sarlavha);
   auto* izoh = U::yozuv(
       "Kalit qoʻshsangiz, matnni tozalash va xulosa qilish qoʻshiladi. Ilova busiz ham toʻliq ishlaydi.", 14,
       QFont::Normal, U::matn2, this);
@@ -62,6 +64,8 @@ LlmSozlamalari::LlmSozlamalari(Qismlari qismlar, QWidget* ota) : SozlamalarSahif
   provayderQator->setSpacing(10);
   provayderPopup_ = new QComboBox(this);
   provayderPopup_->setObjectName("provayderPopup");
+  // The block's heading is the provider list's label.
+  nameAfter(provayderPopup_, sarlavha);
   provayderPopup_->setFixedWidth(180);
   provayderPopup_->setFont(U::f(13));
   provayderPopup_->addItem("— tanlanmagan —");
@@ -72,6 +76,7 @@ LlmSozlamalari::LlmSozlamalari(Qismlari qismlar, QWidget* ota) : SozlamalarSahif
   kalitMaydon_->setObjectName("kalitMaydon");
   kalitMaydon_->setEchoMode(QLineEdit::Password);
   kalitMaydon_->setPlaceholderText("API kalit");
+  kalitMaydon_->setAccessibleName(kalitMaydon_->placeholderText());
   kalitMaydon_->setFont(U::f(13));
   connect(kalitMaydon_, &QLineEdit::editingFinished, this, [this] { tahrirTugadi(); });
   provayderQator->addWidget(kalitMaydon_, 1);
@@ -85,6 +90,7 @@ LlmSozlamalari::LlmSozlamalari(Qismlari qismlar, QWidget* ota) : SozlamalarSahif
   baseURLMaydon_ = new QLineEdit(xosQator_);
   baseURLMaydon_->setObjectName("baseURLMaydon");
   baseURLMaydon_->setPlaceholderText("Base URL");
+  baseURLMaydon_->setAccessibleName(baseURLMaydon_->placeholderText());
   baseURLMaydon_->setFont(U::f(13));
   connect(baseURLMaydon_, &QLineEdit::editingFinished, this, [this] { tahrirTugadi(); });
   connect(baseURLMaydon_, &QLineEdit::textChanged, this,
@@ -99,7 +105,8 @@ LlmSozlamalari::LlmSozlamalari(Qismlari qismlar, QWidget* ota) : SozlamalarSahif
 
   auto* modelQator = new QHBoxLayout;
   modelQator->setSpacing(10);
-  modelQator->addWidget(U::yozuv("Model", 16, QFont::Normal, U::matn, this));
+  auto* modelYozuv = U::yozuv("Model", 16, QFont::Normal, U::matn, this);
+  modelQator->addWidget(modelYozuv);
   modelCombo_ = new QComboBox(this);
   modelCombo_->setObjectName("modelCombo");
   modelCombo_->setEditable(true);
@@ -107,6 +114,7 @@ LlmSozlamalari::LlmSozlamalari(Qismlari qismlar, QWidget* ota) : SozlamalarSahif
   modelCombo_->setMaxVisibleItems(12);
   modelCombo_->setFont(U::f(13));
   modelCombo_->lineEdit()->setPlaceholderText("model nomi");
+  nameAfter(modelCombo_, modelYozuv);
   connect(modelCombo_->lineEdit(), &QLineEdit::editingFinished, this, [this] { llmniSaqla(); });
   connect(modelCombo_, &QComboBox::activated, this, [this](int) {
     // The text follows the choice only after this signal.
@@ -383,6 +391,8 @@ void LlmSozlamalari::ulanishniTekshir() {
       VumraLog::write("sozlamalar: ulanish tekshiruvi — " + natija);
       if (!zaif) return;
       zaif->tekshirNatija_->setText(q(natija));
+      // The same failure the model list met is said once, beside the button that asked.
+      if (zaif->modelHolati_->text() == zaif->tekshirNatija_->text()) zaif->modelHolati_->clear();
       zaif->tekshirTugma_->setEnabled(true);
       // The result may take more lines than the wait did.
       if (hasFocusWithin(zaif->tekshirNatija_)) scrollIntoView(zaif->tekshirNatija_);

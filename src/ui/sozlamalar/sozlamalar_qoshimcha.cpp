@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QFontDatabase>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -68,11 +70,16 @@ QoshimchaSozlamalar::QoshimchaSozlamalar(Qismlari q, SozlamalarSahifasi* ai, QWi
 
   modePopup_ = new QComboBox(this);
   modePopup_->setObjectName("modePopup");
-  modePopup_->setFixedWidth(240);
   modePopup_->setFont(U::f(13));
+  modePopup_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   for (InsertMode m : InsertModes::allCases()) modePopup_->addItem(QString::fromStdString(InsertModes::label(m)));
+  // The designed 240 px at the least, and never narrower than its longest choice in this desktop's
+  // font: the label beside it wraps instead.
+  modePopup_->setMinimumWidth(std::max(240, modePopup_->sizeHint().width()));
   connect(modePopup_, &QComboBox::activated, this, [this](int i) { modeOzgardi(i); });
-  l->addLayout(teng(U::yozuv("Matn kiritish usuli", 16, QFont::Normal, U::matn, this), modePopup_));
+  auto* modeYozuv = U::yozuv("Matn kiritish usuli", 16, QFont::Normal, U::matn, this);
+  modeYozuv->setWordWrap(true);
+  l->addLayout(teng(modeYozuv, modePopup_));
 
   apostrofSwitch_ = new Tugmacha(this);
   apostrofSwitch_->setObjectName("apostrofSwitch");
@@ -178,6 +185,8 @@ void QoshimchaSozlamalar::litsenziyalarniOch() {
   oyna->resize(620, 520);
   auto* matn = new QPlainTextEdit(QString::fromUtf8(f.readAll()), oyna);
   matn->setReadOnly(true);
+  // The licence texts line up their tables and lists in columns.
+  matn->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   matn->setTabChangesFocus(true);
   auto* tugmalar = new QDialogButtonBox(QDialogButtonBox::Close, oyna);
   tugmalar->button(QDialogButtonBox::Close)->setText("Yopish");

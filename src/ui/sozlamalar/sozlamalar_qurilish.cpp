@@ -21,7 +21,13 @@ QSize SahifaHujjati::minimumSizeHint() const {
   return {layout() ? layout()->minimumSize().width() : 0, 0};
 }
 
-QHBoxLayout* teng(QWidget* yozuv, QWidget* boshqaruv) {
+void nameAfter(QWidget* boshqaruv, QLabel* yozuv) {
+  boshqaruv->setAccessibleName(yozuv->text());
+  yozuv->setBuddy(boshqaruv);
+}
+
+QHBoxLayout* teng(QLabel* yozuv, QWidget* boshqaruv) {
+  nameAfter(boshqaruv, yozuv);
   auto* qator = new QHBoxLayout;
   qator->setSpacing(16);
   qator->addWidget(yozuv, 0, Qt::AlignVCenter);

@@ -32,8 +32,13 @@ class SahifaHujjati final : public QWidget {
   QSize minimumSizeHint() const override;
 };
 
-// label, flexible space, control; centred vertically, spacing 16.
-QHBoxLayout* teng(QWidget* yozuv, QWidget* boshqaruv);
+// label, flexible space, control; centred vertically, spacing 16. The control is named after the
+// label (nameAfter).
+QHBoxLayout* teng(QLabel* yozuv, QWidget* boshqaruv);
+
+// Gives a control without words of its own (a switch, a list, a field) the text of the label beside
+// it as the name screen readers announce, and makes it the label's buddy.
+void nameAfter(QWidget* boshqaruv, QLabel* yozuv);
 
 // Sets the label's text colour.
 void rangBer(QLabel* l, const QColor& rang);

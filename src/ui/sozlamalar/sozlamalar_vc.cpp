@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QHideEvent>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QVBoxLayout>
 #include <string>
@@ -82,6 +83,15 @@ void SozlamalarVC::showEvent(QShowEvent* e) {
   if (e->spontaneous()) return;
   asosiy_->korsatiladi();
   qoshimcha_->korsatiladi();
+  // Every showing starts at the top with the keyboard on the first control, not where the last one
+  // was left (Return there could run "Yangilash" or open the log).
+  for (QWidget* w = hujjat_->nextInFocusChain(); w != hujjat_; w = w->nextInFocusChain()) {
+    if (hujjat_->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(hujjat_)) {
+      w->setFocus(Qt::OtherFocusReason);
+      break;
+    }
+  }
+  verticalScrollBar()->setValue(0);
 }
 
 void SozlamalarVC::hideEvent(QHideEvent* e) {

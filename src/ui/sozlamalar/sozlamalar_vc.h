@@ -5,7 +5,8 @@
 //
 // The page takes its parts as children and tells each when the sheet shows and hides (a show or hide
 // that the desktop causes, such as a minimised window, is not one). The advanced part stays open or
-// closed across showings. Made once by the main window and kept; main thread only.
+// closed across showings; every showing starts scrolled to the top with the keyboard on the page's
+// first control. Made once by the main window and kept; main thread only.
 #pragma once
 
 #include <QScrollArea>
@@ -39,7 +40,6 @@ class SozlamalarVC final : public QScrollArea {
   // The height the page's content wants at a page width of en.
   int hujjatBalandligi(int en) const;
 
-  bool qoshimchaOchiq() const { return qoshimchaOchiq_; }
   AsosiySozlamalar* asosiy() const { return asosiy_; }
   QWidget* hujjat() const { return hujjat_; }
 

@@ -105,6 +105,7 @@ void StudiyaVC::qurMatn(QWidget* sahifa) {
 
   matnView_ = new SahifaMatni(sahifa);
   matnView_->setObjectName("matnView");
+  matnView_->setAccessibleName("Hujjat matni");
   matnView_->setAcceptRichText(false);
   matnView_->setUndoRedoEnabled(true);
   matnView_->setFrameShape(QFrame::NoFrame);

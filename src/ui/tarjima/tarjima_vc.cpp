@@ -138,8 +138,17 @@ TarjimaVC::TarjimaVC(Qismlar qismlar, QWidget* ota)
 
   tilQutisiniQur(manbaTil_, manbaKalit, Til::uz);
   tilQutisiniQur(maqsadTil_, maqsadKalit, Til::ru);
+  // The boxes and panes have no label beside them: a screen reader says what each is. A language
+  // box is read by the label it is the buddy of (its own name is the language it shows), here one
+  // that is never shown.
+  for (auto [quti, nom] : {std::pair{manbaTil_, "Qaysi tildan"}, std::pair{maqsadTil_, "Qaysi tilga"}}) {
+    auto* yorliq = new QLabel(nom, this);
+    yorliq->hide();
+    yorliq->setBuddy(quti);
+  }
 
   auto* almashtir = U::ikkilamchiTugma("⇄", [this] { tillarniAlmashtir(); }, 30, 16);
+  almashtir->setAccessibleName("Tillarni almashtirish");
   auto* tilQatori = new QHBoxLayout;
   tilQatori->setSpacing(10);
   tilQatori->addWidget(manbaTil_, 0, Qt::AlignVCenter);
@@ -148,7 +157,9 @@ TarjimaVC::TarjimaVC(Qismlar qismlar, QWidget* ota)
   tilQatori->addStretch(1);
 
   manbaView_->setObjectName("manbaView");
+  manbaView_->setAccessibleName("Tarjima qilinadigan matn");
   natijaView_->setObjectName("natijaView");
+  natijaView_->setAccessibleName("Tarjima natijasi");
   QWidget* manbaPane = matnMaydoni(manbaView_, false);
   QWidget* natijaPane = matnMaydoni(natijaView_, true);
   connect(manbaView_, &QTextEdit::textChanged, this, [this] { kiritishHolatiniYangila(); });

@@ -6,7 +6,7 @@
 // else a top-level window centred on the screen), brings it forward and starts an attempt unless
 // one runs, the last one failed, or this build cannot install the model at all. States:
 //   connecting   "Ulanmoqda…", moving bar, "Bekor qilish";
-//   waiting      the host cannot be reached: the status line says the download goes on by itself
+//   waiting      the machine is offline: the status line says the download goes on by itself
 //                once the network is back; the bar stands still; "Bekor qilish" stays;
 //   downloading  the bar and "<held> / <total>" (with "  ·  <speed>/s" when the look asks for it);
 //   finishing    the look's text for the check or unpacking, moving bar; the button is disabled
