@@ -21,7 +21,9 @@
 // thread. Blocking; any thread.
 //
 // `tartib` narrows it further: tashlanadiganQismlar leading path pieces are dropped from every
-// member name (as tar's --strip-components does; members left without a name are skipped), and
+// member name (as tar's --strip-components does, a "." counting as a piece, so that "./model.bin"
+// of an archive packed from inside its folder becomes "model.bin"; members left without a name are
+// skipped), and
 // without havolalar a symbolic link member is refused too, so only files and folders come out;
 // yozuvlarChegarasi caps the headers (members, long-name and pax records alike) plus the folders
 // the unpacking makes, those named by members and those on the way to them.

@@ -246,6 +246,10 @@ std::vector<Hujjat> HujjatOmbori::royxat() const {
   return natija;
 }
 
+void HujjatOmbori::listInBackground(std::function<void(std::vector<Hujjat>)> tayyor) {
+  navbat_.async([this, tayyor = std::move(tayyor)] { tayyor(royxat()); });
+}
+
 void HujjatOmbori::sweepLeftovers() const {
   const Path& root = ildiz_;
   std::error_code ec;

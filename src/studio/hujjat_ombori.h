@@ -14,9 +14,10 @@
 // "Xato nomi: <name>" for a refused name, fayl with the system's description for a file-system
 // failure (missing, unreadable or not UTF-8 for a reader).
 //
-// saveTextInBackground and saveResultInBackground hand a write to the store's own thread, in order;
-// a failure is logged and handed to the caller's callback on that thread. Destroying the store waits
-// until every write handed over has been made, so nothing is lost to quitting.
+// saveTextInBackground and saveResultInBackground hand a write to the store's own thread, in order,
+// and listInBackground a listing; a failed write is logged and handed to the caller's callback on
+// that thread. Destroying the store waits until every write handed over has been made, so nothing
+// is lost to quitting.
 #pragma once
 
 #include <filesystem>
@@ -105,6 +106,9 @@ class HujjatOmbori {
   // "hujjat.json" is skipped; one whose record's id is not its folder's name is skipped with a log
   // line. Never fails: no root gives an empty list.
   std::vector<Hujjat> royxat() const;
+  // royxat() on the store's thread, after the writes handed over before it; returns at once and
+  // hands the list to tayyor on that thread. For a library too large to read on the main thread.
+  void listInBackground(std::function<void(std::vector<Hujjat>)> tayyor);
 
   // Removes the document's folder with its contents; a refused id removes nothing.
   Natija<void> ochir(std::string_view id) const;

@@ -185,6 +185,8 @@ TEST_F(KlaviaturaE2E, StudioSectionWalk) {
   const std::string id = hujjat->id;
   ishgaTushir();
   test::tugmalarBos({XK_Control_L, XK_2});
+  // The list is read off the main thread; Tab passes over it while it is empty.
+  ASSERT_TRUE(test::logdaKut("studiya roʻyxati: 1 qator")) << test::logMatni();
   ASSERT_EQ(tabBilan("Sozlamalar").back(), "QToolButton «Sozlamalar»");
   EXPECT_EQ(tab(), "QPushButton «Fayl tanlash»");
   rasm("klaviatura-fayl-tanlash.png");
@@ -195,7 +197,7 @@ TEST_F(KlaviaturaE2E, StudioSectionWalk) {
   EXPECT_EQ(bos({XK_Escape}), "QPushButton «Fayl tanlash»");
   ASSERT_TRUE(test::waitFor([&] { return test::oynaNomlari().size() == oynalar; }, 10));
 
-  EXPECT_EQ(tab(), "zarvo::HoverQuti «suhbat.mp3»");
+  EXPECT_EQ(tab(), "zarvo::HujjatRoyxati «suhbat.mp3»");
   rasm("klaviatura-hujjat-qatori.png");
   // Return opens the document with the keyboard in its text: no stop on the way.
   ASSERT_EQ(bos({XK_Return}), "QTextEdit «Hujjat matni»");
@@ -212,11 +214,11 @@ TEST_F(KlaviaturaE2E, StudioSectionWalk) {
   EXPECT_EQ(bos({XK_Control_L, XK_Shift_L, XK_Tab}), "zarvo::BosiladiganYozuv «‹ Audio»");
   rasm("klaviatura-orqaga.png");
   // Back on the list, the keyboard is on the document's row.
-  EXPECT_EQ(bos({XK_space}), "zarvo::HoverQuti «suhbat.mp3»");
+  EXPECT_EQ(bos({XK_space}), "zarvo::HujjatRoyxati «suhbat.mp3»");
   EXPECT_EQ(orqaga(), "QPushButton «Fayl tanlash»");
 
   // "Tarjima qilish" hands the text to the translation section with the keyboard in the target pane.
-  ASSERT_EQ(tab(), "zarvo::HoverQuti «suhbat.mp3»");
+  ASSERT_EQ(tab(), "zarvo::HujjatRoyxati «suhbat.mp3»");
   ASSERT_EQ(bos({XK_Return}), "QTextEdit «Hujjat matni»");
   ASSERT_EQ(bos({XK_Control_L, XK_Tab}), "QPushButton «Nusxa olish»");
   ASSERT_EQ(tabBilan("Tarjima qilish").back(), "QPushButton «Tarjima qilish  ⌄»");
@@ -335,7 +337,8 @@ TEST_F(KlaviaturaE2E, AiActionAndConnectionCheckKeepTheKeyboardOnTheResult) {
   ishgaTushir();
 
   test::tugmalarBos({XK_Control_L, XK_2});
-  ASSERT_EQ(tabBilan("suhbat.mp3").back(), "zarvo::HoverQuti «suhbat.mp3»");
+  ASSERT_TRUE(test::logdaKut("studiya roʻyxati: 1 qator")) << test::logMatni();
+  ASSERT_EQ(tabBilan("suhbat.mp3").back(), "zarvo::HujjatRoyxati «suhbat.mp3»");
   ASSERT_EQ(bos({XK_Return}), "QTextEdit «Hujjat matni»");
   ASSERT_EQ(bos({XK_Control_L, XK_Tab}), "QPushButton «Nusxa olish»");
   ASSERT_EQ(tabBilan("Matnni yaxshilash").back(), "QPushButton «Matnni yaxshilash  ⌄»");

@@ -1,12 +1,14 @@
 // The studio section of the built application under the test X server: a stored document in the
 // list and on its own page (pictures under <build>/artefacts, layout numbers read from them), a
-// file handed to the studio by a second copy, which the job refuses with an alert, and a file job
-// run to its end by the real engine of the test mode.
+// library of ten thousand documents shown and quit, a file handed to the studio by a second copy,
+// which the job refuses with an alert, and a file job run to its end by the real engine of the
+// test mode.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
 #include <QColor>
 #include <QImage>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -18,6 +20,7 @@
 #include "platform/x11/x11_test_clients.h"
 #include "core/yollar.h"
 #include "studio/hujjat_ombori.h"
+#include "studio/kutubxona_yasash.h"
 
 namespace zarvo {
 namespace {
@@ -112,6 +115,27 @@ TEST_F(StudiyaE2E, ListPageAndDocumentPage) {
   // "Nusxa olish" is the blue button 20 from the left, 44 high, centred in the bar.
   EXPECT_EQ(sahifa.pixel(24, H - 38), rgb(0x0A6CFF));
   EXPECT_EQ(sahifa.pixel(18, H - 38), rgb(0xFAFAFB));
+}
+
+// A library of ten thousand documents: the list shows with the newest on top, in the same rows as
+// a short one, and the application ends promptly on SIGTERM with the list on screen.
+TEST_F(StudiyaE2E, TenThousandDocumentsOpenAndQuitPromptly) {
+  test::kutubxonaYasa(Yollar::hujjatlar(), 10000);
+  ishgaTushir();
+  test::tugmalarBos({XK_Control_L, XK_2});
+  const QImage royxat = rasm("studiya-10000-hujjat.png", [](const QImage& r) { return qatorTepasi(r) >= 0; });
+  ASSERT_FALSE(royxat.isNull());
+  EXPECT_TRUE(test::logdaKut("studiya roʻyxati: 10000 qator, birinchisi «hujjat-9999.mp3»")) << test::logMatni();
+  const int qatorY = qatorTepasi(royxat);
+  EXPECT_EQ(tikUzunlik(royxat, royxat.width() / 2, qatorY, rgb(0xF7F7F9)), 60);
+  // The next row 8 below.
+  EXPECT_EQ(royxat.pixel(royxat.width() / 2, qatorY + 64), rgb(0xFFFFFF));
+  EXPECT_EQ(tikUzunlik(royxat, royxat.width() / 2, qatorY + 68, rgb(0xF7F7F9)), 60);
+
+  ::kill(ilova_->pid(), SIGTERM);
+  const auto holat = ilova_->tugashiniKut();
+  ASSERT_TRUE(holat) << "still running after SIGTERM";
+  EXPECT_EQ(*holat, 0);
 }
 
 // Files forwarded by a second copy reach the studio: one that is not media ends in the job's alert,

@@ -15,6 +15,7 @@
 #include "ui/vidjetlar/bosiladigan_yozuv.h"
 #include "ui/vidjetlar/tugmacha.h"
 #include "ui/diktovka/yozish_kartasi.h"
+#include "ui/studiya/hujjat_royxati.h"
 
 namespace zarvo {
 namespace {
@@ -51,6 +52,14 @@ TEST(Klaviatura, OwnControlsTakeTabReturnSpaceAndShowTheRing) {
          q->setOnBos([&n] { ++n; });
          return q;
        }},
+      {"HujjatRoyxati",
+       [](QWidget* o, int& n) {
+         auto* r = new HujjatRoyxati(o);
+         r->setFixedSize(300, 60);
+         r->toldir({Hujjat{"A", "suhbat.mp3", "/tmp/suhbat.mp3", 95, 0}}, 0);
+         r->onOch = [&n](const Hujjat&) { ++n; };
+         return r;
+       }},
       {"BosiladiganYozuv",
        [](QWidget* o, int& n) {
          auto* y = new BosiladiganYozuv("‹ Audio", U::kok, 16, QFont::Medium, o);
@@ -75,7 +84,10 @@ TEST(Klaviatura, OwnControlsTakeTabReturnSpaceAndShowTheRing) {
     oldingi->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(oldingi->hasFocus());
 
-    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+    // The click lands where a real one does: on the innermost widget under the pointer.
+    const QPoint orta = w->rect().center();
+    QWidget* ostida = w->childAt(orta);
+    QTest::mouseClick(ostida ? ostida : w, Qt::LeftButton, {}, ostida ? ostida->mapFrom(w, orta) : orta);
     EXPECT_EQ(bosildi, 1);
     EXPECT_FALSE(w->hasFocus()) << "a click took the focus";
     const QImage tinch = w->grab().toImage();

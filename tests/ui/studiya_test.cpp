@@ -13,23 +13,27 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <thread>
 
 #include "core/atomic_file.h"
 #include "core/notifications.h"
 #include "platform/qt/qt_main_queue.h"
 #include "studio/hujjat_ombori.h"
+#include "studio/kutubxona_yasash.h"
 #include "studio/studiya_qoidalari.h"
 #include "support/temp_home.h"
 #include "accessible_names.h"
 #include "tab_order.h"
-#include "ui/vidjetlar/hover_quti.h"
+#include "ui/studiya/hujjat_royxati.h"
 #include "ui/studiya/studiya_vc.h"
 #include "ui/studiya/studiya_vidjetlar.h"
 #include "ui/vidjetlar/bosiladigan_yozuv.h"
+#include "ui/vidjetlar/zarvo_uslub.h"
 
 namespace zarvo {
 namespace {
@@ -218,7 +222,13 @@ class Studiya : public ::testing::Test {
   QWidget* strip() const { return vc->findChild<QWidget*>("progressKonteyner"); }
   QString holat() const { return vc->findChild<QLabel*>("holatYozuvi")->text(); }
   QPushButton* tugma(const char* nom) const { return vc->findChild<QPushButton*>(nom); }
-  int qatorlar() const { return int(vc->findChildren<HoverQuti*>().size()); }
+  HujjatRoyxati* royxat() const { return vc->findChild<HujjatRoyxati*>("hujjatlarRoyxati"); }
+  int qatorlar() const { return int(royxat()->hujjatlar().size()); }
+  // Back to the list page, until the listing read there holds n documents.
+  bool royxatdaKut(int n) {
+    vc->royxatgaQayt();
+    return QTest::qWaitFor([&] { return qatorlar() == n; });
+  }
 
   // A document's text as it is on disk, not as the store gives it.
   std::string diskda(const Hujjat& h, MatnTuri tur) const {
@@ -230,9 +240,20 @@ class Studiya : public ::testing::Test {
   std::atomic<bool> yozishBuziq{false};  // every write of the store fails with "disk toʻla"
   std::atomic<int> matnYozuvlari{0};     // writes of a document's text
   std::atomic<int> asosiyIpdaYozuvlar{0};
+  // While set, a write of the store waits until it is cleared (ushlanganYozuv tells it has begun).
+  std::mutex ushlashMu;
+  std::condition_variable ushlashCv;
+  bool ushla = false, ushlanganYozuv = false;
   HujjatOmbori ombor{dir.path() / "hujjatlar", [this](const fs::path& f, std::string_view data) -> WriteResult {
                        if (f.extension() == ".txt") ++matnYozuvlari;
                        if (std::this_thread::get_id() == asosiyIp) ++asosiyIpdaYozuvlar;
+                       std::unique_lock l(ushlashMu);
+                       if (ushla) {
+                         ushlanganYozuv = true;
+                         ushlashCv.notify_all();
+                         ushlashCv.wait(l, [this] { return !ushla; });
+                       }
+                       l.unlock();
                        if (yozishBuziq) return Error<WriteError>{WriteError::system, "disk toʻla"};
                        return hujjatFayliniYoz(f, data);
                      }};
@@ -275,7 +296,7 @@ TEST_F(Studiya, RadlarHechNarsaniOzgartirmaydi) {
 
 TEST_F(Studiya, IshTayyorBolgachHujjatOchiladi) {
   vc->findChild<QWidget*>("royxatKorinish")->show();
-  EXPECT_TRUE(vc->findChild<QLabel*>("bosYozuv")->isVisible());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return vc->findChild<QLabel*>("bosYozuv")->isVisible(); }));
   EXPECT_EQ(qatorlar(), 0);
 
   tanlanadi = fs::path("/tmp/suhbat.mp3");
@@ -299,6 +320,59 @@ TEST_F(Studiya, IshTayyorBolgachHujjatOchiladi) {
   EXPECT_FALSE(vc->findChild<QLabel*>("bosYozuv")->isVisible());
   EXPECT_EQ(qatorlar(), 1);
   EXPECT_EQ(vc->joriy(), h);
+}
+
+// A library of any size is read off the main thread and painted, not built: the section shows at
+// once with the rows it read last while the store's thread is busy, and the fresh listing adds no
+// widget for any of its documents.
+TEST_F(Studiya, KattaKutubxonaFondaOqiladiVidjetlarOsmaydi) {
+  ASSERT_TRUE(QTest::qWaitFor([&] { return vc->findChild<QLabel*>("bosYozuv")->isVisible(); }));
+  const auto vidjetlar = vc->findChildren<QWidget*>().size();
+  constexpr int kN = 300;
+  test::kutubxonaYasa(ombor.ildiz(), kN);
+  {
+    std::unique_lock l(ushlashMu);
+    ushla = true;
+  }
+  // The store's thread is held inside this write: the listing the showing asks for waits behind it.
+  ombor.saveResultInBackground(ombor.royxat().front().id, "tozalash", "x");
+  {
+    std::unique_lock l(ushlashMu);
+    ushlashCv.wait(l, [this] { return ushlanganYozuv; });
+  }
+  vc->hide();
+  vc->show();
+  EXPECT_EQ(qatorlar(), 0);
+  {
+    std::unique_lock l(ushlashMu);
+    ushla = false;
+  }
+  ushlashCv.notify_all();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return qatorlar() == kN; }));
+  EXPECT_FALSE(vc->findChild<QLabel*>("bosYozuv")->isVisible());
+  EXPECT_EQ(vc->findChildren<QWidget*>().size(), vidjetlar);
+}
+
+// A row rests in the panel colour, takes the hover colour under the pointer and the clear colour
+// once the pointer has left it, until the list is read again.
+TEST_F(Studiya, QatorRangiSichqonchaBilan) {
+  hujjat("/tmp/a.mp3", "a");
+  ASSERT_TRUE(royxatdaKut(1));
+  HujjatRoyxati* r = royxat();
+  const QRect qator = r->visualRect(r->model()->index(0, 0));
+  // A point of the box between its rounded corners and its texts.
+  const QPoint nuqta = qator.topLeft() + QPoint(6, 30);
+  auto rang = [&] { return vc->grab().toImage().pixelColor(r->viewport()->mapTo(vc.get(), nuqta)); };
+  EXPECT_EQ(rang(), U::panel);
+  QTest::mouseMove(r->viewport(), nuqta);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return r->ustida(0); }));
+  EXPECT_EQ(rang(), U::qatorHover);
+  QTest::mouseMove(vc->findChild<QWidget*>("zona"), QPoint(5, 5));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return r->tark(0); }));
+  EXPECT_EQ(rang(), U::oq);
+  ASSERT_TRUE(royxatdaKut(1));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !r->tark(0); }));
+  EXPECT_EQ(rang(), U::panel);
 }
 
 TEST_F(Studiya, BekorQilishVaXato) {
@@ -621,6 +695,7 @@ TEST_F(Studiya, KlaviaturaIshDavomEtganJoygaOtadi) {
   vc->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(vc.get()));
   auto fokus = [] { return QApplication::focusWidget(); };
+  ASSERT_TRUE(royxatdaKut(1));
   vc->hujjatniOch(h);
 
   tugma("yaxshilashTugma")->setFocus();
@@ -632,8 +707,9 @@ TEST_F(Studiya, KlaviaturaIshDavomEtganJoygaOtadi) {
 
   QTest::keyClick(vc->findChild<BosiladiganYozuv*>("orqaga"), Qt::Key_Return);
   ASSERT_FALSE(vc->matnSahifasidami());
-  ASSERT_TRUE(fokus());
-  EXPECT_EQ(fokus()->objectName().toStdString(), "hujjat:" + h.id);
+  ASSERT_EQ(fokus(), royxat());
+  ASSERT_TRUE(royxat()->joriyHujjat());
+  EXPECT_EQ(royxat()->joriyHujjat()->id, h.id);
   QTest::keyClick(fokus(), Qt::Key_Return);
   EXPECT_TRUE(vc->matnSahifasidami());
   EXPECT_EQ(fokus(), matn());
@@ -646,19 +722,18 @@ TEST_F(Studiya, KlaviaturaIshDavomEtganJoygaOtadi) {
   EXPECT_EQ(fokus(), vc->findChild<QWidget*>("zona")->focusProxy());
 }
 
-// Tab walks both pages in reading order: the file button and the rows; the back link, the text,
-// the bottom bar left to right and the strip below it.
+// Tab walks both pages in reading order: the file button and the list (one stop for all its rows,
+// which the arrow keys walk); the back link, the text, the bottom bar left to right and the strip
+// below it.
 TEST_F(Studiya, TabSahifaTartibida) {
   ai = true;
   const Hujjat a = hujjat("/tmp/a.mp3", "a");
   hujjat("/tmp/b.mp3", "b");
   vc->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(vc.get()));
-  vc->royxatgaQayt();
-  // The rows the list has just made show at the next turn of the loop.
-  QApplication::processEvents();
+  ASSERT_TRUE(royxatdaKut(2));
   auto yol = test::tabWalk(vc->findChild<QWidget*>("zona")->focusProxy());
-  EXPECT_EQ(yol.size(), 3u) << test::stopNames(yol);
+  EXPECT_EQ(yol.size(), 2u) << test::stopNames(yol);
   EXPECT_EQ(test::readingOrderBreak(yol), "") << test::stopNames(yol);
   EXPECT_EQ(test::unnamedControls(vc.get()), "");
 
@@ -776,7 +851,7 @@ TEST_F(Studiya, SahifalarOlchamlari) {
   const Hujjat h = hujjat("/tmp/uzun nomli suhbat yozuvi.mp3", "birinchi gap. ikkinchi gap");
   hujjat("/tmp/ikkinchi.wav", "salom");
   vc->resize(820, 640);
-  vc->royxatgaQayt();
+  ASSERT_TRUE(royxatdaKut(2));
   QApplication::processEvents();
   QWidget* ildiz = vc.get();
   const int W = 820, H = 640;
@@ -786,15 +861,19 @@ TEST_F(Studiya, SahifalarOlchamlari) {
   const QRect sarlavha = joyi(vc->findChild<QWidget*>("royxatSarlavhasi"), ildiz);
   EXPECT_EQ(sarlavha.top(), zona.bottom() + 1 + 22);
   EXPECT_EQ(sarlavha.left(), 28);
-  const QRect royxat = joyi(vc->findChild<QWidget*>("royxatAylantirma"), ildiz);
+  const QRect royxat = joyi(this->royxat(), ildiz);
   EXPECT_EQ(royxat.top(), sarlavha.bottom() + 1 + 10);
   EXPECT_EQ(royxat.left(), 28);
   EXPECT_EQ(royxat.right(), W - 28 - 1);
   EXPECT_EQ(royxat.bottom(), H - 24 - 1);
-  const auto qatorlar = vc->findChildren<HoverQuti*>();
-  ASSERT_EQ(qatorlar.size(), 2);
-  EXPECT_EQ(joyi(qatorlar[0], ildiz), QRect(28, royxat.top(), W - 56, 60));
-  EXPECT_EQ(joyi(qatorlar[1], ildiz).top(), royxat.top() + 60 + 8);
+  auto qatorJoyi = [&](int qator) {
+    HujjatRoyxati* r = this->royxat();
+    const QRect q = r->visualRect(r->model()->index(qator, 0));
+    return QRect(r->viewport()->mapTo(ildiz, q.topLeft()), q.size());
+  };
+  // Each row's cell holds its 60 high box and the 8 below it.
+  EXPECT_EQ(qatorJoyi(0), QRect(28, royxat.top(), W - 56, 60 + 8));
+  EXPECT_EQ(qatorJoyi(1).top(), royxat.top() + 60 + 8);
   EXPECT_TRUE(vc->grab().save(QString(ZARVO_ARTEFAKTLAR) + "/studiya_royxat_offscreen.png"));
 
   vc->faylniQabulQil("/tmp/a.mp3");
@@ -804,7 +883,7 @@ TEST_F(Studiya, SahifalarOlchamlari) {
   EXPECT_EQ(strip, QRect(0, H - 48, W, 48));
   EXPECT_EQ(joyi(vc->findChild<QProgressBar*>(), ildiz).left(), 20);
   EXPECT_EQ(joyi(vc->findChild<QProgressBar*>(), ildiz).width(), 260);
-  EXPECT_EQ(joyi(vc->findChild<QWidget*>("royxatAylantirma"), ildiz).bottom(), H - 48 - 24 - 1);
+  EXPECT_EQ(joyi(this->royxat(), ildiz).bottom(), H - 48 - 24 - 1);
   EXPECT_TRUE(vc->grab().save(QString(ZARVO_ARTEFAKTLAR) + "/studiya_progress_offscreen.png"));
   ishBor = false;
   ishlar[0].q.xato({IshXatosi::media, "x"});

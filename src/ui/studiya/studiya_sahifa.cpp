@@ -318,7 +318,7 @@ void StudiyaVC::flushEdit() {
 }
 
 HujjatOmbori::XatoQoli StudiyaVC::saveFailureReporter(std::string id, std::optional<std::string> natijaNomi) {
-  return [tirik = liveness_.watch(), this, id = std::move(id), natijaNomi = std::move(natijaNomi)](
+  return [tirik = tirik_.watch(), this, id = std::move(id), natijaNomi = std::move(natijaNomi)](
              const Error<OmborXatosi>&) {
     postToMain([tirik, this, id, natijaNomi] {
       if (tirik) reportSaveFailure(id, natijaNomi);

@@ -5,18 +5,18 @@
 #include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
-#include <QScrollArea>
 #include <QShowEvent>
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <ctime>
+#include <utility>
 
 #include "ui/vidjetlar/zarvo_uslub.h"
 #include "core/bos_joylar.h"
-#include "ui/vidjetlar/vaqt_format.h"
+#include "core/main_queue.h"
 #include "studio/studiya_qoidalari.h"
 #include "ui/vidjetlar/focus_handover.h"
-#include "ui/vidjetlar/hover_quti.h"
+#include "ui/studiya/hujjat_royxati.h"
 #include "ui/studiya/studiya_ichki.h"
 #include "ui/studiya/studiya_vidjetlar.h"
 
@@ -121,32 +121,20 @@ void StudiyaVC::qurRoyxat(QWidget* sahifa) {
   auto* sarlavha = U::bolimSarlavhasi("Oxirgi fayllar", sahifa);
   sarlavha->setObjectName("royxatSarlavhasi");
 
-  auto* ichki = new QWidget;
-  ichki->setObjectName("qatorlar");
-  qatorlar_ = new QVBoxLayout(ichki);
-  qatorlar_->setContentsMargins(0, 0, 0, 0);
-  qatorlar_->setSpacing(8);
-  bosJoy_ = new QWidget(ichki);
-  auto* bosQatlam = new QVBoxLayout(bosJoy_);
+  royxat_ = new HujjatRoyxati(sahifa);
+  royxat_->setObjectName("hujjatlarRoyxati");
+  royxat_->onOch = [men](const Hujjat& h) {
+    if (men) men->hujjatniOch(h);
+  };
+  // Over the empty list, 32 below its top; hidden until a listing has come back empty.
+  auto* bosQatlam = new QVBoxLayout(royxat_->viewport());
   bosQatlam->setContentsMargins(0, 32, 0, 0);
-  bosYozuv_ = U::yozuv("Hali birorta fayl oʻgirilmagan", 15, QFont::Normal, U::matn3, bosJoy_);
+  bosYozuv_ = U::yozuv("Hali birorta fayl oʻgirilmagan", 15, QFont::Normal, U::matn3, royxat_->viewport());
   bosYozuv_->setObjectName("bosYozuv");
   bosYozuv_->setAlignment(Qt::AlignCenter);
-  bosQatlam->addWidget(bosYozuv_, 0, Qt::AlignHCenter);
-  qatorlar_->addWidget(bosJoy_);
-  qatorlar_->addStretch(1);
-
-  auto* aylantirma = new QScrollArea(sahifa);
-  aylantirma->setObjectName("royxatAylantirma");
-  // Tab goes to the rows, which scroll into view, not to the list, which shows no focus.
-  aylantirma->setFocusPolicy(Qt::NoFocus);
-  aylantirma->setFrameShape(QFrame::NoFrame);
-  aylantirma->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  aylantirma->setWidgetResizable(true);
-  aylantirma->setWidget(ichki);
-  aylantirma->setAutoFillBackground(false);
-  aylantirma->viewport()->setAutoFillBackground(false);
-  ichki->setAutoFillBackground(false);
+  bosYozuv_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  bosYozuv_->hide();
+  bosQatlam->addWidget(bosYozuv_, 0, Qt::AlignHCenter | Qt::AlignTop);
 
   auto* q = new QVBoxLayout(sahifa);
   q->setContentsMargins(28, 28, 28, 24);
@@ -155,7 +143,7 @@ void StudiyaVC::qurRoyxat(QWidget* sahifa) {
   q->addSpacing(22);
   q->addWidget(sarlavha);
   q->addSpacing(10);
-  q->addWidget(aylantirma, 1);
+  q->addWidget(royxat_, 1);
 }
 
 QWidget* StudiyaVC::qurProgress() {
@@ -190,49 +178,28 @@ QWidget* StudiyaVC::qurProgress() {
   return k;
 }
 
-QWidget* StudiyaVC::qator(const Hujjat& h) {
-  auto* q = new HoverQuti;
-  // Found again by its document when the page goes back to the list.
-  q->setObjectName(QString::fromStdString("hujjat:" + h.id));
-  q->setFon(U::panel);
-  q->setRadius(10);
-  q->setHoverFon(U::qatorHover);
-  q->setFixedHeight(60);
-  QPointer<StudiyaVC> men(this);
-  q->setOnBos([men, h] {
-    if (men) men->hujjatniOch(h);
-  });
-  auto* sarlavha = new OrtasiQisqaYozuv(QString::fromStdString(h.manbaNomi), 16, QFont::Normal, U::matn, q);
-  const std::string tafsil =
-      VaqtFormat::davomiylik(h.davomiylik) + " · " + VaqtFormat::kun(h.yaratilgan, double(std::time(nullptr)));
-  auto* tafsilot = U::yozuv(QString::fromStdString(tafsil), 14, QFont::Normal, U::matn2, q);
-  auto* chevron = U::yozuv("›", 20, QFont::Normal, U::matn4, q);
-
-  auto* matnlar = new QVBoxLayout;
-  matnlar->setContentsMargins(0, 12, 0, 0);
-  matnlar->setSpacing(2);
-  matnlar->addWidget(sarlavha);
-  matnlar->addWidget(tafsilot);
-  matnlar->addStretch(1);
-  auto* qatlam = new QHBoxLayout(q);
-  qatlam->setContentsMargins(16, 0, 16, 0);
-  qatlam->setSpacing(14);
-  qatlam->addLayout(matnlar, 1);
-  qatlam->addWidget(chevron, 0, Qt::AlignVCenter);
-  return q;
-}
-
 void StudiyaVC::kutubxonaniYangila() {
-  // Rows are rebuilt, never reused: a refreshed row starts again from its resting colour.
-  while (qatorlar_->count() > 2) {
-    QLayoutItem* e = qatorlar_->takeAt(1);
-    delete e->widget();
-    delete e;
+  if (royxatOqilmoqda_) {
+    yanaOqi_ = true;
+    return;
   }
-  const auto hujjatlar = muhit_.ombor->royxat();
-  for (std::size_t i = 0; i < hujjatlar.size(); ++i) qatorlar_->insertWidget(int(i) + 1, qator(hujjatlar[i]));
-  bosJoy_->setVisible(hujjatlar.empty());
+  royxatOqilmoqda_ = true;
+  muhit_.ombor->listInBackground([this, tirik = tirik_.watch()](std::vector<Hujjat> hujjatlar) {
+    postToMain([this, tirik, hujjatlar = std::move(hujjatlar)]() mutable {
+      if (tirik) royxatKeldi(std::move(hujjatlar));
+    });
+  });
 }
+
+void StudiyaVC::royxatKeldi(std::vector<Hujjat> hujjatlar) {
+  royxatOqilmoqda_ = false;
+  royxatOqildi_ = true;
+  royxat_->toldir(std::move(hujjatlar), double(std::time(nullptr)));
+  bosYozuvniYangila();
+  if (std::exchange(yanaOqi_, false)) kutubxonaniYangila();
+}
+
+void StudiyaVC::bosYozuvniYangila() { bosYozuv_->setVisible(royxatOqildi_ && royxat_->hujjatlar().empty()); }
 
 void StudiyaVC::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
@@ -278,6 +245,9 @@ void StudiyaVC::faylniQabulQil(const std::filesystem::path& url) {
     *tugadi = true;
     if (!men) return;
     men->ishYakuni();
+    // On the list at once; the listing asked for here brings the rest up to date.
+    men->royxat_->yuqorigaQosh(h);
+    men->bosYozuvniYangila();
     men->kutubxonaniYangila();
     men->hujjatniOch(h);
     if (men && men->transkriptTayyor) men->transkriptTayyor(h);
@@ -341,12 +311,8 @@ void StudiyaVC::royxatgaQayt() {
   royxatKorinish_->show();
   kutubxonaniYangila();
   // Back to the row of the document just left, else to the file button.
-  QWidget* qator = joriy_ ? royxatKorinish_->findChild<QWidget*>(QString::fromStdString("hujjat:" + joriy_->id))
-                          : nullptr;
-  // A row the layout has just taken shows only at the next turn of the loop, and Qt keeps the
-  // keyboard from a hidden widget.
-  if (qator) qator->show();
-  handOver(matnKorinish_, qator ? qator : zona_);
+  const bool qatorda = joriy_ && royxat_->joriyQil(joriy_->id);
+  handOver(matnKorinish_, qatorda ? static_cast<QWidget*>(royxat_) : zona_);
   matnKorinish_->hide();
 }
 

@@ -1,6 +1,8 @@
 // StudiyaVC: the studio section ("Audio") of the main window. A list page (drop zone and the stored
 // documents, newest first) and a document page (one document's text, editable, with copy, export,
-// AI actions and the hand-over to translation) above one progress strip.
+// AI actions and the hand-over to translation) above one progress strip. The list is read on the
+// document store's thread each time the section shows; until the fresh listing arrives, the rows
+// read last stay on the page.
 //
 // A media file arrives through faylniQabulQil (a drop on the section, the open dialog, a file given
 // to the application). It is refused with an alert while the speech model is missing, a file job
@@ -52,11 +54,11 @@ class QMenu;
 class QProgressBar;
 class QTextEdit;
 class QTimer;
-class QVBoxLayout;
 
 namespace zarvo {
 
 class DropView;
+class HujjatRoyxati;
 class FonliTugma;
 
 // The three callbacks of a file job, called on the main queue; exactly one of tayyor and xato ends it.
@@ -95,9 +97,9 @@ struct StudiyaMuhit {
   std::vector<std::string> bosJoylar() const;
 };
 
-// The application's dialogs: QMessageBox, QFileDialog's open and save dialogs and a small dialog
-// for the free instruction, in ogohlantir, faylSorash, saqlashSorash and sorovSorash; the other
-// seams are left as they were.
+// The application's dialogs: the alert as an Xabar (xabarSora), QFileDialog's open and save
+// dialogs and a small dialog for the free instruction, in ogohlantir, faylSorash, saqlashSorash and
+// sorovSorash; the other seams are left as they were.
 void studiyaDialoglari(StudiyaMuhit& muhit);
 
 // The target languages the translate menu offers, by the stored target: that one first when it is
@@ -140,8 +142,6 @@ class StudiyaVC : public StudiyaBolimi {
 
   // State, for the main window and for checks.
   const std::optional<Hujjat>& joriy() const { return joriy_; }
-  const std::string& korinayotgan() const { return korinayotgan_; }
-  int oqimToken() const { return oqimToken_; }
   bool bandmi() const { return bandmi_; }
   bool ishBormi() const { return static_cast<bool>(ish_); }
   bool matnSahifasidami() const;
@@ -154,8 +154,11 @@ class StudiyaVC : public StudiyaBolimi {
   void qurRoyxat(QWidget* sahifa);
   void qurMatn(QWidget* sahifa);
   QWidget* qurProgress();
-  QWidget* qator(const Hujjat& h);
+  // Reads the list afresh on the store's thread; the rows shown stay until it arrives. A request
+  // while one is under way is made again once that one has arrived.
   void kutubxonaniYangila();
+  void royxatKeldi(std::vector<Hujjat> hujjatlar);
+  void bosYozuvniYangila();
   void ogohlantir(const QString& sarlavha, const QString& matn);
   void yukla(const QString& matn);
   void ogohlantirishniKorsat(const QString& matn);
@@ -188,8 +191,7 @@ class StudiyaVC : public StudiyaBolimi {
   QWidget* royxatKorinish_ = nullptr;
   QWidget* zona_ = nullptr;
   QLabel* bosYozuv_ = nullptr;
-  QWidget* bosJoy_ = nullptr;
-  QVBoxLayout* qatorlar_ = nullptr;
+  HujjatRoyxati* royxat_ = nullptr;
   QWidget* matnKorinish_ = nullptr;
   QLabel* faylNomi_ = nullptr;
   QLabel* ogohlantirish_ = nullptr;
@@ -236,7 +238,12 @@ class StudiyaVC : public StudiyaBolimi {
   };
   std::optional<UnsavedEdit> unsavedEdit_;
   NotificationCenter::Observation llmKuzatuvi_;
-  Liveness liveness_;
+  // The list: whether a listing has arrived yet (the empty-list label waits for it), one is under
+  // way, and another was asked for meanwhile.
+  bool royxatOqildi_ = false;
+  bool royxatOqilmoqda_ = false;
+  bool yanaOqi_ = false;
+  Liveness tirik_;  // last: the listing's answer checks it
 };
 
 }  // namespace zarvo

@@ -1,0 +1,132 @@
+// The studio's document list over large libraries: the real section (StudiyaVC) and store on the
+// offscreen platform, libraries of 1,000 and 10,000 documents made on disk first. Per size it prints
+// the first show (from show() until the list holds every document and has painted), the later shows
+// (from show() until the first paint, the fresh listing still being read behind it), the longest
+// stall of the main thread over all of that (the gap between two ticks of a 5 ms timer, less the
+// 5 ms), and, for scale, one listing read by the store alone. Goals at 10,000 documents: first show
+// <= 1 s, later shows <= 100 ms, stall <= 100 ms. The load average is printed beside each line.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "core/main_queue.h"
+#include "olchov.h"
+#include "platform/qt/qt_main_queue.h"
+#include "studio/hujjat_ombori.h"
+#include "studio/kutubxona_yasash.h"
+#include "support/temp_home.h"
+#include "ui/studiya/hujjat_royxati.h"
+#include "ui/studiya/studiya_vc.h"
+
+namespace {
+
+using namespace zarvo;
+
+constexpr int kLaterShows = 7;
+
+StudiyaMuhit fakeSeams(HujjatOmbori& store) {
+  StudiyaMuhit m;
+  m.ombor = &store;
+  m.modelTayyor = [] { return true; };
+  m.ishlayapti = [] { return false; };
+  m.diktovkaFaol = [] { return false; };
+  m.aiSozlangan = [] { return false; };
+  m.ishBoshla = [](const std::filesystem::path&, IshQollari) { return std::function<void()>([] {}); };
+  m.amalBajar = [](const Amal&, const std::string&, AmalIshi::MatnFn, AmalIshi::MatnFn, AmalIshi::XatoFn) {
+    return std::shared_ptr<AmalVazifasi>();
+  };
+  m.ogohlantir = [](QWidget*, const QString&, const QString&) {};
+  m.faylSorash = [](QWidget*) { return std::optional<std::filesystem::path>(); };
+  m.saqlashSorash = [](QWidget*, const QString&) { return std::optional<std::filesystem::path>(); };
+  m.sorovSorash = [](QWidget*) { return std::optional<QString>(); };
+  m.tarjimaMaqsadi = [] { return std::optional<std::string>(); };
+  return m;
+}
+
+// Counts the paints of a widget.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+void runUntil(const std::function<bool()>& done) {
+  while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+void measure(int documents) {
+  test::TempDir dir;
+  const auto root = dir.path() / "hujjatlar";
+  test::kutubxonaYasa(root, documents);
+  HujjatOmbori store(root, hujjatFayliniYoz);
+  const double listing = bench::seconds([&] { store.royxat(); });
+
+  QElapsedTimer clock;
+  clock.start();
+  qint64 lastTick = -1, longestStall = 0;
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    const qint64 now = clock.elapsed();
+    if (lastTick >= 0) longestStall = std::max(longestStall, now - lastTick - 5);
+    lastTick = now;
+  });
+  tick.start(5);
+  runUntil([&] { return lastTick >= 0; });
+
+  StudiyaVC page(fakeSeams(store));
+  page.resize(820, 640);
+  auto* list = page.findChild<HujjatRoyxati*>();
+  PaintCounter painted(list->viewport());
+
+  const qint64 firstStart = clock.elapsed();
+  page.show();
+  runUntil([&] { return int(list->hujjatlar().size()) == documents; });
+  const int paintsBefore = painted.paints;
+  runUntil([&] { return painted.paints > paintsBefore; });
+  const double first = (clock.elapsed() - firstStart) / 1000.0;
+
+  std::vector<double> later;
+  for (int i = 0; i < kLaterShows; ++i) {
+    page.hide();
+    QCoreApplication::processEvents();
+    const int paints = painted.paints;
+    const qint64 start = clock.elapsed();
+    page.show();
+    runUntil([&] { return painted.paints > paints; });
+    later.push_back((clock.elapsed() - start) / 1000.0);
+    // The fresh listing behind this show: one more asked after it arrives in order behind it.
+    bool fresh = false;
+    store.listInBackground([&fresh](std::vector<Hujjat>) { postToMain([&fresh] { fresh = true; }); });
+    runUntil([&] { return fresh; });
+  }
+  tick.stop();
+  const bench::Figure f = bench::figure(later);
+  std::printf("%6d documents: first show %.3f s (goal <= 1), later shows min %.1f / median %.1f / max %.1f ms "
+              "(goal <= 100), longest main-thread stall %lld ms (goal <= 100); one listing on the store's "
+              "thread %.3f s; %s\n",
+              documents, first, f.min * 1000, f.median * 1000, *std::max_element(later.begin(), later.end()) * 1000,
+              static_cast<long long>(longestStall), listing, bench::loadAverage().c_str());
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  test::TempHome home;
+  QApplication app(argc, argv);
+  installQtMainQueue();
+  for (int documents : {1000, 10000}) measure(documents);
+  return 0;
+}

@@ -1,0 +1,75 @@
+// HujjatRoyxati: the studio's list of stored documents, newest first. The rows are painted, not made
+// as widgets, and only the visible ones are, so a library of ten thousand documents costs what a
+// screenful costs, however it grows.
+//
+// A row is 60 high with 8 below it, a rounded box (radius 10) in the resting panel colour holding
+// the source file's name (shortened in the middle), its duration and day below it, and a chevron.
+// The box takes the hover colour while the pointer is on it and the clear colour once the pointer
+// has left it, until the list is filled again (a HoverQuti's look). A left press on a row, or Space
+// or Return on the current row, calls onOch with its document. Tab reaches the list while it has
+// rows and a click does not (no ring left behind); while the list has the keyboard its current row
+// shows the focus ring and the arrow keys move it. Assistive technology sees one item per row, named by the file.
+//
+// Main thread only.
+#pragma once
+
+#include <QListView>
+
+#include <functional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "studio/hujjat.h"
+
+namespace zarvo {
+
+class HujjatlarModeli;
+
+class HujjatRoyxati : public QListView {
+  Q_OBJECT
+
+ public:
+  explicit HujjatRoyxati(QWidget* ota = nullptr);
+  ~HujjatRoyxati() override;
+
+  // Replaces the rows with hujjatlar (newest first); hozir (seconds since 1970) is the moment the
+  // day texts are told against. The current row stays on its document while that is listed, and
+  // every row takes its resting colour again. An unchanged list costs no new layout.
+  void toldir(std::vector<Hujjat> hujjatlar, double hozir);
+  // Puts a new document on top unless it is listed already.
+  void yuqorigaQosh(const Hujjat& h);
+  const std::vector<Hujjat>& hujjatlar() const;
+
+  // Makes the document's row current and scrolls it into view; false when it is not listed.
+  bool joriyQil(const std::string& id);
+  // The document of the current row; none when there is no current row.
+  const Hujjat* joriyHujjat() const;
+
+  std::function<void(const Hujjat&)> onOch;
+
+  // How a row looks now, for the painter: the pointer on it, or left by it since the last fill.
+  bool ustida(int qator) const { return qator == ustidagi_; }
+  bool tark(int qator) const { return tarkEtilgan_.contains(qator); }
+
+  static constexpr int kQatorBalandligi = 60;
+  static constexpr int kOraliq = 8;
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  bool viewportEvent(QEvent* e) override;
+  void scrollContentsBy(int dx, int dy) override;
+
+ private:
+  void ustidaginiQoy(int qator);
+  void ustidaginiTop(const QPoint& nuqta);
+  void fokusSiyosati();
+
+  HujjatlarModeli* model_;
+  int ustidagi_ = -1;
+  std::unordered_set<int> tarkEtilgan_;
+};
+
+}  // namespace zarvo
