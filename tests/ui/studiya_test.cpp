@@ -335,7 +335,7 @@ TEST_F(Studiya, KattaKutubxonaFondaOqiladiVidjetlarOsmaydi) {
     ushla = true;
   }
   // The store's thread is held inside this write: the listing the showing asks for waits behind it.
-  ombor.saveResultInBackground(ombor.royxat().front().id, "tozalash", "x");
+  ombor.saveResultInBackground(ombor.royxat().front().id, "tozalash", "x", {});
   {
     std::unique_lock l(ushlashMu);
     ushlashCv.wait(l, [this] { return ushlanganYozuv; });

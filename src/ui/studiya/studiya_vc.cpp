@@ -123,6 +123,7 @@ void StudiyaVC::qurRoyxat(QWidget* sahifa) {
 
   royxat_ = new HujjatRoyxati(sahifa);
   royxat_->setObjectName("hujjatlarRoyxati");
+  royxat_->setAccessibleName("Oxirgi fayllar");
   royxat_->onOch = [men](const Hujjat& h) {
     if (men) men->hujjatniOch(h);
   };
