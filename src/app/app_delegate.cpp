@@ -46,7 +46,11 @@ DiktovkaBand& AppDelegate::band() const { return q_.band->diktovka; }
 
 bool AppDelegate::studiyaIshlayapti() const { return q_.band->studiya.ishlayapti(); }
 
-DiktovkaTarixi& AppDelegate::tarix() const { return *q_.tarix; }
+bool AppDelegate::tarixgaQosh(const DiktovkaYozuvi& yozuv) {
+  if (!q_.tarix->qoshish(yozuv)) return false;
+  q_.oyna.tarixgaQoshildi(yozuv);
+  return true;
+}
 
 std::filesystem::path AppDelegate::saqlanmaganPapka() const { return q_.saqlanmaganPapka; }
 

@@ -107,7 +107,9 @@ class AppDelegate {
 
   DiktovkaBand& band() const;
   bool studiyaIshlayapti() const;
-  DiktovkaTarixi& tarix() const;
+  // Adds the entry to the history and hands it to the window's list; false, with the list as it
+  // was, when the file was not written.
+  bool tarixgaQosh(const DiktovkaYozuvi& yozuv);
   std::filesystem::path saqlanmaganPapka() const;
   double hozir() const { return q_.soat->monotonic(); }
 

@@ -46,7 +46,8 @@ std::vector<std::string> DiktovkaQismlari::bosJoylar() const {
 std::vector<std::string> OynaXizmatlari::bosJoylar() const {
   return emptySeams(*this, seam("korsatYozish", korsatYozish), seam("oldingaChiqar", oldingaChiqar),
                     seam("studiyagaFayl", studiyagaFayl), seam("diktovkaHolati", diktovkaHolati),
-                    seam("hotkeyniOrnat", hotkeyniOrnat), seam("faolOynaBor", faolOynaBor));
+                    seam("hotkeyniOrnat", hotkeyniOrnat), seam("tarixgaQoshildi", tarixgaQoshildi),
+                    seam("faolOynaBor", faolOynaBor));
 }
 
 std::unique_ptr<Mikrofon> recorderMikrofon(std::shared_ptr<MikrofonManbai> manba, Rejalashtiruvchi taymer) {

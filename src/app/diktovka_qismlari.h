@@ -30,6 +30,7 @@ namespace zarvo {
 class Bandlik;
 class DiktovkaBand;
 class DiktovkaTarixi;
+struct DiktovkaYozuvi;
 
 // The microphone as the cycle uses it (Recorder's contract).
 class Mikrofon {
@@ -57,6 +58,8 @@ struct OynaXizmatlari {
   std::function<void(const std::filesystem::path&)> studiyagaFayl;
   std::function<void(bool yozilyapti)> diktovkaHolati;
   std::function<void(const HotKeyConfig&)> hotkeyniOrnat;
+  // An entry the dictation has just added to the history: the section's list shows it first.
+  std::function<void(const DiktovkaYozuvi&)> tarixgaQoshildi;
   // The application is active and one of its titled windows is visible.
   std::function<bool()> faolOynaBor;
 

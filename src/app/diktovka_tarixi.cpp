@@ -1,8 +1,10 @@
 #include "app/diktovka_tarixi.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -17,25 +19,113 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::optional<std::vector<DiktovkaYozuvi>> ajrat(const std::string& matn) {
-  const Json doc = Json::parse(matn, nullptr, /*allow_exceptions=*/false);
-  if (!doc.is_array()) return std::nullopt;
-  std::vector<DiktovkaYozuvi> out;
-  out.reserve(doc.size());
-  for (const auto& e : doc) {
-    if (!e.is_object()) return std::nullopt;
-    auto id = e.find("id");
-    auto m = e.find("matn");
-    auto s = e.find("sana");
-    auto d = e.find("davomiylik");
-    if (id == e.end() || m == e.end() || s == e.end() || d == e.end()) return std::nullopt;
-    if (!id->is_string() || !m->is_string() || !s->is_string() || !d->is_number()) return std::nullopt;
-    auto sana = isoSananiOqi(s->get<std::string>());
-    if (!sana) return std::nullopt;
-    out.emplace_back(m->get<std::string>(), d->get<double>(), *sana, id->get<std::string>());
+// Reads the array element by element as the parser meets it and stops at the start of element
+// `chegara` + 1, so neither the time nor the memory depends on how many rows lie beyond the cap.
+// Within what it reads the rules are strict: all four keys with their types and the exact date
+// form, a key given twice counting by its last value.
+class Oquvchi final : public nlohmann::json_sax<Json> {
+ public:
+  explicit Oquvchi(std::size_t chegara) : chegara_(chegara) {}
+
+  std::vector<DiktovkaYozuvi> yozuvlar;
+  // Stopped at the cap: what lies beyond it was not read.
+  bool toldi = false;
+
+  bool null() override { return qiymat(Tur::boshqa); }
+  bool boolean(bool) override { return qiymat(Tur::boshqa); }
+  bool number_integer(number_integer_t n) override { return son(double(n)); }
+  bool number_unsigned(number_unsigned_t n) override { return son(double(n)); }
+  bool number_float(number_float_t n, const string_t&) override { return son(n); }
+  bool string(string_t& s) override {
+    if (chuqurlik_ != 2) return qiymat(Tur::boshqa);
+    if (Maydon* m = joriy_) {
+      m->tur = Tur::matn;
+      m->matn = std::move(s);
+    }
+    return true;
   }
-  return out;
-}
+  bool binary(binary_t&) override { return false; }
+
+  bool start_object(std::size_t) override {
+    if (chuqurlik_ == 1) {
+      if (yozuvlar.size() == chegara_) {
+        toldi = true;
+        return false;
+      }
+      for (Maydon* m : {&id_, &matn_, &sana_, &davomiylik_}) *m = {};
+      joriy_ = nullptr;
+      chuqurlik_ = 2;
+      return true;
+    }
+    return ichkari();
+  }
+  bool key(string_t& k) override {
+    if (chuqurlik_ != 2) return true;
+    joriy_ = k == "id"           ? &id_
+             : k == "matn"       ? &matn_
+             : k == "sana"       ? &sana_
+             : k == "davomiylik" ? &davomiylik_
+                                 : nullptr;
+    return true;
+  }
+  bool end_object() override {
+    if (--chuqurlik_ != 1) return true;
+    if (id_.tur != Tur::matn || matn_.tur != Tur::matn || sana_.tur != Tur::matn || davomiylik_.tur != Tur::son)
+      return false;
+    const auto sana = isoSananiOqi(sana_.matn);
+    if (!sana) return false;
+    yozuvlar.emplace_back(std::move(matn_.matn), davomiylik_.son, *sana, std::move(id_.matn));
+    return true;
+  }
+  bool start_array(std::size_t) override {
+    if (chuqurlik_ == 0) {
+      chuqurlik_ = 1;
+      return true;
+    }
+    return ichkari();
+  }
+  bool end_array() override {
+    --chuqurlik_;
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+ private:
+  enum class Tur { yoq, matn, son, boshqa };
+  struct Maydon {
+    Tur tur = Tur::yoq;
+    std::string matn;
+    double son = 0;
+  };
+
+  // A value that is not an element's field: only an element's fields may be scalars.
+  bool qiymat(Tur tur) {
+    if (chuqurlik_ != 2) return chuqurlik_ > 2;
+    if (joriy_) joriy_->tur = tur;
+    return true;
+  }
+  bool son(double n) {
+    if (chuqurlik_ == 2 && joriy_) {
+      joriy_->son = n;
+      joriy_->tur = Tur::son;
+      return true;
+    }
+    return qiymat(Tur::boshqa);
+  }
+  // An object or array inside an element: a field of the wrong type, or within an ignored key.
+  bool ichkari() {
+    if (chuqurlik_ < 2) return false;
+    if (chuqurlik_ == 2 && joriy_) joriy_->tur = Tur::boshqa;
+    ++chuqurlik_;
+    return true;
+  }
+
+  const std::size_t chegara_;
+  // 0 before the array, 1 inside it, 2 inside an element, more inside a value of an element.
+  int chuqurlik_ = 0;
+  Maydon id_, matn_, sana_, davomiylik_;
+  Maydon* joriy_ = nullptr;
+};
 
 // The file's bytes; none when an entry cannot be written as JSON (a length that is not finite).
 std::optional<std::string> kodla(const std::vector<DiktovkaYozuvi>& yozuvlar) {
@@ -65,11 +155,21 @@ std::string DiktovkaYozuvi::yangiId() { return secureRandomUuid(); }
 
 DiktovkaTarixi::Oqilgan DiktovkaTarixi::oqiQulfda() const {
   Oqilgan o;
-  std::error_code ec;
-  if (!std::filesystem::exists(fayl_, ec)) return o;
-  auto matn = readWholeFile(fayl_);
-  if (matn && matn->empty()) return o;
-  if (auto yozuvlar = matn ? ajrat(*matn) : std::nullopt) o.yozuvlar = std::move(*yozuvlar);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(fayl_.c_str(), "rbe"), &std::fclose);
+  if (!f) {
+    // Nothing there: no history yet, also when the folder's place holds a file.
+    o.buzuq = errno != ENOENT && errno != ENOTDIR;
+    return o;
+  }
+  const int birinchi = std::fgetc(f.get());
+  if (birinchi == EOF) {
+    o.buzuq = std::ferror(f.get());
+    return o;
+  }
+  std::ungetc(birinchi, f.get());
+  Oquvchi oquvchi(chegara);
+  const bool butun = Json::sax_parse(f.get(), &oquvchi);
+  if ((butun || oquvchi.toldi) && !std::ferror(f.get())) o.yozuvlar = std::move(oquvchi.yozuvlar);
   else o.buzuq = true;
   return o;
 }
@@ -119,7 +219,9 @@ bool DiktovkaTarixi::yoz(const std::vector<DiktovkaYozuvi>& yozuvlar, bool buzuq
   const auto bayt = kodla(yozuvlar);
   if (!bayt) return false;
   if (buzuq && !chetgaOl()) return false;
-  return writeFileAtomically(fayl_, *bayt, 0600).ok();
+  const WriteResult yozildi = writeFileAtomically(fayl_, *bayt, 0600);
+  if (!yozildi) VumraLog::write("tarix fayli yozilmadi: " + yozildi.error().text);
+  return yozildi.ok();
 }
 
 bool DiktovkaTarixi::chetgaOl() {

@@ -1,17 +1,21 @@
 // The dictation history: the latest dictations, newest first, at most `chegara` of them, in one
-// JSON file (Yollar::diktovkaTarixi()). No cache: every call reads the whole file, and every change
-// rewrites it by atomic replacement before the call returns.
+// JSON file (Yollar::diktovkaTarixi()). No cache: every call reads the file, and every change
+// rewrites it by atomic replacement before the call returns. Reading streams the file and stops at
+// the cap: a longer file (an older version's, or a damaged one) costs no more time or memory than a
+// full history, and its rows beyond the cap are never read; the next change drops them.
 //
 // File format: a compact UTF-8 JSON array of {"id","matn","sana","davomiylik"} objects written in
 // that key order, "sana" as "YYYY-MM-DDTHH:MM:SSZ" (UTC, whole seconds), "/" escaped as "\/", no
 // newline at the end. Text that is not valid UTF-8 is written with U+FFFD in its place. Reading
-// needs all four keys with their types and that exact date form; otherwise the file is unreadable
-// and the history reads as empty. An unreadable file that holds something is never overwritten:
-// the next change moves it aside as "diktovka-tarixi.buzuq-<its UTC modification time>.json" (one
-// log line) and starts a new history.
+// needs all four keys with their types and that exact date form in every entry it reads; otherwise
+// the file is unreadable and the history reads as empty. An unreadable file that holds something is
+// never overwritten: the next change moves it aside as
+// "diktovka-tarixi.buzuq-<its UTC modification time>.json" (one log line) and starts a new history.
+// A write that fails logs its reason.
 // Thread-safe: operations on one store run one at a time, and each change holds an flock on
-// ".diktovka-tarixi.json.lock" beside the file, so changes from other processes are not lost either. The store posts no notification; callers
-// post diktovkaTarixYangilandi after a change.
+// ".diktovka-tarixi.json.lock" beside the file, so changes from other processes are not lost
+// either. The store posts no notification; the callers that add an entry hand it to the window's
+// list and post diktovkaTarixYangilandi.
 #pragma once
 
 #include <cstddef>
@@ -50,7 +54,8 @@ class DiktovkaTarixi {
 
   const std::filesystem::path& fayl() const { return fayl_; }
 
-  // The whole history, newest first; empty when the file is missing or unreadable. Never writes.
+  // The history, newest first, at most `chegara` entries; empty when the file is missing or
+  // unreadable. Never writes.
   std::vector<DiktovkaYozuvi> oqi() const;
   // Puts the entry first and keeps the newest `chegara`. True when the file was written.
   bool qoshish(const DiktovkaYozuvi& yozuv);

@@ -50,7 +50,7 @@ void AppDelegate::finishTranscription(const std::string& text, const std::vector
     clipboardgaQoldir(matn);
   }
 
-  if (!tarix().qoshish(DiktovkaYozuvi(matn, dur, q_.soat->wall()))) VumraLog::write("tarixga yozib boʻlmadi");
+  if (!tarixgaQosh(DiktovkaYozuvi(matn, dur, q_.soat->wall()))) VumraLog::write("tarixga yozib boʻlmadi");
   NotificationCenter::shared().post(diktovkaTarixYangilandi);
   scheduleIdleUnload();
 

@@ -83,7 +83,7 @@ void AppDelegate::faylniOgir(std::shared_ptr<QaytaYurish> yurish, std::size_t i)
             bool saqlandi = true;
             if (!matn.empty()) {
               const double sana = SaqlanmaganOvoz::sana(fayl.filename().string()).value_or(a.q_.soat->wall());
-              saqlandi = a.tarix().qoshish(DiktovkaYozuvi(matn, davomiylik, sana));
+              saqlandi = a.tarixgaQosh(DiktovkaYozuvi(matn, davomiylik, sana));
               if (!saqlandi) VumraLog::write("tarixga yozib boʻlmadi — ovoz fayli saqlanib qoldi: " +
                                              fayl.filename().string());
               yurish->natijalar.push_back(matn);

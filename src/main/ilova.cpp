@@ -263,6 +263,10 @@ DiktovkaQismlari Ilova::diktovkaQismlari() {
   q.oyna.studiyagaFayl = [this](const std::filesystem::path& f) { oyna_.studiyagaFayl(f); };
   q.oyna.diktovkaHolati = [this](bool yozilyapti) { oyna_.diktovkaHolati(yozilyapti); };
   q.oyna.hotkeyniOrnat = [this](const HotKeyConfig& c) { oyna_.hotkeyniOrnat(c); };
+  // A section not made yet reads the history when it is first shown.
+  q.oyna.tarixgaQoshildi = [this](const DiktovkaYozuvi& y) {
+    if (DiktovkaBolimi* d = oyna_.diktovka()) d->yozuvQoshildi(y);
+  };
   q.oyna.faolOynaBor = faolOynaBor;
   q.modelYuklashKorsat = [this] { modelOynasiniKorsat(); };
   q.bloklanganmi = [this] { return yangilovchi_.bloklanganmi(); };

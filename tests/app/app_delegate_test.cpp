@@ -121,6 +121,7 @@ class AppDelegateTest : public ::testing::Test {
     k.oyna.studiyagaFayl = [](const std::filesystem::path&) {};
     k.oyna.diktovkaHolati = [this](bool y) { holat.push_back(y); };
     k.oyna.hotkeyniOrnat = [](const HotKeyConfig&) {};
+    k.oyna.tarixgaQoshildi = [this](const DiktovkaYozuvi& y) { royxatga.push_back(y.matn); };
     k.oyna.faolOynaBor = [this] { return oynaFaol; };
     k.modelYuklashKorsat = [this] { ++modelOynasi; };
     k.bloklanganmi = [this] { return bloklangan; };
@@ -168,6 +169,8 @@ class AppDelegateTest : public ::testing::Test {
   std::function<void(Inserter::Oqibat)> insertTugadi;
   bool modelBor = true, insertOk = true, oynaFaol = false, bloklangan = false;
   int oynaKorsatildi = 0, oldingaChiqdi = 0, modelOynasi = 0, tarixXabari = 0;
+  // The texts of the entries handed to the window's list, in order.
+  std::vector<std::string> royxatga;
 };
 
 std::vector<float> ovoz(double soniya, float peak = 0.3f) {
@@ -341,6 +344,7 @@ TEST_F(AppDelegateTest, OverlappingRecognitionsFinishInOrder) {
   EXPECT_EQ(yozuvlar[0].matn, "ikkinchi");
   EXPECT_DOUBLE_EQ(yozuvlar[0].davomiylik, 3.0);
   EXPECT_EQ(tarixXabari, 2);
+  EXPECT_EQ(royxatga, (std::vector<std::string>{"birinchi", "ikkinchi"}));
   EXPECT_EQ(stat, (std::vector<std::pair<double, std::string>>{{2.0, "ok"}, {3.0, "ok"}}));
 }
 
@@ -359,6 +363,7 @@ TEST_F(AppDelegateTest, EmptyResultsAreReportedByLength) {
   EXPECT_TRUE(kiritilgan.empty());
   EXPECT_TRUE(tarix.oqi().empty());
   EXPECT_EQ(tarixXabari, 0);
+  EXPECT_TRUE(royxatga.empty());
   EXPECT_EQ(taymerlar.tirik(3.0), 0);
 }
 
@@ -529,6 +534,7 @@ TEST_F(QaytaUrinishTest, SecondOfThreeFailsManualRun) {
             std::make_pair(std::string("✓ 1 ta ovoz matnga oʻgirildi — clipboard'da (Ctrl+V) va tarixda"), 5.0));
   EXPECT_NE(log().find("saqlangan ovoz: 1 ta matnga oʻgirildi, xato: Matnga oʻgirib boʻlmadi"), std::string::npos);
   EXPECT_EQ(tarixXabari, 1);
+  EXPECT_EQ(royxatga, std::vector<std::string>{"birinchi matn"});
   EXPECT_TRUE(stat.empty());
 }
 
@@ -584,6 +590,7 @@ TEST_F(QaytaUrinishTest, FileStaysWhenItsTextCannotBeStored) {
   EXPECT_EQ(qolgan(), std::vector<std::filesystem::path>{f});
   EXPECT_EQ(clipboard, "muhim matn");
   EXPECT_NE(log().find("tarixga yozib boʻlmadi"), std::string::npos);
+  EXPECT_TRUE(royxatga.empty());
 }
 
 }  // namespace

@@ -3,10 +3,14 @@
 // dictation appears at the top of the list by itself. Screenshots go to <build>/artefacts.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <cstdlib>
+#include <string>
 
 #include "app/diktovka_tarixi.h"
 #include "app/ilova_jarayoni.h"
+#include "core/atomic_file.h"
 #include "core/clock.h"
 #include "core/yollar.h"
 #include "platform/x11/x11_test_clients.h"
@@ -43,6 +47,28 @@ TEST(DiktovkaBolimiE2E, ListsTheHistoryRecordsAndShowsTheNewDictation) {
   ASSERT_TRUE(test::waitFor([&] { return tarix.oqi().size() == 3; }, 20)) << test::logMatni();
   ASSERT_TRUE(test::logdaKut("tarix: 3 qator, birinchisi «Salom, dunyo»")) << test::logMatni();
   EXPECT_TRUE(test::tinchRasm("Zarvo", "diktovka-yangi-yozuv.png"));
+}
+
+// A history file far past its cap (an older version's, or damaged) opens the window with the newest
+// 200 listed, and SIGTERM ends the process through main's return.
+TEST(DiktovkaBolimiE2E, AHistoryOf20000RowsOpensAndQuits) {
+  ASSERT_TRUE(std::getenv("DISPLAY")) << "DISPLAY is not set: run scripts/test";
+  test::IlovaMuhiti muhit;
+  std::string qatorlar = "[";
+  for (int i = 0; i < 20000; ++i)
+    qatorlar += std::string(i ? "," : "") + R"({"id":")" + std::to_string(i) + R"(","matn":"yozuv )" +
+                std::to_string(i) + R"(","sana":"2024-01-01T00:00:00Z","davomiylik":1})";
+  ASSERT_TRUE(makeFolders(Yollar::diktovkaTarixi().parent_path()));
+  ASSERT_TRUE(writeFileAtomically(Yollar::diktovkaTarixi(), qatorlar + "]"));
+
+  test::IlovaJarayoni ilova(ZARVO_SINOV_ILOVASI, {"--autostart"});
+  ASSERT_TRUE(test::oynaniKut("Zarvo")) << test::logMatni();
+  ASSERT_TRUE(test::logdaKut("tarix: 200 qator, birinchisi «yozuv 0»")) << test::logMatni();
+  EXPECT_TRUE(test::tinchRasm("Zarvo", "diktovka-uzun-tarix.png"));
+
+  ::kill(ilova.pid(), SIGTERM);
+  EXPECT_EQ(ilova.tugashiniKut(20), 0) << test::logMatni();
+  EXPECT_NE(test::logMatni().find("Zarvo yopildi"), std::string::npos) << test::logMatni();
 }
 
 }  // namespace

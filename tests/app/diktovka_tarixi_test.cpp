@@ -67,19 +67,33 @@ TEST_F(DiktovkaTarixiTest, NewIdsAreUpperCaseUuids) {
   EXPECT_NE(a, DiktovkaYozuvi::yangiId());
 }
 
-TEST_F(DiktovkaTarixiTest, KeepsTheNewest200) {
-  nlohmann::ordered_json arr = nlohmann::ordered_json::array();
+// A file longer than the cap (an older version's, or damaged) reads as its newest 200 without a look
+// past them: a tail cut off midway leaves it readable, and the next addition keeps the newest 199.
+TEST_F(DiktovkaTarixiTest, ALongerFileIsReadUpToTheCapAndNoFurther) {
+  std::string qatorlar = "[";
   for (int i = 0; i < 250; ++i)
-    arr.push_back({{"id", std::to_string(i)}, {"matn", "m"}, {"sana", "2024-01-01T00:00:00Z"}, {"davomiylik", 1}});
-  put(arr.dump());
-  EXPECT_EQ(tarix.oqi().size(), 250u);
+    qatorlar += std::string(i ? "," : "") + R"({"id":")" + std::to_string(i) +
+                R"(","matn":"m","izoh":{"ichki":[1,{"id":2}]},"sana":"2024-01-01T00:00:00Z","davomiylik":1})";
+  const std::vector<std::pair<const char*, std::string>> hollar = {
+      {"whole", qatorlar + "]"},
+      {"cut off past the cap", qatorlar.substr(0, qatorlar.size() - 40)},
+  };
+  for (const auto& [nom, matn] : hollar) {
+    SCOPED_TRACE(nom);
+    put(matn);
+    auto list = tarix.oqi();
+    ASSERT_EQ(list.size(), DiktovkaTarixi::chegara);
+    EXPECT_EQ(list.front().id, "0");
+    EXPECT_EQ(list.back().id, "199");
 
-  ASSERT_TRUE(tarix.qoshish({"yangi", 2.0, 0.0, "new"}));
-  const auto list = tarix.oqi();
-  ASSERT_EQ(list.size(), DiktovkaTarixi::chegara);
-  EXPECT_EQ(list.front().id, "new");
-  EXPECT_EQ(list[1].id, "0");
-  EXPECT_EQ(list.back().id, "198");
+    ASSERT_TRUE(tarix.qoshish({"yangi", 2.0, 0.0, "new"}));
+    list = tarix.oqi();
+    ASSERT_EQ(list.size(), DiktovkaTarixi::chegara);
+    EXPECT_EQ(list.front().id, "new");
+    EXPECT_EQ(list[1].id, "0");
+    EXPECT_EQ(list.back().id, "198");
+    EXPECT_EQ(files(), std::vector<Path>{"diktovka-tarixi.json"});
+  }
 }
 
 TEST_F(DiktovkaTarixiTest, DeleteAndClear) {
@@ -151,6 +165,10 @@ TEST_F(DiktovkaTarixiTest, UnreadableFileIsKeptAsideNotOverwritten) {
       {"one bad of two", std::string("[") + good + R"(,{"id":"b","matn":"m","sana":"x","davomiylik":1}])"},
       {"not JSON", "[{\"id\":"},
       {"object", "{}"},
+      {"element not an object", std::string("[") + good + ",[]]"},
+      {"object as a field", R"([{"id":{"a":"b"},"matn":"m","sana":"2024-01-01T00:00:00Z","davomiylik":1}])"},
+      {"string length", R"([{"id":"a","matn":"m","sana":"2024-01-01T00:00:00Z","davomiylik":"1"}])"},
+      {"trailing text", std::string("[") + good + "]x"},
   };
   for (auto& [why, content] : damaged) {
     SCOPED_TRACE(why);
@@ -187,8 +205,14 @@ TEST_F(DiktovkaTarixiTest, EmptyFileIsAnEmptyHistory) {
 TEST_F(DiktovkaTarixiTest, FailedWriteReportsFalse) {
   makeFolders(dir.path());
   ASSERT_TRUE(writeFileAtomically(dir.path() / "Zarvo", "a file where the folder belongs"));
+  test::LogKuzatuvchi kuzat;
   EXPECT_FALSE(tarix.qoshish({"a", 1.0, 0.0}));
   EXPECT_FALSE(tarix.tozala());
+  // The log says why, and takes the file where the folder belongs for no history, not a damaged one.
+  const std::string log = kuzat.yangi();
+  EXPECT_NE(log.find("tarix fayli yozilmadi: "), std::string::npos) << log;
+  EXPECT_NE(log.find("Not a directory"), std::string::npos) << log;
+  EXPECT_EQ(log.find("chetga olib boʻlmadi"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -9,8 +9,6 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "ui/vidjetlar/zarvo_uslub.h"
 #include "core/main_queue.h"
 #include "platform/qt/qt_main_queue.h"
@@ -184,20 +182,28 @@ TEST_F(Diktovka, ClearingAsksFirstAndOnlyTozalashClears) {
   EXPECT_TRUE(vc->bosYozuv()->isVisible());
 }
 
-TEST_F(Diktovka, ADictationAddedElsewhereShowsAtTheTop) {
+// An entry handed in after a dictation goes first without the file being read back (this file never
+// holds it), also while the section is hidden; the list keeps the store's cap, and a row that moved
+// down still copies its own text.
+TEST_F(Diktovka, AHandedInEntryShowsAtTheTopWithoutReadingTheFile) {
   yarat();
   EXPECT_TRUE(vc->bosYozuv()->isVisible());
-  tarix.qoshish(DiktovkaYozuvi("yangi", 1, soat.wall(), "ID-Y"));
-  std::thread([] { NotificationCenter::shared().post(diktovkaTarixYangilandi); }).join();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return vc->qatorlar().size() == 1; }));
+  vc->yozuvQoshildi(DiktovkaYozuvi("yangi", 1, soat.wall(), "ID-Y"));
+  ASSERT_EQ(vc->qatorlar().size(), 1u);
   EXPECT_EQ(matnOf(vc->qatorlar()[0], "matn"), "yangi");
   EXPECT_FALSE(vc->bosYozuv()->isVisible());
 
-  // Also while the section is hidden.
   vc->hide();
-  tarix.qoshish(DiktovkaYozuvi("yana", 1, soat.wall(), "ID-Z"));
-  NotificationCenter::shared().post(diktovkaTarixYangilandi);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return vc->yozuvlar().size() == 2; }));
+  const int n = int(DiktovkaTarixi::chegara);
+  for (int i = 0; i < n; ++i) vc->yozuvQoshildi(DiktovkaYozuvi("m" + std::to_string(i), 1, soat.wall()));
+  const auto q = vc->qatorlar();
+  ASSERT_EQ(q.size(), DiktovkaTarixi::chegara);
+  ASSERT_EQ(vc->yozuvlar().size(), DiktovkaTarixi::chegara);
+  EXPECT_EQ(matnOf(q.front(), "matn"), QString("m%1").arg(n - 1));
+  EXPECT_EQ(matnOf(q.back(), "matn"), "m0");
+  EXPECT_EQ(vc->yozuvlar().back().matn, "m0");
+  tugmaOf(q[1])->click();
+  EXPECT_EQ(QApplication::clipboard()->text(), QString("m%1").arg(n - 2));
 }
 
 TEST_F(Diktovka, ALongTextIsCutAtTheEndAndTheButtonKeepsItsWidth) {

@@ -21,6 +21,7 @@ class SahtaDiktovka final : public DiktovkaBolimi {
   SahtaDiktovka(QWidget* ota, Jurnal& j) : DiktovkaBolimi(ota), j_(j) { j_("diktovka"); }
   void hotkeyMatniniOrnat(const std::string& m) override { hotkey = m; }
   void holatniOzgartir(bool y) override { j_(y ? "yozilyapti" : "tinch"); }
+  void yozuvQoshildi(const DiktovkaYozuvi& y) override { j_("yozuv " + y.matn); }
   std::string hotkey;
 
  private:

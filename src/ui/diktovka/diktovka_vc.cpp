@@ -13,7 +13,6 @@
 
 #include "ui/vidjetlar/xabar_oynasi.h"
 #include "ui/vidjetlar/zarvo_uslub.h"
-#include "core/main_queue.h"
 #include "ui/vidjetlar/vaqt_format.h"
 #include "ui/vidjetlar/hover_quti.h"
 #include "ui/diktovka/ruxsat_banneri.h"
@@ -156,15 +155,6 @@ DiktovkaVC::DiktovkaVC(DiktovkaTarixi& tarix, Ruxsatlar& ruxsatlar, Rejalashtiru
   // Hidden until the first answer about the permissions says it is needed, so that a desktop where
   // everything works never sees it flash.
   banner_->hide();
-
-  // Posted from whichever thread finished a dictation: the reload runs on the main thread, and not
-  // at all once the section is gone (the token dies with it, on the main thread).
-  Liveness::Watch tirik = tirik_.watch();
-  tarixKuzatuvi_ = NotificationCenter::shared().observe(diktovkaTarixYangilandi, [this, tirik] {
-    postToMain([this, tirik] {
-      if (tirik) yangila();
-    });
-  });
 }
 
 DiktovkaVC::~DiktovkaVC() = default;
@@ -175,6 +165,19 @@ void DiktovkaVC::hotkeyMatniniOrnat(const std::string& matn) {
 }
 
 void DiktovkaVC::holatniOzgartir(bool yozilyapti) { karta_->setYozilyapti(yozilyapti); }
+
+void DiktovkaVC::yozuvQoshildi(const DiktovkaYozuvi& yozuv) {
+  yozuvlar_.insert(yozuvlar_.begin(), yozuv);
+  qatorlarTartibi_->insertWidget(0, qatorYasa(yozuv));
+  // The store kept its newest `chegara`: so does the list.
+  if (yozuvlar_.size() > DiktovkaTarixi::chegara) {
+    yozuvlar_.pop_back();
+    QLayoutItem* eski = qatorlarTartibi_->takeAt(int(yozuvlar_.size()));
+    delete eski->widget();
+    delete eski;
+  }
+  bosYozuv_->setVisible(false);
+}
 
 void DiktovkaVC::showEvent(QShowEvent* e) {
   DiktovkaBolimi::showEvent(e);
@@ -195,7 +198,7 @@ void DiktovkaVC::yangila() {
     delete eski->widget();
     delete eski;
   }
-  for (int i = 0; i < int(yozuvlar_.size()); ++i) qatorlarTartibi_->insertWidget(i, qatorYasa(i, yozuvlar_[i]));
+  for (int i = 0; i < int(yozuvlar_.size()); ++i) qatorlarTartibi_->insertWidget(i, qatorYasa(yozuvlar_[i]));
   bosYozuv_->setVisible(yozuvlar_.empty());
 }
 
@@ -216,7 +219,7 @@ int DiktovkaVC::qatorOstida(QPoint nuqta) const {
   return -1;
 }
 
-HoverQuti* DiktovkaVC::qatorYasa(int qator, const DiktovkaYozuvi& y) {
+HoverQuti* DiktovkaVC::qatorYasa(const DiktovkaYozuvi& y) {
   auto* q = new HoverQuti;
   q->setRadius(U::radiusQator);
   q->setChet(U::qatorChiziq, 1);
@@ -229,7 +232,8 @@ HoverQuti* DiktovkaVC::qatorYasa(int qator, const DiktovkaYozuvi& y) {
   vaqt->setObjectName("vaqt");
   FonliTugma* tugma = U::ikkilamchiTugma("Nusxa");
   QPointer<FonliTugma> t(tugma);
-  QObject::connect(tugma, &QPushButton::clicked, q, [this, qator, t] { nusxaBosildi(qator, t); });
+  // Rows move down as new entries come in: the row's place is looked up at the click.
+  QObject::connect(tugma, &QPushButton::clicked, q, [this, q, t] { nusxaBosildi(qatorlarTartibi_->indexOf(q), t); });
 
   auto* ustun = new QVBoxLayout;
   ustun->setContentsMargins(0, 13, 0, 0);

@@ -4,9 +4,10 @@
 // copies or deletes one entry or clears the whole history after a confirmation.
 //
 // It holds no dictation logic: a click on the card calls onDiktovka, and the recording state comes
-// in through holatniOzgartir. The list is read from the history store when the section is shown
-// and whenever "diktovkaTarixYangilandi" is posted (from any thread); deleting and clearing reload
-// it directly. While shown, the permissions are asked again every 2 s (never waiting on the main
+// in through holatniOzgartir. The list is read from the history store (at most its cap of rows)
+// when the section is shown; an entry added after a dictation is handed in through yozuvQoshildi,
+// also while the section is hidden, and put first without reading the file back; deleting and
+// clearing reload it. While shown, the permissions are asked again every 2 s (never waiting on the main
 // thread). The banner's button opens the desktop's sound settings when the microphone is missing and
 // tovushSozlamalari is set; otherwise it asks once more and, when something is still missing, shows
 // what the user can do about it. Main thread only.
@@ -26,8 +27,6 @@
 #include "app/diktovka_tarixi.h"
 #include "app/ruxsatlar.h"
 #include "core/clock.h"
-#include "core/liveness.h"
-#include "core/notifications.h"
 #include "core/taymer.h"
 #include "ui/oyna/bolim_vc.h"
 
@@ -48,6 +47,7 @@ class DiktovkaVC final : public DiktovkaBolimi {
 
   void hotkeyMatniniOrnat(const std::string& matn) override;
   void holatniOzgartir(bool yozilyapti) override;
+  void yozuvQoshildi(const DiktovkaYozuvi& yozuv) override;
 
   // Opens the desktop's sound settings; false when it could not be started. Empty where this desktop
   // has no such program.
@@ -80,7 +80,7 @@ class DiktovkaVC final : public DiktovkaBolimi {
   void ruxsatniYangila();
   void bannerniKorsat(const RuxsatHolati& h);
   void ruxsatSora();
-  HoverQuti* qatorYasa(int qator, const DiktovkaYozuvi& y);
+  HoverQuti* qatorYasa(const DiktovkaYozuvi& y);
   void nusxaBosildi(int qator, FonliTugma* tugma);
   void menyuNusxa(int qator);
   void menyuOchir(int qator);
@@ -105,8 +105,6 @@ class DiktovkaVC final : public DiktovkaBolimi {
   std::unique_ptr<Taymer> ruxsatTimer_;
   QPointer<QMessageBox> tasdiq_;
   QPointer<QMessageBox> yordam_;
-  Liveness tirik_;
-  NotificationCenter::Observation tarixKuzatuvi_;
 };
 
 }  // namespace zarvo

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/diktovka_tarixi.h"
 #include "app/hot_key_config.h"
 #include "translation/til.h"
 
@@ -28,6 +29,8 @@ class DiktovkaBolimi : public QWidget {
   virtual void hotkeyMatniniOrnat(const std::string& matn) = 0;
   // Whether a recording runs now.
   virtual void holatniOzgartir(bool yozilyapti) = 0;
+  // An entry just added to the history store, to show first without reading the file back.
+  virtual void yozuvQoshildi(const DiktovkaYozuvi& yozuv) = 0;
 
   // The user asks to start or stop a dictation.
   std::function<void()> onDiktovka;
