@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -93,6 +94,24 @@ TEST(AtomicFile, FailureKeepsTheOldFile) {
   EXPECT_TRUE(written.error().text.starts_with("mkstemp " + (f.parent_path() / ".a.json.XXXXXX").string() + ": "))
       << written.error().text;
   EXPECT_FALSE(readWholeFile(f).has_value());
+}
+
+// The rename is the last step: when it fails (a non-empty folder holds the name), what was there
+// stays as it was and the temporary beside it is gone.
+TEST(AtomicFile, FailedRenameKeepsTheOldContentAndLeavesNoTemporary) {
+  namespace fs = std::filesystem;
+  test::TempDir dir;
+  const auto f = dir.path() / "a.json";
+  fs::create_directory(f);
+  ASSERT_TRUE(writeFileAtomically(f / "ichida.txt", "eski"));
+  const WriteResult written = writeFileAtomically(f, "yangi", 0644);
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().kind, WriteError::system);
+  EXPECT_TRUE(written.error().text.starts_with("rename " + f.string() + ": ")) << written.error().text;
+  EXPECT_EQ(readWholeFile(f / "ichida.txt").value_or(""), "eski");
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"a.json"});
 }
 
 TEST(AtomicFile, ConcurrentWritersLeaveOneWholeVersion) {

@@ -38,6 +38,8 @@ TEST(Defaults, KeepsTypesAcrossReload) {
 
 TEST(Defaults, TypedReadingsConvert) {
   test::TempDir dir;
+  // A list is read only when every element is a text: one that is not leaves the key unread.
+  ASSERT_TRUE(writeFileAtomically(dir.path() / "d.json", R"({"mixed":["a",1]})"));
   Defaults d(dir.path() / "d.json");
   d.setText("num", "1");
   d.setText("word", "salom");
@@ -54,7 +56,7 @@ TEST(Defaults, TypedReadingsConvert) {
   const Case cases[] = {
       {"num", 1, true, "1"},      {"word", 0, false, "salom"}, {"real", 1, true, "1.7"},
       {"yes", 1, true, "1"},      {"two", 2, true, "2"},       {"absent", 0, false, std::nullopt},
-      {"list", 0, false, std::nullopt},
+      {"list", 0, false, std::nullopt},     {"mixed", 0, false, std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
@@ -65,6 +67,8 @@ TEST(Defaults, TypedReadingsConvert) {
   // Only a stored list reads as one.
   EXPECT_TRUE(d.textList("word").empty());
   EXPECT_TRUE(d.textList("absent").empty());
+  EXPECT_TRUE(d.textList("mixed").empty());
+  EXPECT_FALSE(d.has("mixed"));
 }
 
 // The damaged files moved aside in dir, with their bytes.

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <string>
 
 #include "core/yollar.h"
+#include "support/qobiq.h"
 #include "support/temp_home.h"
 
 namespace zarvo {
@@ -59,45 +59,29 @@ TEST(Yollar, KochirMovesTheFormerFolderOnlyWhenTheNewOneIsAbsent) {
   EXPECT_FALSE(fs::exists(empty.path() / "Zarvo"));
 }
 
-// The move runs once per process, so each case runs in a fresh child process.
-int inChild(const std::function<bool()>& body) {
-  pid_t pid = ::fork();
-  if (pid == 0) ::_exit(body() ? 0 : 1);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+// The move runs once per process, and this program may have made it in an earlier test: each
+// case runs in a fresh process of its own, in this test's home.
+std::string firstUse(const std::string& args) {
+  const auto [out, status] = test::qobiq(std::string(YOLLAR_FIRST_USE) + " " + args);
+  EXPECT_EQ(status, 0) << out;
+  return out;
 }
 
 TEST(Yollar, FirstSupportLocationMovesTheFormerFolderOnce) {
   test::TempHome home;
   touch(home.data() / "Qelvaro" / "saqlanmagan" / "a.wav");
-  EXPECT_EQ(inChild([&] {
-              // Locations outside the support folder leave the former folder alone.
-              Yollar::tizimModellari();
-              Yollar::eskiModellar();
-              Yollar::log();
-              if (!fs::exists(home.data() / "Qelvaro")) return false;
-              auto p = Yollar::saqlanmagan();
-              return p == home.data() / "Zarvo" / "saqlanmagan" && fs::exists(p / "a.wav") &&
-                     !fs::exists(home.data() / "Qelvaro");
-            }),
-            0);
+  // Locations outside the support folder leave the former folder alone.
+  EXPECT_EQ(firstUse("outside " + home.data().string()),
+            "former folder before: 1\n"
+            "saqlanmagan: " + (home.data() / "Zarvo" / "saqlanmagan").string() + "\n"
+            "a.wav there: 1\n"
+            "former folder after: 0\n");
 }
 
 TEST(Yollar, ConcurrentFirstUseWaitsForTheMove) {
   test::TempHome home;
   for (int i = 0; i < 200; ++i) touch(home.data() / "Qelvaro" / "hujjatlar" / (std::to_string(i) + ".json"));
-  EXPECT_EQ(inChild([&] {
-              std::atomic<bool> ok{true};
-              std::vector<std::thread> threads;
-              for (int t = 0; t < 8; ++t)
-                threads.emplace_back([&] {
-                  if (!fs::exists(Yollar::hujjatlar() / "199.json")) ok = false;
-                });
-              for (auto& t : threads) t.join();
-              return ok.load();
-            }),
-            0);
+  EXPECT_EQ(firstUse("threads"), "199.json seen by 8 of 8\n");
 }
 
 }  // namespace
