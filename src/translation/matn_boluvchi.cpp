@@ -1,42 +1,23 @@
 #include "translation/matn_boluvchi.h"
 
 #include <unicode/brkiter.h>
-#include <unicode/regex.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
-#include <algorithm>
-#include <array>
 #include <memory>
-#include <mutex>
 #include <string_view>
 
 #include "core/text_units.h"
+#include "translation/link_detector.h"
+#include "translation/unicode_text.h"
 
 namespace zarvo {
 namespace {
 
 using icu::UnicodeString;
-
-// A range of UTF-16 units of one text.
-struct Qism {
-  int32_t bosh;
-  int32_t oxir;
-};
-
-std::string utf8(const UnicodeString& s) {
-  std::string out;
-  s.toUTF8String(out);
-  return out;
-}
-
-UnicodeString utf16(std::string_view s) {
-  return UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
-}
-
-bool harfmi(UChar32 c) { return u_hasBinaryProperty(c, UCHAR_ALPHABETIC); }
-bool raqammi(UChar32 c) { return u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE) != U_NT_NONE; }
-bool boshJoymi(UChar32 c) { return u_hasBinaryProperty(c, UCHAR_WHITE_SPACE); }
+using LinkDetector::Qism;
+using LinkDetector::himoyalar;
+using namespace unicode_text;
 
 bool tinishmi(UChar32 c) {
   switch (u_charType(c)) {
@@ -83,17 +64,8 @@ UnicodeString kesib(const UnicodeString& s, Sinf sinf) {
 UnicodeString boshliqsiz(const UnicodeString& s) { return kesib(s, boshliqmi); }
 UnicodeString qatorsiz(const UnicodeString& s) { return kesib(s, boshliqYokiQatormi); }
 
-// One iterator of each kind per thread, made at first use: making one costs more than running it
-// over a short sentence, and a text may hold hundreds of thousands of them. Null when ICU fails.
-icu::BreakIterator* belgiIteratori() {
-  thread_local const std::unique_ptr<icu::BreakIterator> it = [] {
-    UErrorCode st = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> b(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), st));
-    return U_SUCCESS(st) ? std::move(b) : nullptr;
-  }();
-  return it.get();
-}
-
+// This thread's sentence iterator, made at first use as its character iterator is
+// (unicode_text.h). Null when ICU fails.
 icu::BreakIterator* jumlaIteratori() {
   thread_local const std::unique_ptr<icu::BreakIterator> it = [] {
     UErrorCode st = U_ZERO_ERROR;
@@ -101,191 +73,6 @@ icu::BreakIterator* jumlaIteratori() {
     return U_SUCCESS(st) ? std::move(b) : nullptr;
   }();
   return it.get();
-}
-
-// Calls f(bosh, oxir) for each user-perceived character [bosh, oxir) of s, in order, until f
-// answers false. f must not walk characters itself (the iterator is this thread's one).
-template <typename F>
-void belgilarBoyicha(const UnicodeString& s, F f) {
-  icu::BreakIterator* it = belgiIteratori();
-  if (!it) {
-    for (int32_t i = 0; i < s.length();) {
-      const int32_t j = s.moveIndex32(i, 1);
-      if (!f(i, j)) return;
-      i = j;
-    }
-    return;
-  }
-  it->setText(s);
-  int32_t bosh = it->first();
-  for (int32_t oxir = it->next(); oxir != icu::BreakIterator::DONE; oxir = it->next()) {
-    if (!f(bosh, oxir)) return;
-    bosh = oxir;
-  }
-}
-
-bool harfYokiRaqamBor(const UnicodeString& s) {
-  bool bor = false;
-  belgilarBoyicha(s, [&](int32_t bosh, int32_t) {
-    const UChar32 c = s.char32At(bosh);
-    bor = harfmi(c) || raqammi(c);
-    return !bor;
-  });
-  return bor;
-}
-
-// ---- The link detector: web addresses with a scheme or starting "www.", and e-mail addresses.
-
-bool sozIchidami(const UnicodeString& s, int32_t i) {
-  if (i == 0) return false;
-  const UChar32 c = s.char32At(s.moveIndex32(i, -1));
-  return harfmi(c) || raqammi(c);
-}
-
-// p at i, in any case; bosh is the unit at i in lower case, which alone turns away almost every place
-// before the costlier comparison.
-bool boshlanadimi(const UnicodeString& s, int32_t i, UChar32 bosh, std::u16string_view p) {
-  const auto n = static_cast<int32_t>(p.size());
-  return bosh == p[0] && s.length() - i >= n && s.caseCompare(i, n, p.data(), 0, n, U_FOLD_CASE_DEFAULT) == 0;
-}
-
-bool manzilBelgisimi(UChar32 c) {
-  if (boshJoymi(c) || u_iscntrl(c)) return false;
-  switch (c) {
-    case '<': case '>': case '"': case 0x00AB: case 0x00BB: case 0x201C: case 0x201D: case 0x201E:
-      return false;
-    default:
-      return true;
-  }
-}
-
-// Trailing punctuation belongs to the sentence, and a closing bracket only when the address has
-// more of it than of its opening one. The brackets are counted once; taking a closing bracket off
-// the end takes it off its count.
-int32_t manzilOxiri(const UnicodeString& s, int32_t bosh, int32_t oxir) {
-  constexpr std::u16string_view ochuvchilar = u"([{", yopuvchilar = u")]}";
-  std::array<int32_t, 3> ochiq{}, yopiq{};
-  for (int32_t i = bosh; i < oxir; ++i) {
-    const UChar c = s.charAt(i);
-    if (const auto k = ochuvchilar.find(c); k != std::u16string_view::npos) ++ochiq[k];
-    if (const auto k = yopuvchilar.find(c); k != std::u16string_view::npos) ++yopiq[k];
-  }
-  while (oxir > bosh) {
-    const UChar c = s.charAt(oxir - 1);
-    if (std::u16string_view(u".,:;!?'\u2019").find(c) != std::u16string_view::npos) {
-      --oxir;
-      continue;
-    }
-    const auto k = yopuvchilar.find(c);
-    if (k == std::u16string_view::npos || yopiq[k] <= ochiq[k]) break;
-    --yopiq[k];
-    --oxir;
-  }
-  return oxir;
-}
-
-void manzillar(const UnicodeString& s, std::vector<Qism>& natija) {
-  static constexpr std::u16string_view kPrefikslar[] = {u"https://", u"http://", u"ftp://", u"www."};
-  const char16_t* birliklar = s.getBuffer();
-  for (int32_t i = 0; i < s.length();) {
-    std::size_t topildi = 0;  // the length of the scheme found
-    const UChar32 bosh = u_tolower(birliklar[i]);
-    for (const std::u16string_view p : kPrefikslar) {
-      if (boshlanadimi(s, i, bosh, p)) {
-        topildi = p.size();
-        break;
-      }
-    }
-    if (topildi > 0 && sozIchidami(s, i)) topildi = 0;
-    if (topildi == 0) {
-      i = s.moveIndex32(i, 1);
-      continue;
-    }
-    const int32_t tana = i + static_cast<int32_t>(topildi);
-    int32_t j = tana;
-    while (j < s.length() && manzilBelgisimi(s.char32At(j))) j = s.moveIndex32(j, 1);
-    const int32_t oxir = manzilOxiri(s, tana, j);
-    if (oxir > tana && harfYokiRaqamBor(UnicodeString(s, tana, oxir - tana))) {
-      natija.push_back({i, oxir});
-      i = oxir;
-    } else {
-      i = std::max(j, i + 1);
-    }
-  }
-}
-
-bool lokalBelgimi(UChar c) { return (c < 0x80 && u_isalnum(c)) || std::u16string_view(u"._%+-").find(c) != std::u16string_view::npos; }
-bool domenBelgimi(UChar32 c) { return u_isalnum(c) || c == '-' || c == '.'; }
-
-void pochtalar(const UnicodeString& s, std::vector<Qism>& natija) {
-  for (int32_t k = s.indexOf(u'@'); k >= 0; k = s.indexOf(u'@', k + 1)) {
-    int32_t l = k;
-    while (l > 0 && lokalBelgimi(s.charAt(l - 1))) --l;
-    while (l < k && s.charAt(l) == '.') ++l;
-    if (l == k) continue;
-    int32_t r = k + 1;
-    while (r < s.length() && domenBelgimi(s.char32At(r))) r = s.moveIndex32(r, 1);
-    while (r > k + 1 && (s.charAt(r - 1) == '.' || s.charAt(r - 1) == '-')) --r;
-    const UnicodeString domen(s, k + 1, r - k - 1);
-    const int32_t nuqta = domen.lastIndexOf(u'.');
-    if (nuqta <= 0 || domen.indexOf(u"..", 2, 0) >= 0) continue;
-    const UnicodeString oxirgi(domen, nuqta + 1);
-    if (oxirgi.length() < 2) continue;
-    bool harflar = true;
-    for (int32_t i = 0; i < oxirgi.length(); i = oxirgi.moveIndex32(i, 1)) harflar = harflar && harfmi(oxirgi.char32At(i));
-    if (harflar) natija.push_back({l, r});
-  }
-}
-
-const icu::RegexPattern* handleNaqsh() {
-  static std::unique_ptr<icu::RegexPattern> naqsh = [] {
-    UErrorCode st = U_ZERO_ERROR;
-    UParseError pe;
-    std::unique_ptr<icu::RegexPattern> p(
-        icu::RegexPattern::compile(UnicodeString(u"[@#][\\p{L}\\p{N}_]{2,}"), 0, pe, st));
-    return U_SUCCESS(st) ? std::move(p) : nullptr;
-  }();
-  return naqsh.get();
-}
-
-// The handle matcher of this thread, made once like the iterators; null when ICU fails.
-icu::RegexMatcher* handleTopuvchi() {
-  thread_local const std::unique_ptr<icu::RegexMatcher> m = []() -> std::unique_ptr<icu::RegexMatcher> {
-    const icu::RegexPattern* naqsh = handleNaqsh();
-    if (!naqsh) return nullptr;
-    UErrorCode st = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> r(naqsh->matcher(st));
-    return U_SUCCESS(st) ? std::move(r) : nullptr;
-  }();
-  return m.get();
-}
-
-std::vector<Qism> himoyalar(const UnicodeString& s) {
-  std::vector<Qism> topilgan;
-  manzillar(s, topilgan);
-  pochtalar(s, topilgan);
-  if (icu::RegexMatcher* m = handleTopuvchi()) {
-    UErrorCode st = U_ZERO_ERROR;
-    m->reset(s);
-    while (U_SUCCESS(st) && m->find(st) && U_SUCCESS(st)) topilgan.push_back({m->start(st), m->end(st)});
-  }
-  std::vector<bool> chegaralar(static_cast<std::size_t>(s.length()) + 1, false);
-  if (icu::BreakIterator* it = belgiIteratori()) {
-    it->setText(s);
-    for (int32_t b = it->first(); b != icu::BreakIterator::DONE; b = it->next()) chegaralar[static_cast<std::size_t>(b)] = true;
-  } else {
-    for (int32_t i = 0; i < s.length(); i = s.moveIndex32(i, 1)) chegaralar[static_cast<std::size_t>(i)] = true;
-  }
-  chegaralar.back() = true;
-  std::erase_if(topilgan, [&](const Qism& q) {
-    return !chegaralar[static_cast<std::size_t>(q.bosh)] || !chegaralar[static_cast<std::size_t>(q.oxir)];
-  });
-  std::stable_sort(topilgan.begin(), topilgan.end(), [](const Qism& a, const Qism& b) { return a.bosh < b.bosh; });
-  std::vector<Qism> natija;
-  for (const Qism& q : topilgan) {
-    if (natija.empty() || q.bosh >= natija.back().oxir) natija.push_back(q);
-  }
-  return natija;
 }
 
 // ---- Pieces.

@@ -1,7 +1,8 @@
 // MatnBoluvchi: cuts a text into the sentences given to the translation model and puts their
 // translations back into the text's line structure. Links, e-mail addresses, words starting with
 // "@" or "#" followed by at least two letters, digits or underscores, pieces without a letter or a
-// digit, and emoji never reach the model: they come back as written.
+// digit, and emoji never reach the model: they come back as written (the links, addresses and
+// handles are found by translation/link_detector.h).
 //
 // Lines are cut at U+000A only; each line is segmented into sentences (Unicode sentence
 // boundaries), but never inside a protected range, so a "?" inside a link does not end a sentence.

@@ -90,20 +90,9 @@ TEST(MatnBoluvchi, CleansTranslatedSentences) {
   for (const auto& [kirish, chiqish] : holatlar) EXPECT_EQ(MatnBoluvchi::tozala(kirish), chiqish) << kirish;
 }
 
-// Closing brackets at a link's end, and long runs of them or of blanks, which once cost time
-// growing with the square of the length.
-TEST(MatnBoluvchi, LinkEndsAndLongRuns) {
-  const std::vector<std::pair<std::string, std::string>> havolalar = {
-      {"(http://x.uz/a_(b)).", "http://x.uz/a_(b)"},
-      {"[http://a/(b)])", "http://a/(b)"},
-      {"http://a/{b}}]", "http://a/{b}"},
-      {"http://a" + std::string(100000, ')'), "http://a"},
-  };
-  for (const auto& [matn, havola] : havolalar) {
-    const auto r = MatnBoluvchi::himoyalanganlar(matn);
-    ASSERT_EQ(r.size(), 1u) << matn.substr(0, 40);
-    EXPECT_EQ(matn.substr(r[0].bosh, r[0].oxir - r[0].bosh), havola);
-  }
+// Long runs of blanks or of handles, which once cost time growing with the square of the length
+// (a link's long run of brackets: link_detector_test).
+TEST(MatnBoluvchi, LongRuns) {
   const Satrlar bosliqlar = MatnBoluvchi::bol("Bir" + std::string(100000, ' ') + "ikki. @" + std::string(50000, 'a'));
   ASSERT_EQ(bosliqlar.size(), 1u);
   EXPECT_EQ(bosliqlar[0], (std::vector<Bolak>{j("Bir ikki."), x("@" + std::string(50000, 'a'))}));
