@@ -171,6 +171,13 @@ TEST(TarjimaVC, YozilganNomVaQaytish) {
   emit satr->editingFinished();
   EXPECT_EQ(m.sozlama.text(TarjimaVC::manbaKalit), ja.nllb());
   EXPECT_EQ(m.sozlama.text(TarjimaVC::maqsadKalit), Til::ru.nllb());
+
+  // A name still being typed when the section goes away is not stored: the box loses the keyboard
+  // only while its parent is torn down, after the section itself is gone.
+  satr->selectAll();
+  QTest::keyClicks(satr, QString::fromStdString(de.nom()));
+  vc.reset();
+  EXPECT_EQ(m.sozlama.text(TarjimaVC::manbaKalit), ja.nllb());
 }
 
 TEST(TarjimaVC, BoshMatnVaTugmalar) {

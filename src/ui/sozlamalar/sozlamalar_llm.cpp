@@ -150,7 +150,10 @@ LlmSozlamalari::LlmSozlamalari(Qismlari qismlar, QWidget* ota) : SozlamalarSahif
   l->addLayout(tekshirQator);
 }
 
-LlmSozlamalari::~LlmSozlamalari() { modelniBekorQil(); }
+LlmSozlamalari::~LlmSozlamalari() {
+  disconnectChildren(this);
+  modelniBekorQil();
+}
 
 void LlmSozlamalari::korsatiladi() { llmniYukla(); }
 

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "core/bos_joylar.h"
+#include "ui/vidjetlar/focus_handover.h"
 #include "ui/vidjetlar/zarvo_uslub.h"
 
 namespace zarvo {
@@ -200,7 +201,7 @@ TarjimaVC::TarjimaVC(Qismlar qismlar, QWidget* ota)
   modelHolatiniYangila();
 }
 
-TarjimaVC::~TarjimaVC() = default;
+TarjimaVC::~TarjimaVC() { disconnectChildren(this); }
 
 void TarjimaVC::hideEvent(QHideEvent* e) {
   TarjimaBolimi::hideEvent(e);

@@ -28,4 +28,8 @@ void scrollIntoView(QWidget* w) {
   });
 }
 
+void disconnectChildren(QObject* owner) {
+  for (QObject* child : owner->findChildren<QObject*>()) QObject::disconnect(child, nullptr, owner, nullptr);
+}
+
 }  // namespace zarvo

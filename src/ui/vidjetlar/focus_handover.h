@@ -7,8 +7,15 @@
 // result label): it takes the keyboard all the same and Tab goes on from it. scrollIntoView(w)
 // scrolls the scroll areas around w so that it shows, once the layout pending now has run. Main
 // thread only.
+//
+// disconnectChildren(owner) cuts every connection from a signal of a widget inside owner to owner
+// itself (the lambdas connected with owner as their context). Call it first in the destructor of a
+// widget that a child reports a finished edit to: Qt deletes the children only after that
+// destructor has run, and the child that has the keyboard then loses it and finishes its edit
+// (QLineEdit::editingFinished) into an object that is gone.
 #pragma once
 
+class QObject;
 class QWidget;
 
 namespace zarvo {
@@ -17,5 +24,6 @@ namespace zarvo {
 bool hasFocusWithin(const QWidget* w);
 void handOver(QWidget* leaving, QWidget* target);
 void scrollIntoView(QWidget* w);
+void disconnectChildren(QObject* owner);
 
 }  // namespace zarvo
