@@ -142,6 +142,9 @@ TEST(OpenMpSpin, AFailedReExecutionIsReportedAndUndone) {
 }
 
 TEST(OpenMpSpin, UnderValgrindItRunsWithoutReExecuting) {
+#ifdef ZARVO_SANITIZED
+  GTEST_SKIP() << "a program built with AddressSanitizer does not start under valgrind";
+#endif
   if (system("command -v valgrind >/dev/null 2>&1") != 0) GTEST_SKIP() << "valgrind is not installed";
   expectRunsOnWithANote(probe({"valgrind", "-q"}, {}), "/proc/self/exe dasturning oʻzi emas");
 }

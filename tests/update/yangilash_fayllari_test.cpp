@@ -97,7 +97,9 @@ TEST_F(JoylashuvTest, InstallFlushesEveryFileFolderAndSwapToDisk) {
   azolar.push_back({.nom = "share/zarvo/ovoz/a.wav", .malumot = "RIFF"});
   const fs::path arxiv = dir.path() / "zarvo-1.3.0.tar.gz", iz = dir.path() / "strace.log";
   ASSERT_TRUE(writeFileAtomically(arxiv, test::tarGz(azolar)));
-  const std::string buyruq = "strace -f -qq -e signal=none -y -e trace=fsync,syncfs,rename,renameat,renameat2 -o '" +
+  // LeakSanitizer refuses to run under ptrace and would abort a sanitizer build's helper at its exit.
+  const std::string buyruq = "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" "
+                             "strace -f -qq -e signal=none -y -e trace=fsync,syncfs,rename,renameat,renameat2 -o '" +
                              iz.string() + "' '" + ORNATISH_IZI + "' '" + ildiz.string() + "' '" +
                              j.ishgaTushiruvchi().string() + "' '" + arxiv.string() + "' 1.3.0";
   ASSERT_EQ(std::system(buyruq.c_str()), 0) << readWholeFile(iz).value_or("");
