@@ -1,5 +1,6 @@
 // HoverQuti: a plain box that shows hoverFon while the pointer is inside it and calls onBos when
-// clicked. The dictation history rows and the studio's document rows are such boxes.
+// clicked. The dictation history rows are such boxes; the studio's document list paints its rows
+// with the same look (ui/studiya/hujjat_royxati.h).
 //
 // The box paints only what its owner gives it: a background (fon), a corner radius and a border.
 // Entering sets the background to hoverFon; leaving sets it to the clear colour, not back to the
