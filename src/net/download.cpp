@@ -194,9 +194,38 @@ struct ResumableDownload::State : std::enable_shared_from_this<ResumableDownload
     });
   }
 
+  // What a transfer keeps across its requests.
+  struct Transfer {
+    std::int64_t offset = 0;     // where the next request starts
+    std::int64_t most = 0;       // the most bytes the file may hold; 0: no limit
+    double deadline = 0;         // the monotonic time by which the whole transfer ends
+    bool restarted = false;      // the server once sent from elsewhere and the file started over
+    bool waitingLogged = false;  // the wait for the network was logged and reported
+    std::int64_t checkedAt = 0;  // the file's size at the last check
+  };
+
+  // How one request ended: its response and what its callbacks decided.
+  struct Outcome {
+    HttpResponse res;
+    std::optional<DownloadResult> stop;  // a callback ended the transfer with this result
+    bool restart = false;                // the server sent from another place than asked
+    bool whole = false;                  // a resumed file was already whole (416)
+  };
+
+  // What to do after a request no host answered.
+  enum class Retry { again, cancelled, no };
+
   void run();
   std::optional<DownloadResult> attempt();
   std::optional<DownloadResult> transfer(std::int64_t offset);
+  HttpRequest request(const Transfer& t) const;
+  Outcome perform(Transfer& t);
+  bool takeHead(const HttpResponse& head, const Transfer& t, Outcome& o);
+  bool takePiece(std::string_view piece, Transfer& t, Outcome& o);
+  DownloadResult stopped(DownloadResult stop);
+  std::optional<DownloadResult> startOver(Transfer& t);
+  Retry waitToRetry(const HttpResponse& res, Transfer& t);
+  std::optional<DownloadResult> finishFile();
   DownloadResult completeFile(std::int64_t size) {
     if (job.complete) return job.complete(job.partFile, size);
     return size;
@@ -252,121 +281,144 @@ std::optional<DownloadResult> ResumableDownload::State::attempt() {
 }
 
 std::optional<DownloadResult> ResumableDownload::State::transfer(std::int64_t offset) {
-  const std::int64_t expected = job.expectedBytes;
-  const std::int64_t most = expected > 0 ? expected : job.maxBytes;
-  const double deadline = job.clock->monotonic() + job.totalSeconds;
-  bool restarted = false;
-  bool waitingLogged = false;
-  std::int64_t checkedAt = offset;  // the file's size at the last check
-
+  Transfer t{.offset = offset,
+             .most = job.expectedBytes > 0 ? job.expectedBytes : job.maxBytes,
+             .deadline = job.clock->monotonic() + job.totalSeconds,
+             .checkedAt = offset};
   for (;;) {
-    HttpRequest req;
-    req.url = job.url;
-    req.headers = job.headers;
-    if (offset > 0) req.headers.push_back({"Range", "bytes=" + std::to_string(offset) + "-"});
-    req.connectSeconds = job.idleSeconds;
-    req.stallSeconds = job.idleSeconds;
-    req.timeoutSeconds = std::max(deadline - job.clock->monotonic(), 0.001);
-    req.followRedirects = true;
-
-    std::optional<DownloadResult> stop;  // why a callback stopped the transfer
-    bool restart = false;
-    bool whole = false;
-    HttpCallbacks cb;
-    cb.onHead = [&](const HttpResponse& head) {
-      if (head.status == 416 && offset > 0 && expected == 0) {
-        whole = true;
-        return false;
-      }
-      if (head.status == 200 && received > 0) {
-        log("server Range'ni qoʻllamadi — noldan boshlanadi");
-        emptyFile();
-      } else if (head.status == 206 && contentRangeStart(head.header("Content-Range").value_or("")) != offset) {
-        restart = true;
-        return false;
-      } else if (head.status != 200 && head.status != 206) {
-        stop = httpStatusError(head.status);
-        return false;
-      }
-      // A length no file could reach on top of the offset is the server's error, not a total.
-      if (auto length = contentLength(head.header("Content-Length").value_or(""));
-          length && *length > 0 && *length <= std::numeric_limits<std::int64_t>::max() - received)
-        total = received + *length;
-      return true;
-    };
-    cb.onData = [&](std::string_view piece) {
-      if (most > 0 && received + static_cast<std::int64_t>(piece.size()) > most) {
-        stop = sizeError(DownloadError::Tur::tooLong, received + static_cast<std::int64_t>(piece.size()), most);
-        return false;
-      }
-      if (auto failure = append(piece)) {
-        if (!failure->empty()) stop = DownloadError::writeFailed(*failure);
-        return false;
-      }
-      received += static_cast<std::int64_t>(piece.size());
-      sample();
-      checkedAt = std::min(checkedAt, received);  // the file was emptied meanwhile
-      if (job.check && received - checkedAt >= job.checkBytes) {
-        checkedAt = received;
-        if (auto failure = job.check(received)) {
-          stop = std::move(*failure);
-          return false;
-        }
-      }
-      return true;
-    };
-
-    HttpResponse res = httpPerform(req, cb, &http);
+    Outcome o = perform(t);
     if (cancelled) return std::nullopt;
-    if (whole) {
+    if (o.whole) {
       log(".part toʻliq (416)");
       break;
     }
-    if (stop) {
-      if (stop->error().kind.tur == DownloadError::Tur::tooLong) {
-        closeFile();
-        ::unlink(job.partFile.c_str());
-        log("server kutilganidan koʻp bayt yubordi — .part oʻchirildi");
-      }
-      return stop;
-    }
-    if (restart) {
-      if (offset == 0 || restarted) return httpStatusError(206);
-      log("server boshqa joydan yubordi — noldan boshlanadi");
-      if (!emptyFile()) return DownloadError::writeFailed(systemText(errno));
-      restarted = true;
-      offset = 0;
+    if (o.stop) return stopped(std::move(*o.stop));
+    if (o.restart) {
+      if (auto failed = startOver(t)) return failed;
       continue;
     }
-    // Offline, no host resolves or answers: the attempt waits for the network until its limit.
-    // Online, a server that refuses, cannot be reached or whose name does not resolve is a request
-    // that failed, not a network still to come.
-    const bool unreachable = res.error == HttpError::connect || res.error == HttpError::resolve;
-    if (unreachable && !job.online()) {
-      if (!waitingLogged) {
-        log("tarmoq yoʻq (" + res.errorText + ") — har " + std::to_string(static_cast<int>(job.retrySeconds)) +
-            " soniyada qayta uriniladi");
-        waitingLogged = true;
-        reportWaiting();
-      }
-      const double left = deadline - job.clock->monotonic();
-      if (left > 0) {
-        if (!pause(std::min(job.retrySeconds, left))) return std::nullopt;
-        if (deadline > job.clock->monotonic()) continue;
-      }
-    }
-    if (!res.ok()) {
-      log("tarmoq xatosi — " + res.errorText);
-      return Error<DownloadError>{{.tur = DownloadError::Tur::network, .network = res.error}, res.errorText};
+    const Retry retry = waitToRetry(o.res, t);
+    if (retry == Retry::cancelled) return std::nullopt;
+    if (retry == Retry::again) continue;
+    if (!o.res.ok()) {
+      log("tarmoq xatosi — " + o.res.errorText);
+      return Error<DownloadError>{{.tur = DownloadError::Tur::network, .network = o.res.error}, o.res.errorText};
     }
     break;
   }
+  return finishFile();
+}
 
+HttpRequest ResumableDownload::State::request(const Transfer& t) const {
+  HttpRequest req;
+  req.url = job.url;
+  req.headers = job.headers;
+  if (t.offset > 0) req.headers.push_back({"Range", "bytes=" + std::to_string(t.offset) + "-"});
+  req.connectSeconds = job.idleSeconds;
+  req.stallSeconds = job.idleSeconds;
+  req.timeoutSeconds = std::max(t.deadline - job.clock->monotonic(), 0.001);
+  req.followRedirects = true;
+  return req;
+}
+
+ResumableDownload::State::Outcome ResumableDownload::State::perform(Transfer& t) {
+  Outcome o;
+  HttpCallbacks cb;
+  cb.onHead = [&](const HttpResponse& head) { return takeHead(head, t, o); };
+  cb.onData = [&](std::string_view piece) { return takePiece(piece, t, o); };
+  o.res = httpPerform(request(t), cb, &http);
+  return o;
+}
+
+// Whether the body that follows this head is to be written.
+bool ResumableDownload::State::takeHead(const HttpResponse& head, const Transfer& t, Outcome& o) {
+  if (head.status == 416 && t.offset > 0 && job.expectedBytes == 0) {
+    o.whole = true;
+    return false;
+  }
+  if (head.status == 200 && received > 0) {
+    log("server Range'ni qoʻllamadi — noldan boshlanadi");
+    emptyFile();
+  } else if (head.status == 206 && contentRangeStart(head.header("Content-Range").value_or("")) != t.offset) {
+    o.restart = true;
+    return false;
+  } else if (head.status != 200 && head.status != 206) {
+    o.stop = httpStatusError(head.status);
+    return false;
+  }
+  // A length no file could reach on top of the offset is the server's error, not a total.
+  if (auto length = contentLength(head.header("Content-Length").value_or(""));
+      length && *length > 0 && *length <= std::numeric_limits<std::int64_t>::max() - received)
+    total = received + *length;
+  return true;
+}
+
+// Writes a piece of the body; false (with the reason in o.stop, if any) ends the request.
+bool ResumableDownload::State::takePiece(std::string_view piece, Transfer& t, Outcome& o) {
+  const auto size = static_cast<std::int64_t>(piece.size());
+  if (t.most > 0 && received + size > t.most) {
+    o.stop = sizeError(DownloadError::Tur::tooLong, received + size, t.most);
+    return false;
+  }
+  if (auto failure = append(piece)) {
+    if (!failure->empty()) o.stop = DownloadError::writeFailed(*failure);
+    return false;
+  }
+  received += size;
+  sample();
+  t.checkedAt = std::min(t.checkedAt, received);  // the file was emptied meanwhile
+  if (job.check && received - t.checkedAt >= job.checkBytes) {
+    t.checkedAt = received;
+    if (auto failure = job.check(received)) {
+      o.stop = std::move(*failure);
+      return false;
+    }
+  }
+  return true;
+}
+
+// A file that grew beyond what was expected is no start for a later attempt: it goes.
+DownloadResult ResumableDownload::State::stopped(DownloadResult stop) {
+  if (stop.error().kind.tur == DownloadError::Tur::tooLong) {
+    closeFile();
+    ::unlink(job.partFile.c_str());
+    log("server kutilganidan koʻp bayt yubordi — .part oʻchirildi");
+  }
+  return stop;
+}
+
+// The server sent from another place than asked: once, the file starts over from its start.
+std::optional<DownloadResult> ResumableDownload::State::startOver(Transfer& t) {
+  if (t.offset == 0 || t.restarted) return httpStatusError(206);
+  log("server boshqa joydan yubordi — noldan boshlanadi");
+  if (!emptyFile()) return DownloadError::writeFailed(systemText(errno));
+  t.restarted = true;
+  t.offset = 0;
+  return std::nullopt;
+}
+
+// Offline, no host resolves or answers: the attempt waits for the network until its limit.
+// Online, a server that refuses, cannot be reached or whose name does not resolve is a request
+// that failed, not a network still to come.
+ResumableDownload::State::Retry ResumableDownload::State::waitToRetry(const HttpResponse& res, Transfer& t) {
+  const bool unreachable = res.error == HttpError::connect || res.error == HttpError::resolve;
+  if (!unreachable || job.online()) return Retry::no;
+  if (!t.waitingLogged) {
+    log("tarmoq yoʻq (" + res.errorText + ") — har " + std::to_string(static_cast<int>(job.retrySeconds)) +
+        " soniyada qayta uriniladi");
+    t.waitingLogged = true;
+    reportWaiting();
+  }
+  const double left = t.deadline - job.clock->monotonic();
+  if (left <= 0) return Retry::no;
+  if (!pause(std::min(job.retrySeconds, left))) return Retry::cancelled;
+  return t.deadline > job.clock->monotonic() ? Retry::again : Retry::no;
+}
+
+std::optional<DownloadResult> ResumableDownload::State::finishFile() {
   closeFile();
   const std::int64_t size = fileSize(job.partFile);
-  if (size < expected) {
-    return sizeError(DownloadError::Tur::shortFile, size, expected);
-  }
+  if (size < job.expectedBytes) return sizeError(DownloadError::Tur::shortFile, size, job.expectedBytes);
   if (cancelled) return std::nullopt;
   return completeFile(size);
 }
