@@ -55,6 +55,7 @@ class ModelDownloader final : public Downloader {
     std::vector<std::string> bosJoylar() const;
   };
 
+  // Throws std::invalid_argument naming the empty seams of its parts.
   explicit ModelDownloader(Manba manba);
   ~ModelDownloader() override;
   ModelDownloader(const ModelDownloader&) = delete;

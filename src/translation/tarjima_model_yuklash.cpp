@@ -160,7 +160,9 @@ std::vector<std::string> TarjimaModelYuklash::Sozlama::bosJoylar() const {
                     seam("online", online));
 }
 
-TarjimaModelYuklash::TarjimaModelYuklash(Sozlama sozlama) : sozlama_(std::move(sozlama)) {}
+TarjimaModelYuklash::TarjimaModelYuklash(Sozlama sozlama) : sozlama_(std::move(sozlama)) {
+  bosJoySiz("TarjimaModelYuklash::Sozlama", sozlama_.bosJoylar());
+}
 
 TarjimaModelYuklash::~TarjimaModelYuklash() {
   if (holat_) holat_->onOchish = nullptr;

@@ -73,6 +73,7 @@ class TarjimaModelYuklash final : public Downloader {
   static constexpr const char* arxivNomi = "tarjima-model.tar.gz";
   static constexpr const char* yangiNomi = "tarjima-model.yangi";
 
+  // Throws std::invalid_argument naming the empty seams of its parts.
   explicit TarjimaModelYuklash(Sozlama sozlama);
   // Cancels a download; an unpacking goes on to its end unreported.
   ~TarjimaModelYuklash() override;

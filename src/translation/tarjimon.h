@@ -83,6 +83,7 @@ class Tarjimon {
     std::function<void(std::int64_t belgi, double ishlov_s, const std::string& natija)> statistika;
   };
 
+  // Throws std::invalid_argument naming the empty seams of its parts.
   explicit Tarjimon(Qismlar qismlar);
   ~Tarjimon();
   Tarjimon(const Tarjimon&) = delete;

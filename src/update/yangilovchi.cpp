@@ -40,8 +40,17 @@ using YangilanishSiyosati::Qaror;
 
 Yangilovchi::Yangilovchi(Sozlama sozlama) : Yangilovchi(std::move(sozlama), Ulanish{}) {}
 
+std::vector<std::string> Yangilovchi::Sozlama::bosJoylar() const {
+  return emptySeams(*this, seam("sozlamalar", sozlamalar), seam("soat", soat), seam("rejalashtir", rejalashtir),
+                    seam("joriyVersiya", joriyVersiya), optionalMember(feedManzili), optionalMember(ochiqKalit),
+                    optionalMember(serverlar), optionalMember(saytManzili), seam("uygonishniKuzat", uygonishniKuzat),
+                    seam("updaterYarat", updaterYarat));
+}
+
 Yangilovchi::Yangilovchi(Sozlama sozlama, Ulanish u) : ulanish(std::move(u)), s_(std::move(sozlama)),
-                                                      sessiya_("com.rurizide.dictation.yangilanish") {}
+                                                      sessiya_("com.rurizide.dictation.yangilanish") {
+  bosJoySiz("Yangilovchi::Sozlama", s_.bosJoylar());
+}
 
 Yangilovchi::~Yangilovchi() { bekor_.cancel(); }
 
@@ -67,7 +76,7 @@ void Yangilovchi::boshla() {
   bool sozlangan = !s_.feedManzili.empty() && !s_.ochiqKalit.empty();
   if (!sozlangan) {
     VumraLog::write("yangilanish: yigʻishda feed yoki kalit yoʻq — oʻchiq");
-  } else if (ulanish.haydovchi && s_.updaterYarat) {
+  } else if (ulanish.haydovchi) {
     std::unique_ptr<Updater> u = s_.updaterYarat(*ulanish.haydovchi, *this);
     std::string xato;
     if (u && u->start(xato)) {
@@ -94,9 +103,7 @@ void Yangilovchi::boshla() {
                                  if (y.majburiyHolat() != Qaror::hech) y.majburiyniQolla();
                                }));
   if (holat != Qaror::hech) majburiyniQolla();
-  if (s_.uygonishniKuzat) {
-    s_.uygonishniKuzat(zaif([](Yangilovchi& y) { y.kerakBolsaTekshir("uygʻonish"); }));
-  }
+  s_.uygonishniKuzat(zaif([](Yangilovchi& y) { y.kerakBolsaTekshir("uygʻonish"); }));
 }
 
 void Yangilovchi::salomlash(const std::string& v) {

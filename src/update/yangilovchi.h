@@ -63,6 +63,9 @@ class Yangilovchi final : public UpdaterDelegate {
     std::function<void(std::function<void()>)> uygonishniKuzat;
     // Makes the updater; null when this build has none.
     std::function<std::unique_ptr<Updater>(UpdateUserDriver&, UpdaterDelegate&)> updaterYarat;
+
+    // The names of the seams left empty (the build's addresses and key may be); none in a usable set.
+    std::vector<std::string> bosJoylar() const;
   };
 
   // What the controller needs of higher layers; the entry fills it before boshla(). An empty
@@ -83,6 +86,7 @@ class Yangilovchi final : public UpdaterDelegate {
     std::vector<std::string> bosJoylar() const;
   };
 
+  // Both throw std::invalid_argument when a seam of sozlama is empty.
   explicit Yangilovchi(Sozlama sozlama);
   Yangilovchi(Sozlama sozlama, Ulanish ulanish);
   ~Yangilovchi() override;

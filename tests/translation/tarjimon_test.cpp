@@ -117,14 +117,18 @@ class TarjimonTest : public ::testing::Test {
     tarjimon.reset();
   }
 
-  void yarat() {
+  Tarjimon::Qismlar qismlar() {
     Tarjimon::Qismlar q;
     q.koprik = koprik;
     q.band = &band;
     q.papka = [this] { return model.path(); };
     q.rejalashtir = rejalar.rejalashtiruvchi();
     q.soat = &soat;
-    tarjimon = std::make_unique<Tarjimon>(std::move(q));
+    return q;
+  }
+
+  void yarat() {
+    tarjimon = std::make_unique<Tarjimon>(qismlar());
     tarjimon->ulanish.statistika = [this](std::int64_t belgi, double ishlov_s, const std::string& natija) {
       std::lock_guard l(statMu);
       statistikalar.push_back({belgi, ishlov_s, natija});
@@ -169,6 +173,25 @@ class TarjimonTest : public ::testing::Test {
   std::mutex statMu;
   std::vector<StatYozuv> statistikalar;
 };
+
+TEST_F(TarjimonTest, EmptySeamsAreRefused) {
+  const std::vector<std::pair<const char*, std::function<void(Tarjimon::Qismlar&)>>> hollar = {
+      {"band", [](Tarjimon::Qismlar& q) { q.band = nullptr; }},
+      {"papka", [](Tarjimon::Qismlar& q) { q.papka = nullptr; }},
+      {"rejalashtir", [](Tarjimon::Qismlar& q) { q.rejalashtir = nullptr; }},
+      {"soat", [](Tarjimon::Qismlar& q) { q.soat = nullptr; }},
+  };
+  for (const auto& [nom, bosat] : hollar) {
+    Tarjimon::Qismlar q = qismlar();
+    bosat(q);
+    try {
+      Tarjimon t(std::move(q));
+      ADD_FAILURE() << nom << " left empty was accepted";
+    } catch (const std::invalid_argument& e) {
+      EXPECT_NE(std::string(e.what()).find(nom), std::string::npos) << e.what();
+    }
+  }
+}
 
 TEST_F(TarjimonTest, NothingToTranslateComesBackUnchangedWithoutWork) {
   for (const std::string& matn : {std::string(""), std::string(" \n\t "), std::string("https://x.uz 😀 #teg"),

@@ -389,12 +389,16 @@ TEST_F(SpeechSheet, TheDigestCheckShowsItsOwnLineNotAFrozenBar) {
   EXPECT_EQ(shown(w).status, "Tayyor!");
 }
 
+// A download that reports bytes but no total (the speech model's downloader always knows its size:
+// a zero size is refused as an empty seam).
+class NomalumHajm final : public Downloader {
+ public:
+  void start(Events e) override { e.progress(750'000, 0, 100'000); }
+  bool cancel() override { return true; }
+};
+
 TEST_F(SpeechSheet, UnknownTotalLeavesTheBarAtZero) {
-  server.setHandler([&](const HttpTestRequest& r) { return trickle(r, model, 750'000, true); });
-  auto m = manba();
-  m.model.hajm = 0;
-  auto wp = sheet(m);
-  DownloadSheet& w = *wp;
+  DownloadSheet w(DownloadSheet::nutqModeli(0), [] { return std::make_unique<NomalumHajm>(); });
   w.show();
   auto* bar = child<QProgressBar>(w, "bar");
   ASSERT_TRUE(loop.runUntil([&] { return bar->maximum() > 0; }));

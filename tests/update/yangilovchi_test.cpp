@@ -88,7 +88,7 @@ class YangilovchiTest : public ::testing::Test {
   std::optional<double> faollik;
   std::function<void()> uygonish;
 
-  std::unique_ptr<Yangilovchi> yarat(const std::string& versiya = "1.2.0", bool sozlangan = true) {
+  Yangilovchi::Sozlama sozlama(const std::string& versiya = "1.2.0", bool sozlangan = true) {
     Yangilovchi::Sozlama s;
     s.sozlamalar = &d;
     s.soat = &soat;
@@ -105,6 +105,10 @@ class YangilovchiTest : public ::testing::Test {
       updater = u.get();
       return u;
     };
+    return s;
+  }
+
+  std::unique_ptr<Yangilovchi> yarat(const std::string& versiya = "1.2.0", bool sozlangan = true) {
     Yangilovchi::Ulanish u;
     u.haydovchi = &haydovchi;
     u.diktovkaFaol = [this] { return diktovka; };
@@ -116,7 +120,7 @@ class YangilovchiTest : public ::testing::Test {
     u.bannerBor = [this](BannerXabar b) { bannerlar.push_back(std::move(b)); };
     u.bannerYoq = [this] { ++bannerYoqildi; };
     u.manzilniOch = [this](const std::string& m) { ochilgan.push_back(m); };
-    return std::make_unique<Yangilovchi>(std::move(s), std::move(u));
+    return std::make_unique<Yangilovchi>(sozlama(versiya, sozlangan), std::move(u));
   }
 
   void siyosatBer(HttpTestResponse r) {
@@ -136,6 +140,24 @@ class YangilovchiTest : public ::testing::Test {
     ASSERT_TRUE(loop.runUntil([&] { return !y.siyosatKetyaptimi(); }));
   }
 };
+
+TEST_F(YangilovchiTest, EmptySeamsAreRefused) {
+  EXPECT_TRUE(sozlama("1.2.0", false).bosJoylar().empty());
+  const std::vector<std::pair<const char*, std::function<void(Yangilovchi::Sozlama&)>>> hollar = {
+      {"sozlamalar", [](Yangilovchi::Sozlama& s) { s.sozlamalar = nullptr; }},
+      {"soat", [](Yangilovchi::Sozlama& s) { s.soat = nullptr; }},
+      {"rejalashtir", [](Yangilovchi::Sozlama& s) { s.rejalashtir = nullptr; }},
+      {"joriyVersiya", [](Yangilovchi::Sozlama& s) { s.joriyVersiya.clear(); }},
+      {"uygonishniKuzat", [](Yangilovchi::Sozlama& s) { s.uygonishniKuzat = nullptr; }},
+      {"updaterYarat", [](Yangilovchi::Sozlama& s) { s.updaterYarat = nullptr; }},
+  };
+  for (const auto& [nom, bosat] : hollar) {
+    Yangilovchi::Sozlama s = sozlama();
+    bosat(s);
+    EXPECT_EQ(s.bosJoylar(), std::vector<std::string>{nom});
+    EXPECT_THROW(Yangilovchi{std::move(s)}, std::invalid_argument) << nom;
+  }
+}
 
 TEST_F(YangilovchiTest, GreetsOnceAfterAnAwaitedUpdate) {
   struct Holat {
