@@ -162,13 +162,13 @@ void AppDelegate::yozishniToxtat() {
   q_.dvigatel->transcribe(
       std::move(normal),
       [w, b, yozuv, dur, t0, belgi, statistika, soat](std::string text) {
-        if (statistika) statistika(dur, soat->monotonic() - t0, "ok");
+        statistika(dur, soat->monotonic() - t0, "ok");
         b->transkripsiyaTugadi();
         if (auto d = w.lock()) (*d)->finishTranscription(text, *yozuv, belgi);
       },
       [w, b, yozuv, dur, t0, statistika, soat](std::string xato) {
         b->transkripsiyaTugadi();
-        if (statistika) statistika(dur, soat->monotonic() - t0, "xato:transkripsiya");
+        statistika(dur, soat->monotonic() - t0, "xato:transkripsiya");
         VumraLog::write("transcription XATO: " + xato);
         if (auto d = w.lock()) {
           (*d)->ovozniSaqla(std::move(*yozuv), xato);
