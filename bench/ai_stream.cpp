@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
                                 [] { return std::string("k"); }},
                   workers);
 
-  HujjatOmbori store(home.path() / "hujjatlar", hujjatFayliniYoz);
+  HujjatOmbori store(home.path() / "hujjatlar", hujjatFayliniYoz, Clock::system());
   StudiyaMuhit m;
   m.ombor = &store;
   m.modelTayyor = [] { return true; };

@@ -79,7 +79,7 @@ int job(const fs::path& file) {
   m.apostrof = [] { return zarvo::Apostrof::standart; };
   m.soat = &zarvo::Clock::system();
   m.ishchilar = &workers;
-  zarvo::HujjatOmbori store(zarvo::Yollar::hujjatlar(), zarvo::hujjatFayliniYoz);
+  zarvo::HujjatOmbori store(zarvo::Yollar::hujjatlar(), zarvo::hujjatFayliniYoz, zarvo::Clock::system());
   m.ombor = &store;
   zarvo::StudiyaBand band;
   m.band = &band;

@@ -69,7 +69,7 @@ void measure(int documents) {
   test::TempDir dir;
   const auto root = dir.path() / "hujjatlar";
   test::kutubxonaYasa(root, documents);
-  HujjatOmbori store(root, hujjatFayliniYoz);
+  HujjatOmbori store(root, hujjatFayliniYoz, Clock::system());
   const double listing = bench::seconds([&] { store.royxat(); });
 
   QElapsedTimer clock;

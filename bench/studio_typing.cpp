@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   installQtMainQueue();
 
-  HujjatOmbori store(home.path() / "hujjatlar", hujjatFayliniYoz);
+  HujjatOmbori store(home.path() / "hujjatlar", hujjatFayliniYoz, Clock::system());
   StudiyaMuhit m;
   m.ombor = &store;
   m.modelTayyor = [] { return true; };

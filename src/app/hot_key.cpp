@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "core/bos_joylar.h"
 #include "core/main_queue.h"
 #include "core/vumra_log.h"
 #include "platform/x11/x11_key_grab.h"
@@ -14,13 +15,16 @@ constexpr int kNoDisplay = -1;
 
 }  // namespace
 
-HotKey::HotKey(std::function<void()> bosildi) : bosildi_(std::move(bosildi)) {}
+HotKey::HotKey(std::function<void()> bosildi, GrabOchish grabOch)
+    : bosildi_(std::move(bosildi)), grabOch_(std::move(grabOch)) {
+  if (!grabOch_) bosJoySiz("HotKey", {"grabOch"});
+}
 HotKey::~HotKey() = default;
 
 bool HotKey::install() {
   if (!installed_) {
     // The grab's event thread calls this; the press is handled on the main queue.
-    grab_ = X11KeyGrab::open([this, tirik = tirik_.watch()] {
+    grab_ = grabOch_([this, tirik = tirik_.watch()] {
       postToMain([this, tirik] {
         if (tirik) bosildi_();
       });

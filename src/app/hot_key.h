@@ -2,7 +2,7 @@
 // calls bosildi on the main queue; holding it down calls it once. No call comes once the object is
 // gone.
 //
-// install() opens the X connection that watches the keys (once) and registers the stored shortcut
+// install() opens the X connection that watches the keys (once, through the given opener) and registers the stored shortcut
 // (HotKeyStore::load()); it returns whether that worked, so that start-up can tell the user, with
 // bandXabari(), that the shortcut is taken by another application (some desktops bind Ctrl+Alt+D
 // themselves); the stored value is kept either way. apply() replaces the registration; when the
@@ -24,7 +24,12 @@ class X11KeyGrab;
 
 class HotKey {
  public:
-  explicit HotKey(std::function<void()> bosildi);
+  // Opens the X connection that watches the keys, calling onPress on its event thread; null when
+  // there is no X server (the application gives X11KeyGrab::open).
+  using GrabOchish = std::function<std::unique_ptr<X11KeyGrab>(std::function<void()> onPress)>;
+
+  // Throws std::invalid_argument when grabOch is empty.
+  HotKey(std::function<void()> bosildi, GrabOchish grabOch);
   ~HotKey();
   HotKey(const HotKey&) = delete;
   HotKey& operator=(const HotKey&) = delete;
@@ -41,6 +46,7 @@ class HotKey {
 
  private:
   const std::function<void()> bosildi_;
+  const GrabOchish grabOch_;
   std::unique_ptr<X11KeyGrab> grab_;
   bool installed_ = false;
   std::optional<HotKeyConfig> joriy_;

@@ -6,6 +6,7 @@
 #include <unicode/unistr.h>
 
 #include "app/clipboard.h"
+#include "core/bos_joylar.h"
 #include "core/prefs.h"
 #include "core/serial_queue.h"
 #include "core/text_units.h"
@@ -41,12 +42,18 @@ struct Inserter::SekinTerish {
   SerialQueue queue{kSekinNavbat};
 };
 
-Inserter::Inserter(Rejalashtiruvchi taymer) : taymer_(std::move(taymer)), sekin_(std::make_unique<SekinTerish>()) {}
+Inserter::Inserter(Rejalashtiruvchi taymer, TypistOchish typistOch)
+    : taymer_(std::move(taymer)), typistOch_(std::move(typistOch)), sekin_(std::make_unique<SekinTerish>()) {
+  std::vector<std::string> bos;
+  if (!taymer_) bos.emplace_back("taymer");
+  if (!typistOch_) bos.emplace_back("typistOch");
+  bosJoySiz("Inserter", bos);
+}
 
 Inserter::~Inserter() { tiklashniYakunla(); }
 
 X11Typist* Inserter::pasteTypist() {
-  if (!pasteTypist_) pasteTypist_ = X11Typist::open();
+  if (!pasteTypist_) pasteTypist_ = typistOch_();
   return pasteTypist_.get();
 }
 
@@ -102,7 +109,7 @@ void Inserter::tiklashQadami(std::uint64_t belgi) {
 
 void Inserter::typeCharByChar(const std::string& text, const Tugadi& tugadi) {
   SekinTerish& s = *sekin_;
-  if (!s.typist) s.typist = X11Typist::open();
+  if (!s.typist) s.typist = typistOch_();
   if (!s.typist) {
     VumraLog::write("insert(sekin): X ulanishi ochilmadi");
     xabarBer(tugadi, Oqibat::yuborilmadi);

@@ -47,8 +47,12 @@ class Inserter {
   // the keys could not be sent, and the text stays on the clipboard when it was pasted (yuborilmadi).
   enum class Oqibat { kiritildi, olinmadi, yuborilmadi };
 
-  // taymer: the main loop's timers.
-  explicit Inserter(Rejalashtiruvchi taymer);
+  // Opens a connection for synthetic keys; null without an X server with XTEST (the application
+  // gives X11Typist::open). Called on the main thread, at first need and again after a failure.
+  using TypistOchish = std::function<std::unique_ptr<X11Typist>()>;
+
+  // taymer: the main loop's timers. Throws std::invalid_argument when either is empty.
+  Inserter(Rejalashtiruvchi taymer, TypistOchish typistOch);
   ~Inserter();
   Inserter(const Inserter&) = delete;
   Inserter& operator=(const Inserter&) = delete;
@@ -86,6 +90,7 @@ class Inserter {
   void tiklashniTugat(std::uint64_t belgi);
 
   const Rejalashtiruvchi taymer_;
+  const TypistOchish typistOch_;
   // The main thread's connection for Ctrl+V; opened at first need, again after a failure.
   std::unique_ptr<X11Typist> pasteTypist_;
   std::unique_ptr<SekinTerish> sekin_;

@@ -30,6 +30,8 @@
 #include "platform/qt/qt_ilova.h"
 #include "platform/qt/qt_main_queue.h"
 #include "platform/qt/qt_taymer.h"
+#include "platform/x11/x11_key_grab.h"
+#include "platform/x11/x11_typist.h"
 #include "studio/transkripsiya_ishi.h"
 #include "translation/tarjima_bridge_koprigi.h"
 #include "translation/tarjima_model.h"
@@ -85,10 +87,10 @@ Ilova::Ilova(int& argc, char** argv, KirishQismlari k, BuyruqQatori qator, Yagon
       statistika_(build::kStatsHost, Defaults::standard(), Clock::system()),
       tarix_(Yollar::diktovkaTarixi()),
       tarjimon_(tarjimonQismlari()),
-      inserter_(taymer_),
+      inserter_(taymer_, &X11Typist::open),
       overlay_(taymer_),
       ishchilar_(uzunIshlar_.fon()),
-      hujjatlar_(Yollar::hujjatlar(), hujjatFayliniYoz),
+      hujjatlar_(Yollar::hujjatlar(), hujjatFayliniYoz, Clock::system()),
       ishMuhiti_(ishMuhiti()),
       amalIshi_(std::make_shared<LLMMijoz>(),
                 UlanishManbai{&LLMSozlama::tanlangan, &LLMSozlama::sozlanganmi, &LLMSozlama::baseURL,
@@ -242,7 +244,9 @@ DiktovkaQismlari Ilova::diktovkaQismlari() {
   q.fon = qtFon();
   q.overlay = &overlay_;
   q.tray = &StatusMenyu::yarat;
-  q.hotkey = [](std::function<void()> bosildi) { return std::make_unique<HotKey>(std::move(bosildi)); };
+  q.hotkey = [](std::function<void()> bosildi) {
+    return std::make_unique<HotKey>(std::move(bosildi), &X11KeyGrab::open);
+  };
   if (!LoginItem::yigishdanmi()) q.login = LoginItem::joriy();
   q.soat = &Clock::system();
   q.band = &bandlik_;

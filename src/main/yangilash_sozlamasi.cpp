@@ -2,6 +2,7 @@
 
 #include "build_info.h"
 #include "core/clock.h"
+#include "core/tizim.h"
 #include "platform/dbus/logind_uygonish.h"
 #include "platform/network_presence.h"
 #include "platform/qayta_ishga_tushirish.h"
@@ -49,6 +50,7 @@ LinuxUpdater::Sozlama linuxUpdaterSozlamasi(const YangilanishManbai& manba, FonI
   s.feedManzili = manba.feed;
   s.ochiqKalit = qatiyBase64(manba.ochiqKalit).value_or("");
   s.joriyVersiya = *build::kVersion ? build::kVersion : "0.0.0";
+  s.arxitektura = std::string(Tizim::arxitektura());
   s.joylashuv = OrnatishJoylashuvi::dasturdan("/proc/self/exe");
   s.serverlar = manba.serverlar;
   s.chiqish = ilovadanChiq;

@@ -67,7 +67,8 @@ void papkaniSinxla(const Path& papka) {
 
 WriteResult hujjatFayliniYoz(const Path& fayl, std::string_view data) { return writeFileAtomically(fayl, data, 0600); }
 
-HujjatOmbori::HujjatOmbori(Path ildiz, Yozuvchi yozuvchi) : ildiz_(std::move(ildiz)), yozuvchi_(std::move(yozuvchi)) {
+HujjatOmbori::HujjatOmbori(Path ildiz, Yozuvchi yozuvchi, const Clock& soat)
+    : ildiz_(std::move(ildiz)), yozuvchi_(std::move(yozuvchi)), soat_(soat) {
   if (!yozuvchi_) throw std::invalid_argument("HujjatOmbori: yozuvchi boʻsh");
 }
 
@@ -106,7 +107,7 @@ Natija<Path> HujjatOmbori::papka(std::string_view id) const {
 
 Natija<Hujjat> HujjatOmbori::saqla(const Path& manba, double davomiylik, const std::vector<Segment>& segmentlar,
                                    Apostrof apostrof) const {
-  Hujjat h{secureRandomUuid(), manba.filename().string(), manba.string(), davomiylik, Clock::system().wall()};
+  Hujjat h{secureRandomUuid(), manba.filename().string(), manba.string(), davomiylik, soat_.wall()};
   auto json = hujjatJson(h);
   if (!json) return faylXatosi("davomiylik son emas");
 

@@ -32,6 +32,7 @@
 
 #include "core/apostrof.h"
 #include "core/atomic_file.h"
+#include "core/clock.h"
 #include "core/serial_queue.h"
 #include "core/result.h"
 #include "engine/segment.h"
@@ -52,8 +53,9 @@ class HujjatOmbori {
   using XatoQoli = std::function<void(const Error<OmborXatosi>&)>;
 
   // ildiz: the documents root (the application's is Yollar::hujjatlar()), created by the first
-  // saqla(). Throws std::invalid_argument when yozuvchi is empty.
-  HujjatOmbori(Path ildiz, Yozuvchi yozuvchi);
+  // saqla(); soat dates new documents and must outlive the store. Throws std::invalid_argument when
+  // yozuvchi is empty.
+  HujjatOmbori(Path ildiz, Yozuvchi yozuvchi, const Clock& soat);
   // Waits until every result handed to saveResultInBackground has been written.
   ~HujjatOmbori();
   HujjatOmbori(const HujjatOmbori&) = delete;
@@ -123,6 +125,7 @@ class HujjatOmbori {
 
   const Path ildiz_;
   const Yozuvchi yozuvchi_;
+  const Clock& soat_;
   // Texts handed to saveTextInBackground and not yet written, by file.
   mutable std::mutex pendingMu_;
   std::map<Path, std::shared_ptr<const std::string>> pendingTexts_;

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "core/bos_joylar.h"
 #include "core/main_queue.h"
 #include "core/unique_fd.h"
 #include "core/vumra_log.h"
@@ -38,8 +39,17 @@ std::optional<std::string> hammasiniOqi(int fd, std::int64_t hajm) {
 
 }  // namespace
 
+std::vector<std::string> LinuxUpdater::Sozlama::bosJoylar() const {
+  return emptySeams(*this, optionalMember(feedManzili), optionalMember(ochiqKalit), seam("joriyVersiya", joriyVersiya),
+                    seam("arxitektura", arxitektura), optionalMember(joylashuv), optionalMember(serverlar),
+                    seam("chiqish", chiqish), seam("chiqishdaBajar", chiqishdaBajar), seam("qaytaOch", qaytaOch),
+                    seam("fon", fon), seam("soat", soat), seam("online", online));
+}
+
 LinuxUpdater::LinuxUpdater(Sozlama sozlama, UpdateUserDriver& haydovchi, UpdaterDelegate& delegat)
-    : s_(std::move(sozlama)), haydovchi_(haydovchi), delegat_(delegat), navbat_("com.rurizide.dictation.yangilash") {}
+    : s_(std::move(sozlama)), haydovchi_(haydovchi), delegat_(delegat), navbat_("com.rurizide.dictation.yangilash") {
+  bosJoySiz("LinuxUpdater::Sozlama", s_.bosJoylar());
+}
 
 LinuxUpdater::~LinuxUpdater() {
   if (feedBekor_) feedBekor_->cancel();
@@ -54,11 +64,9 @@ bool LinuxUpdater::start(std::string& xato) {
     xato = "feed yoki kalit notoʻgʻri";
     return false;
   }
-  if (s_.chiqishdaBajar) {
-    s_.chiqishdaBajar([tirik = tirik_.watch(), this] {
-      if (tirik) ilovaYopilmoqda();
-    });
-  }
+  s_.chiqishdaBajar([tirik = tirik_.watch(), this] {
+    if (tirik) ilovaYopilmoqda();
+  });
   return true;
 }
 
@@ -101,7 +109,7 @@ void LinuxUpdater::feedKeldi(const HttpResponse& javob) {
     xatoBilanTugat(UpdateErrors::feedXatosi, "feed olinmadi: " + sabab);
     return;
   }
-  std::optional<std::vector<UpdateItem>> elementlar = YangilanishLentasi::oqi(javob.body);
+  std::optional<std::vector<UpdateItem>> elementlar = YangilanishLentasi::oqi(javob.body, s_.arxitektura);
   if (!elementlar) {
     xatoBilanTugat(UpdateErrors::feedXatosi, "feed oʻqilmadi");
     return;
@@ -248,11 +256,11 @@ void LinuxUpdater::ornatVaQaytaOch(const UpdateItem& item) {
   tayyor_.reset();
   VumraLog::write("yangilanish: " + item.versiya + " oʻrnatildi — qayta ochilmoqda");
   std::string xato;
-  if (!s_.qaytaOch || !s_.qaytaOch(s_.joylashuv->dastur(), {}, xato)) {
+  if (!s_.qaytaOch(s_.joylashuv->dastur(), {}, xato)) {
     VumraLog::write("yangilanish: qayta ochilmadi — " + xato);
   }
   tugat(std::nullopt);
-  if (s_.chiqish) s_.chiqish();
+  s_.chiqish();
 }
 
 void LinuxUpdater::ilovaYopilmoqda() {

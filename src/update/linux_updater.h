@@ -43,6 +43,7 @@ class LinuxUpdater final : public Updater {
     std::string feedManzili;
     std::string ochiqKalit;  // the 32 raw bytes of the Ed25519 key
     std::string joriyVersiya;
+    std::string arxitektura;  // this machine's, as the feed names it (Tizim::arxitektura())
     std::optional<OrnatishJoylashuvi> joylashuv;  // none: this copy cannot update itself
     YangilanishSiyosati::Serverlar serverlar;  // update files must lie on serverlar.yuklash
     // Quits the application (after an install with relaunch).
@@ -55,8 +56,13 @@ class LinuxUpdater final : public Updater {
     FonIsh fon;
     const Clock* soat = nullptr;
     std::function<bool()> online;
+
+    // The names of the seams left empty (the feed, the key and the layout may be missing: start()
+    // refuses then); none in a usable set.
+    std::vector<std::string> bosJoylar() const;
   };
 
+  // Throws std::invalid_argument when a seam of sozlama is empty.
   LinuxUpdater(Sozlama sozlama, UpdateUserDriver& haydovchi, UpdaterDelegate& delegat);
   ~LinuxUpdater() override;
 

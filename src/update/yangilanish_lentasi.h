@@ -17,7 +17,6 @@
 #include <string_view>
 #include <vector>
 
-#include "core/tizim.h"
 #include "update/updater.h"
 
 namespace zarvo::YangilanishLentasi {
@@ -28,7 +27,7 @@ inline constexpr std::int64_t kEngKattaArxiv = 512ll << 20;
 
 // The usable items for the machine named arx (Tizim::arxitektura() names this one), in feed order;
 // none when the text is not an RSS feed.
-std::optional<std::vector<UpdateItem>> oqi(std::string_view xml, std::string_view arx = Tizim::arxitektura());
+std::optional<std::vector<UpdateItem>> oqi(std::string_view xml, std::string_view arx);
 
 // The newest item that ranks above joriyVersiya; the first of equals wins.
 std::optional<UpdateItem> engYangisi(const std::vector<UpdateItem>& elementlar, std::string_view joriyVersiya);

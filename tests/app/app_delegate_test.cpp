@@ -19,6 +19,7 @@
 #include "core/atomic_file.h"
 #include "core/defaults.h"
 #include "core/yollar.h"
+#include "platform/x11/x11_key_grab.h"
 #include "support/log_oku.h"
 #include "support/temp_home.h"
 #include "support/sahta_rejalar.h"
@@ -100,7 +101,9 @@ class AppDelegateTest : public ::testing::Test {
       trayAmallari = std::move(a);
       return std::unique_ptr<StatusMenyu>();
     };
-    k.hotkey = [](std::function<void()> bosildi) { return std::make_unique<HotKey>(std::move(bosildi)); };
+    k.hotkey = [](std::function<void()> bosildi) {
+      return std::make_unique<HotKey>(std::move(bosildi), &X11KeyGrab::open);
+    };
     k.login = LoginItem(papka.path() / "autostart" / "zarvo.desktop", "/opt/zarvo/zarvo");
     k.soat = &soat;
     k.band = &bandlik;

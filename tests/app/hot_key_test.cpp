@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "core/defaults.h"
+#include "platform/x11/x11_key_grab.h"
 #include "platform/x11/x11_keysyms.h"
 #include "platform/x11/x11_test_clients.h"
 #include "support/temp_home.h"
@@ -130,7 +131,7 @@ class HotKeyX11 : public ::testing::Test {
 };
 
 TEST_F(HotKeyX11, EachPressPostsOnceWhateverTheLocks) {
-  HotKey hotKey(sana);
+  HotKey hotKey(sana, &X11KeyGrab::open);
   ASSERT_TRUE(hotKey.install());
   pressAndSettle({XK_Control_L, XK_Alt_L, XK_d});
   EXPECT_EQ(presses, 1);
@@ -146,7 +147,7 @@ TEST_F(HotKeyX11, EachPressPostsOnceWhateverTheLocks) {
 }
 
 TEST_F(HotKeyX11, HoldingTheKeysDownPostsOnce) {
-  HotKey hotKey(sana);
+  HotKey hotKey(sana, &X11KeyGrab::open);
   ASSERT_TRUE(hotKey.install());
   for (auto key : {XK_Control_L, XK_Alt_L, XK_d}) keyboard.press(key);
   loop.runFor(2.0);  // long enough for the server to auto-repeat many times
@@ -158,7 +159,7 @@ TEST_F(HotKeyX11, HoldingTheKeysDownPostsOnce) {
 }
 
 TEST_F(HotKeyX11, ACombinationHeldByAnotherClientFailsAndTheOldOneStays) {
-  HotKey hotKey(sana);
+  HotKey hotKey(sana, &X11KeyGrab::open);
   ASSERT_TRUE(hotKey.install());
   ASSERT_TRUE(hotKey.apply(config(XK_f, "F")));
   // Another application takes Ctrl+Alt+D first, as some desktops do.
@@ -175,7 +176,7 @@ TEST_F(HotKeyX11, ACombinationHeldByAnotherClientFailsAndTheOldOneStays) {
   EXPECT_EQ(presses, 1);
 
   // At launch the stored (default) shortcut is taken: install says so, and nothing is stored.
-  HotKey atLaunch(sana);
+  HotKey atLaunch(sana, &X11KeyGrab::open);
   EXPECT_FALSE(atLaunch.install());
   EXPECT_FALSE(atLaunch.joriy());
   EXPECT_FALSE(Defaults::standard().has(HotKeyStore::kKeyCode));
@@ -186,7 +187,7 @@ TEST_F(HotKeyX11, ACombinationHeldByAnotherClientFailsAndTheOldOneStays) {
 }
 
 TEST_F(HotKeyX11, ApplyingTheRegisteredShortcutAgainSucceeds) {
-  HotKey hotKey(sana);
+  HotKey hotKey(sana, &X11KeyGrab::open);
   ASSERT_TRUE(hotKey.install());
   EXPECT_TRUE(hotKey.apply(HotKeyStore::load()));
   pressAndSettle({XK_Control_L, XK_Alt_L, XK_d});

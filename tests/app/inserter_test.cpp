@@ -14,6 +14,7 @@
 #include "core/prefs.h"
 #include "platform/qt/qt_taymer.h"
 #include "platform/x11/x11_key_grab.h"
+#include "platform/x11/x11_typist.h"
 #include "platform/x11/x11_test_clients.h"
 
 // After gtest and Qt: Xlib defines None, Bool and Status as macros.
@@ -77,7 +78,7 @@ class InserterTest : public ::testing::Test {
 
   std::vector<Inserter::Oqibat> oqibatlar;
   // After what its end callbacks touch: going, it ends the pastes still waiting.
-  std::unique_ptr<Inserter> inserter = std::make_unique<Inserter>(qtRejalashtiruvchi());
+  std::unique_ptr<Inserter> inserter = std::make_unique<Inserter>(qtRejalashtiruvchi(), &X11Typist::open);
 };
 
 TEST_F(InserterTest, EmptyTextInsertsNothing) {

@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       FUZZ_CHECK(*qayta == *h);
     }
   }
-  static const zarvo::HujjatOmbori ombor(zarvo::Yollar::hujjatlar(), zarvo::hujjatFayliniYoz);
+  static const zarvo::HujjatOmbori ombor(zarvo::Yollar::hujjatlar(), zarvo::hujjatFayliniYoz,
+                                         zarvo::Clock::system());
   const fs::path& ildiz = ombor.ildiz();
   fs::remove_all(ildiz);
   fs::create_directories(ildiz / "bir");

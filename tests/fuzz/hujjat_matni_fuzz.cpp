@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace zarvo;
   namespace fs = std::filesystem;
   fuzzHome();
-  static HujjatOmbori ombor(Yollar::hujjatlar(), hujjatFayliniYoz);
+  static HujjatOmbori ombor(Yollar::hujjatlar(), hujjatFayliniYoz, Clock::system());
   static const std::string id = [] {
     auto saqlandi = ombor.saqla("/x/a.mp3", 1, {{0, 1, "salom"}}, Apostrof::standart);
     FUZZ_CHECK(saqlandi.ok());

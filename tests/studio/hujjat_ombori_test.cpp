@@ -39,7 +39,8 @@ std::string recordJson(const std::string& id, const std::string& sana, double d 
 
 struct HujjatOmboriTest : ::testing::Test {
   TempHome home;
-  HujjatOmbori ombor{Yollar::hujjatlar(), hujjatFayliniYoz};
+  ManualClock soat{1'700'000'000.75};
+  HujjatOmbori ombor{Yollar::hujjatlar(), hujjatFayliniYoz, soat};
 
   Hujjat saqlaOk(const fs::path& manba, std::vector<Segment> segmentlar = {{0, 1.5, "salom"}}) {
     auto n = ombor.saqla(manba, 12.5, segmentlar, Apostrof::standart);
@@ -54,12 +55,12 @@ TEST_F(HujjatOmboriTest, SaveWritesTheFolderExactlyAndReadsBack) {
   EXPECT_EQ(h.id.size(), 36u);
   EXPECT_TRUE(HujjatOmbori::isValidComponentName(h.id));
   EXPECT_EQ(h.manbaNomi, "oʻgʻil.mp3");
+  EXPECT_EQ(h.yaratilgan, soat.wall());
   const fs::path p = ombor.ildiz() / h.id;
   EXPECT_EQ(oqi(p / "hujjat.json"), "{\n  \"id\": \"" + h.id +
                                         "\",\n  \"manbaNomi\": \"oʻgʻil.mp3\",\n"
                                         "  \"manbaYol\": \"\\/media\\/yozuvlar\\/Majlis 1\\/oʻgʻil.mp3\",\n"
-                                        "  \"davomiylik\": 12.5,\n  \"yaratilgan\": \"" +
-                                        isoSana(h.yaratilgan) + "\"\n}");
+                                        "  \"davomiylik\": 12.5,\n  \"yaratilgan\": \"2023-11-14T22:13:20Z\"\n}");
   EXPECT_EQ(oqi(p / "segmentlar.json"),
             R"([{"t0":0,"t1":1.25,"matn":" salom "},{"t0":3.5,"t1":4,"matn":"o'g'il bola"},{"t0":4,"t1":5,"matn":"  "}])");
   EXPECT_EQ(oqi(p / "xom.txt"), "salom o'g'il bola");
@@ -245,7 +246,7 @@ TEST_F(HujjatOmboriTest, BackgroundWritesAreAllMadeBeforeTheStoreGoes) {
     if (f.filename() == "matn.txt") ++matnYozuvlari;
     if (diskTola) return Error<WriteError>{WriteError::system, "No space left on device"};
     return hujjatFayliniYoz(f, data);
-  });
+  }, soat);
   std::mutex mu;
   std::vector<std::string> xatolar;
   auto xatoQoli = [&](const Error<OmborXatosi>& x) {
@@ -275,7 +276,7 @@ TEST_F(HujjatOmboriTest, BackgroundWritesAreAllMadeBeforeTheStoreGoes) {
   fonda.emplace(ombor.ildiz(), [&](const fs::path& f, std::string_view data) -> WriteResult {
     if (diskTola) return Error<WriteError>{WriteError::system, "No space left on device"};
     return hujjatFayliniYoz(f, data);
-  });
+  }, soat);
   diskTola = true;
   fonda->saveTextInBackground(h.id, MatnTuri::chiroyli, "toʻrt", xatoQoli);
   fonda->saveResultInBackground(h.id, "xulosa", "uchinchi", xatoQoli);
@@ -305,7 +306,7 @@ TEST_F(HujjatOmboriTest, AFailedSaveLeavesNothingBehind) {
     HujjatOmbori toladi(ombor.ildiz(), [&](const fs::path& f, std::string_view data) -> WriteResult {
       if (++n == qaysi) return Error<WriteError>{WriteError::system, "disk toʻla"};
       return hujjatFayliniYoz(f, data);
-    });
+    }, soat);
     auto natija = toladi.saqla("/x/a.mp3", 1, {{0, 1, "a"}}, Apostrof::oddiy);
     ASSERT_FALSE(natija);
     EXPECT_EQ(natija.error(), (Error<OmborXatosi>{OmborXatosi::fayl, "disk toʻla"}));

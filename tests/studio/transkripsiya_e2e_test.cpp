@@ -35,7 +35,7 @@ TEST(TranskripsiyaE2eTest, TheRealEngineFindingNoSpeechEndsTheJobWithItsMessage)
   m.statistika = [&](double ovoz, double, const std::string& natija) { statistika.emplace_back(ovoz, natija); };
   m.apostrof = [] { return Apostrof::standart; };
   m.soat = &Clock::system();
-  HujjatOmbori ombor(dir.path() / "hujjatlar", hujjatFayliniYoz);
+  HujjatOmbori ombor(dir.path() / "hujjatlar", hujjatFayliniYoz, Clock::system());
   m.ombor = &ombor;
   test::IpFon ip;
   WorkerGroup ishchilar(ip.fon());

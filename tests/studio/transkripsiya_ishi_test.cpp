@@ -69,7 +69,7 @@ struct TranskripsiyaIshiTest : ::testing::Test {
   HujjatOmbori ombor{home.path() / "hujjatlar", [this](const fs::path& f, std::string_view data) -> WriteResult {
                        if (yozishBuziq) return Error<WriteError>{WriteError::system, ""};
                        return hujjatFayliniYoz(f, data);
-                     }};
+                     }, Clock::system()};
   test::TempDir dir;
   test::TestMainLoop loop;
   SahtaDvigatel dvigatel;

@@ -256,7 +256,7 @@ class Studiya : public ::testing::Test {
                        l.unlock();
                        if (yozishBuziq) return Error<WriteError>{WriteError::system, "disk toʻla"};
                        return hujjatFayliniYoz(f, data);
-                     }};
+                     }, Clock::system()};
   // A result is written off the main thread: waits until it is.
   std::string natija(const Hujjat& h, const std::string& amal) const {
     if (!QTest::qWaitFor([&] { return ombor.natijaOqi(h.id, amal).ok(); })) return "<yozilmadi>";

@@ -99,6 +99,7 @@ class LinuxUpdaterTest : public ::testing::Test {
   Delegat delegat;
   std::vector<fs::path> qaytaOchilgan;
   int chiqdi = 0;
+  std::vector<std::function<void()>> chiqishda;
 
   void SetUp() override {
     fs::create_directories(ildiz / "1.2.0" / "bin");
@@ -115,14 +116,16 @@ class LinuxUpdaterTest : public ::testing::Test {
            test::base64((imzolovchi ? *imzolovchi : kalit).imzola(arxiv)) + "\"/></item></channel></rss>";
   }
 
-  std::unique_ptr<LinuxUpdater> yarat() {
+  LinuxUpdater::Sozlama sozlama() {
     LinuxUpdater::Sozlama s;
     s.feedManzili = server.url("/feed.xml");
     s.ochiqKalit = kalit.ochiq;
     s.joriyVersiya = "1.2.0";
+    s.arxitektura = "x86_64";
     s.joylashuv = joylashuv;
     s.serverlar = {server.url(), server.url()};
     s.chiqish = [this] { ++chiqdi; };
+    s.chiqishdaBajar = [this](std::function<void()> ish) { chiqishda.push_back(std::move(ish)); };
     s.qaytaOch = [this](const fs::path& p, const std::vector<std::string>&, std::string&) {
       qaytaOchilgan.push_back(p);
       return true;
@@ -130,7 +133,11 @@ class LinuxUpdaterTest : public ::testing::Test {
     s.fon = workers.fon();
     s.soat = &Clock::system();
     s.online = [] { return true; };
-    auto u = std::make_unique<LinuxUpdater>(std::move(s), haydovchi, delegat);
+    return s;
+  }
+
+  std::unique_ptr<LinuxUpdater> yarat() {
+    auto u = std::make_unique<LinuxUpdater>(sozlama(), haydovchi, delegat);
     std::string xato;
     EXPECT_TRUE(u->start(xato)) << xato;
     return u;
@@ -304,13 +311,31 @@ TEST_F(LinuxUpdaterTest, NothingNewFeedFailureAndCancelEndTheCycle) {
 }
 
 TEST_F(LinuxUpdaterTest, CopyOutsideTheLayoutDoesNotStart) {
-  LinuxUpdater::Sozlama s;
-  s.feedManzili = server.url("/feed.xml");
-  s.ochiqKalit = kalit.ochiq;
+  LinuxUpdater::Sozlama s = sozlama();
+  s.joylashuv.reset();
   LinuxUpdater u(std::move(s), haydovchi, delegat);
   std::string xato;
   EXPECT_FALSE(u.start(xato));
   EXPECT_FALSE(xato.empty());
+}
+
+TEST_F(LinuxUpdaterTest, EmptySeamsAreRefused) {
+  EXPECT_TRUE(sozlama().bosJoylar().empty());
+  const std::vector<std::pair<const char*, std::function<void(LinuxUpdater::Sozlama&)>>> hollar = {
+      {"arxitektura", [](LinuxUpdater::Sozlama& s) { s.arxitektura.clear(); }},
+      {"chiqish", [](LinuxUpdater::Sozlama& s) { s.chiqish = nullptr; }},
+      {"chiqishdaBajar", [](LinuxUpdater::Sozlama& s) { s.chiqishdaBajar = nullptr; }},
+      {"qaytaOch", [](LinuxUpdater::Sozlama& s) { s.qaytaOch = nullptr; }},
+      {"fon", [](LinuxUpdater::Sozlama& s) { s.fon = nullptr; }},
+      {"soat", [](LinuxUpdater::Sozlama& s) { s.soat = nullptr; }},
+      {"online", [](LinuxUpdater::Sozlama& s) { s.online = nullptr; }},
+  };
+  for (const auto& [nom, bosat] : hollar) {
+    LinuxUpdater::Sozlama s = sozlama();
+    bosat(s);
+    EXPECT_EQ(s.bosJoylar(), std::vector<std::string>{nom});
+    EXPECT_THROW(LinuxUpdater(std::move(s), haydovchi, delegat), std::invalid_argument) << nom;
+  }
 }
 
 }  // namespace

@@ -168,8 +168,8 @@ TEST(YangilanishLentasi, ReadsUsableItemsAndPicksTheNewest) {
   EXPECT_EQ(YangilanishLentasi::engYangisi(*elementlar, "1.2.0")->versiya, "1.5.0");
   EXPECT_EQ(YangilanishLentasi::engYangisi(*elementlar, "1.4.0-alpha")->versiya, "1.5.0");
   EXPECT_FALSE(YangilanishLentasi::engYangisi(*elementlar, "1.5.0"));
-  EXPECT_FALSE(YangilanishLentasi::oqi("<html/>"));
-  EXPECT_FALSE(YangilanishLentasi::oqi("<rss><channel>"));
+  EXPECT_FALSE(YangilanishLentasi::oqi("<html/>", "x86_64"));
+  EXPECT_FALSE(YangilanishLentasi::oqi("<rss><channel>", "x86_64"));
 }
 
 }  // namespace
