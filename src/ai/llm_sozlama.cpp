@@ -1,58 +1,54 @@
 #include "ai/llm_sozlama.h"
 
 #include "ai/kalitlar.h"
-#include "core/defaults.h"
 
 namespace zarvo::LLMSozlama {
 namespace {
 
-std::string saqlangan(const char* kalit) {
-  return Defaults::standard().text(kalit).value_or("");
-}
+std::string saqlangan(const Defaults& d, const char* kalit) { return d.text(kalit).value_or(""); }
 
 }  // namespace
 
-std::string tanlanganID() { return saqlangan(kProvayder); }
+std::string tanlanganID(const Defaults& d) { return saqlangan(d, kProvayder); }
 
-void setTanlanganID(const std::string& id) { Defaults::standard().setText(kProvayder, id); }
+void setTanlanganID(Defaults& d, const std::string& id) { d.setText(kProvayder, id); }
 
-std::optional<Provayder> tanlangan() {
-  const std::string id = tanlanganID();
+std::optional<Provayder> tanlangan(const Defaults& d) {
+  const std::string id = tanlanganID(d);
   if (id.empty()) return std::nullopt;
   return provayderTop(id);
 }
 
-std::string baseURL() {
-  std::string s = saqlangan(kBaseURL);
+std::string baseURL(const Defaults& d) {
+  std::string s = saqlangan(d, kBaseURL);
   if (!s.empty()) return s;
-  auto p = tanlangan();
+  auto p = tanlangan(d);
   return p ? p->baseURL : "";
 }
 
-void setBaseURL(const std::string& url) { Defaults::standard().setText(kBaseURL, url); }
+void setBaseURL(Defaults& d, const std::string& url) { d.setText(kBaseURL, url); }
 
-std::string model() {
-  std::string s = saqlangan(kModel);
+std::string model(const Defaults& d) {
+  std::string s = saqlangan(d, kModel);
   if (!s.empty()) return s;
-  auto p = tanlangan();
+  auto p = tanlangan(d);
   return p ? p->standartModel : "";
 }
 
-void setModel(const std::string& m) { Defaults::standard().setText(kModel, m); }
+void setModel(Defaults& d, const std::string& m) { d.setText(kModel, m); }
 
-bool sozlanganmi() {
-  auto p = tanlangan();
+bool sozlanganmi(const Defaults& d) {
+  auto p = tanlangan(d);
   // The keyring is asked last: it is the only slow part.
-  return p && !baseURL().empty() && !model().empty() && !Kalitlar::oqi(p->id).empty();
+  return p && !baseURL(d).empty() && !model(d).empty() && !Kalitlar::oqi(p->id).empty();
 }
 
-std::string joriyKalit() {
-  auto p = tanlangan();
+std::string joriyKalit(const Defaults& d) {
+  auto p = tanlangan(d);
   return p ? Kalitlar::oqi(p->id) : "";
 }
 
-void provayderniTanla(const std::string& id) {
-  Defaults& d = Defaults::standard();
+void provayderniTanla(Defaults& d, const std::string& id) {
   d.setText(kProvayder, id);
   if (auto p = provayderTop(id)) {
     d.setText(kBaseURL, p->baseURL);
@@ -60,14 +56,14 @@ void provayderniTanla(const std::string& id) {
   }
 }
 
-void modellarniSaqla(const std::string& id, const std::vector<std::string>& modellar) {
+void modellarniSaqla(Defaults& d, const std::string& id, const std::vector<std::string>& modellar) {
   if (id.empty()) return;
-  Defaults::standard().setTextList(kModellar + id, modellar);
+  d.setTextList(kModellar + id, modellar);
 }
 
-std::vector<std::string> keshdagiModellar(const std::string& id) {
+std::vector<std::string> keshdagiModellar(const Defaults& d, const std::string& id) {
   if (id.empty()) return {};
-  return Defaults::standard().textList(kModellar + id);
+  return d.textList(kModellar + id);
 }
 
 }  // namespace zarvo::LLMSozlama

@@ -1,6 +1,6 @@
-// LLMSozlama: the user's AI configuration in Defaults::standard(): the chosen provider, its base
-// address and model (missing or empty values fall back to the provider table), and each provider's
-// cached model list. The key itself lives in Kalitlar, never here. Every member reads the store at
+// LLMSozlama: the user's AI configuration in the settings store each call is given: the chosen
+// provider, its base address and model (missing or empty values fall back to the provider table),
+// and each provider's cached model list. The key itself lives in Kalitlar, never here. Every member reads the store at
 // each use, so a change made while an action runs takes effect at its next request. Thread-safe;
 // sozlanganmi() and joriyKalit() reach the keyring (bounded, see Kalitlar).
 #pragma once
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ai/provayder.h"
+#include "core/defaults.h"
 
 namespace zarvo::LLMSozlama {
 
@@ -19,30 +20,30 @@ inline constexpr const char* kModel = "llm.model";
 inline constexpr const char* kModellar = "llm.modellar.";  // + provider id
 
 // The stored provider id, "" when none.
-std::string tanlanganID();
-void setTanlanganID(const std::string& id);
+std::string tanlanganID(const Defaults& d);
+void setTanlanganID(Defaults& d, const std::string& id);
 
 // The table entry of the stored id; none when nothing is stored or the id is unknown.
-std::optional<Provayder> tanlangan();
+std::optional<Provayder> tanlangan(const Defaults& d);
 
 // Stored non-empty value, else the chosen provider's default, else "".
-std::string baseURL();
-void setBaseURL(const std::string& url);
-std::string model();
-void setModel(const std::string& model);
+std::string baseURL(const Defaults& d);
+void setBaseURL(Defaults& d, const std::string& url);
+std::string model(const Defaults& d);
+void setModel(Defaults& d, const std::string& model);
 
 // A provider is chosen and its key, base address and model are all non-empty.
-bool sozlanganmi();
+bool sozlanganmi(const Defaults& d);
 
 // The chosen provider's key; "" when no provider is chosen or no key is stored.
-std::string joriyKalit();
+std::string joriyKalit(const Defaults& d);
 
 // Stores the id and, for a provider of the table, its default base address and model (empty for
 // "custom"); an unknown id is stored alone.
-void provayderniTanla(const std::string& id);
+void provayderniTanla(Defaults& d, const std::string& id);
 
 // The cached model list of a provider; an empty id stores nothing and reads as an empty list.
-void modellarniSaqla(const std::string& id, const std::vector<std::string>& modellar);
-std::vector<std::string> keshdagiModellar(const std::string& id);
+void modellarniSaqla(Defaults& d, const std::string& id, const std::vector<std::string>& modellar);
+std::vector<std::string> keshdagiModellar(const Defaults& d, const std::string& id);
 
 }  // namespace zarvo::LLMSozlama

@@ -29,7 +29,7 @@ DiktovkaQismlari& toliq(DiktovkaQismlari& q) {
 
 AppDelegate::AppDelegate(DiktovkaQismlari qismlar, BuyruqQatori qator)
     : q_(std::move(toliq(qismlar))), qator_(std::move(qator)), overlay_(*q_.overlay),
-      hkConfig_(HotKeyStore::load()) {
+      hkConfig_(HotKeyStore::load(*q_.sozlamalar)) {
   hotkey_ = q_.hotkey(bilan(&AppDelegate::toggle));
   studiyaKuzatuvi_ = NotificationCenter::shared().observe(studiyaIshTugadi, bilan(&AppDelegate::scheduleIdleUnload));
 }
@@ -98,13 +98,13 @@ void AppDelegate::dictateTitle() {
 bool AppDelegate::hotkeySaqlandi(const HotKeyConfig& c) {
   if (!hotkey_->apply(c)) return false;
   hkConfig_ = c;
-  HotKeyStore::save(c);
+  HotKeyStore::save(c, *q_.sozlamalar);
   dictateTitle();
   return true;
 }
 
 void AppDelegate::startOnboardingIfNeeded() {
-  Defaults& d = Defaults::standard();
+  Defaults& d = *q_.sozlamalar;
   if (!d.boolean(kDidOnboard)) {
     d.setBool(kDidOnboard, true);
     if (q_.login) q_.login->set(true);

@@ -8,8 +8,8 @@ namespace {
 
 class RecorderMikrofon final : public Mikrofon {
  public:
-  RecorderMikrofon(std::shared_ptr<MikrofonManbai> manba, Rejalashtiruvchi taymer)
-      : rec_(std::move(manba), std::move(taymer)) {}
+  RecorderMikrofon(std::shared_ptr<MikrofonManbai> manba, Rejalashtiruvchi taymer, const Defaults& sozlamalar)
+      : rec_(std::move(manba), std::move(taymer), sozlamalar) {}
   void start(std::function<void(Recorder::Natija)> done) override { rec_.start(std::move(done)); }
   std::vector<float> stop() override { return rec_.stop(); }
   bool isRecording() const override { return rec_.isRecording(); }
@@ -36,7 +36,7 @@ class WhisperDvigateli final : public NutqDvigateli {
 std::vector<std::string> DiktovkaQismlari::bosJoylar() const {
   return emptySeams(*this, seam("mikrofon", mikrofon), seam("dvigatel", dvigatel), seam("taymer", taymer),
                     seam("fon", fon), seam("overlay", overlay), seam("tray", tray), seam("hotkey", hotkey),
-                    optionalMember(login), seam("soat", soat), seam("band", band), seam("tarix", tarix),
+                    optionalMember(login), seam("soat", soat), seam("sozlamalar", sozlamalar), seam("band", band), seam("tarix", tarix),
                     seam("saqlanmaganPapka", saqlanmaganPapka), seam("modelTayyormi", modelTayyormi),
                     seam("insert", insert), seam("clipboardgaYoz", clipboardgaYoz), seam("statistika", statistika),
                     seam("oyna", oyna), seam("modelYuklashKorsat", modelYuklashKorsat),
@@ -50,8 +50,9 @@ std::vector<std::string> OynaXizmatlari::bosJoylar() const {
                     seam("faolOynaBor", faolOynaBor));
 }
 
-std::unique_ptr<Mikrofon> recorderMikrofon(std::shared_ptr<MikrofonManbai> manba, Rejalashtiruvchi taymer) {
-  return std::make_unique<RecorderMikrofon>(std::move(manba), std::move(taymer));
+std::unique_ptr<Mikrofon> recorderMikrofon(std::shared_ptr<MikrofonManbai> manba, Rejalashtiruvchi taymer,
+                                          const Defaults& sozlamalar) {
+  return std::make_unique<RecorderMikrofon>(std::move(manba), std::move(taymer), sozlamalar);
 }
 std::shared_ptr<NutqDvigateli> whisperDvigateli(Whisper& w) { return std::make_shared<WhisperDvigateli>(w); }
 

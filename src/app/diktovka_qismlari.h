@@ -81,6 +81,7 @@ struct DiktovkaQismlari {
   // which never enters itself.
   std::optional<LoginItem> login;
   const Clock* soat = nullptr;
+  Defaults* sozlamalar = nullptr;  // the hot key, onboarding, apostrophe and diagnostic mode
   Bandlik* band = nullptr;  // writes its dictation holder, reads the studio's
   DiktovkaTarixi* tarix = nullptr;
   std::filesystem::path saqlanmaganPapka;  // kept audio
@@ -105,9 +106,10 @@ struct DiktovkaQismlari {
 
 class Whisper;
 
-// Real microphone and engine adapters over a Recorder on the given source and timers, and over a
-// Whisper engine that must outlive the adapter.
-std::unique_ptr<Mikrofon> recorderMikrofon(std::shared_ptr<MikrofonManbai> manba, Rejalashtiruvchi taymer);
+// Real microphone and engine adapters over a Recorder on the given source, timers and settings, and
+// over a Whisper engine; the settings and the engine must outlive the adapter.
+std::unique_ptr<Mikrofon> recorderMikrofon(std::shared_ptr<MikrofonManbai> manba, Rejalashtiruvchi taymer,
+                                          const Defaults& sozlamalar);
 std::shared_ptr<NutqDvigateli> whisperDvigateli(Whisper& whisper);
 
 }  // namespace zarvo

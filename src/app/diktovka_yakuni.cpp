@@ -16,11 +16,11 @@
 namespace zarvo {
 
 void AppDelegate::finishTranscription(const std::string& text, const std::vector<float>& samples, int belgi) {
-  const std::string matn = matnniTayyorla(text, Prefs::apostrof());
+  const std::string matn = matnniTayyorla(text, Prefs::apostrof(*q_.sozlamalar));
   const double dur = double(samples.size()) / namunaTezligi;
   char audio[48];
   std::snprintf(audio, sizeof audio, " audio=%.1fs", dur);
-  VumraLog::write("natija: " + LogSiyosati::matnYozuvi(matn, Prefs::diagnostika(*q_.soat)) + audio);
+  VumraLog::write("natija: " + LogSiyosati::matnYozuvi(matn, Prefs::diagnostika(*q_.sozlamalar, *q_.soat)) + audio);
 
   if (matn.empty()) {
     overlay_.vaqtincha(samples.size() >= qisqaBoshNatija ? "⚠️ Ovoz aniqlanmadi — balandroq gapiring"

@@ -15,8 +15,8 @@ constexpr int kNoDisplay = -1;
 
 }  // namespace
 
-HotKey::HotKey(std::function<void()> bosildi, GrabOchish grabOch)
-    : bosildi_(std::move(bosildi)), grabOch_(std::move(grabOch)) {
+HotKey::HotKey(std::function<void()> bosildi, GrabOchish grabOch, const Defaults& sozlamalar)
+    : bosildi_(std::move(bosildi)), grabOch_(std::move(grabOch)), sozlamalar_(sozlamalar) {
   if (!grabOch_) bosJoySiz("HotKey", {"grabOch"});
 }
 HotKey::~HotKey() = default;
@@ -35,7 +35,7 @@ bool HotKey::install() {
       VumraLog::write("hotkey: X server detectable auto-repeat bermadi — takroriy bosishlar vaqt bilan ajratiladi");
     installed_ = true;
   }
-  return apply(HotKeyStore::load());
+  return apply(HotKeyStore::load(sozlamalar_));
 }
 
 bool HotKey::apply(const HotKeyConfig& c) {

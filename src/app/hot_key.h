@@ -2,10 +2,10 @@
 // calls bosildi on the main queue; holding it down calls it once. No call comes once the object is
 // gone.
 //
-// install() opens the X connection that watches the keys (once, through the given opener) and registers the stored shortcut
-// (HotKeyStore::load()); it returns whether that worked, so that start-up can tell the user, with
-// bandXabari(), that the shortcut is taken by another application (some desktops bind Ctrl+Alt+D
-// themselves); the stored value is kept either way. apply() replaces the registration; when the
+// install() opens the X connection that watches the keys (once, through the given opener) and
+// registers the shortcut stored in the settings it was given (HotKeyStore::load); it returns
+// whether that worked, so that start-up can tell the user, with bandXabari(), that the shortcut is
+// taken by another application (some desktops bind Ctrl+Alt+D themselves); the stored value is kept either way. apply() replaces the registration; when the
 // new one cannot be made (another client holds it, no X server), the previous one is registered
 // again and it returns false. Main thread only.
 #pragma once
@@ -28,8 +28,8 @@ class HotKey {
   // there is no X server (the application gives X11KeyGrab::open).
   using GrabOchish = std::function<std::unique_ptr<X11KeyGrab>(std::function<void()> onPress)>;
 
-  // Throws std::invalid_argument when grabOch is empty.
-  HotKey(std::function<void()> bosildi, GrabOchish grabOch);
+  // sozlamalar must outlive the object. Throws std::invalid_argument when grabOch is empty.
+  HotKey(std::function<void()> bosildi, GrabOchish grabOch, const Defaults& sozlamalar);
   ~HotKey();
   HotKey(const HotKey&) = delete;
   HotKey& operator=(const HotKey&) = delete;
@@ -47,6 +47,7 @@ class HotKey {
  private:
   const std::function<void()> bosildi_;
   const GrabOchish grabOch_;
+  const Defaults& sozlamalar_;
   std::unique_ptr<X11KeyGrab> grab_;
   bool installed_ = false;
   std::optional<HotKeyConfig> joriy_;

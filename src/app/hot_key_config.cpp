@@ -69,15 +69,11 @@ HotKeyConfig HotKeyStore::load(const Defaults& store) {
   return c;
 }
 
-HotKeyConfig HotKeyStore::load() { return load(Defaults::standard()); }
-
 void HotKeyStore::save(const HotKeyConfig& c, Defaults& store) {
   store.setInt(kKeyCode, c.keyCode);
   store.setInt(kMods, c.carbonModifiers);
   store.setText(kLabel, c.label);
 }
-
-void HotKeyStore::save(const HotKeyConfig& c) { save(c, Defaults::standard()); }
 
 std::uint32_t carbonModifiers(unsigned x11State) {
   std::uint32_t mods = 0;

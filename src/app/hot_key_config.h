@@ -47,9 +47,7 @@ inline constexpr const char* kLabel = "hk.label";
 // The stored shortcut; the default when none is stored, when a number is out of range (the key
 // code must be an X key code, 8-255) or when the modifiers are not enough. A missing label is "?".
 HotKeyConfig load(const Defaults& store);
-HotKeyConfig load();
 void save(const HotKeyConfig& c, Defaults& store);
-void save(const HotKeyConfig& c);
 }  // namespace HotKeyStore
 
 // The stored modifier mask of an X modifier state (as in a key event): Ctrl, Alt, Shift and Super count;

@@ -42,8 +42,8 @@ struct Inserter::SekinTerish {
   SerialQueue queue{kSekinNavbat};
 };
 
-Inserter::Inserter(Rejalashtiruvchi taymer, TypistOchish typistOch)
-    : taymer_(std::move(taymer)), typistOch_(std::move(typistOch)), sekin_(std::make_unique<SekinTerish>()) {
+Inserter::Inserter(Rejalashtiruvchi taymer, TypistOchish typistOch, const Defaults& sozlamalar)
+    : taymer_(std::move(taymer)), typistOch_(std::move(typistOch)), sozlamalar_(sozlamalar), sekin_(std::make_unique<SekinTerish>()) {
   std::vector<std::string> bos;
   if (!taymer_) bos.emplace_back("taymer");
   if (!typistOch_) bos.emplace_back("typistOch");
@@ -156,7 +156,7 @@ void Inserter::pasteViaClipboard(const std::string& text, const Tugadi& tugadi) 
 }
 
 bool Inserter::insert(const std::string& text, std::function<void(Oqibat)> tugadi) {
-  InsertMode mode = Prefs::insertMode();
+  InsertMode mode = Prefs::insertMode(sozlamalar_);
   X11Typist* typist = pasteTypist();
   VumraLog::write("insert: len=" + std::to_string(graphemeCount(text)) +
                   " mode=" + (mode == InsertMode::slow ? "slow" : "fast") + " XTest=" + (typist ? "true" : "false"));

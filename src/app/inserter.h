@@ -1,5 +1,5 @@
 // Inserter: puts the text of a finished dictation at the cursor of the focused application, as
-// the insert-mode preference says (read at each call):
+// the insert-mode preference in the settings it was given says (read at each call):
 //  - fast: the text goes on the clipboard (Clipboard), Ctrl+V is sent through XTest, and the
 //    user's clipboard comes back once the target has fetched the text and at least
 //    kTiklashKechikishi has passed (at the latest kTiklashChegarasi after the paste), and only if
@@ -25,6 +25,7 @@
 #include <memory>
 #include <string>
 
+#include "core/defaults.h"
 #include "core/taymer.h"
 
 namespace zarvo {
@@ -51,8 +52,9 @@ class Inserter {
   // gives X11Typist::open). Called on the main thread, at first need and again after a failure.
   using TypistOchish = std::function<std::unique_ptr<X11Typist>()>;
 
-  // taymer: the main loop's timers. Throws std::invalid_argument when either is empty.
-  Inserter(Rejalashtiruvchi taymer, TypistOchish typistOch);
+  // taymer: the main loop's timers; sozlamalar must outlive the object. Throws
+  // std::invalid_argument when taymer or typistOch is empty.
+  Inserter(Rejalashtiruvchi taymer, TypistOchish typistOch, const Defaults& sozlamalar);
   ~Inserter();
   Inserter(const Inserter&) = delete;
   Inserter& operator=(const Inserter&) = delete;
@@ -91,6 +93,7 @@ class Inserter {
 
   const Rejalashtiruvchi taymer_;
   const TypistOchish typistOch_;
+  const Defaults& sozlamalar_;
   // The main thread's connection for Ctrl+V; opened at first need, again after a failure.
   std::unique_ptr<X11Typist> pasteTypist_;
   std::unique_ptr<SekinTerish> sekin_;

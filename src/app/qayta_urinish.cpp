@@ -79,7 +79,7 @@ void AppDelegate::faylniOgir(std::shared_ptr<QaytaYurish> yurish, std::size_t i)
             auto d = w.lock();
             if (!d) return;
             AppDelegate& a = **d;
-            const std::string matn = matnniTayyorla(text, Prefs::apostrof());
+            const std::string matn = matnniTayyorla(text, Prefs::apostrof(*a.q_.sozlamalar));
             bool saqlandi = true;
             if (!matn.empty()) {
               const double sana = SaqlanmaganOvoz::sana(fayl.filename().string()).value_or(a.q_.soat->wall());

@@ -74,8 +74,8 @@ std::string Recorder::Natija::matn() const {
   return "javobYoq";
 }
 
-Recorder::Recorder(std::shared_ptr<MikrofonManbai> manba, Rejalashtiruvchi taymer)
-    : taymer_(std::move(taymer)), ichki_(std::make_shared<Ichki>(std::move(manba))), ochishQ_("com.rurizide.dictation.recorder") {
+Recorder::Recorder(std::shared_ptr<MikrofonManbai> manba, Rejalashtiruvchi taymer, const Defaults& sozlamalar)
+    : taymer_(std::move(taymer)), sozlamalar_(sozlamalar), ichki_(std::make_shared<Ichki>(std::move(manba))), ochishQ_("com.rurizide.dictation.recorder") {
   ichki_->egasi = this;
 }
 
@@ -136,7 +136,7 @@ void Recorder::och(const std::shared_ptr<Javob>& javob) {
   };
 
   std::optional<std::string> qurilma;
-  if (auto uid = Prefs::micUID()) {
+  if (auto uid = Prefs::micUID(sozlamalar_)) {
     if (ichki->manba->qurilmaID(*uid)) {
       qurilma = *uid;
     } else {

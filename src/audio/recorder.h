@@ -1,6 +1,6 @@
 // Recorder: the microphone, as 16 kHz mono 32-bit float samples for one dictation at a time.
 //
-// start(done) opens the chosen input device (Prefs::micUID, read at every open; the default input
+// start(done) opens the chosen input device (Prefs::micUID of the settings it was given, read at every open; the default input
 // when none is chosen or the chosen one is missing) on the queue "com.rurizide.dictation.recorder"
 // and answers done exactly once, on the main thread: ok (recording runs), ruxsatYoq (the sound
 // server refused access), javobYoq (no answer within ochishMuddati seconds) or xato. A device that
@@ -18,6 +18,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "core/defaults.h"
 
 #include "audio/mikrofon_manbai.h"
 #include "core/serial_queue.h"
@@ -65,8 +67,8 @@ class Recorder final {
   };
 
   // manba: where streams come from (pulseMikrofon() for the sound server); taymer: the main
-  // loop's timers, for the open's time-out.
-  Recorder(std::shared_ptr<MikrofonManbai> manba, Rejalashtiruvchi taymer);
+  // loop's timers, for the open's time-out; sozlamalar: the settings, which outlive the recorder.
+  Recorder(std::shared_ptr<MikrofonManbai> manba, Rejalashtiruvchi taymer, const Defaults& sozlamalar);
   // Stops a running recording. Waits for an open still in progress (bounded by the server's limit).
   ~Recorder();
   Recorder(const Recorder&) = delete;
@@ -84,6 +86,7 @@ class Recorder final {
   void javobBer(const std::shared_ptr<Javob>& javob, std::unique_ptr<OchiqOqim> oqim, Natija natija);
 
   Rejalashtiruvchi taymer_;
+  const Defaults& sozlamalar_;
   std::shared_ptr<Ichki> ichki_;
   std::unique_ptr<OchiqOqim> oqim_;  // the running recording's stream; main thread only
   SerialQueue ochishQ_;              // last, so it is drained before the rest goes

@@ -7,7 +7,6 @@
 
 #include "core/atomic_file.h"
 #include "core/vumra_log.h"
-#include "core/yollar.h"
 
 namespace zarvo {
 namespace {
@@ -50,11 +49,6 @@ std::optional<double> numberIn(const std::string& s) {
 }  // namespace
 
 Defaults::Defaults(std::filesystem::path file) : file_(std::move(file)), values_(parse(file_)) {}
-
-Defaults& Defaults::standard() {
-  static Defaults store(Yollar::sozlamalar());
-  return store;
-}
 
 std::optional<Defaults::Value> Defaults::object(const std::string& key) const {
   std::lock_guard lock(mu_);

@@ -29,9 +29,6 @@ class Defaults {
   Defaults(const Defaults&) = delete;
   Defaults& operator=(const Defaults&) = delete;
 
-  // The application's store, over Yollar::sozlamalar(), created at first use.
-  static Defaults& standard();
-
   std::optional<Value> object(const std::string& key) const;
   std::optional<std::string> text(const std::string& key) const;
   std::int64_t integer(const std::string& key) const;

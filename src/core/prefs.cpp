@@ -21,39 +21,39 @@ std::optional<InsertMode> InsertModes::fromRaw(int raw) {
   return std::nullopt;
 }
 
-std::optional<std::string> Prefs::micUID() {
-  return Defaults::standard().text(kMicUID);
+std::optional<std::string> Prefs::micUID(const Defaults& store) {
+  return store.text(kMicUID);
 }
 
-void Prefs::setMicUID(const std::optional<std::string>& uid) {
-  if (uid) Defaults::standard().setText(kMicUID, *uid);
-  else Defaults::standard().remove(kMicUID);
+void Prefs::setMicUID(Defaults& store, const std::optional<std::string>& uid) {
+  if (uid) store.setText(kMicUID, *uid);
+  else store.remove(kMicUID);
 }
 
-InsertMode Prefs::insertMode() {
-  return Defaults::standard().integer(kInsertMode) == 1 ? InsertMode::slow : InsertMode::fast;
+InsertMode Prefs::insertMode(const Defaults& store) {
+  return store.integer(kInsertMode) == 1 ? InsertMode::slow : InsertMode::fast;
 }
 
-void Prefs::setInsertMode(InsertMode mode) { Defaults::standard().setInt(kInsertMode, static_cast<int>(mode)); }
+void Prefs::setInsertMode(Defaults& store, InsertMode mode) { store.setInt(kInsertMode, static_cast<int>(mode)); }
 
-Apostrof Prefs::apostrof() {
-  return Defaults::standard().boolean(kOddiyApostrof) ? Apostrof::oddiy : Apostrof::standart;
+Apostrof Prefs::apostrof(const Defaults& store) {
+  return store.boolean(kOddiyApostrof) ? Apostrof::oddiy : Apostrof::standart;
 }
 
-void Prefs::setApostrof(Apostrof style) { Defaults::standard().setBool(kOddiyApostrof, style == Apostrof::oddiy); }
+void Prefs::setApostrof(Defaults& store, Apostrof style) { store.setBool(kOddiyApostrof, style == Apostrof::oddiy); }
 
-bool Prefs::diagnostika(const Clock& clock) {
+bool Prefs::diagnostika(const Defaults& store, const Clock& clock) {
   std::optional<double> tugash;
-  if (auto v = Defaults::standard().object(kDiagnostikaTugash)) {
+  if (auto v = store.object(kDiagnostikaTugash)) {
     if (auto* d = std::get_if<double>(&*v)) tugash = *d;
     else if (auto* i = std::get_if<std::int64_t>(&*v)) tugash = static_cast<double>(*i);
   }
   return LogSiyosati::diagnostikaFaolmi(tugash, clock.wall());
 }
 
-void Prefs::setDiagnostika(bool on, const Clock& clock) {
-  if (on) Defaults::standard().setDouble(kDiagnostikaTugash, clock.wall() + LogSiyosati::diagnostikaMuddati);
-  else Defaults::standard().remove(kDiagnostikaTugash);
+void Prefs::setDiagnostika(Defaults& store, bool on, const Clock& clock) {
+  if (on) store.setDouble(kDiagnostikaTugash, clock.wall() + LogSiyosati::diagnostikaMuddati);
+  else store.remove(kDiagnostikaTugash);
 }
 
 }  // namespace zarvo

@@ -79,27 +79,31 @@ Ilova::Ilova(int& argc, char** argv, KirishQismlari k, BuyruqQatori qator, Yagon
       qator_(std::move(qator)),
       nusxa_(nusxa),
       app_(argc, argv),
+      sozlamalar_(Yollar::sozlamalar()),
       nutqModeli_(nutqModeliManbasi(yuklashlar_.fon(), k_.tarmoqBormi)),
       tarjimaModeli_(tarjimaModeliSozlamasi(yuklashlar_.fon(), k_.tarmoqBormi)),
       taymer_(qtRejalashtiruvchi()),
       bandlik_(Clock::system()),
       whisper_(k_.koprik, k_.nomzodlar, Whisper::ipSoni(Whisper::faolProtsessorlar())),
-      statistika_(build::kStatsHost, Defaults::standard(), Clock::system()),
+      statistika_(build::kStatsHost, sozlamalar_, Clock::system()),
       tarix_(Yollar::diktovkaTarixi()),
       tarjimon_(tarjimonQismlari()),
-      inserter_(taymer_, &X11Typist::open),
+      inserter_(taymer_, &X11Typist::open, sozlamalar_),
       overlay_(taymer_),
       ishchilar_(uzunIshlar_.fon()),
       hujjatlar_(Yollar::hujjatlar(), hujjatFayliniYoz, Clock::system()),
       ishMuhiti_(ishMuhiti()),
       amalIshi_(std::make_shared<LLMMijoz>(),
-                UlanishManbai{&LLMSozlama::tanlangan, &LLMSozlama::sozlanganmi, &LLMSozlama::baseURL,
-                              &LLMSozlama::model, &LLMSozlama::joriyKalit},
+                UlanishManbai{[this] { return LLMSozlama::tanlangan(sozlamalar_); },
+                              [this] { return LLMSozlama::sozlanganmi(sozlamalar_); },
+                              [this] { return LLMSozlama::baseURL(sozlamalar_); },
+                              [this] { return LLMSozlama::model(sozlamalar_); },
+                              [this] { return LLMSozlama::joriyKalit(sozlamalar_); }},
                 ishchilar_),
       ruxsatlar_(qtFon(), AudioDevices::micState, [this] { return inserter_.ishonchli(); }),
       oyna_(oynaQismlari()),
       yangilashOynasi_([this] { return bandlik_.diktovka.faol(); }, brauzerdaOch),
-      yangilovchi_(yangilovchiSozlamasi(k_.yangilanish, yuklashlar_.fon())) {
+      yangilovchi_(yangilovchiSozlamasi(k_.yangilanish, yuklashlar_.fon(), sozlamalar_)) {
   // Work posted before this point waits in the main queue and runs once the loop does.
   installQtMainQueue();
   QApplication::setApplicationName("Zarvo");
@@ -129,6 +133,7 @@ Ilova::~Ilova() {
 AsosiyOynaQismlari Ilova::oynaQismlari() {
   AsosiyOynaQismlari q;
   q.taymer = taymer_;
+  q.sozlamalar = &sozlamalar_;
   BolimYasovchilar& b = q.bolimlar;
   b.diktovka = [this](QWidget* ota) -> DiktovkaBolimi* {
     auto* vc = new DiktovkaVC(tarix_, ruxsatlar_, taymer_, Clock::system(), ota);
@@ -144,7 +149,7 @@ AsosiyOynaQismlari Ilova::oynaQismlari() {
     return vc;
   };
   b.tarjima = [this](QWidget* ota) -> TarjimaBolimi* {
-    return new TarjimaVC({std::make_shared<TarjimonIjrochi>(tarjimon_), TarjimaModel::tayyor, &Defaults::standard()},
+    return new TarjimaVC({std::make_shared<TarjimonIjrochi>(tarjimon_), TarjimaModel::tayyor, &sozlamalar_},
                          ota);
   };
   q.tarjimaModeliYuklash = [this] { return std::make_unique<TarjimaModelYuklash>(tarjimaModeli_); };
@@ -153,14 +158,14 @@ AsosiyOynaQismlari Ilova::oynaQismlari() {
   // The settings sheet is made at its first opening; its parts are gathered now, so that an empty
   // one stops the start.
   SozlamalarTizimi sozlamalar =
-      sozlamalarTizimi(qtFon(), ishchilar_, ruxsatlar_, yangilovchi_, std::make_shared<const LLMMijoz>());
+      sozlamalarTizimi(qtFon(), ishchilar_, ruxsatlar_, yangilovchi_, std::make_shared<const LLMMijoz>(), sozlamalar_);
   bosJoylarniYoz("SozlamalarTizimi", sozlamalar.bosJoylar());
   b.sozlamalar = sozlamalarYasovchisi(std::move(sozlamalar));
   StudiyaMuhit studiya;
   studiya.modelTayyor = k_.modelTayyormi;
   studiya.ishlayapti = [this] { return bandlik_.studiya.ishlayapti(); };
   studiya.diktovkaFaol = [this] { return bandlik_.diktovka.faol(); };
-  studiya.aiSozlangan = &LLMSozlama::sozlanganmi;
+  studiya.aiSozlangan = [this] { return LLMSozlama::sozlanganmi(sozlamalar_); };
   studiya.ishBoshla = [this](const std::filesystem::path& url, IshQollari qollar) -> std::function<void()> {
     auto ish = std::make_shared<TranskripsiyaIshi>(url, ishMuhiti_);
     ish->onProgress = std::move(qollar.progress);
@@ -174,7 +179,7 @@ AsosiyOynaQismlari Ilova::oynaQismlari() {
     return amalIshi_.bajar(amal, matn, std::move(delta), std::move(tayyor), std::move(xato));
   };
   studiyaDialoglari(studiya);
-  studiya.tarjimaMaqsadi = [] { return Defaults::standard().text(TarjimaVC::maqsadKalit); };
+  studiya.tarjimaMaqsadi = [this] { return sozlamalar_.text(TarjimaVC::maqsadKalit); };
   studiya.ombor = &hujjatlar_;
   for (const auto& n : studiya.bosJoylar()) bosJoylar_.push_back("StudiyaMuhit." + n);
   for (const auto& n : ishMuhiti_.bosJoylar()) bosJoylar_.push_back("TranskripsiyaIshi::Muhit." + n);
@@ -192,7 +197,7 @@ TranskripsiyaIshi::Muhit Ilova::ishMuhiti() {
   m.statistika = [this](double ovoz_s, double ishlov_s, const std::string& natija) {
     statistika_.amalYubor("stt", ovoz_s, std::nullopt, ishlov_s, std::string(Statistika::sttBackend), natija);
   };
-  m.apostrof = [] { return Prefs::apostrof(); };
+  m.apostrof = [this] { return Prefs::apostrof(sozlamalar_); };
   m.soat = &Clock::system();
   m.ishchilar = &ishchilar_;
   m.ombor = &hujjatlar_;
@@ -238,17 +243,18 @@ void Ilova::modelOynasiniKorsat() {
 
 DiktovkaQismlari Ilova::diktovkaQismlari() {
   DiktovkaQismlari q;
-  q.mikrofon = recorderMikrofon(pulseMikrofon(), taymer_);
+  q.mikrofon = recorderMikrofon(pulseMikrofon(), taymer_, sozlamalar_);
   q.dvigatel = whisperDvigateli(whisper_);
   q.taymer = taymer_;
   q.fon = qtFon();
   q.overlay = &overlay_;
   q.tray = &StatusMenyu::yarat;
-  q.hotkey = [](std::function<void()> bosildi) {
-    return std::make_unique<HotKey>(std::move(bosildi), &X11KeyGrab::open);
+  q.hotkey = [this](std::function<void()> bosildi) {
+    return std::make_unique<HotKey>(std::move(bosildi), &X11KeyGrab::open, sozlamalar_);
   };
   if (!LoginItem::yigishdanmi()) q.login = LoginItem::joriy();
   q.soat = &Clock::system();
+  q.sozlamalar = &sozlamalar_;
   q.band = &bandlik_;
   q.tarix = &tarix_;
   q.saqlanmaganPapka = Yollar::saqlanmagan();

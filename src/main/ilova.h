@@ -66,6 +66,7 @@ class Ilova {
 
   QApplication app_;
   QtMatnlari qtMatnlari_;  // Qt's own texts in Uzbek, for every window
+  Defaults sozlamalar_;    // the user's settings, for every part that reads or keeps one
   // Model and update downloads run for minutes or hours: a pool of their own keeps Qt's shared one
   // free. It outlives every download (the sheets and the updater below cancel theirs when they go)
   // and joins their workers.

@@ -23,7 +23,7 @@ std::vector<std::string> SozlamalarTizimi::bosJoylar() const {
 }
 
 SozlamalarTizimi sozlamalarTizimi(FonIsh fon, WorkerGroup& ishchilar, Ruxsatlar& ruxsatlar, Yangilovchi& yangilovchi,
-                                  std::shared_ptr<const LLMMijoz> mijoz) {
+                                  std::shared_ptr<const LLMMijoz> mijoz, Defaults& sozlamalar) {
   SozlamalarTizimi t;
   AsosiySozlamalar::Qismlari& a = t.asosiy;
   a.fon = std::move(fon);
@@ -39,6 +39,7 @@ SozlamalarTizimi sozlamalarTizimi(FonIsh fon, WorkerGroup& ishchilar, Ruxsatlar&
   a.oxirgiTekshiruv = [&yangilovchi] { return yangilovchi.oxirgiMuvaffaqiyat(); };
   a.hozirTekshir = [&yangilovchi] { yangilovchi.hozirTekshir(); };
   a.soat = &Clock::system();
+  a.sozlamalar = &sozlamalar;
 
   QoshimchaSozlamalar::Qismlari& q = t.qoshimcha;
   q.och = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
@@ -48,12 +49,14 @@ SozlamalarTizimi sozlamalarTizimi(FonIsh fon, WorkerGroup& ishchilar, Ruxsatlar&
   };
   q.resurslar = Yollar::resurslar();
   q.soat = &Clock::system();
+  q.sozlamalar = &sozlamalar;
 
   LlmSozlamalari::Qismlari& l = t.llm;
   l.ishchilar = &ishchilar;
   l.mijoz = std::move(mijoz);
   l.kalitOqi = [](const std::string& p) { return Kalitlar::oqi(p); };
   l.kalitSaqla = [](const std::string& p, const std::string& k) { return Kalitlar::saqla(p, k); };
+  l.sozlamalar = &sozlamalar;
   return t;
 }
 

@@ -31,10 +31,10 @@ struct SozlamalarTizimi {
 };
 
 // The pages' parts on this desktop; fon runs their short blocking work and ishchilar the provider's
-// requests (stopped at quit); ruxsatlar, yangilovchi and ishchilar outlive every sheet made from the
-// result.
+// requests (stopped at quit); ruxsatlar, yangilovchi, ishchilar and sozlamalar outlive every sheet
+// made from the result.
 SozlamalarTizimi sozlamalarTizimi(FonIsh fon, WorkerGroup& ishchilar, Ruxsatlar& ruxsatlar, Yangilovchi& yangilovchi,
-                                  std::shared_ptr<const LLMMijoz> mijoz);
+                                  std::shared_ptr<const LLMMijoz> mijoz, Defaults& sozlamalar);
 
 // The main window's maker of the settings sheet: the three pages over t, the page and the sheet.
 std::function<SozlamalarOynasi*(QWidget* ota, SozlamalarUlanishi ulanish)> sozlamalarYasovchisi(SozlamalarTizimi t);

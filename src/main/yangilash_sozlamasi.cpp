@@ -27,9 +27,9 @@ YangilanishManbai YangilanishManbai::qurilishdan() {
           {kelibChiqish(build::kDownloadHost), kelibChiqish(build::kStatsHost)}};
 }
 
-Yangilovchi::Sozlama yangilovchiSozlamasi(const YangilanishManbai& manba, FonIsh uzunFon) {
+Yangilovchi::Sozlama yangilovchiSozlamasi(const YangilanishManbai& manba, FonIsh uzunFon, Defaults& sozlamalar) {
   Yangilovchi::Sozlama s;
-  s.sozlamalar = &Defaults::standard();
+  s.sozlamalar = &sozlamalar;
   s.soat = &Clock::system();
   s.rejalashtir = qtRejalashtiruvchi();
   s.joriyVersiya = *build::kVersion ? build::kVersion : "0.0.0";

@@ -1,5 +1,5 @@
 // The update controller and updater of the running application, as the entry builds them: the
-// standard defaults, real clocks, the main loop's timers, logind's wake signal, the given feed, key
+// given settings store, real clocks, the main loop's timers, logind's wake signal, the given feed, key
 // and servers (the build's, or a test's loopback server), the per-user install layout of
 // /proc/self/exe and Qt's quit. The archive's download, check and unpacking run through uzunFon,
 // a pool for long jobs (they hold a worker for minutes). Main thread, once a QApplication exists.
@@ -21,7 +21,7 @@ struct YangilanishManbai {
   static YangilanishManbai qurilishdan();
 };
 
-Yangilovchi::Sozlama yangilovchiSozlamasi(const YangilanishManbai& manba, FonIsh uzunFon);
+Yangilovchi::Sozlama yangilovchiSozlamasi(const YangilanishManbai& manba, FonIsh uzunFon, Defaults& sozlamalar);
 LinuxUpdater::Sozlama linuxUpdaterSozlamasi(const YangilanishManbai& manba, FonIsh uzunFon);
 
 }  // namespace zarvo

@@ -43,9 +43,11 @@ std::string secretTool(const std::string& account) {
 class Kalitlar : public ::testing::Test {
  protected:
   void SetUp() override {
-    Defaults::standard().removeAll();
     for (const auto& p : provayderlar()) ASSERT_EQ(zarvo::Kalitlar::ochir(p.id), 0);
   }
+
+  test::TempDir dir;
+  Defaults sozlamalar{dir.path() / "defaults.json"};
 };
 
 TEST_F(Kalitlar, StoreReadReplaceDelete) {
@@ -74,7 +76,7 @@ TEST_F(Kalitlar, StoreReadReplaceDelete) {
   EXPECT_EQ(log.find("keychain"), std::string::npos) << log;
   for (const char* kalit : {"sk-birinchi", "sk-ikkinchi", "kalit oʻ"}) {
     EXPECT_EQ(log.find(kalit), std::string::npos);
-    std::ifstream f(Defaults::standard().file());
+    std::ifstream f(sozlamalar.file());
     std::stringstream s;
     s << f.rdbuf();
     EXPECT_EQ(s.str().find(kalit), std::string::npos);
@@ -83,60 +85,60 @@ TEST_F(Kalitlar, StoreReadReplaceDelete) {
 
 TEST_F(Kalitlar, SettingsFallBackToTheTableAndNeedAKey) {
   namespace S = LLMSozlama;
-  EXPECT_EQ(S::tanlanganID(), "");
-  EXPECT_FALSE(S::tanlangan().has_value());
-  EXPECT_EQ(S::baseURL(), "");
-  EXPECT_EQ(S::model(), "");
-  EXPECT_EQ(S::joriyKalit(), "");
-  EXPECT_FALSE(S::sozlanganmi());
+  EXPECT_EQ(S::tanlanganID(sozlamalar), "");
+  EXPECT_FALSE(S::tanlangan(sozlamalar).has_value());
+  EXPECT_EQ(S::baseURL(sozlamalar), "");
+  EXPECT_EQ(S::model(sozlamalar), "");
+  EXPECT_EQ(S::joriyKalit(sozlamalar), "");
+  EXPECT_FALSE(S::sozlanganmi(sozlamalar));
 
-  S::setTanlanganID("openai");
-  EXPECT_EQ(S::tanlangan()->nom, "OpenAI");
-  EXPECT_EQ(S::baseURL(), "https://api.openai.com/v1");
-  EXPECT_EQ(S::model(), "gpt-5-mini");
-  EXPECT_FALSE(S::sozlanganmi());
+  S::setTanlanganID(sozlamalar, "openai");
+  EXPECT_EQ(S::tanlangan(sozlamalar)->nom, "OpenAI");
+  EXPECT_EQ(S::baseURL(sozlamalar), "https://api.openai.com/v1");
+  EXPECT_EQ(S::model(sozlamalar), "gpt-5-mini");
+  EXPECT_FALSE(S::sozlanganmi(sozlamalar));
   ASSERT_EQ(zarvo::Kalitlar::saqla("openai", "sk-x"), 0);
-  EXPECT_TRUE(S::sozlanganmi());
-  EXPECT_EQ(S::joriyKalit(), "sk-x");
+  EXPECT_TRUE(S::sozlanganmi(sozlamalar));
+  EXPECT_EQ(S::joriyKalit(sozlamalar), "sk-x");
 
-  S::setModel("");
-  EXPECT_EQ(S::model(), "gpt-5-mini");
-  S::setModel("gpt-4o");
-  EXPECT_EQ(S::model(), "gpt-4o");
-  S::setBaseURL("http://127.0.0.1:9/v1");
-  EXPECT_EQ(S::baseURL(), "http://127.0.0.1:9/v1");
+  S::setModel(sozlamalar, "");
+  EXPECT_EQ(S::model(sozlamalar), "gpt-5-mini");
+  S::setModel(sozlamalar, "gpt-4o");
+  EXPECT_EQ(S::model(sozlamalar), "gpt-4o");
+  S::setBaseURL(sozlamalar, "http://127.0.0.1:9/v1");
+  EXPECT_EQ(S::baseURL(sozlamalar), "http://127.0.0.1:9/v1");
 
   // Choosing writes the table's values, so "custom" stays unusable until the user fills it in.
   ASSERT_EQ(zarvo::Kalitlar::saqla("custom", "sk-c"), 0);
-  S::provayderniTanla("custom");
-  EXPECT_EQ(S::baseURL(), "");
-  EXPECT_EQ(S::model(), "");
-  EXPECT_FALSE(S::sozlanganmi());
-  S::setBaseURL("http://localhost:8080/v1");
-  S::setModel("qwen");
-  EXPECT_TRUE(S::sozlanganmi());
+  S::provayderniTanla(sozlamalar, "custom");
+  EXPECT_EQ(S::baseURL(sozlamalar), "");
+  EXPECT_EQ(S::model(sozlamalar), "");
+  EXPECT_FALSE(S::sozlanganmi(sozlamalar));
+  S::setBaseURL(sozlamalar, "http://localhost:8080/v1");
+  S::setModel(sozlamalar, "qwen");
+  EXPECT_TRUE(S::sozlanganmi(sozlamalar));
 
-  S::provayderniTanla("groq");
-  EXPECT_EQ(S::model(), "llama-3.3-70b-versatile");
-  EXPECT_EQ(S::joriyKalit(), "");
+  S::provayderniTanla(sozlamalar, "groq");
+  EXPECT_EQ(S::model(sozlamalar), "llama-3.3-70b-versatile");
+  EXPECT_EQ(S::joriyKalit(sozlamalar), "");
 
-  S::provayderniTanla("nomaʼlum");
-  EXPECT_EQ(S::tanlanganID(), "nomaʼlum");
-  EXPECT_FALSE(S::tanlangan().has_value());
-  EXPECT_EQ(S::model(), "llama-3.3-70b-versatile");  // left as the previous choice stored it
-  EXPECT_FALSE(S::sozlanganmi());
+  S::provayderniTanla(sozlamalar, "nomaʼlum");
+  EXPECT_EQ(S::tanlanganID(sozlamalar), "nomaʼlum");
+  EXPECT_FALSE(S::tanlangan(sozlamalar).has_value());
+  EXPECT_EQ(S::model(sozlamalar), "llama-3.3-70b-versatile");  // left as the previous choice stored it
+  EXPECT_FALSE(S::sozlanganmi(sozlamalar));
 }
 
 TEST_F(Kalitlar, ModelListsAreCachedPerProvider) {
   namespace S = LLMSozlama;
-  S::modellarniSaqla("groq", {"a", "b"});
-  S::modellarniSaqla("", {"c"});
-  EXPECT_EQ(S::keshdagiModellar("groq"), (std::vector<std::string>{"a", "b"}));
-  EXPECT_TRUE(S::keshdagiModellar("").empty());
-  EXPECT_TRUE(S::keshdagiModellar("openai").empty());
-  EXPECT_FALSE(Defaults::standard().has("llm.modellar."));
-  Defaults::standard().reload();
-  EXPECT_EQ(S::keshdagiModellar("groq"), (std::vector<std::string>{"a", "b"}));
+  S::modellarniSaqla(sozlamalar, "groq", {"a", "b"});
+  S::modellarniSaqla(sozlamalar, "", {"c"});
+  EXPECT_EQ(S::keshdagiModellar(sozlamalar, "groq"), (std::vector<std::string>{"a", "b"}));
+  EXPECT_TRUE(S::keshdagiModellar(sozlamalar, "").empty());
+  EXPECT_TRUE(S::keshdagiModellar(sozlamalar, "openai").empty());
+  EXPECT_FALSE(sozlamalar.has("llm.modellar."));
+  sozlamalar.reload();
+  EXPECT_EQ(S::keshdagiModellar(sozlamalar, "groq"), (std::vector<std::string>{"a", "b"}));
 }
 
 // Last in this file: the collection stays locked for the rest of the process.

@@ -101,11 +101,12 @@ class AppDelegateTest : public ::testing::Test {
       trayAmallari = std::move(a);
       return std::unique_ptr<StatusMenyu>();
     };
-    k.hotkey = [](std::function<void()> bosildi) {
-      return std::make_unique<HotKey>(std::move(bosildi), &X11KeyGrab::open);
+    k.hotkey = [this](std::function<void()> bosildi) {
+      return std::make_unique<HotKey>(std::move(bosildi), &X11KeyGrab::open, sozlamalar);
     };
     k.login = LoginItem(papka.path() / "autostart" / "zarvo.desktop", "/opt/zarvo/zarvo");
     k.soat = &soat;
+    k.sozlamalar = &sozlamalar;
     k.band = &bandlik;
     k.tarix = &t;
     k.saqlanmaganPapka = papka.path() / "saqlanmagan";
@@ -147,6 +148,7 @@ class AppDelegateTest : public ::testing::Test {
 
   test::TestMainLoop loop;
   test::TempDir papka;
+  Defaults sozlamalar{papka.path() / "defaults.json"};
   ManualClock soat;
   Bandlik bandlik{soat};
   DiktovkaBand& band = bandlik.diktovka;
@@ -480,7 +482,7 @@ TEST_F(AppDelegateTest, IdleUnloadWaitsWhileAStudioJobHoldsTheEngine) {
 // Without a tray the main window shows; the first run enters the login entry it was given and
 // shows the window, a later run started by hand only brings the window forward.
 TEST_F(AppDelegateTest, StartUpWithoutATrayAndTheFirstRun) {
-  Defaults::standard().remove("didOnboard");
+  sozlamalar.remove("didOnboard");
   d->trayniOch();
   EXPECT_EQ(oynaKorsatildi, 1);
   EXPECT_TRUE(trayAmallari.toggle);

@@ -126,12 +126,14 @@ class HotKeyX11 : public ::testing::Test {
 
   test::TestMainLoop loop;
   TestKeyboard keyboard;
+  test::TempDir dir;
+  Defaults store{dir.path() / "defaults.json"};
   int presses = 0;
   const std::function<void()> sana = [this] { ++presses; };
 };
 
 TEST_F(HotKeyX11, EachPressPostsOnceWhateverTheLocks) {
-  HotKey hotKey(sana, &X11KeyGrab::open);
+  HotKey hotKey(sana, &X11KeyGrab::open, store);
   ASSERT_TRUE(hotKey.install());
   pressAndSettle({XK_Control_L, XK_Alt_L, XK_d});
   EXPECT_EQ(presses, 1);
@@ -147,7 +149,7 @@ TEST_F(HotKeyX11, EachPressPostsOnceWhateverTheLocks) {
 }
 
 TEST_F(HotKeyX11, HoldingTheKeysDownPostsOnce) {
-  HotKey hotKey(sana, &X11KeyGrab::open);
+  HotKey hotKey(sana, &X11KeyGrab::open, store);
   ASSERT_TRUE(hotKey.install());
   for (auto key : {XK_Control_L, XK_Alt_L, XK_d}) keyboard.press(key);
   loop.runFor(2.0);  // long enough for the server to auto-repeat many times
@@ -159,7 +161,7 @@ TEST_F(HotKeyX11, HoldingTheKeysDownPostsOnce) {
 }
 
 TEST_F(HotKeyX11, ACombinationHeldByAnotherClientFailsAndTheOldOneStays) {
-  HotKey hotKey(sana, &X11KeyGrab::open);
+  HotKey hotKey(sana, &X11KeyGrab::open, store);
   ASSERT_TRUE(hotKey.install());
   ASSERT_TRUE(hotKey.apply(config(XK_f, "F")));
   // Another application takes Ctrl+Alt+D first, as some desktops do.
@@ -176,20 +178,20 @@ TEST_F(HotKeyX11, ACombinationHeldByAnotherClientFailsAndTheOldOneStays) {
   EXPECT_EQ(presses, 1);
 
   // At launch the stored (default) shortcut is taken: install says so, and nothing is stored.
-  HotKey atLaunch(sana, &X11KeyGrab::open);
+  HotKey atLaunch(sana, &X11KeyGrab::open, store);
   EXPECT_FALSE(atLaunch.install());
   EXPECT_FALSE(atLaunch.joriy());
-  EXPECT_FALSE(Defaults::standard().has(HotKeyStore::kKeyCode));
-  EXPECT_NE(HotKey::bandXabari(HotKeyStore::load()).find("Ctrl+Alt+D"), std::string::npos);
+  EXPECT_FALSE(store.has(HotKeyStore::kKeyCode));
+  EXPECT_NE(HotKey::bandXabari(HotKeyStore::load(store)).find("Ctrl+Alt+D"), std::string::npos);
 
   XCloseDisplay(other);
   EXPECT_TRUE(hotKey.apply(config(XK_d, "D")));
 }
 
 TEST_F(HotKeyX11, ApplyingTheRegisteredShortcutAgainSucceeds) {
-  HotKey hotKey(sana, &X11KeyGrab::open);
+  HotKey hotKey(sana, &X11KeyGrab::open, store);
   ASSERT_TRUE(hotKey.install());
-  EXPECT_TRUE(hotKey.apply(HotKeyStore::load()));
+  EXPECT_TRUE(hotKey.apply(HotKeyStore::load(store)));
   pressAndSettle({XK_Control_L, XK_Alt_L, XK_d});
   EXPECT_EQ(presses, 1);
 }

@@ -11,10 +11,12 @@
 
 #include "app/clipboard.h"
 #include "app/qt_x11_app.h"
+#include "core/defaults.h"
 #include "core/prefs.h"
 #include "platform/qt/qt_taymer.h"
 #include "platform/x11/x11_key_grab.h"
 #include "platform/x11/x11_typist.h"
+#include "support/temp_home.h"
 #include "platform/x11/x11_test_clients.h"
 
 // After gtest and Qt: Xlib defines None, Bool and Status as macros.
@@ -36,10 +38,7 @@ const TestClipboardOwner::Targets kForeign{
 
 class InserterTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    test::ensureQtX11App();
-    Prefs::setInsertMode(InsertMode::fast);
-  }
+  void SetUp() override { test::ensureQtX11App(); }
   // Inserts over the main loop's timers, recording how each insertion ended.
   bool kirit(const std::string& text) {
     return inserter->insert(text, [this](Inserter::Oqibat o) { oqibatlar.push_back(o); });
@@ -77,8 +76,11 @@ class InserterTest : public ::testing::Test {
   }
 
   std::vector<Inserter::Oqibat> oqibatlar;
+  test::TempDir dir;
+  Defaults sozlamalar{dir.path() / "defaults.json"};
   // After what its end callbacks touch: going, it ends the pastes still waiting.
-  std::unique_ptr<Inserter> inserter = std::make_unique<Inserter>(qtRejalashtiruvchi(), &X11Typist::open);
+  std::unique_ptr<Inserter> inserter =
+      std::make_unique<Inserter>(qtRejalashtiruvchi(), &X11Typist::open, sozlamalar);
 };
 
 TEST_F(InserterTest, EmptyTextInsertsNothing) {
@@ -230,7 +232,7 @@ TEST_F(InserterTest, APendingRestoreIsDoneBeforeTheProcessEnds) {
 }
 
 TEST_F(InserterTest, SlowModeTypesTheTextWithoutTouchingTheClipboard) {
-  Prefs::setInsertMode(InsertMode::slow);
+  Prefs::setInsertMode(sozlamalar, InsertMode::slow);
   TestClipboardOwner owner(kForeign);
   TestReceiver receiver;
   ASSERT_TRUE(kirit(kMatn + "\n2-qator"));

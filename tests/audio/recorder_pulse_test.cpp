@@ -33,7 +33,6 @@ class RecorderPulseTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(test::pulseSoketi().empty());
-    Prefs::setMicUID(std::nullopt);
   }
 
   Natija boshla() {
@@ -58,7 +57,9 @@ class RecorderPulseTest : public ::testing::Test {
   test::TestMainLoop loop;
   ManualClock soat;
   test::SahtaRejalar rejalar{soat};
-  Recorder recorder{pulseMikrofon(), rejalar.rejalashtiruvchi()};
+  test::TempDir dir;
+  Defaults sozlamalar{dir.path() / "defaults.json"};
+  Recorder recorder{pulseMikrofon(), rejalar.rejalashtiruvchi(), sozlamalar};
 };
 
 TEST_F(RecorderPulseTest, RecordsTheDefaultInputAs16kHzMonoFloat) {
@@ -77,11 +78,11 @@ TEST_F(RecorderPulseTest, RecordsTheDefaultInputAs16kHzMonoFloat) {
 
 TEST_F(RecorderPulseTest, ChosenDeviceAndAMissingOneThatFallsBackToTheDefault) {
   test::SinusManba manba(1000);
-  Prefs::setMicUID(manba.nom());
+  Prefs::setMicUID(sozlamalar, manba.nom());
   EXPECT_NEAR(test::chastotasi(yoz(kBurst)), 1000, 1000 * 0.03);
 
   test::LogKuzatuvchi log;
-  Prefs::setMicUID("sinov_uzilgan_mikrofon");
+  Prefs::setMicUID(sozlamalar, "sinov_uzilgan_mikrofon");
   auto s = yoz(kBurst);
   EXPECT_NEAR(test::chastotasi(s), 440, 440 * 0.03) << s.size() << " samples";
   EXPECT_NE(log.yangi().find("tanlangan mikrofon ulanmagan (uid=sinov_uzilgan_mikrofon) — tizim standarti\n"),
@@ -93,7 +94,7 @@ TEST_F(RecorderPulseTest, SamplesArriveUnchanged) {
   ASSERT_TRUE(fifo) << "ZARVO_TEST_PULSE_PIPE is not set: run scripts/test";
   auto wav = test::wavOku(ZARVO_FIXTURES "/jfk.wav");
   ASSERT_GT(wav.size(), 16000u * 10);
-  Prefs::setMicUID("pipe");
+  Prefs::setMicUID(sozlamalar, "pipe");
   ASSERT_EQ(boshla().tur, Natija::Tur::ok);
 
   // One second of silence after the speech pushes the last block out.
@@ -121,7 +122,7 @@ TEST_F(RecorderPulseTest, SamplesArriveUnchanged) {
 
 TEST_F(RecorderPulseTest, DeviceUnpluggedMidRecordingKeepsWhatWasCaptured) {
   test::SinusManba manba(1000);
-  Prefs::setMicUID(manba.nom());
+  Prefs::setMicUID(sozlamalar, manba.nom());
   ASSERT_EQ(boshla().tur, Natija::Tur::ok);
   loop.runFor(kBurst);
   manba.olibTashla();
@@ -131,7 +132,7 @@ TEST_F(RecorderPulseTest, DeviceUnpluggedMidRecordingKeepsWhatWasCaptured) {
   ASSERT_GT(s.size(), 4096u);
   EXPECT_NEAR(test::chastotasi(std::vector<float>(s.begin(), s.begin() + 4096)), 1000, 1000 * 0.05);
   // The recorder is ready for the next dictation on the default input.
-  Prefs::setMicUID(std::nullopt);
+  Prefs::setMicUID(sozlamalar, std::nullopt);
   EXPECT_NEAR(test::chastotasi(yoz(kBurst)), 440, 440 * 0.05);
 }
 

@@ -10,6 +10,7 @@
 #include "audio/recorder.h"
 #include "core/prefs.h"
 #include "support/sahta_rejalar.h"
+#include "support/temp_home.h"
 #include "support/test_main_loop.h"
 
 namespace zarvo {
@@ -85,8 +86,6 @@ class SoxtaManba final : public MikrofonManbai {
 
 class RecorderTest : public ::testing::Test {
  protected:
-  void SetUp() override { Prefs::setMicUID(std::nullopt); }
-
   // Starts and waits for the answer.
   Natija boshla(Recorder& r) {
     std::optional<Natija> javob;
@@ -99,10 +98,12 @@ class RecorderTest : public ::testing::Test {
   ManualClock soat;
   test::SahtaRejalar rejalar{soat};
   std::shared_ptr<SoxtaManba> manba = std::make_shared<SoxtaManba>();
+  test::TempDir dir;
+  Defaults sozlamalar{dir.path() / "defaults.json"};
 };
 
 TEST_F(RecorderTest, LateOpenIsClosedAndItsBlocksNeverReachANewerRecording) {
-  Recorder r(manba, rejalar.rejalashtiruvchi());
+  Recorder r(manba, rejalar.rejalashtiruvchi(), sozlamalar);
   test::LogKuzatuvchi log;
   manba->ushla = true;
   std::vector<Natija> birinchi;
@@ -173,7 +174,7 @@ TEST_F(RecorderTest, OpenFailuresBecomeAnswersWithTheirTexts) {
        "xato (yozish oqimi ishga tushmadi, kod 2)",
        "Mikrofon ochilmadi (kod 2)"},
   };
-  Recorder r(manba, rejalar.rejalashtiruvchi());
+  Recorder r(manba, rejalar.rejalashtiruvchi(), sozlamalar);
   for (const auto& h : holatlar) {
     test::LogKuzatuvchi log;
     manba->bilan([&] { return manba->javoblar.push_back(h.xato), 0; });
@@ -195,20 +196,20 @@ TEST_F(RecorderTest, OpenFailuresBecomeAnswersWithTheirTexts) {
 
 TEST_F(RecorderTest, ChosenDeviceIsReadAtEveryOpenAndFallsBackToTheDefault) {
   manba->qurilmalar = {"usb-mic", "bt-mic"};
-  Recorder r(manba, rejalar.rejalashtiruvchi());
+  Recorder r(manba, rejalar.rejalashtiruvchi(), sozlamalar);
   auto ochildi = [&](size_t i) { return manba->bilan([&] { return manba->ochishlar.at(i).uid; }); };
 
   EXPECT_EQ(boshla(r).tur, Natija::Tur::ok);
   r.stop();
   EXPECT_EQ(ochildi(0), std::nullopt);
 
-  Prefs::setMicUID("usb-mic");
+  Prefs::setMicUID(sozlamalar, "usb-mic");
   EXPECT_EQ(boshla(r).tur, Natija::Tur::ok);
   r.stop();
   EXPECT_EQ(ochildi(1), "usb-mic");
 
   test::LogKuzatuvchi log;
-  Prefs::setMicUID("uzilgan-mic");
+  Prefs::setMicUID(sozlamalar, "uzilgan-mic");
   EXPECT_EQ(boshla(r).tur, Natija::Tur::ok);
   r.stop();
   EXPECT_EQ(ochildi(2), std::nullopt);
@@ -216,7 +217,7 @@ TEST_F(RecorderTest, ChosenDeviceIsReadAtEveryOpenAndFallsBackToTheDefault) {
             std::string::npos);
 
   // Known, but the server cannot record from it: the default input takes over.
-  Prefs::setMicUID("bt-mic");
+  Prefs::setMicUID(sozlamalar, "bt-mic");
   manba->bilan([&] { return manba->javoblar.push_back(Error<OqimXatosi>{{OqimXatosi::Tur::qurilmaYoq, 5}, {}}), 0; });
   EXPECT_EQ(boshla(r).tur, Natija::Tur::ok);
   EXPECT_TRUE(r.isRecording());
@@ -229,7 +230,7 @@ TEST_F(RecorderTest, ChosenDeviceIsReadAtEveryOpenAndFallsBackToTheDefault) {
 TEST_F(RecorderTest, RecorderGoneBeforeTheAnswerCallsNothingAndClosesTheStream) {
   bool chaqirildi = false;
   {
-    Recorder r(manba, rejalar.rejalashtiruvchi());
+    Recorder r(manba, rejalar.rejalashtiruvchi(), sozlamalar);
     r.start([&](Natija) { chaqirildi = true; });
   }
   loop.runFor(0.2);

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "core/defaults.h"
+#include "support/temp_home.h"
 #include "ui/yuklash/download_sheet.h"
 #include "support/sahta_rejalar.h"
 #include "support/sahta_yuklovchi.h"
@@ -33,9 +34,11 @@ struct Sinov {
   Jurnal jurnal;
   ManualClock soat;
   test::SahtaRejalar rejalar{soat};
+  test::TempDir dir;
+  Defaults saqlangan{dir.path() / "defaults.json"};
   int yuklovchilar = 0;
   // A download that never gets anywhere: the sheet stays open until closed.
-  AsosiyOyna o{{test::sahtaBolimlar(jurnal), rejalar.rejalashtiruvchi(), [this] {
+  AsosiyOyna o{{test::sahtaBolimlar(jurnal), rejalar.rejalashtiruvchi(), &saqlangan, [this] {
                   ++yuklovchilar;
                   return std::make_unique<test::SahtaYuklovchi>();
                 }}};
@@ -61,7 +64,7 @@ TEST(AsosiyOyna, EmptyPartsAreRefused) {
     AsosiyOyna o(std::move(q));
     ADD_FAILURE() << "empty parts were taken";
   } catch (const std::invalid_argument& e) {
-    EXPECT_STREQ(e.what(), "AsosiyOynaQismlari: boʻsh joylar: bolimlar.studiya, taymer, tarjimaModeliYuklash");
+    EXPECT_STREQ(e.what(), "AsosiyOynaQismlari: boʻsh joylar: bolimlar.studiya, taymer, sozlamalar, tarjimaModeliYuklash");
   }
 }
 
@@ -135,7 +138,6 @@ TEST(AsosiyOyna, HandOversReachTheirSections) {
 }
 
 TEST(AsosiyOyna, UpdateBanner) {
-  Defaults::standard().remove(YangilanishBanneri::yopilganKalit);
   Sinov s;
   int amal = 0;
   // Held before the window exists, shown once it is built.
@@ -166,17 +168,19 @@ TEST(AsosiyOyna, UpdateBanner) {
   EXPECT_TRUE(b->isVisible());
   yopish->click();
   EXPECT_FALSE(b->isVisible());
-  EXPECT_EQ(Defaults::standard().text(YangilanishBanneri::yopilganKalit), "v1.2");
+  EXPECT_EQ(s.saqlangan.text(YangilanishBanneri::yopilganKalit), "v1.2");
   s.o.yangilanishBor({"Yangi versiya: 1.2", std::nullopt, {}, "v1.2", std::nullopt});
   EXPECT_FALSE(b->isVisible());
   // Another key is shown and, closed, replaces the first.
   s.o.yangilanishBor({"Yangi versiya: 1.3", std::nullopt, {}, "v1.3", std::nullopt});
   EXPECT_TRUE(b->isVisible());
   yopish->click();
-  EXPECT_EQ(Defaults::standard().text(YangilanishBanneri::yopilganKalit), "v1.3");
+  EXPECT_EQ(s.saqlangan.text(YangilanishBanneri::yopilganKalit), "v1.3");
 
-  // A window built later (after a restart) does not show the closed key either.
+  // A window built later (after a restart, over what the file keeps) does not show the closed key either.
   Sinov keyin;
+  keyin.saqlangan.setText(YangilanishBanneri::yopilganKalit,
+                          Defaults(s.saqlangan.file()).text(YangilanishBanneri::yopilganKalit).value_or(""));
   keyin.o.yangilanishBor({"Yangi versiya: 1.3", std::nullopt, {}, "v1.3", std::nullopt});
   keyin.o.korsat();
   EXPECT_FALSE(keyin.o.konteyner()->banner()->isVisible());

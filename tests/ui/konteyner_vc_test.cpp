@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <gtest/gtest.h>
 
+#include "core/defaults.h"
+#include "support/temp_home.h"
 #include "ui/vidjetlar/tepaga_tekislovchi.h"
 #include "ui/oyna/yangilanish_banneri.h"
 
@@ -12,7 +14,9 @@ namespace zarvo {
 namespace {
 
 TEST(KonteynerVC, OneSectionBelowTheBanner) {
-  KonteynerVC k;
+  test::TempDir dir;
+  Defaults sozlamalar(dir.path() / "defaults.json");
+  KonteynerVC k(sozlamalar);
   k.resize(900, 640);
   k.show();
   QPointer<QWidget> bir = new QWidget;

@@ -93,7 +93,6 @@ class SozlamalarTest : public ::testing::Test {
   static void SetUpTestSuite() { installQtMainQueue(); }
 
   void SetUp() override {
-    Defaults::standard().removeAll();
     QGuiApplication::clipboard()->setText("foydalanuvchi nusxasi");
   }
 
@@ -113,6 +112,7 @@ class SozlamalarTest : public ::testing::Test {
       return true;
     };
     q.avtoFayl = "/uy/.config/autostart/zarvo.desktop";
+    q.sozlamalar = &sozlamalar;
     q.ruxsatlar = &s.ruxsatlar;
     q.rejalashtir = rejalar.rejalashtiruvchi();
     q.yangilanishFaol = [this] { return s.faol; };
@@ -132,12 +132,14 @@ class SozlamalarTest : public ::testing::Test {
       return true;
     };
     q.resurslar = resurslar.path();
+    q.sozlamalar = &sozlamalar;
     q.soat = &Clock::system();
     return q;
   }
   LlmSozlamalari::Qismlari llmQismlari() {
     LlmSozlamalari::Qismlari q;
     q.ishchilar = &sorovlar;
+    q.sozlamalar = &sozlamalar;
     q.mijoz = std::make_shared<const LLMMijoz>(LLMMijoz::Vaqtlar{0.05, 5, 5});
     q.kalitOqi = [this](const std::string& p) {
       std::lock_guard l(s.kalitMu);
@@ -219,6 +221,7 @@ class SozlamalarTest : public ::testing::Test {
 
   test::TempHome home;
   test::TempDir resurslar;
+  Defaults sozlamalar{home.path() / "defaults.json"};
   Sahta s;
   ManualClock soat;
   test::SahtaRejalar rejalar{soat};
@@ -376,7 +379,7 @@ TEST_F(SozlamalarTest, MicrophoneListAndWarnings) {
   const MicDevice bt{"bluez_input.aa", "Quloqchin", K::bluetooth, true};
   s.qurilmalar = {ichki, bt};
   s.standart = bt;
-  Prefs::setMicUID("usb-yoq");
+  Prefs::setMicUID(sozlamalar, "usb-yoq");
 
   // The sound server answers late: the page shows at once, with nothing to choose meanwhile.
   std::promise<void> darvoza;
@@ -394,7 +397,7 @@ TEST_F(SozlamalarTest, MicrophoneListAndWarnings) {
   EXPECT_EQ(popup->itemText(2).toStdString(), bt.listLabel());
   // A stored device that is gone: the default shows, the choice stays, one log line per showing.
   EXPECT_EQ(popup->currentIndex(), 0);
-  EXPECT_EQ(Prefs::micUID(), "usb-yoq");
+  EXPECT_EQ(Prefs::micUID(sozlamalar), "usb-yoq");
   EXPECT_NE(log.yangi().find("sozlamalar: saqlangan mikrofon topilmadi, standartga qaytildi"), std::string::npos);
   // The default is a Bluetooth device: its name, a line break and the warning, in red.
   EXPECT_EQ(matn("micWarning").toStdString(), "Tizim standarti: Quloqchin\n" + std::string(warning(K::bluetooth)));
@@ -402,11 +405,11 @@ TEST_F(SozlamalarTest, MicrophoneListAndWarnings) {
 
   popup->setCurrentIndex(1);
   emit popup->activated(1);
-  EXPECT_EQ(Prefs::micUID(), "alsa_input.pci");
+  EXPECT_EQ(Prefs::micUID(sozlamalar), "alsa_input.pci");
   EXPECT_FALSE(korinadi("micWarning"));
   popup->setCurrentIndex(0);
   emit popup->activated(0);
-  EXPECT_EQ(Prefs::micUID(), std::nullopt);
+  EXPECT_EQ(Prefs::micUID(sozlamalar), std::nullopt);
 
   yop();
   s.qurilmalar.clear();
@@ -507,17 +510,17 @@ TEST_F(SozlamalarTest, DisclosureAndPreferences) {
   EXPECT_EQ(mode->itemText(1), "Sekin (belgima-belgi yozish) — qoʻyish ishlamasa");
   mode->setCurrentIndex(1);
   emit mode->activated(1);
-  EXPECT_EQ(Prefs::insertMode(), InsertMode::slow);
+  EXPECT_EQ(Prefs::insertMode(sozlamalar), InsertMode::slow);
   auto* apostrof = w<Tugmacha>("apostrofSwitch");
   apostrof->click();
-  EXPECT_EQ(Prefs::apostrof(), Apostrof::oddiy);
+  EXPECT_EQ(Prefs::apostrof(sozlamalar), Apostrof::oddiy);
 
   test::LogKuzatuvchi log;
   auto* diag = w<Tugmacha>("diagnostikaSwitch");
   diag->click();
-  EXPECT_TRUE(Prefs::diagnostika(Clock::system()));
+  EXPECT_TRUE(Prefs::diagnostika(sozlamalar, Clock::system()));
   diag->click();
-  EXPECT_FALSE(Prefs::diagnostika(Clock::system()));
+  EXPECT_FALSE(Prefs::diagnostika(sozlamalar, Clock::system()));
   const std::string yangi = log.yangi();
   EXPECT_LT(yangi.find("diagnostika rejimi: yoqildi (24 soat)"), yangi.find("diagnostika rejimi: oʻchirildi"));
   EXPECT_NE(yangi.find("diagnostika rejimi: oʻchirildi"), std::string::npos);
@@ -526,7 +529,7 @@ TEST_F(SozlamalarTest, DisclosureAndPreferences) {
   yop();
   mode->setCurrentIndex(0);
   apostrof->setChecked(false);
-  Prefs::setDiagnostika(true, Clock::system());
+  Prefs::setDiagnostika(sozlamalar, true, Clock::system());
   och();
   EXPECT_EQ(mode->currentIndex(), 1);
   EXPECT_TRUE(apostrof->isChecked());
@@ -679,7 +682,7 @@ TEST_F(SozlamalarTest, ModelListReplacementAndNotification) {
   EXPECT_EQ(s.kalitlar["custom"], "sk-1");
   kut([&] { return matn("modelHolati") == "2 ta model"; });
   EXPECT_EQ(modellar(), (QStringList{"m-yangi", "m-ikki"}));
-  EXPECT_EQ(LLMSozlama::keshdagiModellar("custom"), (std::vector<std::string>{"m-yangi", "m-ikki"}));
+  EXPECT_EQ(LLMSozlama::keshdagiModellar(sozlamalar, "custom"), (std::vector<std::string>{"m-yangi", "m-ikki"}));
 
   // The stored name is not offered: the first entry is.
   EXPECT_TRUE(korinadi("eskirganQator"));
@@ -689,7 +692,7 @@ TEST_F(SozlamalarTest, ModelListReplacementAndNotification) {
   w<FonliTugma>("eskirganTugma")->click();
   EXPECT_FALSE(korinadi("eskirganQator"));
   EXPECT_EQ(w<QComboBox>("modelCombo")->currentText(), "m-yangi");
-  EXPECT_EQ(LLMSozlama::model(), "m-yangi");
+  EXPECT_EQ(LLMSozlama::model(sozlamalar), "m-yangi");
   EXPECT_NE(log.yangi().find("sozlamalar: model m-yangi ga oʻtildi"), std::string::npos);
 
   // An empty model name is never "missing from the list".
@@ -712,7 +715,7 @@ TEST_F(SozlamalarTest, ModelListReplacementAndNotification) {
   p->setCurrentIndex(0);
   emit p->activated(0);
   EXPECT_GT(xabarlar, oldin2);
-  EXPECT_EQ(LLMSozlama::tanlanganID(), "");
+  EXPECT_EQ(LLMSozlama::tanlanganID(sozlamalar), "");
   EXPECT_EQ(w<QLineEdit>("kalitMaydon")->text(), "");
   EXPECT_EQ(w<QLineEdit>("baseURLMaydon")->text(), "");
   EXPECT_EQ(w<QComboBox>("modelCombo")->currentText(), "");
@@ -748,7 +751,7 @@ TEST_F(SozlamalarTest, AnAnswerForAProviderLeftBehindIsDropped) {
   QApplication::processEvents();
   EXPECT_EQ(matn("modelHolati"), "1 ta model");
   EXPECT_EQ(modellar(), QStringList{"ikkinchi-model"});
-  EXPECT_EQ(LLMSozlama::keshdagiModellar("custom"), std::vector<std::string>{"ikkinchi-model"});
+  EXPECT_EQ(LLMSozlama::keshdagiModellar(sozlamalar, "custom"), std::vector<std::string>{"ikkinchi-model"});
 }
 
 TEST_F(SozlamalarTest, KeyStoreFailureAndRefusedKey) {
@@ -764,7 +767,7 @@ TEST_F(SozlamalarTest, KeyStoreFailureAndRefusedKey) {
   tahrirTugadi("kalitMaydon", "sk-2");
   EXPECT_EQ(matn("tekshirNatija"), "⚠️ Kalit kalitlar omboriga saqlanmadi (kod 5). Qayta kiritib koʻring.");
   EXPECT_EQ(rangi("tekshirNatija"), U::matn2);
-  EXPECT_EQ(LLMSozlama::model(), "model-x");
+  EXPECT_EQ(LLMSozlama::model(sozlamalar), "model-x");
   EXPECT_GT(xabarlar, oldin);
 
   s.saqlaHolati = 0;
@@ -842,14 +845,14 @@ TEST_F(SozlamalarTest, PlainHttpAddressIsKeptOnlyAfterTheUserAgrees) {
   EXPECT_TRUE(korinadi("ochiqOgohlantirish"));
   auto* savol = sahifa->findChild<QMessageBox*>("ochiqSavol");
   ASSERT_NE(savol, nullptr);
-  EXPECT_EQ(LLMSozlama::baseURL(), "");
+  EXPECT_EQ(LLMSozlama::baseURL(sozlamalar), "");
   // The address is the user's text: shown as written, never as markup.
   for (auto* l : savol->findChildren<QLabel*>()) EXPECT_EQ(l->textFormat(), Qt::PlainText);
   for (auto* b : savol->buttons())
     if (b->text() == "Bekor qilish") b->click();
   ketsin();
   EXPECT_EQ(w<QLineEdit>("baseURLMaydon")->text(), "");
-  EXPECT_EQ(LLMSozlama::baseURL(), "");
+  EXPECT_EQ(LLMSozlama::baseURL(sozlamalar), "");
 
   tahrirTugadi("baseURLMaydon", "http://api.example.com/v1");
   savol = sahifa->findChild<QMessageBox*>("ochiqSavol");
@@ -857,14 +860,14 @@ TEST_F(SozlamalarTest, PlainHttpAddressIsKeptOnlyAfterTheUserAgrees) {
   for (auto* b : savol->buttons())
     if (b->text() == "Saqlash") b->click();
   ketsin();
-  EXPECT_EQ(LLMSozlama::baseURL(), "http://api.example.com/v1");
+  EXPECT_EQ(LLMSozlama::baseURL(sozlamalar), "http://api.example.com/v1");
   EXPECT_EQ(pr.server.requests().size(), 0u);
 
   // Loopback is this machine: no warning, no question.
   tahrirTugadi("baseURLMaydon", QString::fromStdString(pr.server.url("/v1")));
   EXPECT_FALSE(korinadi("ochiqOgohlantirish"));
   EXPECT_EQ(sahifa->findChild<QMessageBox*>("ochiqSavol"), nullptr);
-  EXPECT_EQ(LLMSozlama::baseURL(), pr.server.url("/v1"));
+  EXPECT_EQ(LLMSozlama::baseURL(sozlamalar), pr.server.url("/v1"));
 }
 
 // ---- The sheet from the keyboard and for screen readers ----

@@ -518,7 +518,7 @@ TEST(TarjimaVC, AsosiyOynadaIshlaydi) {
   test::Jurnal jurnal;
   ManualClock soat;
   test::SahtaRejalar rejalar(soat);
-  AsosiyOynaQismlari q{test::sahtaBolimlar(jurnal), rejalar.rejalashtiruvchi(),
+  AsosiyOynaQismlari q{test::sahtaBolimlar(jurnal), rejalar.rejalashtiruvchi(), &m.sozlama,
                        [] { return std::make_unique<test::SahtaYuklovchi>(); }};
   q.bolimlar.tarjima = [&m](QWidget* ota) {
     return new TarjimaVC({m.tarjimon, [&m] { return m.tayyor; }, &m.sozlama}, ota);

@@ -150,7 +150,7 @@ std::vector<std::string> BolimYasovchilar::bosJoylar() const {
 }
 
 std::vector<std::string> AsosiyOynaQismlari::bosJoylar() const {
-  return emptySeams(*this, seam("bolimlar", bolimlar), seam("taymer", taymer),
+  return emptySeams(*this, seam("bolimlar", bolimlar), seam("taymer", taymer), seam("sozlamalar", sozlamalar),
                     seam("tarjimaModeliYuklash", tarjimaModeliYuklash));
 }
 
@@ -236,7 +236,7 @@ void AsosiyOyna::qur() {
   asboblar->addWidget(ong);
   asboblar->addWidget(gear);
   // Made after the bar, so that Tab goes through the bar first and then the content, top down.
-  konteyner_ = new KonteynerVC(oyna_.get());
+  konteyner_ = new KonteynerVC(*q_.sozlamalar, oyna_.get());
   oyna_->setCentralWidget(konteyner_);
   // The window opens with the keyboard on the content itself, which draws no ring: the first Tab
   // goes to the section's first control, Shift+Tab to the bar.
@@ -412,7 +412,7 @@ void AsosiyOyna::sozlamalarniOch() {
   if (!oyna_) return;
   if (!sozlamalar_) {
     SozlamalarUlanishi u;
-    u.hotkey = hotkeyKonfig_ ? *hotkeyKonfig_ : HotKeyStore::load();
+    u.hotkey = hotkeyKonfig_ ? *hotkeyKonfig_ : HotKeyStore::load(*q_.sozlamalar);
     u.onSave = [this](const HotKeyConfig& c) { return hotkeySaqla(c); };
     u.onYop = [this] { sozlamalarniYop(); };
     u.donatOch = [this] { donatOch(); };

@@ -23,6 +23,7 @@
 
 #include "app/hot_key_config.h"
 #include "update/banner_xabar.h"
+#include "core/defaults.h"
 #include "core/taymer.h"
 #include "net/downloader.h"
 #include "translation/til.h"
@@ -44,6 +45,8 @@ struct AsosiyOynaQismlari {
   BolimYasovchilar bolimlar;
   // Timers of the donation window.
   Rejalashtiruvchi taymer;
+  // The settings: the stored hot key, the dismissed update banner.
+  Defaults* sozlamalar = nullptr;
   // Makes one attempt at installing the translation model, for the download sheet.
   std::function<std::unique_ptr<Downloader>()> tarjimaModeliYuklash;
 

@@ -9,7 +9,7 @@
 
 namespace zarvo {
 
-KonteynerVC::KonteynerVC(QWidget* ota) : QWidget(ota) {
+KonteynerVC::KonteynerVC(Defaults& sozlamalar, QWidget* ota) : QWidget(ota), sozlamalar_(sozlamalar) {
   setAutoFillBackground(true);
   QPalette pal = palette();
   pal.setColor(QPalette::Window, U::oq);
@@ -17,14 +17,14 @@ KonteynerVC::KonteynerVC(QWidget* ota) : QWidget(ota) {
   ustun_ = new QVBoxLayout(this);
   ustun_->setContentsMargins(0, 0, 0, 0);
   ustun_->setSpacing(0);
-  banner_ = new YangilanishBanneri(this);
+  banner_ = new YangilanishBanneri(sozlamalar, this);
   banner_->hide();
   banner_->onYopildi = [this] { bannerniYashir(); };
   ustun_->addWidget(banner_);
 }
 
 void KonteynerVC::yangilanishKorsat(const BannerXabar& xabar) {
-  if (xabar.kalit && Defaults::standard().text(YangilanishBanneri::yopilganKalit) == *xabar.kalit) return;
+  if (xabar.kalit && sozlamalar_.text(YangilanishBanneri::yopilganKalit) == *xabar.kalit) return;
   banner_->korsat(xabar);
   banner_->show();
 }

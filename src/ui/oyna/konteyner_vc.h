@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "core/defaults.h"
 #include "update/banner_xabar.h"
 
 class QVBoxLayout;
@@ -23,7 +24,8 @@ class YangilanishBanneri;
 
 class KonteynerVC final : public QWidget {
  public:
-  explicit KonteynerVC(QWidget* ota = nullptr);
+  // sozlamalar keeps the dismissed banner and outlives the section.
+  explicit KonteynerVC(Defaults& sozlamalar, QWidget* ota = nullptr);
 
   void yangilanishKorsat(const BannerXabar& xabar);
   void bannerniYashir();
@@ -34,6 +36,7 @@ class KonteynerVC final : public QWidget {
   QWidget* joriy() const { return joriy_; }
 
  private:
+  Defaults& sozlamalar_;
   QVBoxLayout* ustun_;
   YangilanishBanneri* banner_;
   QPointer<QWidget> joriy_;

@@ -13,7 +13,7 @@
 
 namespace zarvo {
 
-YangilanishBanneri::YangilanishBanneri(QWidget* ota) : QFrame(ota) {
+YangilanishBanneri::YangilanishBanneri(Defaults& sozlamalar, QWidget* ota) : QFrame(ota), sozlamalar_(sozlamalar) {
   setFixedHeight(balandlik);
   setAutoFillBackground(true);
   QPalette pal = palette();
@@ -72,7 +72,7 @@ void YangilanishBanneri::korsat(const BannerXabar& xabar) {
 }
 
 void YangilanishBanneri::yopish() {
-  if (xabar_ && xabar_->kalit) Defaults::standard().setText(yopilganKalit, *xabar_->kalit);
+  if (xabar_ && xabar_->kalit) sozlamalar_.setText(yopilganKalit, *xabar_->kalit);
   if (onYopildi) onYopildi();
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+#include "core/defaults.h"
 #include "update/banner_xabar.h"
 
 class QHBoxLayout;
@@ -25,7 +26,8 @@ class YangilanishBanneri final : public QFrame {
   static constexpr int balandlik = 38;
   static constexpr const char* yopilganKalit = "yangilanishYopildi";
 
-  explicit YangilanishBanneri(QWidget* ota = nullptr);
+  // sozlamalar keeps the dismissed banner's key and outlives the banner.
+  explicit YangilanishBanneri(Defaults& sozlamalar, QWidget* ota = nullptr);
 
   // Shows xabar in place of what was shown; the buttons a message lacks are hidden.
   void korsat(const BannerXabar& xabar);
@@ -43,6 +45,7 @@ class YangilanishBanneri final : public QFrame {
   void matnniJoyla();
   void yopish();
 
+  Defaults& sozlamalar_;
   std::optional<BannerXabar> xabar_;
   QLabel* yozuv_;
   FonliTugma* ikkinchi_;

@@ -57,7 +57,8 @@ std::vector<std::string> AsosiySozlamalar::Qismlari::bosJoylar() const {
   return emptySeams(*this, seam("fon", fon), seam("qurilmalar", qurilmalar), seam("standartQurilma", standartQurilma),
                     seam("avtoYoqilgan", avtoYoqilgan), seam("avtoOrnat", avtoOrnat), seam("avtoFayl", avtoFayl),
                     seam("ruxsatlar", ruxsatlar), seam("rejalashtir", rejalashtir), seam("yangilanishFaol", yangilanishFaol),
-                    seam("oxirgiTekshiruv", oxirgiTekshiruv), seam("hozirTekshir", hozirTekshir), seam("soat", soat));
+                    seam("oxirgiTekshiruv", oxirgiTekshiruv), seam("hozirTekshir", hozirTekshir), seam("soat", soat),
+                    seam("sozlamalar", sozlamalar));
 }
 
 AsosiySozlamalar::AsosiySozlamalar(HotKeyConfig joriy, Qismlari q, QWidget* ota)
@@ -315,7 +316,7 @@ void AsosiySozlamalar::qurilmalarniSora() {
       s.micPopup_->addItem("(tizim standarti)");
       for (const auto& d : s.micList_) s.micPopup_->addItem(QString::fromStdString(d.listLabel()));
       int tanlov = 0;
-      if (auto uid = Prefs::micUID()) {
+      if (auto uid = Prefs::micUID(*s.q_.sozlamalar)) {
         for (std::size_t i = 0; i < s.micList_.size(); ++i)
           if (s.micList_[i].uid == *uid) tanlov = int(i) + 1;
         if (tanlov == 0) VumraLog::write("sozlamalar: saqlangan mikrofon topilmadi, standartga qaytildi");
@@ -329,8 +330,8 @@ void AsosiySozlamalar::qurilmalarniSora() {
 }
 
 void AsosiySozlamalar::micChanged(int index) {
-  if (index <= 0 || std::size_t(index) > micList_.size()) Prefs::setMicUID(std::nullopt);
-  else Prefs::setMicUID(micList_[std::size_t(index) - 1].uid);
+  if (index <= 0 || std::size_t(index) > micList_.size()) Prefs::setMicUID(*q_.sozlamalar, std::nullopt);
+  else Prefs::setMicUID(*q_.sozlamalar, micList_[std::size_t(index) - 1].uid);
   micOgohlantirishi();
 }
 

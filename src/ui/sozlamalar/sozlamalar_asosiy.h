@@ -22,6 +22,7 @@
 #include "app/hot_key_config.h"
 #include "audio/mic_device.h"
 #include "core/clock.h"
+#include "core/defaults.h"
 #include "core/fon_ish.h"
 #include "core/taymer.h"
 #include "ui/sozlamalar/sozlamalar_sahifasi.h"
@@ -61,6 +62,7 @@ class AsosiySozlamalar final : public SozlamalarSahifasi {
     std::function<std::optional<double>()> oxirgiTekshiruv;
     std::function<void()> hozirTekshir;
     const Clock* soat = nullptr;
+    Defaults* sozlamalar = nullptr;
 
     // The names of the seams left empty.
     std::vector<std::string> bosJoylar() const;

@@ -42,7 +42,7 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 
 std::vector<std::string> LlmSozlamalari::Qismlari::bosJoylar() const {
   return emptySeams(*this, seam("ishchilar", ishchilar), seam("mijoz", mijoz), seam("kalitOqi", kalitOqi),
-                    seam("kalitSaqla", kalitSaqla));
+                    seam("kalitSaqla", kalitSaqla), seam("sozlamalar", sozlamalar));
 }
 
 LlmSozlamalari::LlmSozlamalari(Qismlari qismlar, QWidget* ota) : SozlamalarSahifasi(ota), q_(std::move(qismlar)) {
@@ -177,7 +177,7 @@ std::optional<Provayder> LlmSozlamalari::tanlanganProvayder() const {
 }
 
 void LlmSozlamalari::llmniYukla() {
-  const auto p = LLMSozlama::tanlangan();
+  const auto p = LLMSozlama::tanlangan(*q_.sozlamalar);
   const auto& jadval = provayderlar();
   const auto it = p ? std::find_if(jadval.begin(), jadval.end(), [&](const Provayder& x) { return x.id == p->id; })
                     : jadval.end();
@@ -189,15 +189,15 @@ void LlmSozlamalari::llmniYukla() {
     provayderPopup_->setCurrentIndex(0);
     saqlanganKalit_.reset();
   }
-  baseURLMaydon_->setText(q(LLMSozlama::baseURL()));
-  modelCombo_->setEditText(q(LLMSozlama::model()));
+  baseURLMaydon_->setText(q(LLMSozlama::baseURL(*q_.sozlamalar)));
+  modelCombo_->setEditText(q(LLMSozlama::model(*q_.sozlamalar)));
   xosQatorniYangila();
-  modellarniKorsat(LLMSozlama::keshdagiModellar(LLMSozlama::tanlanganID()));
+  modellarniKorsat(LLMSozlama::keshdagiModellar(*q_.sozlamalar, LLMSozlama::tanlanganID(*q_.sozlamalar)));
   modellarniOl(false);
 }
 
 bool LlmSozlamalari::manzilRuxsatEtilganmi(const std::string& base) const {
-  return !ochiqYuboriladimi(base) || base == LLMSozlama::baseURL() ||
+  return !ochiqYuboriladimi(base) || base == LLMSozlama::baseURL(*q_.sozlamalar) ||
          std::find(ochiqRozilik_.begin(), ochiqRozilik_.end(), base) != ochiqRozilik_.end();
 }
 
@@ -215,7 +215,7 @@ void LlmSozlamalari::ochiqManzilniSora(const std::string& base) {
     if (!ozi) return;
     ozi->ochiqSoralmoqda_ = false;
     if (!saqlansin) {
-      ozi->baseURLMaydon_->setText(q(LLMSozlama::baseURL()));
+      ozi->baseURLMaydon_->setText(q(LLMSozlama::baseURL(*ozi->q_.sozlamalar)));
       return;
     }
     ozi->ochiqRozilik_.push_back(base);
@@ -227,10 +227,10 @@ void LlmSozlamalari::ochiqManzilniSora(const std::string& base) {
 void LlmSozlamalari::llmniSaqla() {
   const std::string base = kes(baseURLMaydon_->text());
   // An address that would carry the key in the clear is kept only once the user agreed to it.
-  if (manzilRuxsatEtilganmi(base)) LLMSozlama::setBaseURL(base);
+  if (manzilRuxsatEtilganmi(base)) LLMSozlama::setBaseURL(*q_.sozlamalar, base);
   else ochiqManzilniSora(base);
-  LLMSozlama::setModel(kes(modelCombo_->currentText()));
-  if (const auto p = LLMSozlama::tanlangan()) {
+  LLMSozlama::setModel(*q_.sozlamalar, kes(modelCombo_->currentText()));
+  if (const auto p = LLMSozlama::tanlangan(*q_.sozlamalar)) {
     const std::string kalit = kes(kalitMaydon_->text());
     if (boshqaruvBelgisiBor(kalit)) {
       tekshirNatija_->setText(q("⚠️ " + LLMXato::of(LLMXato::Tur::kalitYaroqsiz).xabar()));
@@ -250,7 +250,7 @@ void LlmSozlamalari::llmniSaqla() {
 void LlmSozlamalari::provayderOzgardi(int index) {
   modelniBekorQil();
   if (index <= 0) {
-    LLMSozlama::setTanlanganID("");
+    LLMSozlama::setTanlanganID(*q_.sozlamalar, "");
     baseURLMaydon_->clear();
     modelCombo_->clear();
     modelCombo_->setEditText({});
@@ -263,7 +263,7 @@ void LlmSozlamalari::provayderOzgardi(int index) {
     return;
   }
   const Provayder p = provayderlar()[std::size_t(index) - 1];
-  LLMSozlama::provayderniTanla(p.id);
+  LLMSozlama::provayderniTanla(*q_.sozlamalar, p.id);
   baseURLMaydon_->setText(q(p.baseURL));
   modelCombo_->setEditText(q(p.standartModel));
   saqlanganKalit_ = q_.kalitOqi(p.id);
@@ -271,7 +271,7 @@ void LlmSozlamalari::provayderOzgardi(int index) {
   tekshirNatija_->clear();
   xosQatorniYangila();
   llmniSaqla();
-  modellarniKorsat(LLMSozlama::keshdagiModellar(p.id));
+  modellarniKorsat(LLMSozlama::keshdagiModellar(*q_.sozlamalar, p.id));
   modellarniOl(false);
 }
 
@@ -341,7 +341,7 @@ void LlmSozlamalari::modellarniOl(bool qolda) {
       } else if (list->empty()) {
         s.modelHolati_->setText("Bu provayder model roʻyxatini bermaydi — nomni qoʻlda yozing");
       } else {
-        LLMSozlama::modellarniSaqla(p.id, *list);
+        LLMSozlama::modellarniSaqla(*s.q_.sozlamalar, p.id, *list);
         s.modellarniKorsat(*list);
         s.modelHolati_->setText(q(std::to_string(list->size()) + " ta model"));
       }
@@ -369,7 +369,7 @@ void LlmSozlamalari::taklifgaOt() {
 
 void LlmSozlamalari::ulanishniTekshir() {
   llmniSaqla();
-  const auto p = LLMSozlama::tanlangan();
+  const auto p = LLMSozlama::tanlangan(*q_.sozlamalar);
   if (!p) {
     tekshirNatija_->setText("Avval provayderni tanlang");
     return;
@@ -378,8 +378,8 @@ void LlmSozlamalari::ulanishniTekshir() {
   // The keyboard waits on the result, not on the next control of the page.
   handOver(tekshirTugma_, tekshirNatija_);
   tekshirTugma_->setEnabled(false);
-  const std::string base = LLMSozlama::baseURL();
-  const std::string model = LLMSozlama::model();
+  const std::string base = LLMSozlama::baseURL(*q_.sozlamalar);
+  const std::string model = LLMSozlama::model(*q_.sozlamalar);
   QPointer<LlmSozlamalari> zaif(this);
   // Runs to its end even when the sheet closes; the block keeps the result for its next showing.
   auto bekor = std::make_shared<HttpCancel>();

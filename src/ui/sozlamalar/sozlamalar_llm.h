@@ -21,6 +21,7 @@
 
 #include "ai/llm_mijoz.h"
 #include "ai/provayder.h"
+#include "core/defaults.h"
 #include "core/worker_group.h"
 #include "ui/sozlamalar/sozlamalar_sahifasi.h"
 
@@ -47,6 +48,8 @@ class LlmSozlamalari final : public SozlamalarSahifasi {
     // connection test, on a worker.
     std::function<std::string(const std::string& provayder)> kalitOqi;
     std::function<std::int32_t(const std::string& provayder, const std::string& kalit)> kalitSaqla;
+    // The provider, address, model and cached model lists (LLMSozlama).
+    Defaults* sozlamalar = nullptr;
 
     // The names of the seams left empty.
     std::vector<std::string> bosJoylar() const;

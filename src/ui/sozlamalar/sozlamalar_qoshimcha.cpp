@@ -45,7 +45,7 @@ std::string maxfiylikManzili() {
 
 std::vector<std::string> QoshimchaSozlamalar::Qismlari::bosJoylar() const {
   return emptySeams(*this, seam("och", och), seam("terminalOch", terminalOch), seam("resurslar", resurslar),
-                    seam("soat", soat));
+                    seam("soat", soat), seam("sozlamalar", sozlamalar));
 }
 
 QoshimchaSozlamalar::QoshimchaSozlamalar(Qismlari q, SozlamalarSahifasi* ai, QWidget* ota)
@@ -123,26 +123,26 @@ QoshimchaSozlamalar::QoshimchaSozlamalar(Qismlari q, SozlamalarSahifasi* ai, QWi
 }
 
 void QoshimchaSozlamalar::korsatiladi() {
-  if (auto m = InsertModes::fromRaw(static_cast<int>(Prefs::insertMode()))) modePopup_->setCurrentIndex(int(*m));
-  apostrofSwitch_->setChecked(Prefs::apostrof() == Apostrof::oddiy);
-  diagnostikaSwitch_->setChecked(Prefs::diagnostika(*q_.soat));
+  if (auto m = InsertModes::fromRaw(static_cast<int>(Prefs::insertMode(*q_.sozlamalar)))) modePopup_->setCurrentIndex(int(*m));
+  apostrofSwitch_->setChecked(Prefs::apostrof(*q_.sozlamalar) == Apostrof::oddiy);
+  diagnostikaSwitch_->setChecked(Prefs::diagnostika(*q_.sozlamalar, *q_.soat));
   ai_->korsatiladi();
 }
 
 void QoshimchaSozlamalar::yashirildi() { ai_->yashirildi(); }
 
 void QoshimchaSozlamalar::modeOzgardi(int index) {
-  Prefs::setInsertMode(InsertModes::fromRaw(index).value_or(InsertMode::fast));
+  Prefs::setInsertMode(*q_.sozlamalar, InsertModes::fromRaw(index).value_or(InsertMode::fast));
 }
 
 void QoshimchaSozlamalar::apostrofOzgardi(bool on) {
-  Prefs::setApostrof(on ? Apostrof::oddiy : Apostrof::standart);
+  Prefs::setApostrof(*q_.sozlamalar, on ? Apostrof::oddiy : Apostrof::standart);
 }
 
 void QoshimchaSozlamalar::diagnostikaOzgardi(bool on) {
-  Prefs::setDiagnostika(on, *q_.soat);
+  Prefs::setDiagnostika(*q_.sozlamalar, on, *q_.soat);
   VumraLog::write(std::string("diagnostika rejimi: ") +
-                  (Prefs::diagnostika(*q_.soat) ? "yoqildi (24 soat)" : "oʻchirildi"));
+                  (Prefs::diagnostika(*q_.sozlamalar, *q_.soat) ? "yoqildi (24 soat)" : "oʻchirildi"));
 }
 
 void QoshimchaSozlamalar::logniOch() {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/clock.h"
+#include "core/defaults.h"
 #include "ui/sozlamalar/sozlamalar_sahifasi.h"
 
 class QComboBox;
@@ -34,6 +35,7 @@ class QoshimchaSozlamalar final : public SozlamalarSahifasi {
     // Where the installed resources (licences, uninstall script) are.
     std::filesystem::path resurslar;
     const Clock* soat = nullptr;
+    Defaults* sozlamalar = nullptr;
 
     // The names of the seams left empty.
     std::vector<std::string> bosJoylar() const;
