@@ -224,7 +224,7 @@ void Ilova::bosJoylarniYoz(const char* qism, const std::vector<std::string>& bos
 }
 
 Tarjimon::Qismlar Ilova::tarjimonQismlari() {
-  Tarjimon::Qismlar q{bridgeKoprigi(), &bandlik_.tarjima, TarjimaModel::papka, taymer_, &Clock::system()};
+  Tarjimon::Qismlar q{std::make_shared<TarjimaBridgeKoprigi>(), &bandlik_.tarjima, TarjimaModel::papka, taymer_, &Clock::system()};
   bosJoylarniYoz("Tarjimon::Qismlar", q.bosJoylar());
   return q;
 }

@@ -7,16 +7,21 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "seq2seq/model.h"
 
+struct vumra_tarjima_holat {
+  std::unique_ptr<zarvo::seq2seq::Model> tr;
+  std::unique_ptr<sentencepiece::SentencePieceProcessor> sp;
+  std::mutex qulf;
+};
+
 namespace {
 
-std::unique_ptr<zarvo::seq2seq::Model> g_tr;
-std::unique_ptr<sentencepiece::SentencePieceProcessor> g_sp;
-std::mutex g_qulf;
+using zarvo::seq2seq::LoadError;
 
 char* satr_nusxa(const std::string& matn) {
   char* nusxa = static_cast<char*>(std::malloc(matn.size() + 1));
@@ -24,64 +29,90 @@ char* satr_nusxa(const std::string& matn) {
   return nusxa;
 }
 
+int yuklashKodi(LoadError tur) {
+  switch (tur) {
+    case LoadError::missing: return VUMRA_TARJIMA_FAYL_YOQ;
+    case LoadError::file: return VUMRA_TARJIMA_OQILMADI;
+    case LoadError::format: return VUMRA_TARJIMA_BUZUQ;
+    case LoadError::memory: return VUMRA_TARJIMA_XOTIRA;
+    case LoadError::backend: return VUMRA_TARJIMA_BACKEND;
+    case LoadError::stopped: return VUMRA_TARJIMA_TOXTATILDI;
+  }
+  return VUMRA_TARJIMA_BUZUQ;
+}
+
 }  // namespace
 
-extern "C" int vumra_tarjima_yukla(const char* dir) { return vumra_tarjima_yukla_with_stop(dir, nullptr, nullptr); }
+extern "C" vumra_tarjima_holat* vumra_tarjima_yarat(void) { return new (std::nothrow) vumra_tarjima_holat; }
 
-extern "C" int vumra_tarjima_yukla_with_stop(const char* dir, int (*stop)(void*), void* context) {
-  std::lock_guard<std::mutex> qulf(g_qulf);
-  if (g_tr && g_sp) return 0;
-  if (!dir) return 1;
+extern "C" void vumra_tarjima_yoq(vumra_tarjima_holat* h) { delete h; }
+
+extern "C" int vumra_tarjima_yukla(vumra_tarjima_holat* h, const char* dir) {
+  return vumra_tarjima_yukla_with_stop(h, dir, nullptr, nullptr);
+}
+
+extern "C" int vumra_tarjima_yukla_with_stop(vumra_tarjima_holat* h, const char* dir, int (*stop)(void*),
+                                             void* context) {
+  std::lock_guard<std::mutex> qulf(h->qulf);
+  if (h->tr && h->sp) return VUMRA_TARJIMA_YUKLANDI;
+  if (!dir) return VUMRA_TARJIMA_FAYL_YOQ;
   try {
     const std::string papka(dir);
     auto sp = std::make_unique<sentencepiece::SentencePieceProcessor>();
-    if (!sp->Load(papka + "/sentencepiece.bpe.model").ok()) return 1;
+    if (const auto holat = sp->Load(papka + "/sentencepiece.bpe.model"); !holat.ok()) {
+      return holat.code() == sentencepiece::util::StatusCode::kNotFound ? VUMRA_TARJIMA_FAYL_YOQ
+                                                                         : VUMRA_TARJIMA_BUZUQ;
+    }
     // Thread count 0: the engine's own rule (4, fewer processors, or ZARVO_THREADS).
     std::function<bool()> ask;
     if (stop != nullptr) ask = [stop, context] { return stop(context) != 0; };
     auto tr = zarvo::seq2seq::Model::load(papka, zarvo::seq2seq::Compute::int8, 0, ask);
     if (!tr) {
-      g_sp.reset();
-      g_tr.reset();
-      return tr.error().kind == zarvo::seq2seq::LoadError::stopped ? 2 : 1;
+      h->sp.reset();
+      h->tr.reset();
+      return yuklashKodi(tr.error().kind);
     }
-    g_sp = std::move(sp);
-    g_tr = std::move(tr).value();
-    return 0;
+    h->sp = std::move(sp);
+    h->tr = std::move(tr).value();
+    return VUMRA_TARJIMA_YUKLANDI;
+  } catch (const std::bad_alloc&) {
+    h->sp.reset();
+    h->tr.reset();
+    return VUMRA_TARJIMA_XOTIRA;
   } catch (...) {
-    g_sp.reset();
-    g_tr.reset();
-    return 1;
+    h->sp.reset();
+    h->tr.reset();
+    return VUMRA_TARJIMA_BUZUQ;
   }
 }
 
-extern "C" void vumra_tarjima_bosat(void) {
-  std::lock_guard<std::mutex> qulf(g_qulf);
-  g_tr.reset();
-  g_sp.reset();
+extern "C" void vumra_tarjima_bosat(vumra_tarjima_holat* h) {
+  std::lock_guard<std::mutex> qulf(h->qulf);
+  h->tr.reset();
+  h->sp.reset();
 }
 
-extern "C" void vumra_tarjima_release_working_memory(void) {
-  std::lock_guard<std::mutex> qulf(g_qulf);
-  if (g_tr) g_tr->releaseWorkingMemory();
+extern "C" void vumra_tarjima_release_working_memory(vumra_tarjima_holat* h) {
+  std::lock_guard<std::mutex> qulf(h->qulf);
+  if (h->tr) h->tr->releaseWorkingMemory();
 }
 
-extern "C" int vumra_tarjima_yuklanganmi(void) {
-  std::lock_guard<std::mutex> qulf(g_qulf);
-  return g_tr && g_sp ? 1 : 0;
+extern "C" int vumra_tarjima_yuklanganmi(vumra_tarjima_holat* h) {
+  std::lock_guard<std::mutex> qulf(h->qulf);
+  return h->tr && h->sp ? 1 : 0;
 }
 
-extern "C" char* vumra_tarjima(const char* text, const char* src, const char* tgt) {
-  return vumra_tarjima_with_stop(text, src, tgt, nullptr, nullptr);
+extern "C" char* vumra_tarjima(vumra_tarjima_holat* h, const char* text, const char* src, const char* tgt) {
+  return vumra_tarjima_with_stop(h, text, src, tgt, nullptr, nullptr);
 }
 
-extern "C" char* vumra_tarjima_with_stop(const char* text, const char* src, const char* tgt,
+extern "C" char* vumra_tarjima_with_stop(vumra_tarjima_holat* h, const char* text, const char* src, const char* tgt,
                                          int (*stop)(void*), void* context) {
-  std::lock_guard<std::mutex> qulf(g_qulf);
-  if (!g_tr || !tgt || !text || !g_sp || !src) return nullptr;
+  std::lock_guard<std::mutex> qulf(h->qulf);
+  if (!h->tr || !tgt || !text || !h->sp || !src) return nullptr;
   try {
     std::vector<std::string> bolaklar;
-    if (!g_sp->Encode(text, &bolaklar).ok()) return nullptr;
+    if (!h->sp->Encode(text, &bolaklar).ok()) return nullptr;
     std::vector<std::string> manba;
     manba.reserve(bolaklar.size() + 2);
     manba.emplace_back(src);
@@ -93,7 +124,7 @@ extern "C" char* vumra_tarjima_with_stop(const char* text, const char* src, cons
     sozlama.no_repeat_ngram_size = 4;
     sozlama.max_decoding_length = 2 * static_cast<int>(manba.size()) + 30;
     if (stop != nullptr) sozlama.stop = [stop, context] { return stop(context) != 0; };
-    const auto natija = g_tr->translate(manba, {tgt}, sozlama);
+    const auto natija = h->tr->translate(manba, {tgt}, sozlama);
     if (!natija || natija->stopped || natija->tokens.empty()) return nullptr;
 
     // The first token is the forced target language. "<unk>" goes too: SentencePiece would
@@ -103,7 +134,7 @@ extern "C" char* vumra_tarjima_with_stop(const char* text, const char* src, cons
       if (natija->tokens[i] != "</s>" && natija->tokens[i] != "<unk>") chiqish.push_back(natija->tokens[i]);
     }
     std::string matn;
-    if (!g_sp->Decode(chiqish, &matn).ok()) return nullptr;
+    if (!h->sp->Decode(chiqish, &matn).ok()) return nullptr;
     return satr_nusxa(matn);
   } catch (...) {
     return nullptr;

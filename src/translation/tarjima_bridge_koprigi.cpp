@@ -1,34 +1,54 @@
 #include "translation/tarjima_bridge_koprigi.h"
 
-#include "translation/tarjima_bridge.h"
+#include <new>
 
 namespace zarvo {
 namespace {
 
+using seq2seq::LoadError;
+
 int ask(void* stop) { return (*static_cast<const std::function<bool()>*>(stop))() ? 1 : 0; }
 
-class BridgeKoprigi final : public TarjimaKoprigi {
- public:
-  bool yukla(const std::string& papka, const std::function<bool()>& stop) override {
-    return vumra_tarjima_yukla_with_stop(papka.c_str(), stop ? +ask : nullptr,
-                                         const_cast<std::function<bool()>*>(&stop)) == 0;
+Error<LoadError> yuklashXatosi(int kod) {
+  switch (kod) {
+    case VUMRA_TARJIMA_FAYL_YOQ: return {LoadError::missing, "missing"};
+    case VUMRA_TARJIMA_TOXTATILDI: return {LoadError::stopped, "stopped"};
+    case VUMRA_TARJIMA_OQILMADI: return {LoadError::file, "file"};
+    case VUMRA_TARJIMA_XOTIRA: return {LoadError::memory, "memory"};
+    case VUMRA_TARJIMA_BACKEND: return {LoadError::backend, "backend"};
+    default: return {LoadError::format, "format"};
   }
-  void bosat() override { vumra_tarjima_bosat(); }
-  void releaseWorkingMemory() override { vumra_tarjima_release_working_memory(); }
-  bool yuklanganmi() override { return vumra_tarjima_yuklanganmi() == 1; }
-  std::optional<std::string> tarjima(const std::string& jumla, const std::string& manba,
-                                     const std::string& maqsad, const std::function<bool()>& stop) override {
-    std::unique_ptr<char, void (*)(char*)> natija(
-        vumra_tarjima_with_stop(jumla.c_str(), manba.c_str(), maqsad.c_str(), stop ? +ask : nullptr,
-                                const_cast<std::function<bool()>*>(&stop)),
-        vumra_tarjima_str_bosat);
-    if (!natija) return std::nullopt;
-    return std::string(natija.get());
-  }
-};
+}
 
 }  // namespace
 
-std::shared_ptr<TarjimaKoprigi> bridgeKoprigi() { return std::make_shared<BridgeKoprigi>(); }
+TarjimaBridgeKoprigi::TarjimaBridgeKoprigi() : h_(vumra_tarjima_yarat()) {
+  if (!h_) throw std::bad_alloc();
+}
+
+Result<void, LoadError> TarjimaBridgeKoprigi::yukla(const std::string& papka, const std::function<bool()>& stop) {
+  const int kod = vumra_tarjima_yukla_with_stop(h_.get(), papka.c_str(), stop ? +ask : nullptr,
+                                                const_cast<std::function<bool()>*>(&stop));
+  if (kod == VUMRA_TARJIMA_YUKLANDI) return {};
+  return yuklashXatosi(kod);
+}
+
+void TarjimaBridgeKoprigi::bosat() { vumra_tarjima_bosat(h_.get()); }
+
+void TarjimaBridgeKoprigi::releaseWorkingMemory() { vumra_tarjima_release_working_memory(h_.get()); }
+
+bool TarjimaBridgeKoprigi::yuklanganmi() { return vumra_tarjima_yuklanganmi(h_.get()) == 1; }
+
+Result<std::string, SentenceError> TarjimaBridgeKoprigi::tarjima(const std::string& jumla, const std::string& manba,
+                                                                 const std::string& maqsad,
+                                                                 const std::function<bool()>& stop) {
+  std::unique_ptr<char, void (*)(char*)> natija(
+      vumra_tarjima_with_stop(h_.get(), jumla.c_str(), manba.c_str(), maqsad.c_str(), stop ? +ask : nullptr,
+                              const_cast<std::function<bool()>*>(&stop)),
+      vumra_tarjima_str_bosat);
+  if (natija) return std::string(natija.get());
+  if (stop && stop()) return Error<SentenceError>{SentenceError::stopped, "stopped"};
+  return Error<SentenceError>{SentenceError::failed, "failed"};
+}
 
 }  // namespace zarvo

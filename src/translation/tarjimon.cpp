@@ -14,6 +14,22 @@
 #include "translation/tarjima_model.h"
 
 namespace zarvo {
+namespace {
+
+// Why the model did not load, for the log.
+const char* yuklanmaslikSababi(seq2seq::LoadError tur) {
+  switch (tur) {
+    case seq2seq::LoadError::missing: return "fayl yoʻq";
+    case seq2seq::LoadError::file: return "fayl oʻqilmadi";
+    case seq2seq::LoadError::format: return "buzuq model";
+    case seq2seq::LoadError::memory: return "xotira yetmadi";
+    case seq2seq::LoadError::backend: return "hisoblash qurilmasi yoʻq";
+    case seq2seq::LoadError::stopped: return "toʻxtatildi";
+  }
+  return "nomaʼlum";
+}
+
+}  // namespace
 
 Error<TarjimaXatosi> tarjimaXatosi(TarjimaXatosi tur) {
   switch (tur) {
@@ -45,16 +61,21 @@ Tarjimon::~Tarjimon() = default;
 
 bool Tarjimon::yuklanganmi() const { return q_.koprik && q_.koprik->yuklanganmi(); }
 
-bool Tarjimon::yukla(const std::function<bool()>& stop) {
+Result<void, seq2seq::LoadError> Tarjimon::yukla(const std::function<bool()>& stop) {
   const std::filesystem::path papka = q_.papka();
   if (!TarjimaModel::tayyormi(papka)) {
     VumraLog::write("tarjima: model papkasi toʻliq emas");
-    return false;
+    return Error<seq2seq::LoadError>{seq2seq::LoadError::missing, "model papkasi toʻliq emas"};
   }
-  if (q_.koprik && q_.koprik->yukla(papka.string(), stop)) return true;
-  if (stop()) return false;
-  VumraLog::write("tarjima: model yuklanmadi (xotira yoki buzuq papka)");
-  return false;
+  if (!q_.koprik) {
+    VumraLog::write("tarjima: model yuklanmadi (tarjima dvigateli yoʻq)");
+    return Error<seq2seq::LoadError>{seq2seq::LoadError::backend, "tarjima dvigateli yoʻq"};
+  }
+  Result<void, seq2seq::LoadError> natija = q_.koprik->yukla(papka.string(), stop);
+  if (!natija && natija.error().kind != seq2seq::LoadError::stopped) {
+    VumraLog::write(std::string("tarjima: model yuklanmadi (") + yuklanmaslikSababi(natija.error().kind) + ")");
+  }
+  return natija;
 }
 
 void Tarjimon::bosat() {
@@ -64,16 +85,12 @@ void Tarjimon::bosat() {
 }
 
 void Tarjimon::bosatishniRejalashtir() {
-  postToMain([this, tirik = tirik_.watch()] {
-    if (!tirik) return;
-    idleTimer_.reset();
-    idleTimer_ = q_.rejalashtir(q_.bosatishOraligi, false, [this] {
-      if (band()) {
-        bosatishniRejalashtir();
-      } else {
-        navbat_.async([this] { bosat(); });
-      }
-    });
+  idleTimer_ = q_.rejalashtir(q_.bosatishOraligi, false, [this] {
+    if (band()) {
+      bosatishniRejalashtir();
+    } else {
+      navbat_.async([this] { bosat(); });
+    }
   });
 }
 
@@ -83,12 +100,9 @@ void Tarjimon::releaseWorkingMemory() {
 }
 
 void Tarjimon::releaseWorkingMemoryWhenIdle() {
-  postToMain([this, tirik = tirik_.watch()] {
-    if (!tirik) return;
-    workingMemoryTimer_ = q_.rejalashtir(workingMemoryIdle, false, [this] {
-      // A job running now arms the timer again when it ends.
-      if (!band()) releaseWorkingMemory();
-    });
+  workingMemoryTimer_ = q_.rejalashtir(workingMemoryIdle, false, [this] {
+    // A job running now arms the timer again when it ends.
+    if (!band()) releaseWorkingMemory();
   });
 }
 
@@ -127,12 +141,17 @@ void Tarjimon::tarjimaQil(const std::string& matn, const Til& manba, const Til& 
       return;
     }
     const auto belgi = static_cast<std::int64_t>(graphemeCount(matn));
-    // The busy state goes first: the answer may start the next translation.
+    // The busy state goes first: the answer may start the next translation. The idle timers are
+    // armed anew on the main thread, with the answer.
     auto yakunla = [&](TarjimaNatija natija) {
       ishTugadi();
-      bosatishniRejalashtir();
-      releaseWorkingMemoryWhenIdle();
-      postToMain([tugadi, natija = std::move(natija)] { tugadi(natija); });
+      postToMain([this, tirik = tirik_.watch(), tugadi, natija = std::move(natija)] {
+        if (tirik) {
+          bosatishniRejalashtir();
+          releaseWorkingMemoryWhenIdle();
+        }
+        tugadi(natija);
+      });
     };
     const std::function<bool()> stop = [this, ish] { return bekorChegarasi_.load() >= ish; };
     if (!yuklanganmi() && !yukla(stop)) {
@@ -146,10 +165,10 @@ void Tarjimon::tarjimaQil(const std::string& matn, const Til& manba, const Til& 
     std::size_t qilinmagan = 0;
     for (const std::string& jumla : jumlalar) {
       if (stop()) return yakunla(tarjimaXatosi(TarjimaXatosi::bekorQilindi));
-      std::optional<std::string> t = q_.koprik->tarjima(jumla, manba, maqsad, stop);
+      Result<std::string, SentenceError> t = q_.koprik->tarjima(jumla, manba, maqsad, stop);
       if (stop()) return yakunla(tarjimaXatosi(TarjimaXatosi::bekorQilindi));
       if (t) {
-        tarjimalar.push_back(std::move(*t));
+        tarjimalar.push_back(std::move(t).value());
         postToMain([jarayon, k = tarjimalar.size(), n] {
           if (jarayon) jarayon(k, n);
         });

@@ -107,7 +107,8 @@ class Tarjimon {
   void releaseWorkingMemory();
 
  private:
-  bool yukla(const std::function<bool()>& stop);
+  // Loads the model; a failure other than a stop is logged with its kind.
+  Result<void, seq2seq::LoadError> yukla(const std::function<bool()>& stop);
   void bosat();
   void bosatishniRejalashtir();
   void releaseWorkingMemoryWhenIdle();
@@ -122,7 +123,7 @@ class Tarjimon {
   // Jobs handed over and not yet ended; the busy state follows it under the lock.
   std::mutex ishlarMu_;
   int ishlar_ = 0;
-  std::unique_ptr<Taymer> idleTimer_;  // main thread only
+  std::unique_ptr<Taymer> idleTimer_;  // main thread only: armed with each answer, fires there
   std::unique_ptr<Taymer> workingMemoryTimer_;  // main thread only
   const Liveness tirik_;  // main-queue jobs check it before touching this
   SerialQueue navbat_{navbatNomi};     // last: it goes first, running its jobs while the rest still stands

@@ -58,6 +58,8 @@ class TarjimaBridge : public ::testing::Test {
     tokens_.push_back(kLongPiece);
   }
   static void TearDownTestSuite() {
+    vumra_tarjima_yoq(h_);
+    h_ = nullptr;
     delete dir_;
     dir_ = nullptr;
   }
@@ -65,9 +67,9 @@ class TarjimaBridge : public ::testing::Test {
   // would make every step slow.
   void SetUp() override {
     setenv("ZARVO_THREADS", "1", 1);
-    vumra_tarjima_bosat();
+    vumra_tarjima_bosat(h_);
   }
-  void TearDown() override { vumra_tarjima_bosat(); }
+  void TearDown() override { vumra_tarjima_bosat(h_); }
 
   static int id(const std::string& token) {
     return static_cast<int>(std::find(tokens_.begin(), tokens_.end(), token) - tokens_.begin());
@@ -90,7 +92,7 @@ class TarjimaBridge : public ::testing::Test {
   }
 
   static std::optional<std::string> translate(const char* text) {
-    char* out = vumra_tarjima(text, "uzn_Latn", "eng_Latn");
+    char* out = vumra_tarjima(h_, text, "uzn_Latn", "eng_Latn");
     if (!out) return std::nullopt;
     std::string copy = out;
     vumra_tarjima_str_bosat(out);
@@ -108,11 +110,13 @@ class TarjimaBridge : public ::testing::Test {
     return out;
   }
 
+  static vumra_tarjima_holat* h_;
   static test::TempDir* dir_;
   static std::vector<std::string> pieces_;
   static std::vector<std::string> tokens_;
 };
 
+vumra_tarjima_holat* TarjimaBridge::h_ = vumra_tarjima_yarat();
 test::TempDir* TarjimaBridge::dir_ = nullptr;
 std::vector<std::string> TarjimaBridge::pieces_;
 std::vector<std::string> TarjimaBridge::tokens_;
@@ -124,73 +128,76 @@ TEST_F(TarjimaBridge, LifecycleKeepsTheFirstModelAndFailsSafelyWhenNothingIsLoad
   void* guard = mmap(nullptr, page, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   ASSERT_NE(guard, MAP_FAILED);
   const auto* unreadable = static_cast<const char*>(guard);
-  vumra_tarjima_bosat();
-  vumra_tarjima_release_working_memory();
-  EXPECT_EQ(vumra_tarjima_yuklanganmi(), 0);
-  EXPECT_EQ(vumra_tarjima(unreadable, unreadable, unreadable), nullptr);
+  vumra_tarjima_bosat(h_);
+  vumra_tarjima_release_working_memory(h_);
+  EXPECT_EQ(vumra_tarjima_yuklanganmi(h_), 0);
+  EXPECT_EQ(vumra_tarjima(h_, unreadable, unreadable, unreadable), nullptr);
   vumra_tarjima_str_bosat(nullptr);
-  EXPECT_EQ(vumra_tarjima_yukla(nullptr), 1);
+  EXPECT_EQ(vumra_tarjima_yukla(h_, nullptr), VUMRA_TARJIMA_FAYL_YOQ);
 
   const auto harflar = letters(4);
   ASSERT_EQ(harflar.size(), 4u);
   std::vector<int> favour;
   for (const auto& h : harflar) favour.push_back(id(h));
-  ASSERT_EQ(vumra_tarjima_yukla(model("harflar", favour).c_str()), 0);
-  EXPECT_EQ(vumra_tarjima_yuklanganmi(), 1);
+  ASSERT_EQ(vumra_tarjima_yukla(h_, model("harflar", favour).c_str()), 0);
+  EXPECT_EQ(vumra_tarjima_yuklanganmi(h_), 1);
   // A second load, even of another folder (this one would translate to ""), keeps the first.
-  EXPECT_EQ(vumra_tarjima_yukla(model("jim", {2}).c_str()), 0);
+  EXPECT_EQ(vumra_tarjima_yukla(h_, model("jim", {2}).c_str()), 0);
   const auto first = translate("Salom dunyo");
   ASSERT_TRUE(first.has_value());
   EXPECT_FALSE(first->empty());
   for (const char* args : {"text", "src", "tgt"}) {
     SCOPED_TRACE(args);
     const std::string a = args;
-    EXPECT_EQ(vumra_tarjima(a == "text" ? nullptr : "Salom", a == "src" ? nullptr : "uzn_Latn",
+    EXPECT_EQ(vumra_tarjima(h_, a == "text" ? nullptr : "Salom", a == "src" ? nullptr : "uzn_Latn",
                             a == "tgt" ? nullptr : "eng_Latn"),
               nullptr);
   }
   // Giving back the kept buffers leaves the model loaded and its translations as they were.
-  vumra_tarjima_release_working_memory();
-  EXPECT_EQ(vumra_tarjima_yuklanganmi(), 1);
+  vumra_tarjima_release_working_memory(h_);
+  EXPECT_EQ(vumra_tarjima_yuklanganmi(h_), 1);
   EXPECT_EQ(translate("Salom dunyo"), first);
 
-  vumra_tarjima_bosat();
-  vumra_tarjima_bosat();
-  EXPECT_EQ(vumra_tarjima_yuklanganmi(), 0);
-  EXPECT_EQ(vumra_tarjima(unreadable, unreadable, unreadable), nullptr);
+  vumra_tarjima_bosat(h_);
+  vumra_tarjima_bosat(h_);
+  EXPECT_EQ(vumra_tarjima_yuklanganmi(h_), 0);
+  EXPECT_EQ(vumra_tarjima(h_, unreadable, unreadable, unreadable), nullptr);
   munmap(guard, page);
 
   // After an unload another folder loads.
-  ASSERT_EQ(vumra_tarjima_yukla((dir_->path() / "jim").c_str()), 0);
+  ASSERT_EQ(vumra_tarjima_yukla(h_, (dir_->path() / "jim").c_str()), 0);
   EXPECT_EQ(translate("Salom dunyo"), "");
 }
 
 TEST_F(TarjimaBridge, FoldersThatDoNotLoadLeaveNothingLoaded) {
   const std::string good = model("yaxshi", {});
   const fs::path bad = dir_->path() / "yomon";
+  // Each failure answers its own kind, so that the caller can tell a damaged model from a missing file.
   struct Case {
     const char* name;
     void (*spoil)(const fs::path& folder);
+    int kind;
   };
   const Case cases[] = {
-      {"no tokenizer", [](const fs::path& f) { fs::remove(f / "sentencepiece.bpe.model"); }},
-      {"damaged tokenizer",
-       [](const fs::path& f) { fs::resize_file(f / "sentencepiece.bpe.model", 100); }},
-      {"no model.bin", [](const fs::path& f) { fs::remove(f / "model.bin"); }},
+      {"no tokenizer", [](const fs::path& f) { fs::remove(f / "sentencepiece.bpe.model"); }, VUMRA_TARJIMA_FAYL_YOQ},
+      {"damaged tokenizer", [](const fs::path& f) { fs::resize_file(f / "sentencepiece.bpe.model", 100); },
+       VUMRA_TARJIMA_BUZUQ},
+      {"no model.bin", [](const fs::path& f) { fs::remove(f / "model.bin"); }, VUMRA_TARJIMA_OQILMADI},
       {"truncated model.bin",
-       [](const fs::path& f) { fs::resize_file(f / "model.bin", fs::file_size(f / "model.bin") / 2); }},
-      {"no vocabulary", [](const fs::path& f) { fs::remove(f / "shared_vocabulary.json"); }},
+       [](const fs::path& f) { fs::resize_file(f / "model.bin", fs::file_size(f / "model.bin") / 2); },
+       VUMRA_TARJIMA_BUZUQ},
+      {"no vocabulary", [](const fs::path& f) { fs::remove(f / "shared_vocabulary.json"); }, VUMRA_TARJIMA_FAYL_YOQ},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(bad);
     fs::copy(good, bad);
     c.spoil(bad);
-    EXPECT_EQ(vumra_tarjima_yukla(bad.c_str()), 1);
-    EXPECT_EQ(vumra_tarjima_yuklanganmi(), 0);
-    EXPECT_EQ(vumra_tarjima("Salom", "uzn_Latn", "eng_Latn"), nullptr);
+    EXPECT_EQ(vumra_tarjima_yukla(h_, bad.c_str()), c.kind);
+    EXPECT_EQ(vumra_tarjima_yuklanganmi(h_), 0);
+    EXPECT_EQ(vumra_tarjima(h_, "Salom", "uzn_Latn", "eng_Latn"), nullptr);
   }
-  ASSERT_EQ(vumra_tarjima_yukla(good.c_str()), 0);
+  ASSERT_EQ(vumra_tarjima_yukla(h_, good.c_str()), 0);
   EXPECT_TRUE(translate("Salom dunyo").has_value());
 }
 
@@ -206,12 +213,12 @@ TEST_F(TarjimaBridge, AStoppedLoadLeavesNothingLoadedAndTheNextLoadWorks) {
     return asks->answer ? 1 : 0;
   };
   Asks stopping{0, true};
-  EXPECT_EQ(vumra_tarjima_yukla_with_stop(folder.c_str(), ask, &stopping), 2);
+  EXPECT_EQ(vumra_tarjima_yukla_with_stop(h_, folder.c_str(), ask, &stopping), VUMRA_TARJIMA_TOXTATILDI);
   EXPECT_EQ(stopping.count, 1) << "nothing more is asked once it answered";
-  EXPECT_EQ(vumra_tarjima_yuklanganmi(), 0);
-  EXPECT_EQ(vumra_tarjima("Salom", "uzn_Latn", "eng_Latn"), nullptr);
+  EXPECT_EQ(vumra_tarjima_yuklanganmi(h_), 0);
+  EXPECT_EQ(vumra_tarjima(h_, "Salom", "uzn_Latn", "eng_Latn"), nullptr);
   Asks going;
-  ASSERT_EQ(vumra_tarjima_yukla_with_stop(folder.c_str(), ask, &going), 0);
+  ASSERT_EQ(vumra_tarjima_yukla_with_stop(h_, folder.c_str(), ask, &going), 0);
   EXPECT_GE(going.count, 1);
   EXPECT_TRUE(translate("Salom dunyo").has_value());
 }
@@ -223,7 +230,7 @@ TEST_F(TarjimaBridge, DecodingStopsAtTwiceTheSourceTokensPlusThirtyWithoutRepeat
   std::vector<int> favour;
   for (const auto& h : harflar) favour.push_back(id(h));
   // The end token is never chosen, so every translation runs to the limit.
-  ASSERT_EQ(vumra_tarjima_yukla(model("alifbo", favour).c_str()), 0);
+  ASSERT_EQ(vumra_tarjima_yukla(h_, model("alifbo", favour).c_str()), 0);
 
   sentencepiece::SentencePieceProcessor sp;
   ASSERT_TRUE(sp.Load((dir_->path() / "spm" / "sentencepiece.bpe.model").string()).ok());
@@ -263,7 +270,7 @@ TEST_F(TarjimaBridge, DecodingStopsAtTwiceTheSourceTokensPlusThirtyWithoutRepeat
     return ++a->count == a->stopAt ? 1 : 0;
   };
   Asked never;
-  char* whole = vumra_tarjima_with_stop("Salom", "uzn_Latn", "eng_Latn", ask, &never);
+  char* whole = vumra_tarjima_with_stop(h_, "Salom", "uzn_Latn", "eng_Latn", ask, &never);
   ASSERT_NE(whole, nullptr);
   EXPECT_EQ(std::string(whole), translate("Salom").value());
   vumra_tarjima_str_bosat(whole);
@@ -271,7 +278,7 @@ TEST_F(TarjimaBridge, DecodingStopsAtTwiceTheSourceTokensPlusThirtyWithoutRepeat
   EXPECT_GT(asked, 30);
   for (int stopAt : {1, 10, asked}) {
     Asked a{0, stopAt};
-    EXPECT_EQ(vumra_tarjima_with_stop("Salom", "uzn_Latn", "eng_Latn", ask, &a), nullptr);
+    EXPECT_EQ(vumra_tarjima_with_stop(h_, "Salom", "uzn_Latn", "eng_Latn", ask, &a), nullptr);
     EXPECT_EQ(a.count, stopAt);
   }
 }
@@ -291,8 +298,8 @@ TEST_F(TarjimaBridge, LeavesOutEndTokensAndUnknownsButKeepsLongerPiecesHoldingTh
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    vumra_tarjima_bosat();
-    ASSERT_EQ(vumra_tarjima_yukla(model(c.name, c.favour).c_str()), 0);
+    vumra_tarjima_bosat(h_);
+    ASSERT_EQ(vumra_tarjima_yukla(h_, model(c.name, c.favour).c_str()), 0);
     const auto out = translate("Salom dunyo");
     ASSERT_TRUE(out.has_value());
     if (c.favour[0] == 2) {
@@ -327,7 +334,7 @@ TEST_F(TarjimaBridge, TheEngineRunsItsOwnThreadCountWhateverOpenMpsVariableSays)
   CPU_ZERO(&two);
   for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu)
     if (CPU_ISSET(cpu, &all)) CPU_SET(cpu, &two), ++taken;
-  ASSERT_EQ(vumra_tarjima_yukla(model("oqimlar", {}).c_str()), 0);
+  ASSERT_EQ(vumra_tarjima_yukla(h_, model("oqimlar", {}).c_str()), 0);
   const int baseline = threadsNow();
   test::TestMainLoop loop;
 
@@ -372,7 +379,7 @@ TEST_F(TarjimaBridge, TranslatorTakesATextThroughTheRealModel) {
   ManualClock soat;
   test::SahtaRejalar rejalar{soat};
   Tarjimon::Qismlar q;
-  q.koprik = bridgeKoprigi();
+  q.koprik = std::make_shared<TarjimaBridgeKoprigi>();
   TarjimaBand band;
   q.band = &band;
   q.papka = [folder] { return fs::path(folder); };
@@ -395,6 +402,9 @@ TEST_F(TarjimaBridge, TranslatorTakesATextThroughTheRealModel) {
 
   const auto jumlalar = MatnBoluvchi::jumlalar(MatnBoluvchi::bol(text));
   ASSERT_EQ(jumlalar, (std::vector<std::string>{"Salom, dunyo!", "Bugun havo juda yaxshi"}));
+  // The translator's model lives in its own state: this one loads the same folder to compare.
+  EXPECT_EQ(vumra_tarjima_yuklanganmi(h_), 0);
+  ASSERT_EQ(vumra_tarjima_yukla(h_, folder.c_str()), VUMRA_TARJIMA_YUKLANDI);
   std::vector<std::string> tarjimalar;
   for (const auto& jumla : jumlalar) {
     const auto out = translate(jumla.c_str());

@@ -27,7 +27,7 @@ using test::TestMainLoop;
 // or a translation until the test lets it go or `stop` answers true.
 class SahtaKoprik final : public TarjimaKoprigi {
  public:
-  bool yukla(const std::string& papka, const std::function<bool()>& stop) override {
+  Result<void, seq2seq::LoadError> yukla(const std::string& papka, const std::function<bool()>& stop) override {
     std::unique_lock l(mu);
     ++yuklashlar;
     yuklashPapkasi = papka;
@@ -37,7 +37,9 @@ class SahtaKoprik final : public TarjimaKoprigi {
     while (yuklashniUshla && !stop()) cv.wait_for(l, std::chrono::milliseconds(5));
     yuklashIchida = false;
     yuklangan = yuklashOk && !yuklashniUshla;
-    return yuklangan;
+    if (yuklashniUshla) return Error<seq2seq::LoadError>{seq2seq::LoadError::stopped, "stopped"};
+    if (!yuklashOk) return Error<seq2seq::LoadError>{yuklashTuri, "yiqildi"};
+    return {};
   }
   void bosat() override {
     std::lock_guard l(mu);
@@ -53,8 +55,8 @@ class SahtaKoprik final : public TarjimaKoprigi {
     std::lock_guard l(mu);
     return yuklangan;
   }
-  std::optional<std::string> tarjima(const std::string& jumla, const std::string& manba,
-                                     const std::string& maqsad, const std::function<bool()>& stop) override {
+  Result<std::string, SentenceError> tarjima(const std::string& jumla, const std::string& manba,
+                                             const std::string& maqsad, const std::function<bool()>& stop) override {
     std::unique_lock l(mu);
     tarjimalar.push_back(jumla + " " + manba + ">" + maqsad);
     tarjimaIchida = true;
@@ -62,7 +64,8 @@ class SahtaKoprik final : public TarjimaKoprigi {
     // A held translation asks `stop` the way the engine does between its steps.
     while (tarjimaniUshla && !stop()) cv.wait_for(l, std::chrono::milliseconds(5));
     tarjimaIchida = false;
-    if (tarjimaniUshla || yiqiladi.count(jumla)) return std::nullopt;
+    if (tarjimaniUshla) return Error<SentenceError>{SentenceError::stopped, "stopped"};
+    if (yiqiladi.count(jumla)) return Error<SentenceError>{SentenceError::failed, "failed"};
     std::string t;
     for (char c : jumla) t += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return t;
@@ -85,6 +88,7 @@ class SahtaKoprik final : public TarjimaKoprigi {
   std::condition_variable cv;
   bool yuklangan = false;
   bool yuklashOk = true;
+  seq2seq::LoadError yuklashTuri = seq2seq::LoadError::format;  // why a load fails while !yuklashOk
   bool yuklashniUshla = false;
   bool tarjimaniUshla = false;
   bool tarjimaIchida = false;
@@ -249,15 +253,22 @@ TEST_F(TarjimonTest, ModelThatDoesNotLoad) {
   EXPECT_EQ(koprik->yuklashlar, 0);
   EXPECT_NE(test::logMatni().find("tarjima: model papkasi toʻliq emas"), std::string::npos);
   fayl(model.path() / "config.json", "{}");
-  koprik->yuklashOk = false;
-  tarjima("Bir.");
-  tugat();
-  EXPECT_EQ(koprik->yuklashlar, 1);
-  EXPECT_NE(test::logMatni().find("tarjima: model yuklanmadi (xotira yoki buzuq papka)"), std::string::npos);
-  ASSERT_EQ(natijalar.size(), 2u);
+  // The log tells a damaged model from too little memory; the user is told the same either way.
+  for (const auto& [tur, yozuv] : {std::pair{seq2seq::LoadError::format, "buzuq model"},
+                                   std::pair{seq2seq::LoadError::memory, "xotira yetmadi"}}) {
+    SCOPED_TRACE(yozuv);
+    const test::LogKuzatuvchi log;
+    koprik->yuklashOk = false;
+    koprik->yuklashTuri = tur;
+    tarjima("Bir.");
+    tugat();
+    EXPECT_NE(log.yangi().find(std::string("tarjima: model yuklanmadi (") + yozuv + ")"), std::string::npos);
+  }
+  EXPECT_EQ(koprik->yuklashlar, 2);
+  ASSERT_EQ(natijalar.size(), 3u);
   for (const auto& n : natijalar) EXPECT_EQ(n, TarjimaNatija(tarjimaXatosi(TarjimaXatosi::modelYuklanmadi)));
-  ASSERT_EQ(stat().size(), 2u);
-  EXPECT_EQ(stat()[1].natija, "xato:model");
+  ASSERT_EQ(stat().size(), 3u);
+  EXPECT_EQ(stat()[2].natija, "xato:model");
   EXPECT_TRUE(koprik->tarjimalar.empty());
   EXPECT_EQ(tarjimaXatosi(TarjimaXatosi::modelYuklanmadi).text,
             "Tarjima modeli yuklanmadi. Xotira yetarli boʻlmasa, boshqa ilovalarni yopib koʻring.");
