@@ -43,6 +43,9 @@ namespace {
 using bench::median;
 using bench::seconds;
 
+// The bridge's state this bench measures through.
+vumra_holat* const kopriq = vumra_yarat();
+
 struct CallCost {
   bench::Figure seconds;
   double faults = 0;  // median minor page faults per call
@@ -59,13 +62,13 @@ bool measure_policy(bool policy, const std::string& model, const std::vector<flo
   if (child < 0) return false;
   if (child == 0) {
     if (policy) zarvo::setAllocatorPolicy();
-    if (vumra_load(model.c_str()) != 0) _exit(1);
+    if (vumra_load(kopriq, model.c_str()) != 0) _exit(1);
     std::vector<double> faults;
     cost->seconds = bench::repeated(runs, [&] {
       rusage before{}, after{};
       getrusage(RUSAGE_SELF, &before);
       const double s = seconds([&] {
-        vumra_free_str(vumra_transcribe(samples.data(), static_cast<int32_t>(samples.size()), threads));
+        vumra_free_str(vumra_transcribe(kopriq, samples.data(), static_cast<int32_t>(samples.size()), threads));
       });
       getrusage(RUSAGE_SELF, &after);
       faults.push_back(static_cast<double>(after.ru_minflt - before.ru_minflt));
@@ -74,7 +77,7 @@ bool measure_policy(bool policy, const std::string& model, const std::vector<flo
     faults.erase(faults.begin());  // the warm-up's
     cost->faults = median(faults);
     std::snprintf(cost->load, sizeof cost->load, "%s", bench::loadAverage().c_str());
-    vumra_unload();
+    vumra_unload(kopriq);
     _exit(0);
   }
   int status = 0;
@@ -101,8 +104,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot read %s\n", wav.c_str());
     return 1;
   }
-  vumra_set_log(nullptr);
-  vumra_set_vad_path(silero.c_str());
+  vumra_set_log(kopriq, nullptr);
+  vumra_set_vad_path(kopriq, silero.c_str());
   {
     void* page = mmap(nullptr, 2 * sizeof(CallCost), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (page == MAP_FAILED) return 1;
@@ -122,8 +125,8 @@ int main(int argc, char** argv) {
                 costs[1].seconds.median / costs[0].seconds.median);
     munmap(page, 2 * sizeof(CallCost));
   }
-  if (vumra_load(model.c_str()) != 0) {
-    std::fprintf(stderr, "vumra_load: %s\n", vumra_last_error());
+  if (vumra_load(kopriq, model.c_str()) != 0) {
+    std::fprintf(stderr, "vumra_load: %s\n", vumra_last_error(kopriq));
     return 1;
   }
   auto cparams = whisper_context_default_params();
@@ -144,7 +147,7 @@ int main(int argc, char** argv) {
     Figures f;
     f.bridge = bench::repeated(runs, [&] {
       const int threads = zarvo::jobThreads(most);
-      return seconds([&] { vumra_free_str(vumra_transcribe(samples.data(), n, threads)); });
+      return seconds([&] { vumra_free_str(vumra_transcribe(kopriq, samples.data(), n, threads)); });
     });
     f.library = bench::repeated(runs, [&] {
       const auto params = zarvo::kopriq::dekodParametrlari(zarvo::jobThreads(most), true);
@@ -162,7 +165,7 @@ int main(int argc, char** argv) {
     });
     f.segments = bench::repeated(runs, [&] {
       const int threads = zarvo::jobThreads(most);
-      return seconds([&] { vumra_transcribe_segments(samples.data(), n, threads, nullptr, nullptr, nullptr, nullptr); });
+      return seconds([&] { vumra_transcribe_segments(kopriq, samples.data(), n, threads, nullptr, nullptr, nullptr, nullptr); });
     });
     f.load = bench::loadAverage();
     return f;
@@ -178,7 +181,7 @@ int main(int argc, char** argv) {
   }
   whisper_vad_free(vad);
   whisper_free(direct);
-  vumra_unload();
+  vumra_unload(kopriq);
 
   std::printf("min / median; idle at %s; busy: %d busy loops %s at %s, %s at %s\n", idle.load.c_str(), loops,
               bench::BusyLoops::name(places[0]), busy[0].load.c_str(), bench::BusyLoops::name(places[1]),

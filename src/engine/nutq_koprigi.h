@@ -1,7 +1,7 @@
 // NutqKoprigi: the speech bridge as the engine object sees it, so that the engine's own rules
 // (loading over candidates, trimming, mapping segments) can be tested over a stand-in.
-// NutqKoprigi::vumra() is the real bridge (vumra.h); it has one state per process and, like the C
-// interface, must be called from one serial queue.
+// VumraKoprigi is the real bridge (vumra.h) over a state of its own, which the composition root
+// makes once; like the C interface, it must be called from one serial queue.
 #pragma once
 
 #include <cstdint>
@@ -31,8 +31,34 @@ class NutqKoprigi {
   virtual int64_t segmentT1(int i) = 0;
   virtual std::string oxirgiXato() = 0;
   virtual std::string backendNomi() = 0;
+  // Routes the library's log lines to log and names the voice-activity model the next load loads
+  // (empty: none). Once, at start-up, before any other call.
+  virtual void sozla(vumra_log_fn log, const std::string& vadYol) = 0;
+};
 
-  static std::shared_ptr<NutqKoprigi> vumra();
+class VumraKoprigi final : public NutqKoprigi {
+ public:
+  // Throws std::bad_alloc when the bridge's state cannot be made.
+  VumraKoprigi();
+
+  int yukla(const std::string& path) override;
+  void tushir() override;
+  std::optional<std::string> matn(const float* samples, int32_t n, int threads) override;
+  int segmentlar(const float* samples, int32_t n, int threads, vumra_progress_fn progress, void* progressUser,
+                 vumra_cancel_fn cancel, void* cancelUser) override;
+  int segmentSoni() override;
+  const char* segmentMatni(int i) override;
+  int64_t segmentT0(int i) override;
+  int64_t segmentT1(int i) override;
+  std::string oxirgiXato() override;
+  std::string backendNomi() override;
+  void sozla(vumra_log_fn log, const std::string& vadYol) override;
+
+ private:
+  struct Yoq {
+    void operator()(vumra_holat* h) const { vumra_yoq(h); }
+  };
+  std::unique_ptr<vumra_holat, Yoq> h_;
 };
 
 }  // namespace zarvo

@@ -1,14 +1,17 @@
-/* The speech bridge: the only code that calls whisper.cpp. A flat C interface over one loaded
- * speech model, one Silero voice-activity model, the text of the last error and a segment store.
+/* The speech bridge: the only code that calls whisper.cpp. A flat C interface over a state the
+ * caller makes with vumra_yarat and hands to every call: one loaded speech model, one Silero
+ * voice-activity model, the text of the last error and a segment store. The application makes one
+ * and keeps it for the life of the process.
  *
  * Samples are 16 kHz mono 32-bit floats with a signed 32-bit count; texts are NUL-terminated UTF-8;
  * times are signed 64-bit centiseconds. Loading returns 0 (loaded, or already loaded) or 1 (error);
  * segment recognition returns 0 done, 1 error, 2 cancelled. vumra_last_error() holds a short English
  * text of the last error, empty after a success.
  *
- * Threads: vumra_set_log and vumra_set_vad_path run once at start-up, before any other call; after
- * that every call comes from one serial queue (the bridge takes no lock). The log function is called
- * from whatever thread the library logs on. */
+ * Threads: vumra_set_log and vumra_set_vad_path run once at start-up, before any other call on the
+ * state; after that every call on it comes from one serial queue (the bridge takes no lock). The log
+ * function is called from whatever thread the library logs on. The library's log hook is one per
+ * process: the state last given to vumra_set_log receives it until it is released. */
 #ifndef ZARVO_ENGINE_VUMRA_H
 #define ZARVO_ENGINE_VUMRA_H
 
@@ -19,35 +22,43 @@
 extern "C" {
 #endif
 
+typedef struct vumra_holat vumra_holat;
 typedef void (*vumra_log_fn)(const char* text);
 typedef void (*vumra_progress_fn)(int percent, void* user);
 typedef bool (*vumra_cancel_fn)(void* user);
 
+/* A new state with nothing loaded; NULL when memory runs out. */
+vumra_holat* vumra_yarat(void);
+
+/* Frees the state with its models and segments; NULL is allowed. The library's log lines are
+ * dropped afterwards when it held the log hook. */
+void vumra_yoq(vumra_holat* h);
+
 /* Routes library and bridge log lines to fn (null drops them). Debug lines and their continuations
  * are dropped, as are empty texts and texts starting with a line feed. */
-void vumra_set_log(vumra_log_fn fn);
+void vumra_set_log(vumra_holat* h, vumra_log_fn fn);
 
 /* The voice-activity model file that the next vumra_load loads (null: none). Loads nothing. */
-void vumra_set_vad_path(const char* path);
+void vumra_set_vad_path(vumra_holat* h, const char* path);
 
 /* Loads the speech model at path, and the voice-activity model when its path is set; a voice-activity
  * model that does not load is only logged. With a model already loaded, returns 0 and keeps it.
  * Errors (1): "empty model path", "no compute backend", "whisper_init_from_file_with_params failed"
  * (also for a file whose layout is not a speech model the library can load). The process loads
  * ggml's back-end plug-ins first (ggml_backend_load_all); without them: "no compute backend". */
-int vumra_load(const char* path);
+int vumra_load(vumra_holat* h, const char* path);
 
 /* Frees both models and the stored segments. Harmless with nothing loaded. */
-void vumra_unload(void);
+void vumra_unload(vumra_holat* h);
 
 /* Recognises the speech ranges of the samples and joins the segment texts with single blanks. Returns
  * a text to release with vumra_free_str ("" when no speech was found), or null on error. */
-char* vumra_transcribe(const float* samples, int32_t n_samples, int n_threads);
+char* vumra_transcribe(vumra_holat* h, const float* samples, int32_t n_samples, int n_threads);
 void vumra_free_str(char* text);
 
-const char* vumra_last_error(void);
+const char* vumra_last_error(vumra_holat* h);
 /* "CPU" (or the GPU backend's name) while a model is loaded, else "". */
-const char* vumra_backend_name(void);
+const char* vumra_backend_name(vumra_holat* h);
 
 /* Cuts audio of n_samples with m speech stretches [t0[i], t1[i]] (float centiseconds) into ranges:
  * the whole input up to 480,000 samples, beyond that chunks of consecutive stretches spanning at most
@@ -56,16 +67,16 @@ int vumra_nutq_bolaklari(const float* t0, const float* t1, int m, int32_t n_samp
 
 /* Recognises into the segment store, reporting progress (0..100, from the decoding thread) and asking
  * cancel (from any thread) when given. Errors as vumra_transcribe, plus 2 with "bekor qilindi". */
-int vumra_transcribe_segments(const float* samples, int32_t n_samples, int n_threads,
+int vumra_transcribe_segments(vumra_holat* h, const float* samples, int32_t n_samples, int n_threads,
                               vumra_progress_fn progress, void* progress_user,
                               vumra_cancel_fn cancel, void* cancel_user);
 
 /* The segment store after vumra_transcribe_segments returned 0. Texts are owned by the bridge and
  * valid until the next segment recognition or vumra_unload; an index out of range gives null / 0. */
-int vumra_n_segments(void);
-const char* vumra_segment_text(int i);
-int64_t vumra_segment_t0(int i);
-int64_t vumra_segment_t1(int i);
+int vumra_n_segments(vumra_holat* h);
+const char* vumra_segment_text(vumra_holat* h, int i);
+int64_t vumra_segment_t0(vumra_holat* h, int i);
+int64_t vumra_segment_t1(vumra_holat* h, int i);
 
 #ifdef __cplusplus
 }

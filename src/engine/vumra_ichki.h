@@ -1,9 +1,8 @@
 // Inside the speech bridge: its state and the pieces the C functions are built from, kept apart so
 // that they can be tested on their own. Used only by the bridge's own files and its tests.
 //
-// The state is one per process and, like the C interface, is reached only from the engine's serial
-// queue; the log function and the dropped-line flag are atomic because the library logs from any
-// thread.
+// A state, like the C interface over it, is reached only from the engine's serial queue; the log
+// function and the dropped-line flag are atomic because the library logs from any thread.
 #pragma once
 
 #include <whisper.h>
@@ -43,21 +42,20 @@ struct Holat {
   std::string backend;
   std::string err;
   std::vector<SaqlanganSegment> seg;
+  bool logUlangan = false;  // the library's log hook points at this state
 };
 
-Holat& holat();
+// Hands one line to h's log function, when there is one.
+void logYoz(Holat& h, const char* line);
 
-// Hands one line to the log function, when there is one.
-void logYoz(const char* line);
-
-// The library's log callback: drops debug lines and the continuations that follow them, and
-// empty texts or texts starting with a line feed.
+// The library's log callback, user being the state (null: the line is dropped): drops debug lines
+// and the continuations that follow them, and empty texts or texts starting with a line feed.
 void logFiltri(ggml_log_level level, const char* text, void* user);
 
 // Stores a segment after skipping the text's leading blanks; an empty rest stores nothing. The
 // store's capacity grows 0, 64, then doubles. Throws std::bad_alloc when memory runs out.
-void segmentQosh(const char* text, int64_t t0, int64_t t1);
-void segmentlarniTozala();
+void segmentQosh(Holat& h, const char* text, int64_t t0, int64_t t1);
+void segmentlarniTozala(Holat& h);
 
 // Appends piece to out the way recognised texts are joined: null, or nothing left after its leading
 // blanks, adds nothing; otherwise one blank goes between it and earlier text.
@@ -69,7 +67,7 @@ int32_t namunaIndeksi(float centisekund, int32_t n);
 
 // The ranges to decode: the whole input without a voice-activity model (or when it fails), else
 // the speech found, chunked as vumra_nutq_bolaklari says. Throws std::bad_alloc.
-std::vector<Oraliq> oraliqlar(const float* samples, int32_t n);
+std::vector<Oraliq> oraliqlar(Holat& h, const float* samples, int32_t n);
 
 // The overall percentage from the library's progress within the current range, clamped to 0..100.
 int foiz(int progress, int64_t done, int64_t chunk, int64_t total);
@@ -91,3 +89,6 @@ bool whisperTuzilishiMaqbul(const BaytOqish& oqi, uint64_t hajm);
 bool whisperTuzilishiMaqbul(const char* path);
 
 }  // namespace zarvo::kopriq
+
+// The C interface's state is the bridge's own.
+struct vumra_holat : zarvo::kopriq::Holat {};

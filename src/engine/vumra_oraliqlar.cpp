@@ -32,13 +32,12 @@ int32_t namunaIndeksi(float centisekund, int32_t n) {
   return static_cast<int32_t>(v);
 }
 
-std::vector<Oraliq> oraliqlar(const float* samples, int32_t n) {
-  auto& h = holat();
+std::vector<Oraliq> oraliqlar(Holat& h, const float* samples, int32_t n) {
   if (h.vad == nullptr) return {{0, n}};
   std::unique_ptr<whisper_vad_segments, VadSegmentlarFree> found(
       whisper_vad_segments_from_samples(h.vad, vadParametrlari(), samples, n));
   if (!found) {
-    logYoz("VAD ishlamadi \u2014 ovoz bo\u02BBlinmasdan o\u02BBgiriladi");
+    logYoz(h, "VAD ishlamadi \u2014 ovoz bo\u02BBlinmasdan o\u02BBgiriladi");
     return {{0, n}};
   }
   int m = whisper_vad_segments_n_segments(found.get());

@@ -70,8 +70,8 @@ using namespace zarvo::kopriq;
 
 extern "C" {
 
-char* vumra_transcribe(const float* samples, int32_t n_samples, int n_threads) {
-  auto& h = holat();
+char* vumra_transcribe(vumra_holat* hp, const float* samples, int32_t n_samples, int n_threads) {
+  Holat& h = *hp;
   if (h.ctx == nullptr) {
     h.err = "model not loaded";
     return nullptr;
@@ -83,7 +83,7 @@ char* vumra_transcribe(const float* samples, int32_t n_samples, int n_threads) {
   try {
     const auto params = dekodParametrlari(n_threads, true);
     std::string text;
-    for (const auto& r : oraliqlar(samples, n_samples)) {
+    for (const auto& r : oraliqlar(h, samples, n_samples)) {
       if (whisper_full(h.ctx, params, samples + r.start, r.end - r.start) != 0) {
         h.err = "whisper_full failed";
         return nullptr;
@@ -104,11 +104,11 @@ char* vumra_transcribe(const float* samples, int32_t n_samples, int n_threads) {
 
 void vumra_free_str(char* text) { std::free(text); }
 
-int vumra_transcribe_segments(const float* samples, int32_t n_samples, int n_threads,
+int vumra_transcribe_segments(vumra_holat* hp, const float* samples, int32_t n_samples, int n_threads,
                               vumra_progress_fn progress, void* progress_user,
                               vumra_cancel_fn cancel, void* cancel_user) {
-  auto& h = holat();
-  segmentlarniTozala();
+  Holat& h = *hp;
+  segmentlarniTozala(h);
   if (h.ctx == nullptr) {
     h.err = "model not loaded";
     return 1;
@@ -132,16 +132,16 @@ int vumra_transcribe_segments(const float* samples, int32_t n_samples, int n_thr
       params.abort_callback = abortShim;
       params.abort_callback_user_data = &abort;
     }
-    for (const auto& r : oraliqlar(samples, n_samples)) {
+    for (const auto& r : oraliqlar(h, samples, n_samples)) {
       prog.chunk = r.end - r.start;
       int rc = whisper_full(h.ctx, params, samples + r.start, r.end - r.start);
       if (abort.aborted || (cancel != nullptr && cancel(cancel_user))) {
-        segmentlarniTozala();
+        segmentlarniTozala(h);
         h.err = "bekor qilindi";
         return 2;
       }
       if (rc != 0) {
-        segmentlarniTozala();
+        segmentlarniTozala(h);
         h.err = "whisper_full failed";
         return 1;
       }
@@ -150,12 +150,12 @@ int vumra_transcribe_segments(const float* samples, int32_t n_samples, int n_thr
       if (withVad) {
         std::string joined;
         for (int i = 0; i < count; ++i) matnQosh(joined, whisper_full_get_segment_text(h.ctx, i));
-        segmentQosh(joined.c_str(), offset, r.end / kNamunaCentisekund);
+        segmentQosh(h, joined.c_str(), offset, r.end / kNamunaCentisekund);
       } else {
         for (int i = 0; i < count; ++i) {
           const char* text = whisper_full_get_segment_text(h.ctx, i);
           if (text == nullptr) continue;
-          segmentQosh(text, whisper_full_get_segment_t0(h.ctx, i) + offset,
+          segmentQosh(h, text, whisper_full_get_segment_t0(h.ctx, i) + offset,
                       whisper_full_get_segment_t1(h.ctx, i) + offset);
         }
       }
@@ -164,26 +164,26 @@ int vumra_transcribe_segments(const float* samples, int32_t n_samples, int n_thr
     h.err.clear();
     return 0;
   } catch (const std::bad_alloc&) {
-    segmentlarniTozala();
+    segmentlarniTozala(h);
     h.err = "out of memory";
     return 1;
   }
 }
 
-int vumra_n_segments(void) { return static_cast<int>(holat().seg.size()); }
+int vumra_n_segments(vumra_holat* h) { return static_cast<int>(h->seg.size()); }
 
-const char* vumra_segment_text(int i) {
-  const auto& seg = holat().seg;
+const char* vumra_segment_text(vumra_holat* h, int i) {
+  const auto& seg = h->seg;
   return i >= 0 && i < static_cast<int>(seg.size()) ? seg[i].text.c_str() : nullptr;
 }
 
-int64_t vumra_segment_t0(int i) {
-  const auto& seg = holat().seg;
+int64_t vumra_segment_t0(vumra_holat* h, int i) {
+  const auto& seg = h->seg;
   return i >= 0 && i < static_cast<int>(seg.size()) ? seg[i].t0 : 0;
 }
 
-int64_t vumra_segment_t1(int i) {
-  const auto& seg = holat().seg;
+int64_t vumra_segment_t1(vumra_holat* h, int i) {
+  const auto& seg = h->seg;
   return i >= 0 && i < static_cast<int>(seg.size()) ? seg[i].t1 : 0;
 }
 

@@ -3,6 +3,7 @@
 #include <ggml.h>
 
 #include <cstring>
+#include <new>
 
 #include "core/compute_threads.h"
 #include "engine/vumra_ichki.h"
@@ -22,36 +23,48 @@ std::string backendNomi() {
   return "CPU";
 }
 
-void vadniYukla() {
-  auto& h = holat();
+void vadniYukla(Holat& h) {
   if (h.vad != nullptr || h.vadYol.empty()) return;
   auto params = whisper_vad_default_context_params();
   params.use_gpu = false;
   params.n_threads = zarvo::jobThreads(params.n_threads);
   h.vad = whisper_vad_init_from_file_with_params(h.vadYol.c_str(), params);
-  if (h.vad == nullptr) logYoz("VAD modeli yuklanmadi \u2014 ovoz bo\u02BBlaklarga bo\u02BBlinmaydi");
+  if (h.vad == nullptr) logYoz(h, "VAD modeli yuklanmadi \u2014 ovoz bo\u02BBlaklarga bo\u02BBlinmaydi");
 }
 
 }  // namespace
 
 extern "C" {
 
-void vumra_set_log(vumra_log_fn fn) {
-  holat().log = fn;
-  whisper_log_set(logFiltri, nullptr);
-  ggml_log_set(logFiltri, nullptr);
+vumra_holat* vumra_yarat(void) { return new (std::nothrow) vumra_holat; }
+
+void vumra_yoq(vumra_holat* h) {
+  if (h == nullptr) return;
+  vumra_unload(h);
+  if (h->logUlangan) {
+    whisper_log_set(logFiltri, nullptr);
+    ggml_log_set(logFiltri, nullptr);
+  }
+  delete h;
 }
 
-void vumra_set_vad_path(const char* path) {
+void vumra_set_log(vumra_holat* h, vumra_log_fn fn) {
+  h->log = fn;
+  h->logUlangan = true;
+  whisper_log_set(logFiltri, static_cast<Holat*>(h));
+  ggml_log_set(logFiltri, static_cast<Holat*>(h));
+}
+
+void vumra_set_vad_path(vumra_holat* h, const char* path) {
   try {
-    holat().vadYol = path ? path : "";
+    h->vadYol = path ? path : "";
   } catch (const std::bad_alloc&) {
-    holat().vadYol.clear();
+    h->vadYol.clear();
   }
 }
 
-int vumra_load(const char* path) {
-  auto& h = holat();
+int vumra_load(vumra_holat* hp, const char* path) {
+  Holat& h = *hp;
   if (h.ctx != nullptr) return 0;
   try {
     if (path == nullptr || path[0] == '\0') {
@@ -77,28 +90,28 @@ int vumra_load(const char* path) {
       return 1;
     }
     h.backend = backendNomi();
-    vadniYukla();
+    vadniYukla(h);
     h.err.clear();
     return 0;
   } catch (const std::bad_alloc&) {
-    vumra_unload();
+    vumra_unload(hp);
     h.err = "out of memory";
     return 1;
   }
 }
 
-void vumra_unload(void) {
-  auto& h = holat();
+void vumra_unload(vumra_holat* hp) {
+  Holat& h = *hp;
   if (h.vad != nullptr) whisper_vad_free(h.vad);
   h.vad = nullptr;
   if (h.ctx != nullptr) whisper_free(h.ctx);
   h.ctx = nullptr;
-  segmentlarniTozala();
+  segmentlarniTozala(h);
   h.backend.clear();
 }
 
-const char* vumra_last_error(void) { return holat().err.c_str(); }
+const char* vumra_last_error(vumra_holat* h) { return h->err.c_str(); }
 
-const char* vumra_backend_name(void) { return holat().backend.c_str(); }
+const char* vumra_backend_name(vumra_holat* h) { return h->backend.c_str(); }
 
 }  // extern "C"

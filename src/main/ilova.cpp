@@ -54,13 +54,13 @@ void whisperLogi(const char* line) {
 }
 
 // The speech library's log goes to ours; voice detection uses the bundled model when it is there.
-void nutqKutubxonasiniSozla() {
-  vumra_set_log(whisperLogi);
+void nutqKutubxonasiniSozla(NutqKoprigi& koprik) {
   const std::filesystem::path vad = Yollar::resurslar() / "ggml-silero-v6.2.0.bin";
   std::error_code ec;
   if (!Yollar::resurslar().empty() && std::filesystem::is_regular_file(vad, ec)) {
-    vumra_set_vad_path(vad.c_str());
+    koprik.sozla(whisperLogi, vad.string());
   } else {
+    koprik.sozla(whisperLogi, "");
     VumraLog::write("VAD modeli bundle'da yoʻq — ovoz boʻlaklarga boʻlinmaydi");
   }
 }
@@ -307,7 +307,7 @@ int Ilova::ishla() {
       &app_,
       [this] {
         VumraLog::write(delegate_->ishgaTushishQatori());
-        nutqKutubxonasiniSozla();
+        nutqKutubxonasiniSozla(*k_.koprik);
         qtFon()([papka = Yollar::saqlanmagan()] { SaqlanmaganOvoz::tozala(papka, Clock::system().wall()); });
         delegate_->trayniOch();
         delegate_->hotkeyniOch();

@@ -9,6 +9,6 @@
 int main(int argc, char** argv) {
   if (auto note = zarvo::boundOpenMpSpinning(argv)) zarvo::VumraLog::write(*note);
   return zarvo::kirish(argc, argv,
-                       {zarvo::NutqKoprigi::vumra(), zarvo::ModelStore::nomzodlar, zarvo::ModelStore::isReady,
+                       {std::make_shared<zarvo::VumraKoprigi>(), zarvo::ModelStore::nomzodlar, zarvo::ModelStore::isReady,
                         zarvo::YangilanishManbai::qurilishdan(), [] { return zarvo::hasNetwork(); }});
 }

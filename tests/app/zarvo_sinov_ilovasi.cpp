@@ -26,6 +26,7 @@ class SalomKoprigi final : public zarvo::NutqKoprigi {
   int64_t segmentT1(int) override { return 100; }
   std::string oxirgiXato() override { return {}; }
   std::string backendNomi() override { return "salom"; }
+  void sozla(vumra_log_fn, const std::string&) override {}
 
  private:
   static constexpr const char* matni = "Salom, dunyo";
@@ -44,7 +45,7 @@ int main(int argc, char** argv) {
   const char* model = std::getenv("ZARVO_SINOV_MODEL");
   zarvo::KirishQismlari k;
   if (model) {
-    k.koprik = zarvo::NutqKoprigi::vumra();
+    k.koprik = std::make_shared<zarvo::VumraKoprigi>();
     k.nomzodlar = [m = std::string(model)] { return std::vector{m}; };
   } else {
     k.koprik = std::make_shared<SalomKoprigi>();

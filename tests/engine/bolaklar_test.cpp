@@ -91,7 +91,8 @@ void collect(const char* text) {
 }
 
 TEST(LogFiltri, Sequences) {
-  vumra_set_log(collect);
+  vumra_holat* const h = vumra_yarat();
+  vumra_set_log(h, collect);
   struct Line {
     ggml_log_level level;
     const char* text;
@@ -111,34 +112,38 @@ TEST(LogFiltri, Sequences) {
   };
   for (const auto& c : cases) {
     lines.clear();
-    logFiltri(GGML_LOG_LEVEL_INFO, "\n", nullptr);  // start each sequence with the flag clear
-    for (const auto& l : c.in) logFiltri(l.level, l.text, nullptr);
+    logFiltri(GGML_LOG_LEVEL_INFO, "\n", static_cast<Holat*>(h));  // start each sequence with the flag clear
+    for (const auto& l : c.in) logFiltri(l.level, l.text, static_cast<Holat*>(h));
     EXPECT_EQ(lines, c.out) << c.name;
   }
-  vumra_set_log(nullptr);
-  logFiltri(GGML_LOG_LEVEL_INFO, "nobody listens", nullptr);
+  vumra_set_log(h, nullptr);
+  logFiltri(GGML_LOG_LEVEL_INFO, "nobody listens", static_cast<Holat*>(h));
+  logFiltri(GGML_LOG_LEVEL_INFO, "no state", nullptr);
+  vumra_yoq(h);
 }
 
 TEST(SegmentStore, GrowsAndAnswersOutOfRange) {
-  segmentlarniTozala();
-  segmentQosh("   ", 0, 1);
-  segmentQosh("", 0, 1);
-  EXPECT_EQ(vumra_n_segments(), 0);
-  for (int i = 0; i < 64; ++i) segmentQosh("  matn", i, i + 1);
-  EXPECT_EQ(holat().seg.capacity(), 64u);
-  segmentQosh("oxirgi", 64, 65);
-  EXPECT_EQ(holat().seg.capacity(), 128u);
-  EXPECT_EQ(vumra_n_segments(), 65);
-  EXPECT_STREQ(vumra_segment_text(0), "matn");
-  EXPECT_EQ(vumra_segment_t0(64), 64);
-  EXPECT_EQ(vumra_segment_t1(64), 65);
-  EXPECT_EQ(vumra_segment_text(65), nullptr);
-  EXPECT_EQ(vumra_segment_text(-1), nullptr);
-  EXPECT_EQ(vumra_segment_t0(65), 0);
-  EXPECT_EQ(vumra_segment_t1(-1), 0);
-  vumra_unload();  // empties the store, keeps the room
-  EXPECT_EQ(vumra_n_segments(), 0);
-  EXPECT_EQ(holat().seg.capacity(), 128u);
+  vumra_holat* const h = vumra_yarat();
+  segmentlarniTozala(*h);
+  segmentQosh(*h, "   ", 0, 1);
+  segmentQosh(*h, "", 0, 1);
+  EXPECT_EQ(vumra_n_segments(h), 0);
+  for (int i = 0; i < 64; ++i) segmentQosh(*h, "  matn", i, i + 1);
+  EXPECT_EQ(h->seg.capacity(), 64u);
+  segmentQosh(*h, "oxirgi", 64, 65);
+  EXPECT_EQ(h->seg.capacity(), 128u);
+  EXPECT_EQ(vumra_n_segments(h), 65);
+  EXPECT_STREQ(vumra_segment_text(h, 0), "matn");
+  EXPECT_EQ(vumra_segment_t0(h, 64), 64);
+  EXPECT_EQ(vumra_segment_t1(h, 64), 65);
+  EXPECT_EQ(vumra_segment_text(h, 65), nullptr);
+  EXPECT_EQ(vumra_segment_text(h, -1), nullptr);
+  EXPECT_EQ(vumra_segment_t0(h, 65), 0);
+  EXPECT_EQ(vumra_segment_t1(h, -1), 0);
+  vumra_unload(h);  // empties the store, keeps the room
+  EXPECT_EQ(vumra_n_segments(h), 0);
+  EXPECT_EQ(h->seg.capacity(), 128u);
+  vumra_yoq(h);
 }
 
 std::string readAll(const std::filesystem::path& p) {

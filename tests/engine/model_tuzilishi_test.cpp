@@ -26,13 +26,14 @@ GgmlModel weighted(int32_t ftype) {
 
 class ModelTuzilishi : public ::testing::Test {
  protected:
-  void TearDown() override { vumra_unload(); }
+  void TearDown() override { vumra_yoq(h_); }
   std::string write(const std::string& name, const std::string& bytes) {
     auto p = dir_.path() / name;
     std::ofstream(p, std::ios::binary) << bytes;
     return p.string();
   }
   test::TempDir dir_;
+  vumra_holat* const h_ = vumra_yarat();
 };
 
 TEST_F(ModelTuzilishi, WhatPassesLoads) {
@@ -40,8 +41,8 @@ TEST_F(ModelTuzilishi, WhatPassesLoads) {
                              std::pair{"weightless", GgmlModel{}.bytes()}}) {
     const std::string path = write(name, bytes);
     EXPECT_TRUE(whisperTuzilishiMaqbul(path.c_str())) << name;
-    EXPECT_EQ(vumra_load(path.c_str()), 0) << name << ": " << vumra_last_error();
-    vumra_unload();
+    EXPECT_EQ(vumra_load(h_, path.c_str()), 0) << name << ": " << vumra_last_error(h_);
+    vumra_unload(h_);
   }
 }
 
@@ -94,8 +95,8 @@ TEST_F(ModelTuzilishi, ReproducersFailToLoad) {
   int n = 0;
   for (const auto& e : std::filesystem::directory_iterator(ZARVO_FIXTURES "/bad-input/model-header")) {
     ++n;
-    EXPECT_EQ(vumra_load(e.path().c_str()), 1) << e.path();
-    EXPECT_STREQ(vumra_last_error(), "whisper_init_from_file_with_params failed");
+    EXPECT_EQ(vumra_load(h_, e.path().c_str()), 1) << e.path();
+    EXPECT_STREQ(vumra_last_error(h_), "whisper_init_from_file_with_params failed");
   }
   EXPECT_GT(n, 0);
 }

@@ -29,20 +29,19 @@ void collect(const char* text) {
 
 class VumraTest : public ::testing::Test {
  protected:
+  vumra_holat* const h = vumra_yarat();
+
   void SetUp() override {
     lines.clear();
-    vumra_set_log(collect);
-    vumra_set_vad_path(nullptr);
+    vumra_set_log(h, collect);
+    vumra_set_vad_path(h, nullptr);
   }
-  void TearDown() override {
-    vumra_unload();
-    vumra_set_log(nullptr);
-  }
+  void TearDown() override { vumra_yoq(h); }
   static std::vector<float> silence(double seconds) {
     return std::vector<float>(static_cast<std::size_t>(seconds * kNamunaTezligi), 0.0f);
   }
-  static std::vector<Oraliq> ranges(const std::vector<float>& s) {
-    return oraliqlar(s.data(), static_cast<int32_t>(s.size()));
+  std::vector<Oraliq> ranges(const std::vector<float>& s) {
+    return oraliqlar(*h, s.data(), static_cast<int32_t>(s.size()));
   }
   static int countLines(const std::string& text) {
     std::lock_guard lock(linesMu);
@@ -66,20 +65,20 @@ class VumraTest : public ::testing::Test {
 };
 
 TEST_F(VumraTest, EmptyPathFailsAndLeavesBackendAlone) {
-  EXPECT_EQ(vumra_load(""), 1);
-  EXPECT_STREQ(vumra_last_error(), "empty model path");
-  EXPECT_EQ(vumra_load(nullptr), 1);
-  EXPECT_STREQ(vumra_backend_name(), "");
+  EXPECT_EQ(vumra_load(h, ""), 1);
+  EXPECT_STREQ(vumra_last_error(h), "empty model path");
+  EXPECT_EQ(vumra_load(h, nullptr), 1);
+  EXPECT_STREQ(vumra_backend_name(h), "");
 }
 
 TEST_F(VumraTest, SecondLoadKeepsTheFirstModel) {
-  ASSERT_EQ(vumra_load(kTiny), 0);
-  EXPECT_STREQ(vumra_last_error(), "");
-  EXPECT_STREQ(vumra_backend_name(), "CPU");
-  EXPECT_EQ(vumra_load("/nonexistent/other.bin"), 0);
-  EXPECT_STREQ(vumra_backend_name(), "CPU");
+  ASSERT_EQ(vumra_load(h, kTiny), 0);
+  EXPECT_STREQ(vumra_last_error(h), "");
+  EXPECT_STREQ(vumra_backend_name(h), "CPU");
+  EXPECT_EQ(vumra_load(h, "/nonexistent/other.bin"), 0);
+  EXPECT_STREQ(vumra_backend_name(h), "CPU");
   auto s = silence(1);
-  char* text = vumra_transcribe(s.data(), static_cast<int32_t>(s.size()), 2);
+  char* text = vumra_transcribe(h, s.data(), static_cast<int32_t>(s.size()), 2);
   ASSERT_NE(text, nullptr);
   vumra_free_str(text);
   // The library's own lines reach the log; its debug lines do not.
@@ -87,8 +86,8 @@ TEST_F(VumraTest, SecondLoadKeepsTheFirstModel) {
 }
 
 TEST_F(VumraTest, MissingVadFileIsLoggedOnceAndInputIsOneRange) {
-  vumra_set_vad_path("/nonexistent/silero.bin");
-  ASSERT_EQ(vumra_load(kTiny), 0);
+  vumra_set_vad_path(h, "/nonexistent/silero.bin");
+  ASSERT_EQ(vumra_load(h, kTiny), 0);
   EXPECT_EQ(countLines(kVadXato), 1);
   auto s = silence(40);
   auto r = ranges(s);
@@ -100,51 +99,51 @@ TEST_F(VumraTest, MissingVadFileIsLoggedOnceAndInputIsOneRange) {
 TEST_F(VumraTest, RecognitionNeedsAModelAndSamples) {
   auto s = silence(1);
   const auto n = static_cast<int32_t>(s.size());
-  EXPECT_EQ(vumra_transcribe(s.data(), n, 2), nullptr);
-  EXPECT_STREQ(vumra_last_error(), "model not loaded");
-  EXPECT_EQ(vumra_transcribe_segments(s.data(), n, 2, nullptr, nullptr, nullptr, nullptr), 1);
-  EXPECT_STREQ(vumra_last_error(), "model not loaded");
-  ASSERT_EQ(vumra_load(kTiny), 0);
-  EXPECT_EQ(vumra_transcribe(s.data(), 0, 2), nullptr);
-  EXPECT_STREQ(vumra_last_error(), "no samples");
-  EXPECT_EQ(vumra_transcribe(nullptr, n, 2), nullptr);
-  EXPECT_STREQ(vumra_last_error(), "no samples");
-  EXPECT_EQ(vumra_transcribe_segments(s.data(), -1, 2, nullptr, nullptr, nullptr, nullptr), 1);
-  EXPECT_STREQ(vumra_last_error(), "no samples");
+  EXPECT_EQ(vumra_transcribe(h, s.data(), n, 2), nullptr);
+  EXPECT_STREQ(vumra_last_error(h), "model not loaded");
+  EXPECT_EQ(vumra_transcribe_segments(h, s.data(), n, 2, nullptr, nullptr, nullptr, nullptr), 1);
+  EXPECT_STREQ(vumra_last_error(h), "model not loaded");
+  ASSERT_EQ(vumra_load(h, kTiny), 0);
+  EXPECT_EQ(vumra_transcribe(h, s.data(), 0, 2), nullptr);
+  EXPECT_STREQ(vumra_last_error(h), "no samples");
+  EXPECT_EQ(vumra_transcribe(h, nullptr, n, 2), nullptr);
+  EXPECT_STREQ(vumra_last_error(h), "no samples");
+  EXPECT_EQ(vumra_transcribe_segments(h, s.data(), -1, 2, nullptr, nullptr, nullptr, nullptr), 1);
+  EXPECT_STREQ(vumra_last_error(h), "no samples");
 }
 
 TEST_F(VumraTest, NoSpeechGivesEmptyTextNotNull) {
-  vumra_set_vad_path(ZARVO_SILERO);
-  ASSERT_EQ(vumra_load(kTiny), 0);
+  vumra_set_vad_path(h, ZARVO_SILERO);
+  ASSERT_EQ(vumra_load(h, kTiny), 0);
   EXPECT_EQ(countLines(kVadXato), 0);
   auto s = silence(3);
   EXPECT_TRUE(ranges(s).empty());
-  vumra_load("");  // loaded already: returns 0 and leaves the error text alone
-  EXPECT_EQ(vumra_transcribe(s.data(), 0, 2), nullptr);
-  char* text = vumra_transcribe(s.data(), static_cast<int32_t>(s.size()), 2);
+  vumra_load(h, "");  // loaded already: returns 0 and leaves the error text alone
+  EXPECT_EQ(vumra_transcribe(h, s.data(), 0, 2), nullptr);
+  char* text = vumra_transcribe(h, s.data(), static_cast<int32_t>(s.size()), 2);
   ASSERT_NE(text, nullptr);
   EXPECT_STREQ(text, "");
-  EXPECT_STREQ(vumra_last_error(), "");
+  EXPECT_STREQ(vumra_last_error(h), "");
   vumra_free_str(text);
-  EXPECT_EQ(vumra_transcribe_segments(s.data(), static_cast<int32_t>(s.size()), 2, nullptr, nullptr, nullptr, nullptr), 0);
-  EXPECT_EQ(vumra_n_segments(), 0);
+  EXPECT_EQ(vumra_transcribe_segments(h, s.data(), static_cast<int32_t>(s.size()), 2, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(vumra_n_segments(h), 0);
 }
 
 TEST_F(VumraTest, CancelGivesTwoAndAnEmptyStore) {
-  ASSERT_EQ(vumra_load(kTiny), 0);
+  ASSERT_EQ(vumra_load(h, kTiny), 0);
   auto s = silence(10);
   auto always = [](void*) { return true; };
-  EXPECT_EQ(vumra_transcribe_segments(s.data(), static_cast<int32_t>(s.size()), 2, nullptr, nullptr, always, nullptr), 2);
-  EXPECT_STREQ(vumra_last_error(), "bekor qilindi");
-  EXPECT_EQ(vumra_n_segments(), 0);
+  EXPECT_EQ(vumra_transcribe_segments(h, s.data(), static_cast<int32_t>(s.size()), 2, nullptr, nullptr, always, nullptr), 2);
+  EXPECT_STREQ(vumra_last_error(h), "bekor qilindi");
+  EXPECT_EQ(vumra_n_segments(h), 0);
 }
 
 TEST_F(VumraTest, ProgressStaysWithinZeroToHundred) {
-  ASSERT_EQ(vumra_load(kTiny), 0);
+  ASSERT_EQ(vumra_load(h, kTiny), 0);
   auto s = silence(40);
   std::vector<int> seen;
   auto record = [](int p, void* user) { static_cast<std::vector<int>*>(user)->push_back(p); };
-  ASSERT_EQ(vumra_transcribe_segments(s.data(), static_cast<int32_t>(s.size()), 2, record, &seen, nullptr, nullptr), 0);
+  ASSERT_EQ(vumra_transcribe_segments(h, s.data(), static_cast<int32_t>(s.size()), 2, record, &seen, nullptr, nullptr), 0);
   ASSERT_FALSE(seen.empty());
   for (int p : seen) {
     EXPECT_GE(p, 0);
@@ -153,15 +152,15 @@ TEST_F(VumraTest, ProgressStaysWithinZeroToHundred) {
 }
 
 TEST_F(VumraTest, UnloadIsHarmlessTwiceAndBeforeLoad) {
-  vumra_unload();
-  vumra_unload();
-  ASSERT_EQ(vumra_load(kTiny), 0);
-  vumra_unload();
-  vumra_unload();
-  EXPECT_STREQ(vumra_backend_name(), "");
+  vumra_unload(h);
+  vumra_unload(h);
+  ASSERT_EQ(vumra_load(h, kTiny), 0);
+  vumra_unload(h);
+  vumra_unload(h);
+  EXPECT_STREQ(vumra_backend_name(h), "");
   auto s = silence(1);
-  EXPECT_EQ(vumra_transcribe(s.data(), static_cast<int32_t>(s.size()), 2), nullptr);
-  EXPECT_EQ(vumra_load(kTiny), 0);
+  EXPECT_EQ(vumra_transcribe(h, s.data(), static_cast<int32_t>(s.size()), 2), nullptr);
+  EXPECT_EQ(vumra_load(h, kTiny), 0);
 }
 
 TEST_F(VumraTest, ForeignOrDamagedModelFailsWithoutCrashing) {
@@ -173,16 +172,16 @@ TEST_F(VumraTest, ForeignOrDamagedModelFailsWithoutCrashing) {
     for (std::uintmax_t i = 0; i < std::filesystem::file_size(kTiny); ++i) out.put(static_cast<char>(rng()));
   }
   for (const std::string& path : {std::string(ZARVO_SILERO), noise.string()}) {
-    EXPECT_EQ(vumra_load(path.c_str()), 1) << path;
-    EXPECT_STREQ(vumra_last_error(), "whisper_init_from_file_with_params failed");
-    EXPECT_STREQ(vumra_backend_name(), "");
+    EXPECT_EQ(vumra_load(h, path.c_str()), 1) << path;
+    EXPECT_STREQ(vumra_last_error(h), "whisper_init_from_file_with_params failed");
+    EXPECT_STREQ(vumra_backend_name(h), "");
   }
-  EXPECT_EQ(vumra_load(kTiny), 0);
+  EXPECT_EQ(vumra_load(h, kTiny), 0);
 }
 
 TEST_F(VumraTest, SileroFindsTheSpeechInJfk) {
-  vumra_set_vad_path(ZARVO_SILERO);
-  ASSERT_EQ(vumra_load(kTiny), 0);
+  vumra_set_vad_path(h, ZARVO_SILERO);
+  ASSERT_EQ(vumra_load(h, kTiny), 0);
   auto jfk = test::wavOku(ZARVO_FIXTURES "/jfk.wav");
   ASSERT_GT(jfk.size(), 160'000u);
   auto r = ranges(jfk);
@@ -200,14 +199,14 @@ TEST_F(VumraTest, SileroFindsTheSpeechInJfk) {
   EXPECT_GE(r[0].end, 35.5 * kNamunaTezligi);
   EXPECT_LE(r[0].end, static_cast<double>(padded.size()));
 
-  char* text = vumra_transcribe(padded.data(), static_cast<int32_t>(padded.size()), 4);
+  char* text = vumra_transcribe(h, padded.data(), static_cast<int32_t>(padded.size()), 4);
   ASSERT_NE(text, nullptr);
   vumra_free_str(text);
 }
 
 TEST_F(VumraTest, SpeechPlacedInSilenceIsFoundWhereItIs) {
-  vumra_set_vad_path(ZARVO_SILERO);
-  ASSERT_EQ(vumra_load(kTiny), 0);
+  vumra_set_vad_path(h, ZARVO_SILERO);
+  ASSERT_EQ(vumra_load(h, kTiny), 0);
   double spoken = 0;
   auto shortInput = spokenIn(5, 20, &spoken);
   auto r = ranges(shortInput);

@@ -68,6 +68,7 @@ class FakeKoprigi final : public NutqKoprigi {
   int64_t segmentT1(int i) override { return store[i].t1; }
   std::string oxirgiXato() override { return error; }
   std::string backendNomi() override { return "CPU"; }
+  void sozla(vumra_log_fn, const std::string&) override {}
 };
 
 
@@ -235,7 +236,7 @@ TEST(WhisperOnLibrary, DamagedCandidateIsSkippedAndTheNextRecognises) {
   std::filesystem::copy_file(tiny, dir.path() / "b" / "m.bin");
   std::filesystem::remove(Yollar::log());
 
-  Whisper w(NutqKoprigi::vumra(), [&] {
+  Whisper w(std::make_shared<VumraKoprigi>(), [&] {
     std::vector<std::string> out;
     for (auto& p : ModelTanlov::nomzodlar({dir.path() / "a", dir.path() / "b"}, ModelTanlov::faylHajmi, model))
       out.push_back(p.string());

@@ -30,14 +30,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!whisperTuzilishiMaqbul(oqi, size)) return 0;
   static std::set<std::string> yuklanganlar;
   if (!yuklanganlar.emplace(reinterpret_cast<const char*>(data), 48).second) return 0;
-  vumra_set_log(nullptr);
+  static vumra_holat* const kopriq = vumra_yarat();
+  vumra_set_log(kopriq, nullptr);
 
   const int fd = memfd_create("model", MFD_CLOEXEC);
   FUZZ_CHECK(fd >= 0);
   FUZZ_CHECK(write(fd, data, size) == static_cast<ssize_t>(size));
   const std::string path = "/proc/self/fd/" + std::to_string(fd);
-  vumra_load(path.c_str());
-  vumra_unload();
+  vumra_load(kopriq, path.c_str());
+  vumra_unload(kopriq);
   close(fd);
   return 0;
 }

@@ -19,9 +19,10 @@ TEST(TranskripsiyaE2eTest, TheRealEngineFindingNoSpeechEndsTheJobWithItsMessage)
   test::TempHome home;
   test::TempDir dir;
   test::TestMainLoop loop;
-  vumra_set_vad_path(ZARVO_SILERO);
+  auto koprik = std::make_shared<VumraKoprigi>();
+  koprik->sozla(nullptr, ZARVO_SILERO);
   // One thread: the voice detector's many small graphs gain nothing from more on a busy machine.
-  Whisper engine(NutqKoprigi::vumra(), [] { return std::vector<std::string>{ZARVO_FIXTURES "/for-tests-ggml-tiny.bin"}; },
+  Whisper engine(koprik, [] { return std::vector<std::string>{ZARVO_FIXTURES "/for-tests-ggml-tiny.bin"}; },
                  1);
   // Silence holds no speech, so the voice detector hands the decoder nothing.
   const auto fayl =
