@@ -67,121 +67,123 @@ AsosiySozlamalar::AsosiySozlamalar(HotKeyConfig joriy, Qismlari q, QWidget* ota)
   auto* stek = new QVBoxLayout(this);
   stek->setContentsMargins(0, 0, 0, 0);
   stek->setSpacing(22);
+  // The groups join the page in reading order, which Tab follows.
+  stek->addLayout(buildHotKey());
+  stek->addLayout(buildMicrophone());
+  stek->addLayout(buildLogin());
+  stek->addLayout(buildUpdates());
+  stek->addWidget(buildPermissions());
+  hotkeyniYangila();
+}
 
-  // The hot key.
-  {
-    auto* guruh = new QVBoxLayout;
-    guruh->setSpacing(6);
-    auto* qator = new QHBoxLayout;
-    qator->setSpacing(16);
-    auto* ustun = new QVBoxLayout;
-    ustun->setSpacing(2);
-    ustun->addWidget(U::yozuv("Diktovka tugmasi", 17, QFont::Normal, U::matn, this));
-    auto* izoh = U::yozuv("Istalgan ilovada shu tugmani bosing", 14, QFont::Normal, U::matn2, this);
-    // Wider fonts than the designed one would otherwise push the chip and the button out of the row.
-    izoh->setWordWrap(true);
-    ustun->addWidget(izoh);
-    qator->addLayout(ustun, 1);
-    auto* chip = new RangliQuti(U::yumshoqFon, 8, this);
-    chip->setMinimumWidth(76);
-    auto* chipIchi = new QHBoxLayout(chip);
-    chipIchi->setContentsMargins(14, 8, 14, 8);
-    hotkeyChip_ = U::yozuv({}, 18, QFont::DemiBold, U::matn, chip);
-    hotkeyChip_->setObjectName("hotkeyChip");
-    hotkeyChip_->setAlignment(Qt::AlignCenter);
-    chipIchi->addWidget(hotkeyChip_);
-    chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    qator->addWidget(chip, 0, Qt::AlignVCenter);
-    hotkeyTugma_ = U::ikkilamchiTugma("Oʻzgartirish", [this] { toggleRecord(); }, 40, 15, U::matn, this);
-    hotkeyTugma_->setObjectName("hotkeyTugma");
-    qator->addWidget(hotkeyTugma_, 0, Qt::AlignVCenter);
-    guruh->addLayout(qator);
-    hotkeyIzoh_ = U::yozuv({}, 13, QFont::Normal, U::matn2, this);
-    hotkeyIzoh_->setObjectName("hotkeyIzoh");
-    hotkeyIzoh_->setWordWrap(true);
-    hotkeyIzoh_->setMaximumWidth(512);
-    hotkeyIzoh_->hide();
-    guruh->addWidget(hotkeyIzoh_);
-    stek->addLayout(guruh);
-  }
+QLayout* AsosiySozlamalar::buildHotKey() {
+  auto* guruh = new QVBoxLayout;
+  guruh->setSpacing(6);
+  auto* qator = new QHBoxLayout;
+  qator->setSpacing(16);
+  auto* ustun = new QVBoxLayout;
+  ustun->setSpacing(2);
+  ustun->addWidget(U::yozuv("Diktovka tugmasi", 17, QFont::Normal, U::matn, this));
+  auto* izoh = U::yozuv("Istalgan ilovada shu tugmani bosing", 14, QFont::Normal, U::matn2, this);
+  // Wider fonts than the designed one would otherwise push the chip and the button out of the row.
+  izoh->setWordWrap(true);
+  ustun->addWidget(izoh);
+  qator->addLayout(ustun, 1);
+  auto* chip = new RangliQuti(U::yumshoqFon, 8, this);
+  chip->setMinimumWidth(76);
+  auto* chipIchi = new QHBoxLayout(chip);
+  chipIchi->setContentsMargins(14, 8, 14, 8);
+  hotkeyChip_ = U::yozuv({}, 18, QFont::DemiBold, U::matn, chip);
+  hotkeyChip_->setObjectName("hotkeyChip");
+  hotkeyChip_->setAlignment(Qt::AlignCenter);
+  chipIchi->addWidget(hotkeyChip_);
+  chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  qator->addWidget(chip, 0, Qt::AlignVCenter);
+  hotkeyTugma_ = U::ikkilamchiTugma("Oʻzgartirish", [this] { toggleRecord(); }, 40, 15, U::matn, this);
+  hotkeyTugma_->setObjectName("hotkeyTugma");
+  qator->addWidget(hotkeyTugma_, 0, Qt::AlignVCenter);
+  guruh->addLayout(qator);
+  hotkeyIzoh_ = U::yozuv({}, 13, QFont::Normal, U::matn2, this);
+  hotkeyIzoh_->setObjectName("hotkeyIzoh");
+  hotkeyIzoh_->setWordWrap(true);
+  hotkeyIzoh_->setMaximumWidth(512);
+  hotkeyIzoh_->hide();
+  guruh->addWidget(hotkeyIzoh_);
+  return guruh;
+}
 
-  // The microphone.
-  {
-    auto* guruh = new QVBoxLayout;
-    guruh->setSpacing(6);
-    auto* qator = new QHBoxLayout;
-    qator->setSpacing(16);
-    auto* yozuv = U::yozuv("Mikrofon", 17, QFont::Normal, U::matn, this);
-    qator->addWidget(yozuv, 1);
-    micPopup_ = new QComboBox(this);
-    micPopup_->setObjectName("micPopup");
-    nameAfter(micPopup_, yozuv);
-    micPopup_->setFixedWidth(280);
-    micPopup_->setFont(U::f(13));
-    connect(micPopup_, &QComboBox::activated, this, [this](int i) { micChanged(i); });
-    qator->addWidget(micPopup_, 0, Qt::AlignVCenter);
-    guruh->addLayout(qator);
-    micWarning_ = U::yozuv({}, 13, QFont::Normal, U::matn2, this);
-    micWarning_->setObjectName("micWarning");
-    micWarning_->setWordWrap(true);
-    micWarning_->hide();
-    guruh->addWidget(micWarning_);
-    stek->addLayout(guruh);
-  }
+QLayout* AsosiySozlamalar::buildMicrophone() {
+  auto* guruh = new QVBoxLayout;
+  guruh->setSpacing(6);
+  auto* qator = new QHBoxLayout;
+  qator->setSpacing(16);
+  auto* yozuv = U::yozuv("Mikrofon", 17, QFont::Normal, U::matn, this);
+  qator->addWidget(yozuv, 1);
+  micPopup_ = new QComboBox(this);
+  micPopup_->setObjectName("micPopup");
+  nameAfter(micPopup_, yozuv);
+  micPopup_->setFixedWidth(280);
+  micPopup_->setFont(U::f(13));
+  connect(micPopup_, &QComboBox::activated, this, [this](int i) { micChanged(i); });
+  qator->addWidget(micPopup_, 0, Qt::AlignVCenter);
+  guruh->addLayout(qator);
+  micWarning_ = U::yozuv({}, 13, QFont::Normal, U::matn2, this);
+  micWarning_->setObjectName("micWarning");
+  micWarning_->setWordWrap(true);
+  micWarning_->hide();
+  guruh->addWidget(micWarning_);
+  return guruh;
+}
 
-  // Launch at login.
+QLayout* AsosiySozlamalar::buildLogin() {
   avtoSwitch_ = new Tugmacha(this);
   avtoSwitch_->setObjectName("avtoSwitch");
   connect(avtoSwitch_, &QAbstractButton::clicked, this, [this](bool on) { avtoOzgardi(on); });
-  stek->addLayout(teng(U::yozuv("Kompyuter yonganda ishga tushsin", 17, QFont::Normal, U::matn, this), avtoSwitch_));
+  return teng(U::yozuv("Kompyuter yonganda ishga tushsin", 17, QFont::Normal, U::matn, this), avtoSwitch_);
+}
 
-  // Updates.
-  {
-    auto* qator = new QHBoxLayout;
-    qator->setSpacing(16);
-    auto* ustun = new QVBoxLayout;
-    ustun->setSpacing(2);
-    ustun->addWidget(U::yozuv("Yangilanishlar", 17, QFont::Normal, U::matn, this));
-    yangilanishIzoh_ = U::yozuv({}, 13, QFont::Normal, U::matn2, this);
-    yangilanishIzoh_->setObjectName("yangilanishIzoh");
-    ustun->addWidget(yangilanishIzoh_);
-    qator->addLayout(ustun, 1);
-    auto* tekshir = U::ikkilamchiTugma("Hozir tekshirish", [this] { q_.hozirTekshir(); }, 32, 13, U::matn, this);
-    tekshir->setObjectName("yangilanishTugma");
-    qator->addWidget(tekshir, 0, Qt::AlignVCenter);
-    stek->addLayout(qator);
-  }
+QLayout* AsosiySozlamalar::buildUpdates() {
+  auto* qator = new QHBoxLayout;
+  qator->setSpacing(16);
+  auto* ustun = new QVBoxLayout;
+  ustun->setSpacing(2);
+  ustun->addWidget(U::yozuv("Yangilanishlar", 17, QFont::Normal, U::matn, this));
+  yangilanishIzoh_ = U::yozuv({}, 13, QFont::Normal, U::matn2, this);
+  yangilanishIzoh_->setObjectName("yangilanishIzoh");
+  ustun->addWidget(yangilanishIzoh_);
+  qator->addLayout(ustun, 1);
+  auto* tekshir = U::ikkilamchiTugma("Hozir tekshirish", [this] { q_.hozirTekshir(); }, 32, 13, U::matn, this);
+  tekshir->setObjectName("yangilanishTugma");
+  qator->addWidget(tekshir, 0, Qt::AlignVCenter);
+  return qator;
+}
 
-  // The permissions.
-  {
-    auto* quti = new RangliQuti(U::panel, 10, this);
-    quti->setObjectName("ruxsatQuti");
-    auto* ichki = new QVBoxLayout(quti);
-    ichki->setContentsMargins(16, 14, 16, 14);
-    ichki->setSpacing(10);
-    auto* mik = new QHBoxLayout;
-    mik->setSpacing(10);
-    mikBelgi_ = U::yozuv("○", 17, QFont::Normal, U::matn4, quti);
-    mikBelgi_->setObjectName("mikBelgi");
-    mikYozuv_ = U::yozuv("Mikrofon ruxsati", 16, QFont::Normal, U::matn, quti);
-    mikYozuv_->setObjectName("mikYozuv");
-    mik->addWidget(mikBelgi_);
-    mik->addWidget(mikYozuv_, 1);
-    ichki->addLayout(mik);
-    auto* ax = new QHBoxLayout;
-    ax->setSpacing(10);
-    axBelgi_ = U::yozuv("○", 17, QFont::Normal, U::matn4, quti);
-    axBelgi_->setObjectName("axBelgi");
-    ax->addWidget(axBelgi_);
-    ax->addWidget(U::yozuv("Matn yozish ruxsati", 16, QFont::Normal, U::matn, quti), 1);
-    axTugma_ = U::ikkilamchiTugma("Berish", [this] { axniOch(); }, 36, 15, U::matn, quti);
-    axTugma_->setObjectName("axTugma");
-    ax->addWidget(axTugma_, 0, Qt::AlignVCenter);
-    ichki->addLayout(ax);
-    stek->addWidget(quti);
-  }
-
-  hotkeyniYangila();
+QWidget* AsosiySozlamalar::buildPermissions() {
+  auto* quti = new RangliQuti(U::panel, 10, this);
+  quti->setObjectName("ruxsatQuti");
+  auto* ichki = new QVBoxLayout(quti);
+  ichki->setContentsMargins(16, 14, 16, 14);
+  ichki->setSpacing(10);
+  auto* mik = new QHBoxLayout;
+  mik->setSpacing(10);
+  mikBelgi_ = U::yozuv("○", 17, QFont::Normal, U::matn4, quti);
+  mikBelgi_->setObjectName("mikBelgi");
+  mikYozuv_ = U::yozuv("Mikrofon ruxsati", 16, QFont::Normal, U::matn, quti);
+  mikYozuv_->setObjectName("mikYozuv");
+  mik->addWidget(mikBelgi_);
+  mik->addWidget(mikYozuv_, 1);
+  ichki->addLayout(mik);
+  auto* ax = new QHBoxLayout;
+  ax->setSpacing(10);
+  axBelgi_ = U::yozuv("○", 17, QFont::Normal, U::matn4, quti);
+  axBelgi_->setObjectName("axBelgi");
+  ax->addWidget(axBelgi_);
+  ax->addWidget(U::yozuv("Matn yozish ruxsati", 16, QFont::Normal, U::matn, quti), 1);
+  axTugma_ = U::ikkilamchiTugma("Berish", [this] { axniOch(); }, 36, 15, U::matn, quti);
+  axTugma_->setObjectName("axTugma");
+  ax->addWidget(axTugma_, 0, Qt::AlignVCenter);
+  ichki->addLayout(ax);
+  return quti;
 }
 
 AsosiySozlamalar::~AsosiySozlamalar() { stopRecording(); }

@@ -30,6 +30,7 @@
 class QComboBox;
 class QKeyEvent;
 class QLabel;
+class QLayout;
 
 namespace zarvo {
 
@@ -89,6 +90,13 @@ class AsosiySozlamalar final : public SozlamalarSahifasi {
   bool eventFilter(QObject* obj, QEvent* e) override;
 
  private:
+  // The page's groups, each made in reading order and given to the constructor's stack.
+  QLayout* buildHotKey();
+  QLayout* buildMicrophone();
+  QLayout* buildLogin();
+  QLayout* buildUpdates();
+  QWidget* buildPermissions();
+
   void toggleRecord();
   void startRecording();
   void stopRecording();

@@ -59,7 +59,18 @@ LlmSozlamalari::LlmSozlamalari(Qismlari qismlar, QWidget* ota) : SozlamalarSahif
       QFont::Normal, U::matn2, this);
   izoh->setWordWrap(true);
   l->addWidget(izoh);
+  // The rows join the block in reading order, which Tab follows.
+  l->addLayout(buildProviderRow(sarlavha));
+  l->addWidget(buildCustomRow());
+  l->addLayout(buildModelRow());
+  l->addWidget(buildStaleModelRow());
+  modelHolati_ = U::yozuv({}, 13, QFont::Normal, U::matn2, this);
+  modelHolati_->setObjectName("modelHolati");
+  l->addWidget(modelHolati_);
+  l->addLayout(buildCheckRow());
+}
 
+QLayout* LlmSozlamalari::buildProviderRow(QLabel* sarlavha) {
   auto* provayderQator = new QHBoxLayout;
   provayderQator->setSpacing(10);
   provayderPopup_ = new QComboBox(this);
@@ -80,8 +91,10 @@ LlmSozlamalari::LlmSozlamalari(Qismlari qismlar, QWidget* ota) : SozlamalarSahif
   kalitMaydon_->setFont(U::f(13));
   connect(kalitMaydon_, &QLineEdit::editingFinished, this, [this] { tahrirTugadi(); });
   provayderQator->addWidget(kalitMaydon_, 1);
-  l->addLayout(provayderQator);
+  return provayderQator;
+}
 
+QWidget* LlmSozlamalari::buildCustomRow() {
   xosQator_ = new QWidget(this);
   xosQator_->setObjectName("xosQator");
   auto* xos = new QHBoxLayout(xosQator_);
@@ -101,8 +114,10 @@ LlmSozlamalari::LlmSozlamalari(Qismlari qismlar, QWidget* ota) : SozlamalarSahif
   ochiqOgohlantirish_->hide();
   xos->addWidget(ochiqOgohlantirish_);
   xosQator_->hide();
-  l->addWidget(xosQator_);
+  return xosQator_;
+}
 
+QLayout* LlmSozlamalari::buildModelRow() {
   auto* modelQator = new QHBoxLayout;
   modelQator->setSpacing(10);
   auto* modelYozuv = U::yozuv("Model", 16, QFont::Normal, U::matn, this);
@@ -122,8 +137,10 @@ LlmSozlamalari::LlmSozlamalari(Qismlari qismlar, QWidget* ota) : SozlamalarSahif
   });
   modelQator->addWidget(modelCombo_, 1);
   modelQator->addWidget(U::ikkilamchiTugma("Yangilash", [this] { modellarniOl(true); }, 38, 14, U::matn, this));
-  l->addLayout(modelQator);
+  return modelQator;
+}
 
+QWidget* LlmSozlamalari::buildStaleModelRow() {
   eskirganQator_ = new QWidget(this);
   eskirganQator_->setObjectName("eskirganQator");
   auto* eskirgan = new QHBoxLayout(eskirganQator_);
@@ -140,12 +157,10 @@ LlmSozlamalari::LlmSozlamalari(Qismlari qismlar, QWidget* ota) : SozlamalarSahif
   eskirgan->addWidget(eskirganTugma_);
   eskirgan->addStretch(1);
   eskirganQator_->hide();
-  l->addWidget(eskirganQator_);
+  return eskirganQator_;
+}
 
-  modelHolati_ = U::yozuv({}, 13, QFont::Normal, U::matn2, this);
-  modelHolati_->setObjectName("modelHolati");
-  l->addWidget(modelHolati_);
-
+QLayout* LlmSozlamalari::buildCheckRow() {
   auto* tekshirQator = new QHBoxLayout;
   tekshirQator->setSpacing(12);
   tekshirTugma_ = U::ikkilamchiTugma("Ulanishni tekshirish", [this] { ulanishniTekshir(); }, 38, 14, U::matn, this);
@@ -155,7 +170,7 @@ LlmSozlamalari::LlmSozlamalari(Qismlari qismlar, QWidget* ota) : SozlamalarSahif
   tekshirNatija_->setObjectName("tekshirNatija");
   tekshirNatija_->setWordWrap(true);
   tekshirQator->addWidget(tekshirNatija_, 1);
-  l->addLayout(tekshirQator);
+  return tekshirQator;
 }
 
 LlmSozlamalari::~LlmSozlamalari() {

@@ -27,6 +27,7 @@
 
 class QComboBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 
 namespace zarvo {
@@ -65,6 +66,13 @@ class LlmSozlamalari final : public SozlamalarSahifasi {
   void yashirildi() override;
 
  private:
+  // The block's rows, each made in reading order and given to the constructor's stack.
+  QLayout* buildProviderRow(QLabel* sarlavha);
+  QWidget* buildCustomRow();
+  QLayout* buildModelRow();
+  QWidget* buildStaleModelRow();
+  QLayout* buildCheckRow();
+
   void llmniYukla();
   void llmniSaqla();
   void provayderOzgardi(int index);
