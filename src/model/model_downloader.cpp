@@ -41,21 +41,22 @@ DownloadResult yakunla(const ModelDownloader::Manba& m, const std::filesystem::p
 
 }  // namespace
 
-std::string ModelDownloader::xatoMatni(const Error<DownloadError>& xato) {
-  const DownloadError& x = xato.kind;
+Error<Downloader::Failure> ModelDownloader::xato(const Error<DownloadError>& sabab) {
+  const DownloadError& x = sabab.kind;
   switch (x.tur) {
     case DownloadError::Tur::httpStatus:
-      return "Server javob bermadi (kod " + std::to_string(x.status) + "). Internetni tekshirib, qayta urinib koʻring.";
+      return {Failure::server,
+              "Server javob bermadi (kod " + std::to_string(x.status) + "). Internetni tekshirib, qayta urinib koʻring."};
     case DownloadError::Tur::shortFile:
-      return "Fayl toʻliq yuklanmadi (" + std::to_string(x.present) + " / " + std::to_string(x.expected) +
-             " bayt). Qayta urinib koʻring.";
+      return {Failure::network, "Fayl toʻliq yuklanmadi (" + std::to_string(x.present) + " / " +
+                                    std::to_string(x.expected) + " bayt). Qayta urinib koʻring."};
     case DownloadError::Tur::writeFailed:
-      return "Faylga yozib boʻlmadi: " + xato.text + ". Diskda joy borligini tekshiring.";
-    case DownloadError::Tur::network: return tarmoqXatosiMatni(x.network);
+      return {Failure::files, "Faylga yozib boʻlmadi: " + sabab.text + ". Diskda joy borligini tekshiring."};
+    case DownloadError::Tur::network: return {Failure::network, tarmoqXatosiMatni(x.network)};
     case DownloadError::Tur::tooLong:
     case DownloadError::Tur::rejected: break;
   }
-  return "Yuklangan fayl buzilgan — qayta urinib koʻring (boshidan yuklanadi).";
+  return {Failure::damaged, "Yuklangan fayl buzilgan — qayta urinib koʻring (boshidan yuklanadi)."};
 }
 
 std::vector<std::string> ModelDownloader::Manba::bosJoylar() const {
@@ -83,7 +84,7 @@ void ModelDownloader::start(Events events) {
   if (auto sabab = ornatibBolmaydi()) {
     VumraLog::write("model: bu yigʻmada sha256 sozlanmagan — yuklab olinmaydi");
     postToMain([finished = std::move(events.finished), matn = sabab->holat, jim = jim_.watch()] {
-      if (jim && finished) finished(matn);
+      if (jim && finished) finished(Error<Failure>{Failure::unavailable, matn});
     });
     return;
   }
@@ -113,7 +114,7 @@ void ModelDownloader::start(Events events) {
   download_->onWaiting = std::move(events.waiting);
   download_->onFinish = [finished = std::move(events.finished)](const DownloadResult& r) {
     if (!finished) return;
-    finished(r ? std::nullopt : std::optional(xatoMatni(r.error())));
+    finished(r ? Outcome() : Outcome(xato(r.error())));
   };
   download_->start();
 }

@@ -7,11 +7,11 @@
 // a success at once. Attempts on the same files run one after another: a new attempt waits
 // (reporting nothing) until an earlier one's check has ended. Without a configured digest no file
 // could ever be installed: ornatibBolmaydi() says so and start() asks nothing of the network,
-// finishing at once with that text.
+// finishing at once as unavailable with that text.
 //
 // Events: progress at most every 0.4 s; waiting while the machine is offline (retried every 10 s;
 // online, a server that cannot be reached is a failure); finishing(true) when the digest check
-// begins (it can still be cancelled); finished with xatoMatni() of the failure. cancel() reports
+// begins (it can still be cancelled); finished with xato() of the failure. cancel() reports
 // nothing more and keeps the partial file; a running check still installs a good file. Construct,
 // start, cancel and destroy on the main thread; destroying cancels. Log lines start with "model: ".
 #pragma once
@@ -37,8 +37,8 @@ class ModelDownloader final : public Downloader {
  public:
   using Path = std::filesystem::path;
 
-  // The user-facing Uzbek text of a failed attempt: a refused or over-long file is damaged.
-  static std::string xatoMatni(const Error<DownloadError>& xato);
+  // A failed attempt's kind and user-facing Uzbek text: a refused or over-long file is damaged.
+  static Error<Failure> xato(const Error<DownloadError>& sabab);
 
   // What to fetch and where to put it; main fills every member (bosJoylar() names the empty ones).
   // An empty model.sha256 is allowed: it is the build's, and such a build installs nothing.
@@ -55,7 +55,6 @@ class ModelDownloader final : public Downloader {
     std::vector<std::string> bosJoylar() const;
   };
 
-  // Throws std::invalid_argument naming the empty seams of its parts.
   explicit ModelDownloader(Manba manba);
   ~ModelDownloader() override;
   ModelDownloader(const ModelDownloader&) = delete;

@@ -5,9 +5,10 @@
 // start() begins the attempt, once. Its events arrive on the main queue, in this order: waiting
 // (the machine is offline; the attempt asks again by itself once it is back), progress as bytes arrive,
 // finishing (the whole file is here and is being checked or unpacked), and finished exactly once
-// unless cancelled. waiting and progress may alternate; finishing and finished may come without
-// the others. cancel() stops the attempt, keeps what was downloaded for the next one, and silences
-// every later event; it returns false, changing nothing, when the attempt is past the point where
+// unless cancelled, with the model in place or the failure's kind and the user's text for it.
+// waiting and progress may alternate; finishing and finished may come without the others. cancel()
+// stops the attempt, keeps what was downloaded for the next one, and silences every later event (so
+// no failure is a cancel); it returns false, changing nothing, when the attempt is past the point where
 // it can stop (finishing said so). ornatibBolmaydi() says, before any start, why this build can
 // never install the model; the attempt then refuses to start.
 //
@@ -19,6 +20,8 @@
 #include <optional>
 #include <string>
 
+#include "core/result.h"
+
 namespace zarvo {
 
 class Downloader {
@@ -29,12 +32,22 @@ class Downloader {
     std::string izoh;
   };
 
+  // Why an attempt ended without the model in place.
+  enum class Failure {
+    unavailable,  // this build can never install the model (ornatibBolmaydi)
+    network,      // the transfer failed or ended short; what arrived is kept
+    server,       // the server answered with an error status
+    damaged,      // what arrived is not the model and was deleted: the next attempt starts over
+    noSpace,      // too little free space for the download or the model
+    files,        // a file or folder could not be written, moved or removed
+  };
+  using Outcome = Result<void, Failure>;
+
   struct Events {
     std::function<void()> waiting;
     std::function<void(std::int64_t received, std::int64_t total, double bytesPerSecond)> progress;
     std::function<void(bool stoppable)> finishing;
-    // None: the model is in place; else the failure's text.
-    std::function<void(const std::optional<std::string>& xato)> finished;
+    std::function<void(const Outcome&)> finished;
   };
 
   virtual ~Downloader() = default;

@@ -26,6 +26,9 @@ struct TarjimaModelYuklash::Holat {
   mutable std::mutex mu;
   bool bekor = false;
   bool ochish = false;
+  // The kind of the refusal the attempt's own steps (prepare, check, complete) last gave; the
+  // download carries only its text.
+  Downloader::Failure rad = Downloader::Failure::files;
 
   Path fayl(const char* nom) const { return sozlama.qollab / nom; }
 };
@@ -33,6 +36,7 @@ struct TarjimaModelYuklash::Holat {
 namespace {
 
 using Holat = TarjimaModelYuklash::Holat;
+using Failure = Downloader::Failure;
 using Path = std::filesystem::path;
 
 void log(const std::string& matn) { VumraLog::write("tarjima modeli: " + matn); }
@@ -43,12 +47,21 @@ std::int64_t hajmi(const Path& p) {
   return ec ? 0 : static_cast<std::int64_t>(h);
 }
 
-Error<DownloadError> ochibBolmadi() {
-  log("ochib boʻlmadi");
-  return DownloadError::rejected("Arxivni ochib boʻlmadi.");
+// Ends the attempt with one of its own refusals: the download carries the text, the kind waits in h.
+Error<DownloadError> rad(Holat& h, Failure tur, std::string matn) {
+  {
+    std::lock_guard l(h.mu);
+    h.rad = tur;
+  }
+  return DownloadError::rejected(std::move(matn));
 }
 
-Error<DownloadError> arxivBuzilgan() { return DownloadError::rejected("Arxiv buzilgan. Qayta yuklab koʻring."); }
+Error<DownloadError> ochibBolmadi(Holat& h) {
+  log("ochib boʻlmadi");
+  return rad(h, Failure::files, "Arxivni ochib boʻlmadi.");
+}
+
+const char* const arxivBuzilgan = "Arxiv buzilgan. Qayta yuklab koʻring.";
 
 // Removes a folder the unpacking made or will replace; a failure is logged with its reason.
 bool ochir(const Path& papka) {
@@ -57,12 +70,12 @@ bool ochir(const Path& papka) {
   return ochirildi.ok();
 }
 
-// Why the unpacked folder cannot be the model, or none: every file present, and the engine's own
-// checks of its load (model.bin's records against its size, shapes against the configuration).
-std::optional<std::string> yaroqsizlik(const Path& papka) {
-  if (!TarjimaModel::tayyormi(papka)) return "model fayllari toʻliq emas";
-  if (auto tekshirildi = seq2seq::Model::check(papka.string()); !tekshirildi) return tekshirildi.error().text;
-  return std::nullopt;
+// Whether the unpacked folder can be the model, else why not: every file present (missing), and the
+// engine's own checks of its load (model.bin's records against its size, shapes against the
+// configuration).
+seq2seq::LoadResult<void> yaroqlilik(const Path& papka) {
+  if (!TarjimaModel::tayyormi(papka)) return Error<seq2seq::LoadError>{seq2seq::LoadError::missing, "model fayllari toʻliq emas"};
+  return seq2seq::Model::check(papka.string());
 }
 
 // Unpacks the whole archive (moving the finished partial file to it first, when given) and puts
@@ -83,22 +96,23 @@ DownloadResult ochish(const std::shared_ptr<Holat>& h, const std::optional<Path>
   if (part) {
     std::filesystem::remove(arxiv, ec);
     std::filesystem::rename(*part, arxiv, ec);
-    if (ec) return ochibBolmadi();
+    if (ec) return ochibBolmadi(*h);
   }
-  if (!ochir(yangi)) return ochibBolmadi();
-  if (!std::filesystem::create_directory(yangi, ec) || !std::filesystem::remove(yangi, ec)) return ochibBolmadi();
+  if (!ochir(yangi)) return ochibBolmadi(*h);
+  if (!std::filesystem::create_directory(yangi, ec) || !std::filesystem::remove(yangi, ec)) return ochibBolmadi(*h);
 
   const UnpackResult ochildi = tarGzOch(arxiv, yangi, {}, 4ull << 30, TarTartibi{1, false});
-  const std::optional<std::string> yaroqsiz = ochildi ? yaroqsizlik(yangi) : ochildi.error().text;
-  if (yaroqsiz) {
+  const seq2seq::LoadResult<void> yaroqli =
+      ochildi ? yaroqlilik(yangi) : Error<seq2seq::LoadError>{seq2seq::LoadError::format, ochildi.error().text};
+  if (!yaroqli) {
     ochir(yangi);
     std::filesystem::remove(arxiv, ec);
-    log("arxiv buzilgan (" + *yaroqsiz + ")");
-    return arxivBuzilgan();
+    log("arxiv buzilgan (" + yaroqli.error().text + ")");
+    return rad(*h, Failure::damaged, arxivBuzilgan);
   }
-  if (!ochir(papka)) return ochibBolmadi();
+  if (!ochir(papka)) return ochibBolmadi(*h);
   std::filesystem::rename(yangi, papka, ec);
-  if (ec) return ochibBolmadi();
+  if (ec) return ochibBolmadi(*h);
   std::filesystem::remove(arxiv, ec);
   std::filesystem::remove(h->fayl(TarjimaModelYuklash::partNomi), ec);
   if (std::filesystem::exists(std::filesystem::symlink_status(h->sozlama.eskiPapka, ec)) && ochir(h->sozlama.eskiPapka))
@@ -109,10 +123,11 @@ DownloadResult ochish(const std::shared_ptr<Holat>& h, const std::optional<Path>
 
 // Whether the disk still has room for the rest of the archive and for the model, when held bytes
 // of the archive are on it; the error when it has not.
-std::optional<Error<DownloadError>> joyTekshir(const TarjimaModelYuklash::Sozlama& s, std::int64_t held) {
+std::optional<Error<DownloadError>> joyTekshir(Holat& h, std::int64_t held) {
+  const auto& s = h.sozlama;
   if (s.joyBormi(s.qollab, s.kerakliJoy - held)) return std::nullopt;
   const std::int64_t gb = (s.kerakliJoy + 999'999'999) / 1'000'000'000;
-  return DownloadError::rejected("Diskda joy yetarli emas — kamida " + std::to_string(gb) + " GB kerak.");
+  return rad(h, Failure::noSpace, "Diskda joy yetarli emas — kamida " + std::to_string(gb) + " GB kerak.");
 }
 
 // Before the network: clears what an interrupted attempt left, tests the free space, and takes a
@@ -121,34 +136,39 @@ std::optional<DownloadResult> tayyorla(const std::shared_ptr<Holat>& h) {
   const auto& s = h->sozlama;
   std::error_code ec;
   std::filesystem::create_directories(s.qollab, ec);
-  if (!ochir(h->fayl(TarjimaModelYuklash::yangiNomi))) return ochibBolmadi();
+  if (!ochir(h->fayl(TarjimaModelYuklash::yangiNomi))) return ochibBolmadi(*h);
   const Path arxiv = h->fayl(TarjimaModelYuklash::arxivNomi);
   const Path part = h->fayl(TarjimaModelYuklash::partNomi);
   const bool arxivBor = std::filesystem::is_regular_file(std::filesystem::symlink_status(arxiv, ec));
   const std::int64_t ofset = hajmi(arxivBor ? arxiv : part);
-  if (auto x = joyTekshir(s, ofset)) return *x;
+  if (auto x = joyTekshir(*h, ofset)) return *x;
   if (arxivBor) {
     log("oldingi urinishdan toʻliq arxiv qolgan — qayta ochiladi");
     return ochish(h, std::nullopt);
   }
   const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) return DownloadError::rejected("Faylni ochib boʻlmadi. Diskda joy borligini tekshiring.");
+  if (fd < 0) return rad(*h, Failure::files, "Faylni ochib boʻlmadi. Diskda joy borligini tekshiring.");
   ::close(fd);
   return std::nullopt;
 }
 
-std::optional<std::string> xatoMatni(const DownloadResult& r) {
-  if (r) return std::nullopt;
+// The attempt's end as the sheet shows it: the kind, and the user's text.
+Downloader::Outcome natija(const Holat& h, const DownloadResult& r) {
+  if (r) return {};
   const DownloadError& x = r.error().kind;
   switch (x.tur) {
-    case DownloadError::Tur::httpStatus: return "Server javob bermadi (kod " + std::to_string(x.status) + ").";
-    case DownloadError::Tur::writeFailed: return "Faylga yozib boʻlmadi.";
-    case DownloadError::Tur::network: return tarmoqXatosiMatni(x.network);
-    case DownloadError::Tur::rejected: return r.error().text;
-    case DownloadError::Tur::tooLong: return arxivBuzilgan().text;
+    case DownloadError::Tur::httpStatus:
+      return Error<Failure>{Failure::server, "Server javob bermadi (kod " + std::to_string(x.status) + ")."};
+    case DownloadError::Tur::writeFailed: return Error<Failure>{Failure::files, "Faylga yozib boʻlmadi."};
+    case DownloadError::Tur::network: return Error<Failure>{Failure::network, tarmoqXatosiMatni(x.network)};
+    case DownloadError::Tur::rejected: {
+      std::lock_guard l(h.mu);
+      return Error<Failure>{h.rad, r.error().text};
+    }
+    case DownloadError::Tur::tooLong: return Error<Failure>{Failure::damaged, arxivBuzilgan};
     case DownloadError::Tur::shortFile: break;
   }
-  return tarmoqXatosiMatni(HttpError::transfer);
+  return Error<Failure>{Failure::network, tarmoqXatosiMatni(HttpError::transfer)};
 }
 
 }  // namespace
@@ -188,7 +208,7 @@ void TarjimaModelYuklash::start(Events events) {
   // The disk may fill while the archive comes (another program, a server sending more than it
   // announced): the test goes on as the file grows.
   job.check = [h = holat_](std::int64_t olingan) {
-    auto x = joyTekshir(h->sozlama, olingan);
+    auto x = joyTekshir(*h, olingan);
     if (x) log("diskda joy qolmadi — yuklash toʻxtatildi, .part saqlandi");
     return x;
   };
@@ -199,8 +219,8 @@ void TarjimaModelYuklash::start(Events events) {
     if (jarayon) jarayon(olingan, jami > 0 ? jami : taxminiy, tezlik);
   };
   download_->onWaiting = std::move(events.waiting);
-  download_->onFinish = [tugadi = std::move(events.finished)](const DownloadResult& r) {
-    if (tugadi) tugadi(xatoMatni(r));
+  download_->onFinish = [h = holat_, tugadi = std::move(events.finished)](const DownloadResult& r) {
+    if (tugadi) tugadi(natija(*h, r));
   };
   download_->start();
 }

@@ -23,8 +23,10 @@
 // Attempts on the same files never overlap, in this process: a new one waits until an earlier one
 // (its unpacking included) has ended. Events: progress gives the bytes held and the archive's total
 // (the estimate until the server names one); waiting while the machine is offline; finishing(false)
-// when unpacking begins; finished with the user's text. cancel() stops a download and keeps the
-// partial file; once unpacking has begun it is refused, so the attempt always ends with a report.
+// when unpacking begins; finished with the failure's kind and the user's text (damaged: a failed
+// check or a download beyond the cap; noSpace; files: the folders could not be cleared, moved or
+// opened). cancel() stops a download and keeps the partial file; once unpacking has begun it is
+// refused, so the attempt always ends with a report.
 //
 // Threads: construct, start(), cancel() and destroy on the main thread; the events run on the
 // main queue. Log lines start with "tarjima modeli: ".
@@ -73,7 +75,6 @@ class TarjimaModelYuklash final : public Downloader {
   static constexpr const char* arxivNomi = "tarjima-model.tar.gz";
   static constexpr const char* yangiNomi = "tarjima-model.yangi";
 
-  // Throws std::invalid_argument naming the empty seams of its parts.
   explicit TarjimaModelYuklash(Sozlama sozlama);
   // Cancels a download; an unpacking goes on to its end unreported.
   ~TarjimaModelYuklash() override;

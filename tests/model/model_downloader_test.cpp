@@ -11,6 +11,7 @@
 #include "core/atomic_file.h"
 #include "core/yollar.h"
 #include "support/log_oku.h"
+#include "support/result_print.h"
 #include "support/http_test_server.h"
 #include "support/test_bytes.h"
 #include "support/temp_home.h"
@@ -21,7 +22,8 @@ namespace zarvo {
 namespace {
 
 namespace fs = std::filesystem;
-using Natija = std::optional<std::string>;
+using Failure = Downloader::Failure;
+using Natija = Downloader::Outcome;
 using test::HttpTestRequest;
 using test::HttpTestResponse;
 using test::HttpTestServer;
@@ -32,22 +34,23 @@ void writeFile(const fs::path& p, const std::string& data) {
 }
 
 
-TEST(ModelDownloaderFailure, TextsCarryTheirNumbersUngrouped) {
+TEST(ModelDownloaderFailure, KindsAndTextsCarryTheirNumbersUngrouped) {
   using T = DownloadError::Tur;
-  const std::pair<Error<DownloadError>, std::string> cases[] = {
+  const std::pair<Error<DownloadError>, Error<Failure>> cases[] = {
       {{{.tur = T::httpStatus, .status = 416}, "HTTP 416"},
-       "Server javob bermadi (kod 416). Internetni tekshirib, qayta urinib koʻring."},
+       {Failure::server, "Server javob bermadi (kod 416). Internetni tekshirib, qayta urinib koʻring."}},
       {{{.tur = T::shortFile, .present = 1000, .expected = 823'369'796}, "1000 / 823369796 bayt"},
-       "Fayl toʻliq yuklanmadi (1000 / 823369796 bayt). Qayta urinib koʻring."},
+       {Failure::network, "Fayl toʻliq yuklanmadi (1000 / 823369796 bayt). Qayta urinib koʻring."}},
       {DownloadError::writeFailed("No space left on device"),
-       "Faylga yozib boʻlmadi: No space left on device. Diskda joy borligini tekshiring."},
-      {DownloadError::rejected("sha256 mos emas"), "Yuklangan fayl buzilgan — qayta urinib koʻring (boshidan yuklanadi)."},
+       {Failure::files, "Faylga yozib boʻlmadi: No space left on device. Diskda joy borligini tekshiring."}},
+      {DownloadError::rejected("sha256 mos emas"),
+       {Failure::damaged, "Yuklangan fayl buzilgan — qayta urinib koʻring (boshidan yuklanadi)."}},
       {{{.tur = T::tooLong, .present = 11, .expected = 10}, "11 / 10 bayt"},
-       "Yuklangan fayl buzilgan — qayta urinib koʻring (boshidan yuklanadi)."},
+       {Failure::damaged, "Yuklangan fayl buzilgan — qayta urinib koʻring (boshidan yuklanadi)."}},
       {{{.tur = T::network, .network = HttpError::connect}, "Failed to connect"},
-       "Serverga ulanib boʻlmadi. Internetni tekshirib, qayta urinib koʻring."},
+       {Failure::network, "Serverga ulanib boʻlmadi. Internetni tekshirib, qayta urinib koʻring."}},
   };
-  for (const auto& [xato, text] : cases) EXPECT_EQ(ModelDownloader::xatoMatni(xato), text);
+  for (const auto& [xato, natija] : cases) EXPECT_EQ(ModelDownloader::xato(xato), natija);
 }
 
 class ModelDownloaderTest : public ::testing::Test {
@@ -70,7 +73,7 @@ class ModelDownloaderTest : public ::testing::Test {
     return m;
   }
 
-  // One attempt to its end: its failure's text, none when the model is in place.
+  // One attempt to its end: its outcome.
   Natija run(ModelDownloader::Manba m) {
     ModelDownloader d(std::move(m));
     std::vector<Natija> got;
@@ -79,7 +82,7 @@ class ModelDownloaderTest : public ::testing::Test {
     EXPECT_TRUE(d.waitEnded(10));
     loop.runFor(0.05);
     EXPECT_EQ(got.size(), 1u);
-    return got.empty() ? Natija{} : got.front();
+    return got.empty() ? Natija(Error<Failure>{Failure::files, "no report"}) : got.front();
   }
 
   fs::path part() const { return Yollar::model().string() + ".part"; }
@@ -100,13 +103,16 @@ TEST_F(ModelDownloaderTest, AnswersOfTheServerBecomeTheirResults) {
     bool installed;
     bool partLeft;
   };
-  const std::string buzilgan = ModelDownloader::xatoMatni(DownloadError::rejected("sha256 mos emas"));
+  const Natija buzilgan = ModelDownloader::xato(DownloadError::rejected("sha256 mos emas"));
   const Case cases[] = {
-      {"good", [&](const HttpTestRequest& r) { return HttpTestResponse::ranged(r, model); }, std::nullopt, true, false},
+      {"good", [&](const HttpTestRequest& r) { return HttpTestResponse::ranged(r, model); }, Natija(), true, false},
       {"404", [](const HttpTestRequest&) { return HttpTestResponse::text(404, "yoʻq"); },
-       "Server javob bermadi (kod 404). Internetni tekshirib, qayta urinib koʻring.", false, true},
+       Error<Failure>{Failure::server, "Server javob bermadi (kod 404). Internetni tekshirib, qayta urinib koʻring."},
+       false, true},
       {"short", [&](const HttpTestRequest&) { return HttpTestResponse::text(200, model.substr(0, 5000)); },
-       "Fayl toʻliq yuklanmadi (5000 / " + std::to_string(model.size()) + " bayt). Qayta urinib koʻring.", false, true},
+       Error<Failure>{Failure::network,
+                      "Fayl toʻliq yuklanmadi (5000 / " + std::to_string(model.size()) + " bayt). Qayta urinib koʻring."},
+       false, true},
       {"damaged", [&](const HttpTestRequest& r) { return HttpTestResponse::ranged(r, wrong); }, buzilgan, false, false},
       {"over-long", [&](const HttpTestRequest&) { return HttpTestResponse::text(200, model + "ortiq"); }, buzilgan,
        false, false},
@@ -136,18 +142,18 @@ TEST_F(ModelDownloaderTest, CompletePartialFileIsDecidedWithoutTheNetwork) {
   std::string bad = model;
   bad[12345] ^= 1;
   writeFile(part(), bad);
-  EXPECT_EQ(run(manba(server)), ModelDownloader::xatoMatni(DownloadError::rejected("sha256 mos emas")));
+  EXPECT_EQ(run(manba(server)), Natija(ModelDownloader::xato(DownloadError::rejected("sha256 mos emas"))));
   EXPECT_FALSE(fs::exists(part()));
   EXPECT_FALSE(fs::exists(Yollar::model()));
 
   writeFile(part(), model);
-  EXPECT_EQ(run(manba(server)), std::nullopt);
+  EXPECT_EQ(run(manba(server)), Natija());
   EXPECT_EQ(readWholeFile(Yollar::model()), model);
   EXPECT_FALSE(fs::exists(part()));
   EXPECT_TRUE(server.requests().empty());
 
   // With the model in place a further attempt asks nothing either.
-  EXPECT_EQ(run(manba(server)), std::nullopt);
+  EXPECT_EQ(run(manba(server)), Natija());
   EXPECT_TRUE(server.requests().empty());
 }
 
@@ -161,7 +167,7 @@ TEST_F(ModelDownloaderTest, WithoutAConfiguredDigestNothingIsDownloaded) {
   ModelDownloader d(m);
   const auto why = d.ornatibBolmaydi();
   ASSERT_TRUE(why);
-  EXPECT_EQ(run(m), why->holat);
+  EXPECT_EQ(run(m), Natija(Error<Failure>{Failure::unavailable, why->holat}));
   EXPECT_TRUE(server.requests().empty());
   EXPECT_FALSE(fs::exists(Yollar::model()));
   EXPECT_EQ(readWholeFile(part()), model.substr(0, 100));
@@ -216,7 +222,7 @@ TEST_F(ModelDownloaderTest, CancelDuringTheCheckThenANewAttemptLeavesTheGoodMode
   loop.runFor(0.05);
 
   EXPECT_EQ(got.size(), 1u);
-  EXPECT_EQ(got.front(), std::nullopt);
+  EXPECT_TRUE(got.front().ok());
   EXPECT_FALSE(firstReported);
   EXPECT_EQ(checks.load(), 1);
   EXPECT_EQ(readWholeFile(Yollar::model()), model);

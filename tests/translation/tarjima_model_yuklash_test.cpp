@@ -8,6 +8,7 @@
 #include "core/atomic_file.h"
 #include "core/yollar.h"
 #include "support/log_oku.h"
+#include "support/result_print.h"
 #include "support/http_test_server.h"
 #include "support/temp_home.h"
 #include "support/test_bytes.h"
@@ -25,6 +26,10 @@ using test::HttpTestRequest;
 using test::HttpTestResponse;
 using test::HttpTestServer;
 using test::TarAzo;
+using Failure = Downloader::Failure;
+using Natija = Downloader::Outcome;
+
+Natija rad(Failure tur, std::string matn) { return Error<Failure>{tur, std::move(matn)}; }
 
 std::string yaxshiArxiv() {
   std::vector<TarAzo> azolar = {{"nllb-200/", "", '5', "", 0755}};
@@ -77,11 +82,11 @@ class TarjimaModelYuklashTest : public ::testing::Test {
     return [this](std::int64_t olingan, std::int64_t jami, double) { jarayonlar.emplace_back(olingan, jami); };
   }
 
-  // One attempt to its end; its error text, none when the model is installed.
-  std::optional<std::string> urin(std::function<void(TarjimaModelYuklash&)> ochishda = {}) {
+  // One attempt to its end: its outcome.
+  Natija urin(std::function<void(TarjimaModelYuklash&)> ochishda = {}) {
     TarjimaModelYuklash y(sozlama());
     bool tugadi = false;
-    std::optional<std::string> xato;
+    Natija xato;
     y.start({.progress = jarayon(),
              .finishing =
                  [&](bool toxtatsaBoladi) {
@@ -90,7 +95,7 @@ class TarjimaModelYuklashTest : public ::testing::Test {
                    if (ochishda) ochishda(y);
                  },
              .finished =
-                 [&](const std::optional<std::string>& x) {
+                 [&](const Natija& x) {
                    tugadi = true;
                    xato = x;
                  }});
@@ -130,7 +135,7 @@ TEST_F(TarjimaModelYuklashTest, InstallsAndLeavesNothingBehind) {
   yoz(model() / "model.bin", "eskirgan");
   {
     test::OpenFileLimit chegara(128);
-    EXPECT_EQ(urin(), std::nullopt);
+    EXPECT_TRUE(urin().ok());
   }
   ornatildi();
   EXPECT_EQ(joySorovlari, std::vector<std::int64_t>{5'000'000});
@@ -152,7 +157,7 @@ TEST_F(TarjimaModelYuklashTest, ResumesAPartialFile) {
     for (std::size_t i = 0; i < tana.size(); i += 60'000) res.pieces.push_back({tana.substr(i, 60'000), 0.15});
     return res;
   });
-  EXPECT_EQ(urin(), std::nullopt);
+  EXPECT_TRUE(urin().ok());
   ornatildi();
   EXPECT_EQ(server.requests()[0].header("Range"), "bytes=1000-");
   EXPECT_EQ(joySorovlari, std::vector<std::int64_t>{5'000'000 - 1000});
@@ -166,16 +171,17 @@ TEST_F(TarjimaModelYuklashTest, ServerAnswersToARange) {
     const char* nom;
     std::string partda;  // "" = no partial file
     std::function<HttpTestResponse(const HttpTestRequest&)> javob;
-    std::optional<std::string> xato;
+    Natija xato;
     std::size_t soroqlar;
   };
   const std::vector<Holat> holatlar = {
       {"a whole partial file gets 416 and is unpacked", arxiv,
-       [this](const HttpTestRequest& r) { return HttpTestResponse::ranged(r, arxiv); }, std::nullopt, 1},
+       [this](const HttpTestRequest& r) { return HttpTestResponse::ranged(r, arxiv); }, Natija(), 1},
       {"416 without a partial file is a server error", "",
-       [](const HttpTestRequest&) { return HttpTestResponse::text(416, ""); }, "Server javob bermadi (kod 416).", 1},
+       [](const HttpTestRequest&) { return HttpTestResponse::text(416, ""); },
+       rad(Failure::server, "Server javob bermadi (kod 416)."), 1},
       {"200 to a range empties the partial file", test::pseudoRandomBytes(5000, 7),
-       [this](const HttpTestRequest& r) { return HttpTestResponse::ranged(r, arxiv, false); }, std::nullopt, 1},
+       [this](const HttpTestRequest& r) { return HttpTestResponse::ranged(r, arxiv, false); }, Natija(), 1},
       {"206 from another place is asked again from 0", arxiv.substr(0, 500),
        [this](const HttpTestRequest& r) {
          if (!r.header("Range")) return HttpTestResponse::ranged(r, arxiv);
@@ -184,9 +190,9 @@ TEST_F(TarjimaModelYuklashTest, ServerAnswersToARange) {
                                                      std::to_string(arxiv.size())});
          return res;
        },
-       std::nullopt, 2},
+       Natija(), 2},
       {"another status", "", [](const HttpTestRequest&) { return HttpTestResponse::text(404, "yoʻq"); },
-       "Server javob bermadi (kod 404).", 1},
+       rad(Failure::server, "Server javob bermadi (kod 404)."), 1},
   };
   for (const Holat& h : holatlar) {
     SCOPED_TRACE(h.nom);
@@ -196,7 +202,7 @@ TEST_F(TarjimaModelYuklashTest, ServerAnswersToARange) {
     const std::size_t oldin = server.requests().size();
     EXPECT_EQ(urin(), h.xato);
     EXPECT_EQ(server.requests().size() - oldin, h.soroqlar);
-    if (h.xato) {
+    if (!h.xato) {
       EXPECT_FALSE(fs::exists(model()));
     } else {
       ornatildi();
@@ -210,11 +216,11 @@ TEST_F(TarjimaModelYuklashTest, ABrokenTransferKeepsWhatArrivedAndTheNextAttempt
     res.closeAfter = 100'000;
     return res;
   });
-  EXPECT_EQ(urin(), "Tarmoq ulanishi uzildi. Internetni tekshirib, qayta urinib koʻring.");
+  EXPECT_EQ(urin(), rad(Failure::network, "Tarmoq ulanishi uzildi. Internetni tekshirib, qayta urinib koʻring."));
   EXPECT_EQ(fs::file_size(part()), 100'000u);
   EXPECT_NE(test::logMatni().find("tarjima modeli: tarmoq xatosi"), std::string::npos);
   server.setHandler([this](const HttpTestRequest& r) { return HttpTestResponse::ranged(r, arxiv); });
-  EXPECT_EQ(urin(), std::nullopt);
+  EXPECT_TRUE(urin().ok());
   EXPECT_EQ(server.requests().back().header("Range"), "bytes=100000-");
   ornatildi();
 }
@@ -228,7 +234,7 @@ TEST_F(TarjimaModelYuklashTest, ABodyWithoutEndStopsAtTwiceThePublishedSize) {
     res.repeatUpTo = 1u << 30;
     return res;
   });
-  EXPECT_EQ(urin(), "Arxiv buzilgan. Qayta yuklab koʻring.");
+  EXPECT_EQ(urin(), rad(Failure::damaged, "Arxiv buzilgan. Qayta yuklab koʻring."));
   EXPECT_FALSE(server.requests().back().header("Range"));
   EXPECT_LE(server.repeatedBytesSent(), 2 * arxiv.size() + (8u << 20)) << "no more than the cap and a socket's worth";
   EXPECT_TRUE(ichida(qollab).empty()) << "the partial file is gone";
@@ -240,14 +246,14 @@ TEST_F(TarjimaModelYuklashTest, TooLittleSpaceStopsBeforeTheNetwork) {
   auto s = sozlama();
   s.kerakliJoy = TarjimaModel::kerakliJoy;
   TarjimaModelYuklash y(s);
-  std::optional<std::string> xato;
+  Natija xato;
   bool tugadi = false;
-  y.start({.finished = [&](const std::optional<std::string>& x) {
+  y.start({.finished = [&](const Natija& x) {
     xato = x;
     tugadi = true;
   }});
   ASSERT_TRUE(loop.runUntil([&] { return tugadi; }));
-  EXPECT_EQ(xato, "Diskda joy yetarli emas — kamida 7 GB kerak.");
+  EXPECT_EQ(xato, rad(Failure::noSpace, "Diskda joy yetarli emas — kamida 7 GB kerak."));
   EXPECT_EQ(joySorovlari, std::vector<std::int64_t>{TarjimaModel::kerakliJoy - 3});
   EXPECT_TRUE(server.requests().empty());
   EXPECT_EQ(readWholeFile(part()).value_or(""), "abc");
@@ -261,7 +267,7 @@ TEST_F(TarjimaModelYuklashTest, TheDiskFillingDuringTheDownloadStopsItAndKeepsTh
   azolar.push_back({"nllb-200/README.md", test::pseudoRandomBytes(10 << 20)});
   arxiv = test::tarGz(azolar);
   joyTugaydi = 3;
-  EXPECT_EQ(urin(), "Diskda joy yetarli emas — kamida 1 GB kerak.");
+  EXPECT_EQ(urin(), rad(Failure::noSpace, "Diskda joy yetarli emas — kamida 1 GB kerak."));
   ASSERT_EQ(joySorovlari.size(), 3u);
   const std::int64_t qolgan = static_cast<std::int64_t>(fs::file_size(part()));
   EXPECT_EQ(joySorovlari[2], 5'000'000 - qolgan);
@@ -275,7 +281,7 @@ TEST_F(TarjimaModelYuklashTest, TheDiskFillingDuringTheDownloadStopsItAndKeepsTh
             std::string::npos);
 
   joyTugaydi = SIZE_MAX;
-  EXPECT_EQ(urin(), std::nullopt);
+  EXPECT_TRUE(urin().ok());
   ornatildi();
   EXPECT_EQ(server.requests().back().header("Range"), "bytes=" + std::to_string(qolgan) + "-");
 }
@@ -292,7 +298,7 @@ TEST_F(TarjimaModelYuklashTest, CancelKeepsThePartialFileForTheNextAttempt) {
   {
     TarjimaModelYuklash y(sozlama());
     bool tugadi = false;
-    y.start({.progress = jarayon(), .finished = [&](const std::optional<std::string>&) { tugadi = true; }});
+    y.start({.progress = jarayon(), .finished = [&](const Natija&) { tugadi = true; }});
     ASSERT_TRUE(loop.runUntil([&] { return !jarayonlar.empty(); }));
     EXPECT_TRUE(y.cancel());
     EXPECT_TRUE(y.waitEnded(10));
@@ -304,7 +310,7 @@ TEST_F(TarjimaModelYuklashTest, CancelKeepsThePartialFileForTheNextAttempt) {
   EXPECT_NE(test::logMatni().find("tarjima modeli: yuklab olish bekor qilindi (yarim fayl saqlanib qoldi)"),
             std::string::npos);
   server.setHandler([this](const HttpTestRequest& r) { return HttpTestResponse::ranged(r, arxiv); });
-  EXPECT_EQ(urin(), std::nullopt);
+  EXPECT_TRUE(urin().ok());
   EXPECT_EQ(server.requests().back().header("Range"), "bytes=" + std::to_string(qolgan) + "-");
   ornatildi();
 }
@@ -312,7 +318,7 @@ TEST_F(TarjimaModelYuklashTest, CancelKeepsThePartialFileForTheNextAttempt) {
 TEST_F(TarjimaModelYuklashTest, AWholeArchiveLeftByAnInterruptedUnpackingIsUnpackedWithoutDownloading) {
   yoz(arxivYoli(), arxiv);
   yoz(yangi() / "model.bin", "yarim");
-  EXPECT_EQ(urin(), std::nullopt);
+  EXPECT_TRUE(urin().ok());
   ornatildi();
   EXPECT_TRUE(server.requests().empty());
   EXPECT_EQ(joySorovlari, std::vector<std::int64_t>{5'000'000 - static_cast<std::int64_t>(arxiv.size())});
@@ -320,11 +326,10 @@ TEST_F(TarjimaModelYuklashTest, AWholeArchiveLeftByAnInterruptedUnpackingIsUnpac
 
 TEST_F(TarjimaModelYuklashTest, CancelIsRefusedOnceUnpackingBegan) {
   bool bekorQilindi = true;
-  EXPECT_EQ(urin([&](TarjimaModelYuklash& y) {
-              EXPECT_TRUE(y.ochilyapti());
-              bekorQilindi = y.cancel();
-            }),
-            std::nullopt);
+  EXPECT_TRUE(urin([&](TarjimaModelYuklash& y) {
+                EXPECT_TRUE(y.ochilyapti());
+                bekorQilindi = y.cancel();
+              }).ok());
   EXPECT_FALSE(bekorQilindi);
   ornatildi();
 }
@@ -370,7 +375,7 @@ TEST_F(TarjimaModelYuklashTest, BadArchivesAreRejectedAndRemoved) {
     SCOPED_TRACE(nom);
     fs::remove_all(qollab);
     arxiv = baytlar;
-    EXPECT_EQ(urin(), "Arxiv buzilgan. Qayta yuklab koʻring.");
+    EXPECT_EQ(urin(), rad(Failure::damaged, "Arxiv buzilgan. Qayta yuklab koʻring."));
     EXPECT_TRUE(ichida(qollab).empty()) << "archive and unpacking folder are gone";
     EXPECT_EQ(ichida(ildiz.path()), std::vector<std::string>{"Zarvo"}) << "nothing written outside";
     EXPECT_FALSE(fs::exists("/tmp/zarvo-tashqari"));

@@ -296,8 +296,8 @@ void DownloadSheet::beginDownload() {
     setStatus(k_.tekshirish, false);
     actionButton_->setEnabled(stoppable);
   };
-  e.finished = [this, guard](const std::optional<std::string>& xato) {
-    if (guard) finished(xato);
+  e.finished = [this, guard](const Downloader::Outcome& natija) {
+    if (guard) finished(natija);
   };
   downloader_->start(std::move(e));
 }
@@ -311,8 +311,8 @@ void DownloadSheet::progress(std::int64_t received, std::int64_t total, double s
   setStatus(line, false);
 }
 
-void DownloadSheet::finished(const std::optional<std::string>& xato) {
-  if (!xato) {
+void DownloadSheet::finished(const Downloader::Outcome& natija) {
+  if (natija) {
     barValue_ = kBarMax;
     setBarMoving(false);
     setStatus(QStringLiteral("Tayyor!"), false);
@@ -322,7 +322,7 @@ void DownloadSheet::finished(const std::optional<std::string>& xato) {
   holat_ = Holat::failed;
   setBarMoving(false);
   if (closeButton_) closeButton_->show();
-  setStatus(QString::fromStdString(*xato), true);
+  setStatus(QString::fromStdString(natija.error().text), true);
   if (!k_.xatoIzohi.isEmpty()) noteLabel_->setText(k_.xatoIzohi);
   actionButton_->setText(kQaytaUrinish);
   actionButton_->setEnabled(true);

@@ -113,7 +113,7 @@ class DownloadSheet final {
   void fitStatus();
   void setBarMoving(bool moving);
   void progress(std::int64_t received, std::int64_t total, double speed);
-  void finished(const std::optional<std::string>& xato);
+  void finished(const Downloader::Outcome& natija);
   void end(bool ok);
 
   Korinish k_;
