@@ -10,8 +10,8 @@
 
 namespace zarvo {
 
-bool chiqqachIshgaTushir(const std::filesystem::path& dastur, const std::vector<std::string>& argumentlar,
-                         std::string& xato) {
+Result<void, RelaunchError> chiqqachIshgaTushir(const std::filesystem::path& dastur,
+                                                const std::vector<std::string>& argumentlar) {
   // Everything the helper needs is prepared before the fork: after it only async-signal-safe calls.
   std::string yol = dastur.string();
   std::vector<char*> argv;
@@ -22,11 +22,8 @@ bool chiqqachIshgaTushir(const std::filesystem::path& dastur, const std::vector<
   pid_t ota = ::getpid();
 
   pid_t pid = ::fork();
-  if (pid < 0) {
-    xato = std::string("fork: ") + std::strerror(errno);
-    return false;
-  }
-  if (pid > 0) return true;
+  if (pid < 0) return Error<RelaunchError>{RelaunchError::noHelper, std::string("fork: ") + std::strerror(errno)};
+  if (pid > 0) return {};
 
   ::setsid();
   // A descriptor kept open here (the one-copy lock above all) would outlive the old copy.

@@ -4,8 +4,9 @@
 //
 // chiqqachIshgaTushir() forks a detached helper (its own session, no inherited descriptor beyond
 // standard input, output and error) that waits until this process has ended and then executes
-// `dastur` with `argumentlar` (argv[0] is the program's path). False, with the reason, when the
-// helper could not be started; a program that cannot be executed is noticed only by its absence.
+// `dastur` with `argumentlar` (argv[0] is the program's path). The error, with the system's words,
+// when the helper could not be started; a program that cannot be executed is noticed only by its
+// absence.
 // Call from any thread; the helper runs only async-signal-safe code before its exec.
 #pragma once
 
@@ -13,9 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "core/result.h"
+
 namespace zarvo {
 
-bool chiqqachIshgaTushir(const std::filesystem::path& dastur, const std::vector<std::string>& argumentlar,
-                         std::string& xato);
+enum class RelaunchError {
+  noHelper,  // the helper process could not be made
+};
+
+Result<void, RelaunchError> chiqqachIshgaTushir(const std::filesystem::path& dastur,
+                                                const std::vector<std::string>& argumentlar);
 
 }  // namespace zarvo

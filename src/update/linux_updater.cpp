@@ -255,9 +255,8 @@ void LinuxUpdater::ornatVaQaytaOch(const UpdateItem& item) {
   }
   tayyor_.reset();
   VumraLog::write("yangilanish: " + item.versiya + " oʻrnatildi — qayta ochilmoqda");
-  std::string xato;
-  if (!s_.qaytaOch(s_.joylashuv->dastur(), {}, xato)) {
-    VumraLog::write("yangilanish: qayta ochilmadi — " + xato);
+  if (const auto ochildi = s_.qaytaOch(s_.joylashuv->dastur(), {}); !ochildi) {
+    VumraLog::write("yangilanish: qayta ochilmadi — " + ochildi.error().text);
   }
   tugat(std::nullopt);
   s_.chiqish();

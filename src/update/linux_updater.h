@@ -31,6 +31,7 @@
 #include "core/serial_queue.h"
 #include "net/download.h"
 #include "net/http_client.h"
+#include "platform/qayta_ishga_tushirish.h"
 #include "update/ornatish_joylashuvi.h"
 #include "update/siyosat_manifest.h"
 #include "update/updater.h"
@@ -51,7 +52,7 @@ class LinuxUpdater final : public Updater {
     // Registers a job for the moment the application quits.
     std::function<void(std::function<void()>)> chiqishdaBajar;
     // Starts a program once this process has ended.
-    std::function<bool(const std::filesystem::path&, const std::vector<std::string>&, std::string&)> qaytaOch;
+    std::function<Result<void, RelaunchError>(const std::filesystem::path&, const std::vector<std::string>&)> qaytaOch;
     // Where the archive's download runs, its clock, and whether the machine has a network.
     FonIsh fon;
     const Clock* soat = nullptr;

@@ -44,8 +44,7 @@ TEST(QaytaIshgaTushirish, StartsTheProgramOnlyAfterTheProcessHasEnded) {
   ASSERT_EQ(::pipe(quvur), 0);
   pid_t bola = ::fork();
   if (bola == 0) {
-    std::string xato;
-    bool ok = chiqqachIshgaTushir("/usr/bin/touch", {belgi.string()}, xato);
+    const bool ok = chiqqachIshgaTushir("/usr/bin/touch", {belgi.string()}).ok();
     char c = 0;
     // Holds the process alive until the test has looked: the program must not have run yet.
     (void)::read(quvur[0], &c, 1);

@@ -126,9 +126,9 @@ class LinuxUpdaterTest : public ::testing::Test {
     s.serverlar = {server.url(), server.url()};
     s.chiqish = [this] { ++chiqdi; };
     s.chiqishdaBajar = [this](std::function<void()> ish) { chiqishda.push_back(std::move(ish)); };
-    s.qaytaOch = [this](const fs::path& p, const std::vector<std::string>&, std::string&) {
+    s.qaytaOch = [this](const fs::path& p, const std::vector<std::string>&) -> Result<void, RelaunchError> {
       qaytaOchilgan.push_back(p);
-      return true;
+      return {};
     };
     s.fon = workers.fon();
     s.soat = &Clock::system();
