@@ -55,19 +55,15 @@ LinuxUpdater::~LinuxUpdater() {
   if (feedBekor_) feedBekor_->cancel();
 }
 
-bool LinuxUpdater::start(std::string& xato) {
-  if (!s_.joylashuv) {
-    xato = "bu nusxa ~/.local/lib/zarvo ichida oʻrnatilmagan";
-    return false;
-  }
+Result<void, Updater::StartError> LinuxUpdater::start() {
+  if (!s_.joylashuv) return Error<StartError>{StartError::notInstalled, "bu nusxa ~/.local/lib/zarvo ichida oʻrnatilmagan"};
   if (s_.ochiqKalit.size() != Imzo::kKalitUzunligi || s_.feedManzili.empty()) {
-    xato = "feed yoki kalit notoʻgʻri";
-    return false;
+    return Error<StartError>{StartError::misconfigured, "feed yoki kalit notoʻgʻri"};
   }
   s_.chiqishdaBajar([tirik = tirik_.watch(), this] {
     if (tirik) ilovaYopilmoqda();
   });
-  return true;
+  return {};
 }
 
 std::function<void()> LinuxUpdater::shuTsikl(std::function<void(LinuxUpdater&)> ish) {

@@ -67,7 +67,7 @@ class LinuxUpdater final : public Updater {
   LinuxUpdater(Sozlama sozlama, UpdateUserDriver& haydovchi, UpdaterDelegate& delegat);
   ~LinuxUpdater() override;
 
-  bool start(std::string& xato) override;
+  Result<void, StartError> start() override;
   bool canCheckForUpdates() const override { return !ochiq_; }
   bool sessionInProgress() const override { return jarayonda_; }
   void checkForUpdatesInBackground() override { tekshir(false); }

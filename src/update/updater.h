@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 
+#include "core/result.h"
+
 namespace zarvo {
 
 // One update offered by the feed.
@@ -94,9 +96,15 @@ class UpdateUserDriver {
 
 class Updater {
  public:
+  // Why this copy cannot update itself.
+  enum class StartError {
+    notInstalled,   // it does not run from the per-user install layout
+    misconfigured,  // the build names no feed, or its key is not an update key
+  };
+
   virtual ~Updater() = default;
-  // Prepares the updater; false with a description when this copy cannot update itself.
-  virtual bool start(std::string& xato) = 0;
+  // Prepares the updater; the reason, with its words for the log, when this copy cannot update itself.
+  virtual Result<void, StartError> start() = 0;
   // False while a cycle is open.
   virtual bool canCheckForUpdates() const = 0;
   // A check or a download runs.

@@ -78,11 +78,12 @@ void Yangilovchi::boshla() {
     VumraLog::write("yangilanish: yigʻishda feed yoki kalit yoʻq — oʻchiq");
   } else if (ulanish.haydovchi) {
     std::unique_ptr<Updater> u = s_.updaterYarat(*ulanish.haydovchi, *this);
-    std::string xato;
-    if (u && u->start(xato)) {
-      updater_ = std::move(u);
+    if (!u) {
+      VumraLog::write("yangilanish: yangilovchi ishga tushmadi — yoʻq");
+    } else if (const auto boshlandi = u->start(); !boshlandi) {
+      VumraLog::write("yangilanish: yangilovchi ishga tushmadi — " + boshlandi.error().text);
     } else {
-      VumraLog::write("yangilanish: yangilovchi ishga tushmadi — " + (u ? xato : std::string("yoʻq")));
+      updater_ = std::move(u);
     }
   } else {
     VumraLog::write("yangilanish: yangilovchi ishga tushmadi — yoʻq");

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <tuple>
 
 #include "core/atomic_file.h"
 #include "imzo_yordamchi.h"
@@ -138,8 +140,8 @@ class LinuxUpdaterTest : public ::testing::Test {
 
   std::unique_ptr<LinuxUpdater> yarat() {
     auto u = std::make_unique<LinuxUpdater>(sozlama(), haydovchi, delegat);
-    std::string xato;
-    EXPECT_TRUE(u->start(xato)) << xato;
+    const auto boshlandi = u->start();
+    EXPECT_TRUE(boshlandi.ok()) << boshlandi.error().text;
     return u;
   }
 
@@ -310,13 +312,23 @@ TEST_F(LinuxUpdaterTest, NothingNewFeedFailureAndCancelEndTheCycle) {
   EXPECT_FALSE(fs::exists(ildiz / ".yuklash" / "zarvo-1.3.0.tar.gz.part"));
 }
 
-TEST_F(LinuxUpdaterTest, CopyOutsideTheLayoutDoesNotStart) {
-  LinuxUpdater::Sozlama s = sozlama();
-  s.joylashuv.reset();
-  LinuxUpdater u(std::move(s), haydovchi, delegat);
-  std::string xato;
-  EXPECT_FALSE(u.start(xato));
-  EXPECT_FALSE(xato.empty());
+// A copy that cannot update itself does not start, and says which of the two reasons holds.
+TEST_F(LinuxUpdaterTest, ACopyThatCannotUpdateItselfDoesNotStartAndSaysWhy) {
+  using E = Updater::StartError;
+  const std::vector<std::tuple<const char*, std::function<void(LinuxUpdater::Sozlama&)>, E>> hollar = {
+      {"outside the layout", [](LinuxUpdater::Sozlama& s) { s.joylashuv.reset(); }, E::notInstalled},
+      {"no feed", [](LinuxUpdater::Sozlama& s) { s.feedManzili.clear(); }, E::misconfigured},
+      {"a key one byte short", [](LinuxUpdater::Sozlama& s) { s.ochiqKalit.pop_back(); }, E::misconfigured},
+  };
+  for (const auto& [nom, buz, tur] : hollar) {
+    LinuxUpdater::Sozlama s = sozlama();
+    buz(s);
+    LinuxUpdater u(std::move(s), haydovchi, delegat);
+    const auto boshlandi = u.start();
+    ASSERT_FALSE(boshlandi.ok()) << nom;
+    EXPECT_EQ(boshlandi.error().kind, tur) << nom;
+    EXPECT_FALSE(boshlandi.error().text.empty()) << nom;
+  }
 }
 
 TEST_F(LinuxUpdaterTest, EmptySeamsAreRefused) {

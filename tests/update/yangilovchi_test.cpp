@@ -25,9 +25,9 @@ struct SahtaUpdater final : Updater {
   bool jarayon = false;
   int fonda = 0;
   int foydalanuvchi = 0;
-  bool start(std::string& xato) override {
-    xato = "joylashuv topilmadi";
-    return startOk;
+  Result<void, StartError> start() override {
+    if (startOk) return {};
+    return Error<StartError>{StartError::notInstalled, "joylashuv topilmadi"};
   }
   bool canCheckForUpdates() const override { return mumkin; }
   bool sessionInProgress() const override { return jarayon; }
