@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include "archive/tar_arxiv.h"
@@ -56,8 +58,9 @@ Error<DownloadError> rad(Holat& h, Failure tur, std::string matn) {
   return DownloadError::rejected(std::move(matn));
 }
 
-Error<DownloadError> ochibBolmadi(Holat& h) {
-  log("ochib boʻlmadi");
+// A folder removal that failed has logged its reason already; a rename gives its system error here.
+Error<DownloadError> ochibBolmadi(Holat& h, const std::error_code& sabab = {}) {
+  log(sabab ? "ochib boʻlmadi: " + sabab.message() : "ochib boʻlmadi");
   return rad(h, Failure::files, "Arxivni ochib boʻlmadi.");
 }
 
@@ -96,10 +99,10 @@ DownloadResult ochish(const std::shared_ptr<Holat>& h, const std::optional<Path>
   if (part) {
     std::filesystem::remove(arxiv, ec);
     std::filesystem::rename(*part, arxiv, ec);
-    if (ec) return ochibBolmadi(*h);
+    if (ec) return ochibBolmadi(*h, ec);
   }
   if (!ochir(yangi)) return ochibBolmadi(*h);
-  if (!std::filesystem::create_directory(yangi, ec) || !std::filesystem::remove(yangi, ec)) return ochibBolmadi(*h);
+  if (!std::filesystem::create_directory(yangi, ec) || !std::filesystem::remove(yangi, ec)) return ochibBolmadi(*h, ec);
 
   const UnpackResult ochildi = tarGzOch(arxiv, yangi, {}, 4ull << 30, TarTartibi{1, false});
   const seq2seq::LoadResult<void> yaroqli =
@@ -112,7 +115,7 @@ DownloadResult ochish(const std::shared_ptr<Holat>& h, const std::optional<Path>
   }
   if (!ochir(papka)) return ochibBolmadi(*h);
   std::filesystem::rename(yangi, papka, ec);
-  if (ec) return ochibBolmadi(*h);
+  if (ec) return ochibBolmadi(*h, ec);
   std::filesystem::remove(arxiv, ec);
   std::filesystem::remove(h->fayl(TarjimaModelYuklash::partNomi), ec);
   if (std::filesystem::exists(std::filesystem::symlink_status(h->sozlama.eskiPapka, ec)) && ochir(h->sozlama.eskiPapka))
@@ -147,7 +150,10 @@ std::optional<DownloadResult> tayyorla(const std::shared_ptr<Holat>& h) {
     return ochish(h, std::nullopt);
   }
   const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) return rad(*h, Failure::files, "Faylni ochib boʻlmadi. Diskda joy borligini tekshiring.");
+  if (fd < 0) {
+    log(part.filename().string() + " ochilmadi: " + std::strerror(errno));
+    return rad(*h, Failure::files, "Faylni ochib boʻlmadi. Diskda joy borligini tekshiring.");
+  }
   ::close(fd);
   return std::nullopt;
 }

@@ -259,6 +259,24 @@ TEST_F(TarjimaModelYuklashTest, TooLittleSpaceStopsBeforeTheNetwork) {
   EXPECT_EQ(readWholeFile(part()).value_or(""), "abc");
 }
 
+// The unpacked model cannot be moved into place (the model folder's parent is missing): the attempt
+// ends as a files failure, and the log keeps the system's reason.
+TEST_F(TarjimaModelYuklashTest, AModelThatCannotBeMovedInPlaceEndsAsFilesWithTheReasonLogged) {
+  auto s = sozlama();
+  s.papka = qollab / "yoq" / "tarjima-model-33b";
+  TarjimaModelYuklash y(s);
+  Natija xato;
+  bool tugadi = false;
+  y.start({.finished = [&](const Natija& x) {
+    xato = x;
+    tugadi = true;
+  }});
+  ASSERT_TRUE(loop.runUntil([&] { return tugadi; }, 30));
+  EXPECT_TRUE(y.waitEnded(10));
+  EXPECT_EQ(xato, rad(Failure::files, "Arxivni ochib boʻlmadi."));
+  EXPECT_NE(test::logMatni().find("tarjima modeli: ochib boʻlmadi: No such file or directory"), std::string::npos);
+}
+
 // The disk fills while the archive comes: the test goes on every 4 MiB, asking for less as the file
 // grows; the attempt ends with the same text and keeps what arrived, and the next one resumes it.
 TEST_F(TarjimaModelYuklashTest, TheDiskFillingDuringTheDownloadStopsItAndKeepsThePartialFile) {
