@@ -12,9 +12,9 @@ int VumraKoprigi::yukla(const std::string& path) { return vumra_load(h_.get(), p
 
 void VumraKoprigi::tushir() { vumra_unload(h_.get()); }
 
-std::optional<std::string> VumraKoprigi::matn(const float* samples, int32_t n, int threads) {
+Result<std::string, TanishXatosi> VumraKoprigi::matn(const float* samples, int32_t n, int threads) {
   std::unique_ptr<char, void (*)(char*)> text(vumra_transcribe(h_.get(), samples, n, threads), &vumra_free_str);
-  if (!text) return std::nullopt;
+  if (!text) return Error<TanishXatosi>{TanishXatosi::tanish, vumra_last_error(h_.get())};
   return std::string(text.get());
 }
 

@@ -6,12 +6,19 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 
+#include "core/result.h"
 #include "engine/vumra.h"
 
 namespace zarvo {
+
+// Why a recognition gave no text or no segments.
+enum class TanishXatosi {
+  model,         // no model file, or none loaded
+  tanish,        // the library failed
+  bekorQilindi,  // bekor() said so
+};
 
 class NutqKoprigi {
  public:
@@ -20,8 +27,8 @@ class NutqKoprigi {
   // vumra_load: 0 loaded, else an error code with oxirgiXato() telling why.
   virtual int yukla(const std::string& path) = 0;
   virtual void tushir() = 0;
-  // vumra_transcribe: the joined text, or nullopt on error.
-  virtual std::optional<std::string> matn(const float* samples, int32_t n, int threads) = 0;
+  // vumra_transcribe: the joined text; on error the kind tanish with the bridge's reason.
+  virtual Result<std::string, TanishXatosi> matn(const float* samples, int32_t n, int threads) = 0;
   // vumra_transcribe_segments: 0 done, 1 error, 2 cancelled.
   virtual int segmentlar(const float* samples, int32_t n, int threads, vumra_progress_fn progress,
                          void* progressUser, vumra_cancel_fn cancel, void* cancelUser) = 0;
@@ -43,7 +50,7 @@ class VumraKoprigi final : public NutqKoprigi {
 
   int yukla(const std::string& path) override;
   void tushir() override;
-  std::optional<std::string> matn(const float* samples, int32_t n, int threads) override;
+  Result<std::string, TanishXatosi> matn(const float* samples, int32_t n, int threads) override;
   int segmentlar(const float* samples, int32_t n, int threads, vumra_progress_fn progress, void* progressUser,
                  vumra_cancel_fn cancel, void* cancelUser) override;
   int segmentSoni() override;

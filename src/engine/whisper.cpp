@@ -55,40 +55,41 @@ int Whisper::ipSoni(int faolProtsessorlar) {
 
 int Whisper::faolProtsessorlar() { return usableProcessors(); }
 
-std::optional<std::string> Whisper::modelniYukla() {
-  if (loaded_) return std::nullopt;
+Result<void, TanishXatosi> Whisper::modelniYukla() {
+  if (loaded_) return {};
   const auto candidates = nomzodlar_();
   if (candidates.empty()) {
     VumraLog::write("XATO: model topilmadi (foydalanuvchi, tizim, bundle, eski yo\u02BBl)");
-    return kFaylTopilmadi;
+    return Error<TanishXatosi>{TanishXatosi::model, kFaylTopilmadi};
   }
   for (const auto& path : candidates) {
     int rc = bridge_->yukla(path);
     if (rc == 0) {
       VumraLog::write("model yuklandi: " + path + ", backend=" + bridge_->backendNomi());
       loaded_ = true;
-      return std::nullopt;
+      return {};
     }
     VumraLog::write("XATO: vumra_load(" + path + ") = " + std::to_string(rc) + ": " + bridge_->oxirgiXato());
   }
-  return "Model yuklanmadi (" + std::to_string(candidates.size()) + " ta nomzod sinaldi)";
+  return Error<TanishXatosi>{TanishXatosi::model,
+                             "Model yuklanmadi (" + std::to_string(candidates.size()) + " ta nomzod sinaldi)"};
 }
 
 void Whisper::transcribe(std::vector<float> samples, std::function<void(std::string)> done,
                          std::function<void(std::string)> fail) {
   q_.async([this, samples = std::move(samples), done = std::move(done), fail = std::move(fail)] {
-    if (auto reason = modelniYukla()) {
-      postToMain([fail, r = *reason] { fail(r); });
+    if (const auto yuklandi = modelniYukla(); !yuklandi) {
+      postToMain([fail, r = yuklandi.error().text] { fail(r); });
       return;
     }
-    std::optional<std::string> text;
-    if (sigadimi(samples)) {
-      text = bridge_->matn(samples.data(), static_cast<int32_t>(samples.size()), jobThreads(threads_));
-      if (!text) VumraLog::write("XATO: vumra_transcribe: " + bridge_->oxirgiXato());
-    } else {
+    if (!sigadimi(samples)) {
       VumraLog::write("XATO: vumra_transcribe: " + std::to_string(samples.size()) + " samples are too many");
+      postToMain([fail] { fail(kMatnXato); });
+      return;
     }
+    const auto text = bridge_->matn(samples.data(), static_cast<int32_t>(samples.size()), jobThreads(threads_));
     if (!text) {
+      VumraLog::write("XATO: vumra_transcribe: " + text.error().text);
       postToMain([fail] { fail(kMatnXato); });
       return;
     }
@@ -124,7 +125,7 @@ Segmentlar Whisper::segmentlarniOl(const std::vector<float>& samples, const std:
   auto fail = [](TanishXatosi tur, std::string matn) { return Error<TanishXatosi>{tur, std::move(matn)}; };
   // A piece cancelled while it waited for the queue loads no model.
   if (bekor && bekor()) return fail(TanishXatosi::bekorQilindi, bekorQilindiMatni);
-  if (auto reason = modelniYukla()) return fail(TanishXatosi::model, *reason);
+  if (auto yuklandi = modelniYukla(); !yuklandi) return yuklandi.error();
   if (!sigadimi(samples)) {
     VumraLog::write("XATO: vumra_transcribe_segments: " + std::to_string(samples.size()) + " samples are too many");
     return fail(TanishXatosi::tanish, kTranskripsiyaXato);

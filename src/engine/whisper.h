@@ -26,13 +26,6 @@
 
 namespace zarvo {
 
-// Why a segment recognition gave no segments.
-enum class TanishXatosi {
-  model,         // no model file, or none loaded
-  tanish,        // the library failed
-  bekorQilindi,  // bekor() said so
-};
-
 using Segmentlar = Result<std::vector<Segment>, TanishXatosi>;
 
 class Whisper final {
@@ -68,7 +61,9 @@ class Whisper final {
   static int faolProtsessorlar();
 
  private:
-  std::optional<std::string> modelniYukla();
+  // Loads the first candidate that loads, unless one is loaded: the kind model with the user's
+  // text when none does (each failure is logged).
+  Result<void, TanishXatosi> modelniYukla();
   // One segment recognition, on q_.
   Segmentlar segmentlarniOl(const std::vector<float>& samples, const std::function<void(int)>& progress,
                             const std::function<bool()>& bekor);

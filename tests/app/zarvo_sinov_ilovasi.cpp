@@ -18,7 +18,7 @@ class SalomKoprigi final : public zarvo::NutqKoprigi {
  public:
   int yukla(const std::string&) override { return 0; }
   void tushir() override {}
-  std::optional<std::string> matn(const float*, int32_t, int) override { return matni; }
+  zarvo::Result<std::string, zarvo::TanishXatosi> matn(const float*, int32_t, int) override { return std::string(matni); }
   int segmentlar(const float*, int32_t, int, vumra_progress_fn, void*, vumra_cancel_fn, void*) override { return 0; }
   int segmentSoni() override { return 1; }
   const char* segmentMatni(int) override { return matni; }

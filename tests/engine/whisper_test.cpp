@@ -49,10 +49,11 @@ class FakeKoprigi final : public NutqKoprigi {
     return loadCodes.count(path) ? loadCodes[path] : 0;
   }
   void tushir() override { ++unloads; }
-  std::optional<std::string> matn(const float*, int32_t, int t) override {
+  Result<std::string, TanishXatosi> matn(const float*, int32_t, int t) override {
     if (beforeText) beforeText();
     threads = t;
-    return text;
+    if (!text) return Error<TanishXatosi>{TanishXatosi::tanish, error};
+    return *text;
   }
   int segmentlar(const float*, int32_t, int t, vumra_progress_fn progress, void* pu, vumra_cancel_fn cancel,
                  void* cu) override {
