@@ -26,6 +26,7 @@
 #include "core/worker_group.h"
 #include "main/allocator_policy.h"
 #include "olchov.h"
+#include "studio_seams.h"
 #include "platform/qt/qt_fon.h"
 #include "platform/qt/qt_main_queue.h"
 #include "studio/hujjat_ombori.h"
@@ -96,22 +97,10 @@ int main(int argc, char** argv) {
                   workers);
 
   HujjatOmbori store(home.path() / "hujjatlar", hujjatFayliniYoz, Clock::system());
-  StudiyaMuhit m;
-  m.ombor = &store;
-  m.modelTayyor = [] { return true; };
-  m.ishlayapti = [] { return false; };
-  m.diktovkaFaol = [] { return false; };
+  StudiyaMuhit m = bench::inertStudioSeams(store);
   m.aiSozlangan = [] { return true; };
-  m.ishBoshla = [](const std::filesystem::path&, IshQollari) { return std::function<void()>([] {}); };
   m.amalBajar = [&runner](const Amal& a, const std::string& matn, AmalIshi::MatnFn d, AmalIshi::MatnFn t,
                           AmalIshi::XatoFn x) { return runner.bajar(a, matn, std::move(d), std::move(t), std::move(x)); };
-  m.ogohlantir = [](QWidget*, const QString& s, const QString& t) {
-    std::printf("alert: %s: %s\n", s.toStdString().c_str(), t.toStdString().c_str());
-  };
-  m.faylSorash = [](QWidget*) { return std::optional<std::filesystem::path>(); };
-  m.saqlashSorash = [](QWidget*, const QString&) { return std::optional<std::filesystem::path>(); };
-  m.sorovSorash = [](QWidget*) { return std::optional<QString>(); };
-  m.tarjimaMaqsadi = [] { return std::optional<std::string>(); };
   StudiyaVC page(std::move(m));
   page.resize(760, 620);
   page.show();

@@ -16,6 +16,7 @@
 
 #include "core/main_queue.h"
 #include "olchov.h"
+#include "studio_seams.h"
 #include "platform/qt/qt_main_queue.h"
 #include "studio/hujjat_ombori.h"
 #include "studio/kutubxona_yasash.h"
@@ -28,25 +29,6 @@ namespace {
 using namespace zarvo;
 
 constexpr int kLaterShows = 7;
-
-StudiyaMuhit fakeSeams(HujjatOmbori& store) {
-  StudiyaMuhit m;
-  m.ombor = &store;
-  m.modelTayyor = [] { return true; };
-  m.ishlayapti = [] { return false; };
-  m.diktovkaFaol = [] { return false; };
-  m.aiSozlangan = [] { return false; };
-  m.ishBoshla = [](const std::filesystem::path&, IshQollari) { return std::function<void()>([] {}); };
-  m.amalBajar = [](const Amal&, const std::string&, AmalIshi::MatnFn, AmalIshi::MatnFn, AmalIshi::XatoFn) {
-    return std::shared_ptr<AmalVazifasi>();
-  };
-  m.ogohlantir = [](QWidget*, const QString&, const QString&) {};
-  m.faylSorash = [](QWidget*) { return std::optional<std::filesystem::path>(); };
-  m.saqlashSorash = [](QWidget*, const QString&) { return std::optional<std::filesystem::path>(); };
-  m.sorovSorash = [](QWidget*) { return std::optional<QString>(); };
-  m.tarjimaMaqsadi = [] { return std::optional<std::string>(); };
-  return m;
-}
 
 // Counts the paints of a widget.
 class PaintCounter : public QObject {
@@ -84,7 +66,7 @@ void measure(int documents) {
   tick.start(5);
   runUntil([&] { return lastTick >= 0; });
 
-  StudiyaVC page(fakeSeams(store));
+  StudiyaVC page(bench::inertStudioSeams(store));
   page.resize(820, 640);
   auto* list = page.findChild<HujjatRoyxati*>();
   PaintCounter painted(list->viewport());

@@ -18,6 +18,7 @@
 
 #include "core/atomic_file.h"
 #include "olchov.h"
+#include "studio_seams.h"
 #include "platform/qt/qt_main_queue.h"
 #include "studio/hujjat_ombori.h"
 #include "support/temp_home.h"
@@ -73,24 +74,7 @@ int main(int argc, char** argv) {
   installQtMainQueue();
 
   HujjatOmbori store(home.path() / "hujjatlar", hujjatFayliniYoz, Clock::system());
-  StudiyaMuhit m;
-  m.ombor = &store;
-  m.modelTayyor = [] { return true; };
-  m.ishlayapti = [] { return false; };
-  m.diktovkaFaol = [] { return false; };
-  m.aiSozlangan = [] { return false; };
-  m.ishBoshla = [](const std::filesystem::path&, IshQollari) { return std::function<void()>([] {}); };
-  m.amalBajar = [](const Amal&, const std::string&, AmalIshi::MatnFn, AmalIshi::MatnFn, AmalIshi::XatoFn) {
-    return std::shared_ptr<AmalVazifasi>();
-  };
-  m.ogohlantir = [](QWidget*, const QString& s, const QString& t) {
-    std::printf("alert: %s: %s\n", s.toStdString().c_str(), t.toStdString().c_str());
-  };
-  m.faylSorash = [](QWidget*) { return std::optional<std::filesystem::path>(); };
-  m.saqlashSorash = [](QWidget*, const QString&) { return std::optional<std::filesystem::path>(); };
-  m.sorovSorash = [](QWidget*) { return std::optional<QString>(); };
-  m.tarjimaMaqsadi = [] { return std::optional<std::string>(); };
-  StudiyaVC page(std::move(m));
+  StudiyaVC page(bench::inertStudioSeams(store));
   page.resize(760, 620);
   page.show();
   auto* view = page.findChild<QTextEdit*>("matnView");
