@@ -276,9 +276,14 @@ TEST_F(KlaviaturaE2E, ModelDownloadSheetFromTheKeyboard) {
     test::tugmalarBos({XK_Return});
     ASSERT_TRUE(test::oynaniKut("Tarjima modeli"));
     // "Bekor qilish" while it connects or waits for the network, "Yopish" where this build cannot
-    // download.
+    // download, "Qayta urinish" once the test's refusing server has failed the attempt (which may
+    // come before the connecting state's button is seen).
     ASSERT_TRUE(test::waitFor(
-        [] { return oxirgiFokus() == "QPushButton «Bekor qilish»" || oxirgiFokus() == "QPushButton «Yopish»"; }, 10))
+        [] {
+          const std::string f = oxirgiFokus();
+          return f == "QPushButton «Bekor qilish»" || f == "QPushButton «Yopish»" || f == "QPushButton «Qayta urinish»";
+        },
+        10))
         << oxirgiFokus();
     if (escape) {
       EXPECT_TRUE(test::tinchRasm("Tarjima modeli", "klaviatura-tarjima-modeli.png"));
