@@ -31,16 +31,21 @@ void AppDelegate::finishTranscription(const std::string& text, const std::vector
   }
 
   std::weak_ptr<AppDelegate*> w = ozi_;
+  // Whether the history took the text; until it is known, it did not.
+  auto tarixda = std::make_shared<bool>(false);
   // The insertion holds the dictation busy until it ended: an update must not restart the process
   // while the user's clipboard still waits to come back.
   DiktovkaBand* b = &band();
-  auto tugadi = [w, b, matn](Inserter::Oqibat oqibat) {
+  auto tugadi = [w, b, matn, tarixda](Inserter::Oqibat oqibat) {
     b->kiritishTugadi();
     auto d = w.lock();
-    if (!d) return;
-    if (oqibat == Inserter::Oqibat::yuborilmadi) (*d)->clipboardgaQoldir(matn);
-    // The paste went out, but no window took the text: say so rather than pass for a success.
-    if (oqibat == Inserter::Oqibat::olinmadi) (*d)->overlay_.vaqtincha("⚠️ Matn hech qayerga kirmadi — tarixda bor", 4);
+    if (!d || oqibat == Inserter::Oqibat::kiritildi) return;
+    // The paste went out, but no window took the text: say so rather than pass for a success, and
+    // leave the text where the person can still reach it.
+    if (oqibat == Inserter::Oqibat::olinmadi && *tarixda)
+      (*d)->overlay_.vaqtincha("⚠️ Matn hech qayerga kirmadi — tarixda bor", 4);
+    else
+      (*d)->clipboardgaQoldir(matn);
   };
   band().kiritishBoshlandi();
   if (q_.insert(matn, tugadi)) {
@@ -50,7 +55,8 @@ void AppDelegate::finishTranscription(const std::string& text, const std::vector
     clipboardgaQoldir(matn);
   }
 
-  if (!tarixgaQosh(DiktovkaYozuvi(matn, dur, q_.soat->wall()))) VumraLog::write("tarixga yozib boʻlmadi");
+  *tarixda = tarixgaQosh(DiktovkaYozuvi(matn, dur, q_.soat->wall()));
+  if (!*tarixda) VumraLog::write("tarixga yozib boʻlmadi");
   NotificationCenter::shared().post(diktovkaTarixYangilandi);
   scheduleIdleUnload();
 

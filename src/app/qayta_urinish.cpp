@@ -19,6 +19,7 @@ struct AppDelegate::QaytaYurish {
   bool qolda = false;
   std::vector<std::filesystem::path> navbat;
   std::vector<std::string> natijalar;
+  std::size_t tarixda = 0;  // of natijalar, those the history took
   std::optional<std::string> xato;
 };
 
@@ -84,7 +85,8 @@ void AppDelegate::faylniOgir(std::shared_ptr<QaytaYurish> yurish, std::size_t i)
             if (!matn.empty()) {
               const double sana = SaqlanmaganOvoz::sana(fayl.filename().string()).value_or(a.q_.soat->wall());
               saqlandi = a.tarixgaQosh(DiktovkaYozuvi(matn, davomiylik, sana));
-              if (!saqlandi) VumraLog::write("tarixga yozib boʻlmadi — ovoz fayli saqlanib qoldi: " +
+              if (saqlandi) ++yurish->tarixda;
+              else VumraLog::write("tarixga yozib boʻlmadi — ovoz fayli saqlanib qoldi: " +
                                              fayl.filename().string());
               yurish->natijalar.push_back(matn);
             }
@@ -109,6 +111,7 @@ void AppDelegate::yurishniTugat(const std::shared_ptr<QaytaYurish>& yurish) {
   qaytaIshlanyapti_ = false;
   scheduleIdleUnload();
   const std::size_t n = yurish->natijalar.size();
+  const std::size_t tarixda = yurish->tarixda;
   if (n) NotificationCenter::shared().post(diktovkaTarixYangilandi);
   VumraLog::write("saqlangan ovoz: " + std::to_string(n) + " ta matnga oʻgirildi" +
                   (yurish->xato ? ", xato: " + *yurish->xato : std::string()));
@@ -118,14 +121,17 @@ void AppDelegate::yurishniTugat(const std::shared_ptr<QaytaYurish>& yurish) {
       std::string hammasi;
       for (std::size_t k = 0; k < n; ++k) hammasi += (k ? "\n\n" : "") + yurish->natijalar[k];
       q_.clipboardgaYoz(hammasi);
-      overlay_.vaqtincha("✓ " + std::to_string(n) + " ta ovoz matnga oʻgirildi — clipboard'da (Ctrl+V) va tarixda", 5);
+      // A text the history did not take is on the clipboard alone (its recording stays).
+      overlay_.vaqtincha("✓ " + std::to_string(n) + " ta ovoz matnga oʻgirildi — clipboard'da (Ctrl+V)" +
+                             (tarixda == n ? " va tarixda" : ""),
+                         5);
     } else if (yurish->xato) {
       overlay_.vaqtincha("⚠️ " + *yurish->xato + " — ovoz saqlanib qoldi", 4);
     } else {
       overlay_.vaqtincha("Saqlangan ovozda nutq topilmadi", 3);
     }
-  } else if (n) {
-    overlay_.vaqtincha("✓ Saqlangan " + std::to_string(n) + " ta ovoz matnga oʻgirildi — Zarvo oynasida", 4);
+  } else if (tarixda) {
+    overlay_.vaqtincha("✓ Saqlangan " + std::to_string(tarixda) + " ta ovoz matnga oʻgirildi — Zarvo oynasida", 4);
   }
 }
 

@@ -132,6 +132,16 @@ class AppDelegateTest : public ::testing::Test {
     return k;
   }
 
+  // Rebuilds the delegate over a history that cannot be written: its folder is a plain file.
+  void tarixYozilmasin() {
+    std::ofstream(papka.path() / "buzuq") << "x";
+    buzuqTarix = std::make_unique<DiktovkaTarixi>(papka.path() / "buzuq" / "tarix.json");
+    d.reset();
+    q = qismlar(*buzuqTarix);
+    mik = static_cast<FakeMikrofon*>(q.mikrofon.get());
+    d = std::make_unique<AppDelegate>(std::move(q), BuyruqQatori{});
+  }
+
   std::string log() const { return test::logMatni(); }
   // Starts a recording that the microphone accepts.
   void yozishBoshla() {
@@ -153,6 +163,7 @@ class AppDelegateTest : public ::testing::Test {
   Bandlik bandlik{soat};
   DiktovkaBand& band = bandlik.diktovka;
   DiktovkaTarixi tarix{papka.path() / "tarix.json"};
+  std::unique_ptr<DiktovkaTarixi> buzuqTarix;
   std::shared_ptr<FakeDvigatel> dv = std::make_shared<FakeDvigatel>();
   test::SahtaRejalar taymerlar{soat};
   ManualClock overlaySoati;
@@ -440,6 +451,24 @@ TEST_F(AppDelegateTest, AnInsertionThatWentNowhereIsSaid) {
   EXPECT_EQ(tarix.oqi().size(), 1u);
 }
 
+// A text the history could not take and no window took ends on the clipboard, and the overlay
+// says the clipboard, not the history; the same when the outcome arrives before the history's
+// answer is known.
+TEST_F(AppDelegateTest, ATextNeitherStoredNorTakenGoesToTheClipboard) {
+  tarixYozilmasin();
+  insertKutsin = true;
+  yozishBoshla();
+  toxtat(2, ovoz(2));
+  dv->javob("salom");
+  EXPECT_NE(log().find("tarixga yozib boʻlmadi"), std::string::npos);
+  EXPECT_TRUE(clipboard.empty());
+  insertTugadi(Inserter::Oqibat::olinmadi);
+  EXPECT_EQ(clipboard, "salom");
+  EXPECT_EQ(oxirgiXabar(), std::make_pair(std::string("Matn clipboard'da — Ctrl+V bosing"), 4.0));
+  for (const auto& [matn, soniya] : xabarlar) EXPECT_EQ(matn.find("tarixda"), std::string::npos) << matn;
+  EXPECT_FALSE(band.faol());
+}
+
 TEST_F(AppDelegateTest, TextResultHidesOnlyItsOwnRecognitionText) {
   yozishBoshla();
   toxtat(2, ovoz(2));
@@ -585,15 +614,18 @@ TEST_F(QaytaUrinishTest, AutomaticRunStopsWhenADictationStarts) {
 }
 
 TEST_F(QaytaUrinishTest, FileStaysWhenItsTextCannotBeStored) {
-  // A history whose folder is a plain file cannot be written.
-  std::ofstream(papka.path() / "buzuq") << "x";
-  DiktovkaTarixi buzuq(papka.path() / "buzuq" / "tarix.json");
-  AppDelegate boshqa(qismlar(buzuq), BuyruqQatori{});
+  tarixYozilmasin();
   const auto f = saqla(1'700'000'000.0);
-  boshqa.qaytaUrinBosildi();
+  // An automatic run that stored nothing does not send the person to the window.
+  d->avtoQaytaUrin();
+  javoblar({"muhim matn"});
+  EXPECT_EQ(qolgan(), std::vector<std::filesystem::path>{f});
+  EXPECT_TRUE(xabarlar.empty());
+  d->qaytaUrinBosildi();
   javoblar({"muhim matn"});
   EXPECT_EQ(qolgan(), std::vector<std::filesystem::path>{f});
   EXPECT_EQ(clipboard, "muhim matn");
+  EXPECT_EQ(oxirgiXabar(), std::make_pair(std::string("✓ 1 ta ovoz matnga oʻgirildi — clipboard'da (Ctrl+V)"), 5.0));
   EXPECT_NE(log().find("tarixga yozib boʻlmadi"), std::string::npos);
   EXPECT_TRUE(royxatga.empty());
 }
