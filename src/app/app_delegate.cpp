@@ -68,18 +68,26 @@ std::string AppDelegate::ishgaTushishQatori() const {
   return s;
 }
 
-void AppDelegate::trayniOch() {
-  StatusMenyu::Amallar amallar;
-  amallar.toggle = bilan(&AppDelegate::toggle);
-  amallar.qaytaUrin = bilan(&AppDelegate::qaytaUrinBosildi);
-  amallar.oynaniOch = bilan(&AppDelegate::oynaniOch);
-  amallar.qaytaHolati = [w = std::weak_ptr<AppDelegate*>(ozi_)] {
+StatusMenyu::Amallar AppDelegate::amallar() const {
+  StatusMenyu::Amallar a;
+  a.toggle = bilan(&AppDelegate::toggle);
+  a.qaytaUrin = bilan(&AppDelegate::qaytaUrinBosildi);
+  a.oynaniOch = bilan(&AppDelegate::oynaniOch);
+  a.qaytaHolati = [w = std::weak_ptr<AppDelegate*>(ozi_)] {
     auto d = w.lock();
     return d ? (*d)->qaytaItemHolati() : std::pair<bool, std::string>{false, ""};
   };
-  statusItem_ = q_.tray(std::move(amallar));
+  a.diktovkaNomi = [w = std::weak_ptr<AppDelegate*>(ozi_)] {
+    auto d = w.lock();
+    return d ? "Diktovka  (" + (*d)->hkConfig_.displayString() + ")" : std::string("Diktovka");
+  };
+  return a;
+}
+
+void AppDelegate::trayniOch() {
+  statusItem_ = q_.tray(amallar());
   if (statusItem_) {
-    dictateTitle();
+    trayniYangila();
   } else {
     VumraLog::write("tizim tray'i yoʻq — asosiy oyna koʻrsatildi");
     q_.oyna.korsatYozish();
@@ -91,15 +99,15 @@ void AppDelegate::hotkeyniOch() {
   if (!hotkey_->install()) overlay_.vaqtincha(HotKey::bandXabari(hkConfig_), 6);
 }
 
-void AppDelegate::dictateTitle() {
-  if (statusItem_) statusItem_->setDiktovkaTitle("Diktovka  (" + hkConfig_.displayString() + ")");
+void AppDelegate::trayniYangila() {
+  if (statusItem_) statusItem_->yangila();
 }
 
 bool AppDelegate::hotkeySaqlandi(const HotKeyConfig& c) {
   if (!hotkey_->apply(c)) return false;
   hkConfig_ = c;
   HotKeyStore::save(c, *q_.sozlamalar);
-  dictateTitle();
+  trayniYangila();
   return true;
 }
 

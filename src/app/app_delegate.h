@@ -65,7 +65,9 @@ class AppDelegate {
   // The model download finished: onboarding, then an automatic kept-audio retry.
   void modelTayyor();
 
-  // Status-menu actions.
+  // The status menu's actions, which the main window's menu bar offers too; they do nothing once
+  // the delegate is gone.
+  StatusMenyu::Amallar amallar() const;
   void toggle();
   void qaytaUrinBosildi();
   void oynaniOch();
@@ -103,7 +105,8 @@ class AppDelegate {
   void saqlanganlarniOgir(bool qolda);
   void faylniOgir(std::shared_ptr<QaytaYurish> yurish, std::size_t i);
   void yurishniTugat(const std::shared_ptr<QaytaYurish>& yurish);
-  void dictateTitle();
+  // The tray's menu asks its titles again (the shortcut, the kept-audio count).
+  void trayniYangila();
 
   DiktovkaBand& band() const;
   bool studiyaIshlayapti() const;

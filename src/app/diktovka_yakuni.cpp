@@ -95,7 +95,7 @@ void AppDelegate::ovozniSaqla(std::vector<float> samples, const std::string& sab
         auto d = w.lock();
         if (d && (*d)->overlay_.avlod() == g) (*d)->overlay_.vaqtincha(qaytaYoliXabari, 4);
       });
-      if (a.statusItem_) a.statusItem_->qaytaYangila();
+      a.trayniYangila();
     });
   });
 }

@@ -92,6 +92,18 @@ void Menyu::qur(QMenuBar& bar, const MenyuAmallari& amallar) {
   QMenu* fayl = bar.addMenu("&Fayl");
   band(fayl, "&Ochish…", QKeySequence(Qt::CTRL | Qt::Key_O), amallar.faylOch);
   fayl->addSeparator();
+  const StatusMenyu::Amallar& d = amallar.diktovka;
+  QAction* diktovka = band(fayl, "&Diktovka", {}, d.toggle);
+  QAction* qayta = band(fayl, "&Saqlangan ovozni matnga oʻgirish", {}, d.qaytaUrin);
+  qayta->setEnabled(false);
+  QObject::connect(fayl, &QMenu::aboutToShow, fayl, [diktovka, qayta, d] {
+    if (d.diktovkaNomi) diktovka->setText("&" + QString::fromStdString(d.diktovkaNomi()));
+    if (!d.qaytaHolati) return;
+    auto [bor, nom] = d.qaytaHolati();
+    qayta->setText("&" + QString::fromStdString(nom));
+    qayta->setEnabled(bor);
+  });
+  fayl->addSeparator();
   band(fayl, "Oynani &yopish", QKeySequence(Qt::CTRL | Qt::Key_W), [oyna] {
     if (QWidget* w = oyna()) w->close();
   });

@@ -2,15 +2,21 @@
 // "Fayl", "Tahrir", "Koʻrinish", "Oyna".
 //
 // Six items reach the main-window controller through MenyuAmallari (about, settings, open a file,
-// and one item per section, which passes its tag). The editing items act on the focused text field of the
+// and one item per section, which passes its tag). "Fayl" also holds the tray's items over the same
+// actions (StatusMenyu::Amallar), so that a desktop without a tray reaches them: the dictation item
+// and the kept-audio retry, whose titles are asked again each time "Fayl" opens and which is enabled
+// only while there is something to retry; the tray's "Oynani ochish" is "Koʻrinish"'s first item and
+// its "Chiqish" is "Zarvodan chiqish". The editing items act on the focused text field of the
 // application (line edits and text editors) and do nothing elsewhere; the window items act on the
-// active window. Titles are fixed; each menu and item has a mnemonic (Alt+letter on the bar, the
-// letter in an open menu), and F10 opens the first menu. Main thread only; build once per menu bar.
+// active window. Each menu and item has a mnemonic (Alt+letter on the bar, the letter in an open
+// menu), and F10 opens the first menu. Main thread only; build once per menu bar.
 #pragma once
 
 #include <QString>
 #include <functional>
 #include <vector>
+
+#include "app/status_menyu.h"
 
 class QMenuBar;
 class QWidget;
@@ -29,6 +35,8 @@ struct MenyuAmallari {
   std::function<void(int tag)> bolim;
   // The about box, over the given window (none when no window of ours is active).
   std::function<void(QWidget* ustida)> haqida;
+  // The tray's actions; an empty one leaves its item doing nothing.
+  StatusMenyu::Amallar diktovka;
 };
 
 namespace Menyu {

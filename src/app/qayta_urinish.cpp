@@ -115,7 +115,7 @@ void AppDelegate::yurishniTugat(const std::shared_ptr<QaytaYurish>& yurish) {
   if (n) NotificationCenter::shared().post(diktovkaTarixYangilandi);
   VumraLog::write("saqlangan ovoz: " + std::to_string(n) + " ta matnga oʻgirildi" +
                   (yurish->xato ? ", xato: " + *yurish->xato : std::string()));
-  if (statusItem_) statusItem_->qaytaYangila();
+  trayniYangila();
   if (yurish->qolda) {
     if (n) {
       std::string hammasi;

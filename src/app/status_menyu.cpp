@@ -28,7 +28,7 @@ StatusMenyu::StatusMenyu(Amallar amallar) : i_(std::make_unique<Ichki>()) {
   p->menyu.addSeparator();
   QAction* chiqish = p->menyu.addAction("Chiqish", ilovadanChiq);
   chiqish->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-  QObject::connect(&p->menyu, &QMenu::aboutToShow, [this] { qaytaYangila(); });
+  QObject::connect(&p->menyu, &QMenu::aboutToShow, [this] { yangila(); });
   p->belgi.setIcon(QApplication::windowIcon());
   p->belgi.setToolTip("Zarvo");
   p->belgi.setContextMenu(&p->menyu);
@@ -45,9 +45,8 @@ std::unique_ptr<StatusMenyu> StatusMenyu::yarat(Amallar amallar) {
   return std::make_unique<StatusMenyu>(std::move(amallar));
 }
 
-void StatusMenyu::setDiktovkaTitle(const std::string& title) { i_->diktovka->setText(QString::fromStdString(title)); }
-
-void StatusMenyu::qaytaYangila() {
+void StatusMenyu::yangila() {
+  i_->diktovka->setText(QString::fromStdString(i_->amallar.diktovkaNomi()));
   auto [korinadi, nom] = i_->amallar.qaytaHolati();
   i_->qayta->setText(QString::fromStdString(nom));
   i_->qayta->setVisible(korinadi);

@@ -299,7 +299,7 @@ int Ilova::ishla() {
   // writes now.
   hujjatlar_.sweepLeftovers();
   delegate_ = std::make_unique<AppDelegate>(std::move(q), qator_);
-  oyna_.onDiktovka = [this] { delegate_->toggle(); };
+  oyna_.diktovkaAmallari = delegate_->amallar();
   oyna_.onHotkeySaqlandi = [this](const HotKeyConfig& c) { return delegate_->hotkeySaqlandi(c); };
   nusxa_.tingla([this](NusxaSorovi s) { delegate_->nusxaSorovi(s); });
   // The start-up sequence, on the first turn of the event loop (the tray icon needs it).

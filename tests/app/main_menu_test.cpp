@@ -55,7 +55,7 @@ TEST(Menyu, BandlarVaTugmalar) {
   // "&" marks each mnemonic: one letter per menu and per item, none twice in a menu.
   const std::vector<std::string> kerak = {
       "&Zarvo: Zarvo &haqida — &Sozlamalar…[Ctrl+,] — Zarvodan &chiqish[Ctrl+Q]",
-      "&Fayl: &Ochish…[Ctrl+O] — Oynani &yopish[Ctrl+W]",
+      "&Fayl: &Ochish…[Ctrl+O] — &Diktovka &Saqlangan ovozni matnga oʻgirish — Oynani &yopish[Ctrl+W]",
       "&Tahrir: &Orqaga qaytarish[Ctrl+Z] &Qaytarish[Ctrl+Shift+Z] — &Kesish[Ctrl+X] &Nusxa olish[Ctrl+C] "
       "Qoʻ&yish[Ctrl+V] &Uslubsiz qoʻyish[Ctrl+Alt+Shift+V] Oʻ&chirish — &Hammasini tanlash[Ctrl+A]",
       "&Koʻrinish: &Yozish[Ctrl+1] &Audio[Ctrl+2] &Tarjima[Ctrl+3]",
@@ -112,6 +112,45 @@ TEST(Menyu, KlaviaturadanOchiladi) {
   ASSERT_TRUE(ochiqMenyu());
   QTest::keyClick(ochiqMenyu(), Qt::Key_S);
   EXPECT_EQ(c.sozlamalar, 1);
+}
+
+// The tray's items, by keyboard from "Fayl": their titles are asked as the menu opens, and the
+// retry is enabled only while there is something to retry.
+TEST(Menyu, TraydagiBandlarFaylMenyusida) {
+  Chaqiruvlar c;
+  MenyuAmallari a = amallar(c);
+  int toggle = 0, qayta = 0;
+  std::size_t kutilgan = 0;
+  a.diktovka.toggle = [&] { ++toggle; };
+  a.diktovka.qaytaUrin = [&] { ++qayta; };
+  a.diktovka.qaytaHolati = [&] {
+    return std::pair{kutilgan != 0, "Saqlangan ovozni matnga oʻgirish (" + std::to_string(kutilgan) + ")"};
+  };
+  a.diktovka.diktovkaNomi = [] { return std::string("Diktovka  (Ctrl+Alt+D)"); };
+  QMainWindow oyna;
+  Menyu::qur(*oyna.menuBar(), a);
+  oyna.setCentralWidget(new QLineEdit(&oyna));
+  oyna.show();
+  oyna.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&oyna));
+  auto ochiqMenyu = [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); };
+
+  for (std::size_t n : {std::size_t(0), std::size_t(2)}) {
+    kutilgan = n;
+    QTest::keyClick(&oyna, Qt::Key_F, Qt::AltModifier);
+    ASSERT_TRUE(ochiqMenyu());
+    QAction* band = topil(*oyna.menuBar(), QString::fromStdString(a.diktovka.qaytaHolati().second));
+    ASSERT_NE(band, nullptr) << n;
+    EXPECT_EQ(band->isEnabled(), n != 0);
+    EXPECT_NE(topil(*oyna.menuBar(), "Diktovka  (Ctrl+Alt+D)"), nullptr);
+    QTest::keyClick(ochiqMenyu(), Qt::Key_S);
+    if (ochiqMenyu()) QTest::keyClick(ochiqMenyu(), Qt::Key_Escape);
+    EXPECT_EQ(qayta, n != 0 ? 1 : 0) << n;
+  }
+  QTest::keyClick(&oyna, Qt::Key_F, Qt::AltModifier);
+  ASSERT_TRUE(ochiqMenyu());
+  QTest::keyClick(ochiqMenyu(), Qt::Key_D);
+  EXPECT_EQ(toggle, 1);
 }
 
 TEST(Menyu, TahrirFokusdagiMaydonda) {

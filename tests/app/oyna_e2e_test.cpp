@@ -1,15 +1,17 @@
 // The main window of the built application under the test X server: it opens on the dictation
 // section, switches sections from the menu keys, opens the settings sheet with the keyboard focus
-// and the donation window from it, tells when only the tray is left, and the hot key still
-// dictates while it is open. Screenshots of each state go to <build>/artefacts.
+// and the donation window from it, tells when only the tray is left, the hot key still dictates
+// while it is open, and the tray's retry of kept audio is in its menu bar. Screenshots of each state go to <build>/artefacts.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <set>
 
 #include "app/diktovka_tarixi.h"
 #include "app/ilova_jarayoni.h"
+#include "app/saqlanmagan_ovoz.h"
 #include "core/atomic_file.h"
 #include "core/yollar.h"
 #include "platform/x11/x11_test_clients.h"
@@ -124,6 +126,31 @@ TEST_F(OynaE2E, TheHotKeyDictatesWithTheWindowOpen) {
       << test::logMatni();
   EXPECT_EQ(DiktovkaTarixi(Yollar::diktovkaTarixi()).oqi().at(0).matn, "Salom, dunyo");
   EXPECT_TRUE(test::oynaniTop("Zarvo"));
+}
+
+// With no tray, the kept audio of a failed dictation is retried from the menu bar, by keyboard
+// alone: F10, across to "Fayl", down to the retry item.
+TEST(OynaSaqlanganOvozE2E, TheRetryIsInTheMenuBarWithoutATray) {
+  ASSERT_TRUE(std::getenv("DISPLAY")) << "DISPLAY is not set: run scripts/test";
+  test::IlovaMuhiti muhit;
+  std::vector<float> ovoz(16000);
+  for (std::size_t i = 0; i < ovoz.size(); ++i) ovoz[i] = 0.3f * float(std::sin(double(i) * 0.1));
+  ASSERT_TRUE(SaqlanmaganOvoz::saqla(ovoz, Yollar::saqlanmagan(), Clock::system().wall()));
+  test::IlovaJarayoni ilova(ZARVO_SINOV_ILOVASI, {"--autostart"});
+  ASSERT_TRUE(test::logdaKut("saqlanmagan ovoz: 1")) << test::logMatni();
+  ASSERT_TRUE(test::logdaKut("tizim tray'i yoʻq")) << test::logMatni();
+  ASSERT_TRUE(test::oynaniKut("Zarvo"));
+  ASSERT_TRUE(test::fokusda("Zarvo"));
+  // "Fayl": "Ochish…", a separator, "Diktovka", then the retry.
+  test::tugmalarBos({XK_F10});
+  test::tugmalarBos({XK_Right});
+  test::tugmalarBos({XK_Down});
+  test::tugmalarBos({XK_Down});
+  test::tugmalarBos({XK_Return});
+  ASSERT_TRUE(test::logdaKut("saqlangan ovoz: 1 ta qayta urinish (qoʻlda)")) << test::logMatni();
+  ASSERT_TRUE(test::logdaKut("saqlangan ovoz: 1 ta matnga oʻgirildi")) << test::logMatni();
+  EXPECT_TRUE(test::waitFor([] { return SaqlanmaganOvoz::royxat(Yollar::saqlanmagan()).empty(); }, 10));
+  EXPECT_EQ(DiktovkaTarixi(Yollar::diktovkaTarixi()).oqi().at(0).matn, "Salom, dunyo");
 }
 
 }  // namespace

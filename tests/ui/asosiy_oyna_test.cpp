@@ -122,7 +122,7 @@ TEST(AsosiyOyna, WithoutAWindowComingForwardOpensDictation) {
 TEST(AsosiyOyna, HandOversReachTheirSections) {
   Sinov s;
   int bosildi = 0;
-  s.o.onDiktovka = [&] { ++bosildi; };
+  s.o.diktovkaAmallari.toggle = [&] { ++bosildi; };
   s.o.studiyagaFayl("/tmp/maruza 1.mp3");
   EXPECT_EQ(s.o.joriyBolim(), Bolim::audio);
   s.o.studiya()->onTarjima("Salom", Til::en);

@@ -253,6 +253,7 @@ void AsosiyOyna::qur() {
   amallar.sozlamalar = [this] { menyuSozlamalar(); };
   amallar.faylOch = [this] { menyuFaylOch(); };
   amallar.bolim = [this](int tag) { menyuBolim(tag); };
+  amallar.diktovka = diktovkaAmallari;
   for (Bolim b : Bolimlar::allCases())
     amallar.bolimlar.push_back({QString::fromStdString(Bolimlar::nom(b)), static_cast<int>(b)});
   Menyu::qur(*oyna_->menuBar(), amallar);
@@ -303,7 +304,7 @@ void AsosiyOyna::tabniKorsat(Bolim b) {
         yozishVC_ = q_.bolimlar.diktovka(konteyner_);
         yozishVC_->hotkeyMatniniOrnat(hotkeyMatni_);
         yozishVC_->onDiktovka = [this] {
-          if (onDiktovka) onDiktovka();
+          if (diktovkaAmallari.toggle) diktovkaAmallari.toggle();
         };
       }
       if (konteyner_) konteyner_->korsat(yozishVC_);

@@ -9,8 +9,8 @@
 // its first opening and reused. A shown window is a normal top-level window with a taskbar entry;
 // coming forward means show, raise and activate (a window manager may still decline the focus).
 //
-// The entry gives the parts at construction and fills the two callbacks once, before the first
-// window call. Main thread only.
+// The entry gives the parts at construction and fills the callbacks once, before the first window
+// call. Main thread only.
 #pragma once
 
 #include <QPointer>
@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/hot_key_config.h"
+#include "app/status_menyu.h"
 #include "update/banner_xabar.h"
 #include "core/defaults.h"
 #include "core/taymer.h"
@@ -69,8 +70,9 @@ class AsosiyOyna {
   // Whether a window with a title bar of this application is shown (not popups, tooltips, tools).
   static bool titliOynaKorinadi();
 
-  // The user asks the dictation section to start or stop a dictation.
-  std::function<void()> onDiktovka;
+  // The dictation's actions: the section's card starts or stops a dictation (toggle), and the menu
+  // bar offers all of them, as the tray does.
+  StatusMenyu::Amallar diktovkaAmallari;
   // A new hot key chosen in the settings; true when it is registered (and stored).
   std::function<bool(const HotKeyConfig&)> onHotkeySaqlandi;
 
