@@ -27,7 +27,7 @@ struct Chaqiruvlar {
 
 MenyuAmallari amallar(Chaqiruvlar& c) {
   return {[&c] { ++c.sozlamalar; }, [&c] { ++c.faylOch; }, {{"Yozish", 0}, {"Audio", 1}, {"Tarjima", 2}},
-          [&c](int tag) { c.bolimlar.push_back(tag); }, [&c](QWidget* ustida) { c.haqida.push_back(ustida); }};
+          [&c](int tag) { c.bolimlar.push_back(tag); }, [&c](QWidget* ustida) { c.haqida.push_back(ustida); }, {}};
 }
 
 // An item by its shown text (without the mnemonic's marker).
