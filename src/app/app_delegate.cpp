@@ -1,37 +1,39 @@
-// AppDelegate: construction, the tray and the shortcut, the start line, onboarding, files opened
-// with the application and requests of newer copies.
+// AppDelegate: construction, the tray and the menus' actions, the shortcut, the start line,
+// onboarding, files opened with the application and requests of newer copies.
 #include "app/app_delegate.h"
 
-#include "app/diktovka_tarixi.h"
-#include "app/saqlanmagan_ovoz.h"
 #include "app/statistika.h"
-#include "app/status_menyu.h"
 #include "build_info.h"
 #include "core/bos_joylar.h"
 #include "core/defaults.h"
 #include "core/tizim.h"
 #include "core/vumra_log.h"
-#include "engine/bandlik.h"
 #include "model/model_store.h"
-#include "studio/transkripsiya_ishi.h"
 
 namespace zarvo {
 namespace {
 
 constexpr const char* kDidOnboard = "didOnboard";
 
-DiktovkaQismlari& toliq(DiktovkaQismlari& q) {
-  bosJoySiz("DiktovkaQismlari", q.bosJoylar());
+AppDelegate::Qismlar& toliq(AppDelegate::Qismlar& q) {
+  bosJoySiz("AppDelegate::Qismlar", q.bosJoylar());
   return q;
 }
 
 }  // namespace
 
-AppDelegate::AppDelegate(DiktovkaQismlari qismlar, BuyruqQatori qator)
-    : q_(std::move(toliq(qismlar))), qator_(std::move(qator)), overlay_(*q_.overlay),
-      hkConfig_(HotKeyStore::load(*q_.sozlamalar)) {
+std::vector<std::string> AppDelegate::Qismlar::bosJoylar() const {
+  return emptySeams(*this, seam("tray", tray), seam("hotkey", hotkey), optionalMember(login),
+                    seam("sozlamalar", sozlamalar), seam("overlay", overlay), seam("korsatYozish", korsatYozish),
+                    seam("oldingaChiqar", oldingaChiqar), seam("studiyagaFayl", studiyagaFayl),
+                    seam("hotkeyniOrnat", hotkeyniOrnat), seam("modelTayyormi", modelTayyormi),
+                    seam("modelYuklashKorsat", modelYuklashKorsat), seam("arxitektura", arxitektura));
+}
+
+AppDelegate::AppDelegate(DiktovkaDavri& davr, Qismlar qismlar, BuyruqQatori qator)
+    : davr_(davr), q_(std::move(toliq(qismlar))), qator_(std::move(qator)), hkConfig_(HotKeyStore::load(*q_.sozlamalar)) {
   hotkey_ = q_.hotkey(bilan(&AppDelegate::toggle));
-  studiyaKuzatuvi_ = NotificationCenter::shared().observe(studiyaIshTugadi, bilan(&AppDelegate::scheduleIdleUnload));
+  davr_.onSaqlanganOzgardi = bilan(&AppDelegate::trayniYangila);
 }
 
 AppDelegate::~AppDelegate() = default;
@@ -42,36 +44,23 @@ std::function<void()> AppDelegate::bilan(void (AppDelegate::*amal)()) const {
   };
 }
 
-DiktovkaBand& AppDelegate::band() const { return q_.band->diktovka; }
-
-bool AppDelegate::studiyaIshlayapti() const { return q_.band->studiya.ishlayapti(); }
-
-bool AppDelegate::tarixgaQosh(const DiktovkaYozuvi& yozuv) {
-  if (!q_.tarix->qoshish(yozuv)) return false;
-  q_.oyna.tarixgaQoshildi(yozuv);
-  return true;
-}
-
-std::filesystem::path AppDelegate::saqlanmaganPapka() const { return q_.saqlanmaganPapka; }
-
 std::string AppDelegate::ishgaTushishQatori() const {
   const std::string v = *build::kVersion ? build::kVersion : "?";
   const std::string b = *build::kBuildNumber ? build::kBuildNumber : "?";
   std::string model = "yoʻq";
   if (auto yol = ModelStore::existingPath())
     model = *yol + " (" + std::to_string(ModelTanlov::faylHajmi(*yol).value_or(0)) + " bayt)";
-  std::string s = "ishga tushdi: Zarvo " + v + " (" + b + ") " + std::string(Tizim::arxitektura()) + ", " + Tizim::osMatni() +
+  std::string s = "ishga tushdi: Zarvo " + v + " (" + b + ") " + q_.arxitektura + ", " + Tizim::osMatni() +
                   ", model: " + model + ", GPU: " + Statistika::sttBackend + ", " +
                   (qator_.autostart ? "login" : "qoʻlda");
-  if (std::size_t n = SaqlanmaganOvoz::royxat(saqlanmaganPapka()).size())
-    s += ", saqlanmagan ovoz: " + std::to_string(n);
+  if (std::size_t n = davr_.saqlanganSoni()) s += ", saqlanmagan ovoz: " + std::to_string(n);
   return s;
 }
 
 StatusMenyu::Amallar AppDelegate::amallar() const {
   StatusMenyu::Amallar a;
   a.toggle = bilan(&AppDelegate::toggle);
-  a.qaytaUrin = bilan(&AppDelegate::qaytaUrinBosildi);
+  a.qaytaUrin = bilan(&AppDelegate::qaytaUrin);
   a.oynaniOch = bilan(&AppDelegate::oynaniOch);
   a.qaytaHolati = [w = std::weak_ptr<AppDelegate*>(ozi_)] {
     auto d = w.lock();
@@ -84,23 +73,34 @@ StatusMenyu::Amallar AppDelegate::amallar() const {
   return a;
 }
 
+void AppDelegate::toggle() { davr_.toggle(); }
+
+void AppDelegate::qaytaUrin() { davr_.qaytaUrinBosildi(); }
+
+void AppDelegate::oynaniOch() { q_.korsatYozish(); }
+
+std::pair<bool, std::string> AppDelegate::qaytaItemHolati() const {
+  const std::size_t n = davr_.saqlanganSoni();
+  return {n != 0, "Saqlangan ovozni matnga oʻgirish (" + std::to_string(n) + ")"};
+}
+
 void AppDelegate::trayniOch() {
   statusItem_ = q_.tray(amallar());
   if (statusItem_) {
     trayniYangila();
   } else {
     VumraLog::write("tizim tray'i yoʻq — asosiy oyna koʻrsatildi");
-    q_.oyna.korsatYozish();
+    q_.korsatYozish();
   }
-}
-
-void AppDelegate::hotkeyniOch() {
-  q_.oyna.hotkeyniOrnat(hkConfig_);
-  if (!hotkey_->install()) overlay_.vaqtincha(HotKey::bandXabari(hkConfig_), 6);
 }
 
 void AppDelegate::trayniYangila() {
   if (statusItem_) statusItem_->yangila();
+}
+
+void AppDelegate::hotkeyniOch() {
+  q_.hotkeyniOrnat(hkConfig_);
+  if (!hotkey_->install()) q_.overlay->vaqtincha(HotKey::bandXabari(hkConfig_), 6);
 }
 
 bool AppDelegate::hotkeySaqlandi(const HotKeyConfig& c) {
@@ -117,25 +117,21 @@ void AppDelegate::startOnboardingIfNeeded() {
     d.setBool(kDidOnboard, true);
     if (q_.login) q_.login->set(true);
     else VumraLog::write("login item: yigʻish papkasidagi nusxa — roʻyxatga olinmadi");
-    q_.oyna.korsatYozish();
+    q_.korsatYozish();
     return;
   }
   // X11 has no permission prompt: synthetic input works whenever the display has XTEST.
-  if (!qator_.autostart && q_.oyna.oldingaChiqar) q_.oyna.oldingaChiqar();
+  if (!qator_.autostart) q_.oldingaChiqar();
 }
 
 void AppDelegate::modelTayyor() {
   startOnboardingIfNeeded();
-  avtoQaytaUrin();
-}
-
-void AppDelegate::oynaniOch() {
-  q_.oyna.korsatYozish();
+  davr_.avtoQaytaUrin();
 }
 
 void AppDelegate::nusxaSorovi(const NusxaSorovi& sorov) {
   if (sorov.fayllar.empty()) {
-    q_.oyna.oldingaChiqar();
+    q_.oldingaChiqar();
   } else {
     fayllarniOch(sorov.fayllar);
   }
@@ -147,7 +143,7 @@ void AppDelegate::fayllarniOch(const std::vector<std::string>& fayllar) {
     return;
   }
   if (fayllar.empty()) return;
-  q_.oyna.studiyagaFayl(fayllar.front());
+  q_.studiyagaFayl(fayllar.front());
   if (fayllar.size() > 1)
     VumraLog::write("studiya: " + std::to_string(fayllar.size()) + " fayl tashlandi, birinchisi olindi");
 }

@@ -1,14 +1,18 @@
-// The dictation cycle of AppDelegate: toggle with its repeat filter and opening guard, the start
-// with its refusals, the microphone's answer, the recording limit, the stop with its silence test
-// and the hand-over to the speech engine.
+// The dictation cycle's making and its recording: toggle with its repeat filter and opening guard,
+// the start with its refusals, the microphone's answer, the recording limit, the stop with its
+// silence test and the hand-over to the speech engine.
 #include <cmath>
 #include <cstdio>
 #include <sstream>
 
-#include "app/app_delegate.h"
-#include "engine/bandlik.h"
+#include "app/diktovka_davri.h"
+#include "app/diktovka_tarixi.h"
+#include "app/hot_key_config.h"
 #include "audio/namuna.h"
+#include "core/bos_joylar.h"
 #include "core/vumra_log.h"
+#include "engine/bandlik.h"
+#include "studio/transkripsiya_ishi.h"
 
 namespace zarvo {
 namespace {
@@ -34,9 +38,32 @@ std::string floatMatni(float f) {
   return s;
 }
 
+DiktovkaQismlari& toliq(DiktovkaQismlari& q) {
+  bosJoySiz("DiktovkaQismlari", q.bosJoylar());
+  return q;
+}
+
 }  // namespace
 
-void AppDelegate::toggle() {
+DiktovkaDavri::DiktovkaDavri(DiktovkaQismlari qismlar) : q_(std::move(toliq(qismlar))), overlay_(*q_.overlay) {
+  studiyaKuzatuvi_ = NotificationCenter::shared().observe(studiyaIshTugadi, [w = std::weak_ptr<DiktovkaDavri*>(ozi_)] {
+    if (auto d = w.lock()) (*d)->scheduleIdleUnload();
+  });
+}
+
+DiktovkaDavri::~DiktovkaDavri() = default;
+
+DiktovkaBand& DiktovkaDavri::band() const { return q_.band->diktovka; }
+
+bool DiktovkaDavri::studiyaIshlayapti() const { return q_.band->studiya.ishlayapti(); }
+
+bool DiktovkaDavri::tarixgaQosh(const DiktovkaYozuvi& yozuv) {
+  if (!q_.tarix->qoshish(yozuv)) return false;
+  q_.oyna.tarixgaQoshildi(yozuv);
+  return true;
+}
+
+void DiktovkaDavri::toggle() {
   const double t = hozir();
   if (oxirgiToggle_) {
     const double d = t - *oxirgiToggle_;
@@ -65,7 +92,7 @@ void AppDelegate::toggle() {
   }
 }
 
-void AppDelegate::yozishniBoshla() {
+void DiktovkaDavri::yozishniBoshla() {
   if (studiyaIshlayapti()) {
     overlay_.vaqtincha("Fayl ustida ish ketmoqda — kuting", 2);
     return;
@@ -79,13 +106,13 @@ void AppDelegate::yozishniBoshla() {
   boshlanyapti_ = true;
   band().setMikrofon(true);
   boshlashVaqti_ = hozir();
-  std::weak_ptr<AppDelegate*> w = ozi_;
+  std::weak_ptr<DiktovkaDavri*> w = ozi_;
   q_.mikrofon->start([w](Recorder::Natija natija) {
     if (auto d = w.lock()) (*d)->mikrofonJavobi(natija);
   });
 }
 
-void AppDelegate::mikrofonJavobi(const Recorder::Natija& natija) {
+void DiktovkaDavri::mikrofonJavobi(const Recorder::Natija& natija) {
   boshlanyapti_ = false;
   band().setMikrofon(q_.mikrofon->isRecording());
   VumraLog::write("record start: " + natija.matn());
@@ -93,10 +120,10 @@ void AppDelegate::mikrofonJavobi(const Recorder::Natija& natija) {
     case Recorder::Natija::Tur::ok: {
       yozishBoshlandi_ = hozir();
       if (!q_.oyna.faolOynaBor()) {
-        overlay_.asosiy = "Yozilmoqda… (yana " + hkConfig_.displayString() + ")";
+        overlay_.asosiy = "Yozilmoqda… (yana " + HotKeyStore::load(*q_.sozlamalar).displayString() + ")";
         overlay_.show(*overlay_.asosiy, true);
       }
-      std::weak_ptr<AppDelegate*> w = ozi_;
+      std::weak_ptr<DiktovkaDavri*> w = ozi_;
       maxYozishTimer_ = q_.taymer(yozishChegarasi, false, [w] {
         auto d = w.lock();
         if (!d || !(*d)->q_.mikrofon->isRecording()) return;
@@ -118,7 +145,7 @@ void AppDelegate::mikrofonJavobi(const Recorder::Natija& natija) {
   q_.oyna.diktovkaHolati(q_.mikrofon->isRecording());
 }
 
-void AppDelegate::yozishniToxtat() {
+void DiktovkaDavri::yozishniToxtat() {
   maxYozishTimer_.reset();
   std::vector<float> samples = q_.mikrofon->stop();
   band().setMikrofon(false);
@@ -155,7 +182,7 @@ void AppDelegate::yozishniToxtat() {
   auto yozuv = std::make_shared<std::vector<float>>(std::move(samples));
   std::vector<float> normal = kuchaytir(*yozuv);
   const double t0 = hozir();
-  std::weak_ptr<AppDelegate*> w = ozi_;
+  std::weak_ptr<DiktovkaDavri*> w = ozi_;
   DiktovkaBand* b = &band();
   auto statistika = q_.statistika;
   const Clock* soat = q_.soat;

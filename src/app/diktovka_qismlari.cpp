@@ -35,8 +35,7 @@ class WhisperDvigateli final : public NutqDvigateli {
 
 std::vector<std::string> DiktovkaQismlari::bosJoylar() const {
   return emptySeams(*this, seam("mikrofon", mikrofon), seam("dvigatel", dvigatel), seam("taymer", taymer),
-                    seam("fon", fon), seam("overlay", overlay), seam("tray", tray), seam("hotkey", hotkey),
-                    optionalMember(login), seam("soat", soat), seam("sozlamalar", sozlamalar), seam("band", band), seam("tarix", tarix),
+                    seam("fon", fon), seam("overlay", overlay), seam("soat", soat), seam("sozlamalar", sozlamalar), seam("band", band), seam("tarix", tarix),
                     seam("saqlanmaganPapka", saqlanmaganPapka), seam("modelTayyormi", modelTayyormi),
                     seam("insert", insert), seam("clipboardgaYoz", clipboardgaYoz), seam("statistika", statistika),
                     seam("oyna", oyna), seam("modelYuklashKorsat", modelYuklashKorsat),
@@ -44,10 +43,8 @@ std::vector<std::string> DiktovkaQismlari::bosJoylar() const {
 }
 
 std::vector<std::string> OynaXizmatlari::bosJoylar() const {
-  return emptySeams(*this, seam("korsatYozish", korsatYozish), seam("oldingaChiqar", oldingaChiqar),
-                    seam("studiyagaFayl", studiyagaFayl), seam("diktovkaHolati", diktovkaHolati),
-                    seam("hotkeyniOrnat", hotkeyniOrnat), seam("tarixgaQoshildi", tarixgaQoshildi),
-                    seam("faolOynaBor", faolOynaBor));
+  return emptySeams(*this, seam("korsatYozish", korsatYozish), seam("diktovkaHolati", diktovkaHolati),
+                    seam("tarixgaQoshildi", tarixgaQoshildi), seam("faolOynaBor", faolOynaBor));
 }
 
 std::unique_ptr<Mikrofon> recorderMikrofon(std::shared_ptr<MikrofonManbai> manba, Rejalashtiruvchi taymer,

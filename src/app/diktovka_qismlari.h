@@ -1,8 +1,8 @@
-// The parts the dictation machinery of AppDelegate works with, as small seams: the microphone, the
-// speech engine, the inserter, timers, the overlay, the tray, the shortcut, the login entry and the
-// services of the main window, model download and updater that live in higher layers. The entry (src/main/) fills every one with the real parts; tests give fakes.
-// AppDelegate refuses a set with an empty seam (bosJoylar()), so a wiring fault shows at start-up
-// instead of a silent fallback.
+// The parts the dictation cycle (DiktovkaDavri) works with, as small seams: the microphone, the
+// speech engine, the inserter, timers, the overlay, the history, and the services of the main
+// window, model download and updater that live in higher layers. The entry (src/main/) fills every
+// one with the real parts; tests give fakes. DiktovkaDavri refuses a set with an empty seam
+// (bosJoylar()), so a wiring fault shows at start-up instead of a silent fallback.
 //
 // Every callback is called on the main thread.
 #pragma once
@@ -14,12 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "app/hot_key.h"
-#include "app/hot_key_config.h"
 #include "app/inserter.h"
-#include "app/login_item.h"
 #include "app/overlay.h"
-#include "app/status_menyu.h"
 #include "audio/recorder.h"
 #include "core/clock.h"
 #include "core/fon_ish.h"
@@ -53,11 +49,8 @@ class NutqDvigateli {
 
 // What the dictation needs of the main window.
 struct OynaXizmatlari {
-  std::function<void()> korsatYozish;                          // show on the dictation section
-  std::function<void()> oldingaChiqar;                         // bring forward, keeping its section
-  std::function<void(const std::filesystem::path&)> studiyagaFayl;
+  std::function<void()> korsatYozish;  // show on the dictation section
   std::function<void(bool yozilyapti)> diktovkaHolati;
-  std::function<void(const HotKeyConfig&)> hotkeyniOrnat;
   // An entry the dictation has just added to the history: the section's list shows it first.
   std::function<void(const DiktovkaYozuvi&)> tarixgaQoshildi;
   // The application is active and one of its titled windows is visible.
@@ -73,15 +66,8 @@ struct DiktovkaQismlari {
   Rejalashtiruvchi taymer;
   FonIsh fon;
   Overlay* overlay = nullptr;
-  // The tray icon with the status menu over these actions; none when the desktop has no tray.
-  std::function<std::unique_ptr<StatusMenyu>(StatusMenyu::Amallar)> tray;
-  // The shortcut's registration (not yet installed), calling bosildi at each press.
-  std::function<std::unique_ptr<HotKey>(std::function<void()> bosildi)> hotkey;
-  // The launch-at-login entry the first run turns on; none for a copy run from its build folder,
-  // which never enters itself.
-  std::optional<LoginItem> login;
   const Clock* soat = nullptr;
-  Defaults* sozlamalar = nullptr;  // the hot key, onboarding, apostrophe and diagnostic mode
+  Defaults* sozlamalar = nullptr;  // the stored hot key's text, apostrophe and diagnostic mode
   Bandlik* band = nullptr;  // writes its dictation holder, reads the studio's
   DiktovkaTarixi* tarix = nullptr;
   std::filesystem::path saqlanmaganPapka;  // kept audio
@@ -95,7 +81,7 @@ struct DiktovkaQismlari {
   std::function<void(double ovoz_s, double ishlov_s, const std::string& natija)> statistika;
 
   OynaXizmatlari oyna;
-  // The speech-model download window: show it. Its completion calls AppDelegate::modelTayyor().
+  // The speech-model download window: show it.
   std::function<void()> modelYuklashKorsat;
   // Whether a mandatory update's deadline has passed.
   std::function<bool()> bloklanganmi;

@@ -1,11 +1,10 @@
-// Finishing a dictation in AppDelegate: clean-up, insertion or the clipboard, the history entry,
-// the scheduled kept-audio retry; keeping the audio of a failed recognition; the idle unload.
+// Finishing a dictation: clean-up, insertion or the clipboard, the history entry, the scheduled
+// kept-audio retry; keeping the audio of a failed recognition; the idle unload.
 #include <cstdio>
 
-#include "app/app_delegate.h"
+#include "app/diktovka_davri.h"
 #include "app/diktovka_tarixi.h"
 #include "app/saqlanmagan_ovoz.h"
-#include "app/status_menyu.h"
 #include "audio/namuna.h"
 #include "core/main_queue.h"
 #include "core/prefs.h"
@@ -15,7 +14,7 @@
 
 namespace zarvo {
 
-void AppDelegate::finishTranscription(const std::string& text, const std::vector<float>& samples, int belgi) {
+void DiktovkaDavri::finishTranscription(const std::string& text, const std::vector<float>& samples, int belgi) {
   const std::string matn = matnniTayyorla(text, Prefs::apostrof(*q_.sozlamalar));
   const double dur = double(samples.size()) / namunaTezligi;
   char audio[48];
@@ -30,7 +29,7 @@ void AppDelegate::finishTranscription(const std::string& text, const std::vector
     return;
   }
 
-  std::weak_ptr<AppDelegate*> w = ozi_;
+  std::weak_ptr<DiktovkaDavri*> w = ozi_;
   // Whether the history took the text; until it is known, it did not.
   auto tarixda = std::make_shared<bool>(false);
   // The insertion holds the dictation busy until it ended: an update must not restart the process
@@ -65,14 +64,14 @@ void AppDelegate::finishTranscription(const std::string& text, const std::vector
   });
 }
 
-void AppDelegate::clipboardgaQoldir(const std::string& matn) {
+void DiktovkaDavri::clipboardgaQoldir(const std::string& matn) {
   q_.clipboardgaYoz(matn);
   overlay_.vaqtincha("Matn clipboard'da — Ctrl+V bosing", 4);
 }
 
-void AppDelegate::ovozniSaqla(std::vector<float> samples, const std::string& sabab) {
-  std::weak_ptr<AppDelegate*> w = ozi_;
-  const std::filesystem::path papka = saqlanmaganPapka();
+void DiktovkaDavri::ovozniSaqla(std::vector<float> samples, const std::string& sabab) {
+  std::weak_ptr<DiktovkaDavri*> w = ozi_;
+  const std::filesystem::path papka = q_.saqlanmaganPapka;
   const double sana = q_.soat->wall();
   auto yozuv = std::make_shared<std::vector<float>>(std::move(samples));
   q_.fon([w, papka, sana, yozuv, sabab] {
@@ -81,7 +80,7 @@ void AppDelegate::ovozniSaqla(std::vector<float> samples, const std::string& sab
     postToMain([w, url, n, sabab] {
       auto d = w.lock();
       if (!d) return;
-      AppDelegate& a = **d;
+      DiktovkaDavri& a = **d;
       if (!url) {
         VumraLog::write("XATO: ovozni saqlab boʻlmadi");
         a.overlay_.vaqtincha("⚠️ " + sabab, 3.5);
@@ -95,14 +94,14 @@ void AppDelegate::ovozniSaqla(std::vector<float> samples, const std::string& sab
         auto d = w.lock();
         if (d && (*d)->overlay_.avlod() == g) (*d)->overlay_.vaqtincha(qaytaYoliXabari, 4);
       });
-      a.trayniYangila();
+      a.saqlanganOzgardi();
     });
   });
 }
 
-void AppDelegate::scheduleIdleUnload() {
+void DiktovkaDavri::scheduleIdleUnload() {
   idleTimer_.reset();
-  std::weak_ptr<AppDelegate*> w = ozi_;
+  std::weak_ptr<DiktovkaDavri*> w = ozi_;
   idleTimer_ = q_.taymer(boshTurishMuddati, false, [w] {
     auto d = w.lock();
     if (!d) return;

@@ -1,11 +1,10 @@
-// The kept-audio retry of AppDelegate: kept recordings of failed dictations are recognised one at a
-// time, oldest first, by hand from the status menu or automatically after a dictation with text.
+// The kept-audio retry of the dictation cycle: kept recordings of failed dictations are recognised
+// one at a time, oldest first, by hand from the menus or automatically after a dictation with text.
 // A file is deleted only once its text is in the history (or the engine found no speech in it).
-#include "app/app_delegate.h"
+#include "app/diktovka_davri.h"
 #include "engine/bandlik.h"
 #include "app/diktovka_tarixi.h"
 #include "app/saqlanmagan_ovoz.h"
-#include "app/status_menyu.h"
 #include "audio/namuna.h"
 #include "core/atomic_file.h"
 #include "core/main_queue.h"
@@ -15,7 +14,7 @@
 
 namespace zarvo {
 
-struct AppDelegate::QaytaYurish {
+struct DiktovkaDavri::QaytaYurish {
   bool qolda = false;
   std::vector<std::filesystem::path> navbat;
   std::vector<std::string> natijalar;
@@ -23,23 +22,24 @@ struct AppDelegate::QaytaYurish {
   std::optional<std::string> xato;
 };
 
-std::pair<bool, std::string> AppDelegate::qaytaItemHolati() const {
-  const std::size_t n = SaqlanmaganOvoz::royxat(saqlanmaganPapka()).size();
-  return {n != 0, "Saqlangan ovozni matnga oʻgirish (" + std::to_string(n) + ")"};
+std::size_t DiktovkaDavri::saqlanganSoni() const { return SaqlanmaganOvoz::royxat(q_.saqlanmaganPapka).size(); }
+
+void DiktovkaDavri::saqlanganOzgardi() {
+  if (onSaqlanganOzgardi) onSaqlanganOzgardi();
 }
 
-void AppDelegate::qaytaUrinBosildi() { saqlanganlarniOgir(true); }
+void DiktovkaDavri::qaytaUrinBosildi() { saqlanganlarniOgir(true); }
 
-void AppDelegate::avtoQaytaUrin() {
+void DiktovkaDavri::avtoQaytaUrin() {
   if (band().faol() || studiyaIshlayapti()) return;
   saqlanganlarniOgir(false);
 }
 
-void AppDelegate::saqlanganlarniOgir(bool qolda) {
+void DiktovkaDavri::saqlanganlarniOgir(bool qolda) {
   if (qaytaIshlanyapti_) return;
   auto yurish = std::make_shared<QaytaYurish>();
   yurish->qolda = qolda;
-  for (auto& f : SaqlanmaganOvoz::royxat(saqlanmaganPapka()))
+  for (auto& f : SaqlanmaganOvoz::royxat(q_.saqlanmaganPapka))
     if (qolda || !avtoUrinilgan_.contains(f.filename().string())) yurish->navbat.push_back(std::move(f));
   if (yurish->navbat.empty()) {
     if (qolda) overlay_.vaqtincha("Saqlangan ovoz yoʻq", 2);
@@ -52,14 +52,14 @@ void AppDelegate::saqlanganlarniOgir(bool qolda) {
   faylniOgir(std::move(yurish), 0);
 }
 
-void AppDelegate::faylniOgir(std::shared_ptr<QaytaYurish> yurish, std::size_t i) {
+void DiktovkaDavri::faylniOgir(std::shared_ptr<QaytaYurish> yurish, std::size_t i) {
   if (i >= yurish->navbat.size() || (!yurish->qolda && band().faol())) {
     yurishniTugat(yurish);
     return;
   }
   const std::filesystem::path fayl = yurish->navbat[i];
   avtoUrinilgan_.insert(fayl.filename().string());
-  std::weak_ptr<AppDelegate*> w = ozi_;
+  std::weak_ptr<DiktovkaDavri*> w = ozi_;
   q_.fon([w, yurish, i, fayl] {
     std::optional<std::vector<float>> samples;
     if (auto data = readWholeFile(fayl)) samples = SaqlanmaganOvoz::namunalar(*data);
@@ -67,7 +67,7 @@ void AppDelegate::faylniOgir(std::shared_ptr<QaytaYurish> yurish, std::size_t i)
     postToMain([w, yurish, i, fayl, s] {
       auto d = w.lock();
       if (!d) return;
-      AppDelegate& a = **d;
+      DiktovkaDavri& a = **d;
       if (!*s) {
         VumraLog::write("XATO: saqlangan ovoz oʻqilmadi: " + fayl.filename().string());
         a.faylniOgir(yurish, i + 1);
@@ -79,7 +79,7 @@ void AppDelegate::faylniOgir(std::shared_ptr<QaytaYurish> yurish, std::size_t i)
           [w, yurish, i, fayl, davomiylik](std::string text) {
             auto d = w.lock();
             if (!d) return;
-            AppDelegate& a = **d;
+            DiktovkaDavri& a = **d;
             const std::string matn = matnniTayyorla(text, Prefs::apostrof(*a.q_.sozlamalar));
             bool saqlandi = true;
             if (!matn.empty()) {
@@ -107,7 +107,7 @@ void AppDelegate::faylniOgir(std::shared_ptr<QaytaYurish> yurish, std::size_t i)
   });
 }
 
-void AppDelegate::yurishniTugat(const std::shared_ptr<QaytaYurish>& yurish) {
+void DiktovkaDavri::yurishniTugat(const std::shared_ptr<QaytaYurish>& yurish) {
   qaytaIshlanyapti_ = false;
   scheduleIdleUnload();
   const std::size_t n = yurish->natijalar.size();
@@ -115,7 +115,7 @@ void AppDelegate::yurishniTugat(const std::shared_ptr<QaytaYurish>& yurish) {
   if (n) NotificationCenter::shared().post(diktovkaTarixYangilandi);
   VumraLog::write("saqlangan ovoz: " + std::to_string(n) + " ta matnga oʻgirildi" +
                   (yurish->xato ? ", xato: " + *yurish->xato : std::string()));
-  trayniYangila();
+  saqlanganOzgardi();
   if (yurish->qolda) {
     if (n) {
       std::string hammasi;

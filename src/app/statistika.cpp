@@ -51,8 +51,9 @@ std::string matn(const Json& tana) { return tana.dump(-1, ' ', false, Json::erro
 
 }  // namespace
 
-Statistika::Statistika(std::string manzil, Defaults& sozlamalar, const Clock& soat)
-    : manzil_(std::move(manzil)), sozlamalar_(sozlamalar), soat_(soat), navbat_("zarvo.statistika") {}
+Statistika::Statistika(std::string manzil, Defaults& sozlamalar, const Clock& soat, std::string arxitektura)
+    : manzil_(std::move(manzil)), sozlamalar_(sozlamalar), soat_(soat), arxitektura_(std::move(arxitektura)),
+      navbat_("zarvo.statistika") {}
 
 Statistika::~Statistika() { bekor_.cancel(); }
 
@@ -84,7 +85,7 @@ void Statistika::pingYubor() {
                {"platforma", platforma},
                {"versiya", joriyVersiya()},
                {"os", Tizim::osMatni()},
-               {"arx", std::string(Tizim::arxitektura())},
+               {"arx", arxitektura_},
                {"cpu", protsessor()},
                {"gpu", grafika()},
                {"ram_gb", gigabayt(xotira)},

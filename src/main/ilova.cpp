@@ -18,6 +18,7 @@
 #include "core/bos_joylar.h"
 #include "core/defaults.h"
 #include "core/prefs.h"
+#include "core/tizim.h"
 #include "core/vumra_log.h"
 #include "core/yollar.h"
 #include "engine/vumra.h"
@@ -85,7 +86,7 @@ Ilova::Ilova(int& argc, char** argv, KirishQismlari k, BuyruqQatori qator, Yagon
       taymer_(qtRejalashtiruvchi()),
       bandlik_(Clock::system()),
       whisper_(k_.koprik, k_.nomzodlar, Whisper::ipSoni(Whisper::faolProtsessorlar())),
-      statistika_(build::kStatsHost, sozlamalar_, Clock::system()),
+      statistika_(build::kStatsHost, sozlamalar_, Clock::system(), std::string(Tizim::arxitektura())),
       tarix_(Yollar::diktovkaTarixi()),
       tarjimon_(tarjimonQismlari()),
       inserter_(taymer_, &X11Typist::open, sozlamalar_),
@@ -248,11 +249,6 @@ DiktovkaQismlari Ilova::diktovkaQismlari() {
   q.taymer = taymer_;
   q.fon = qtFon();
   q.overlay = &overlay_;
-  q.tray = &StatusMenyu::yarat;
-  q.hotkey = [this](std::function<void()> bosildi) {
-    return std::make_unique<HotKey>(std::move(bosildi), &X11KeyGrab::open, sozlamalar_);
-  };
-  if (!LoginItem::yigishdanmi()) q.login = LoginItem::joriy();
   q.soat = &Clock::system();
   q.sozlamalar = &sozlamalar_;
   q.band = &bandlik_;
@@ -269,10 +265,7 @@ DiktovkaQismlari Ilova::diktovkaQismlari() {
     statistika_.amalYubor("stt", ovoz_s, std::nullopt, ishlov_s, std::string(Statistika::sttBackend), natija);
   };
   q.oyna.korsatYozish = [this] { oyna_.korsat(Bolim::yozish); };
-  q.oyna.oldingaChiqar = [this] { oyna_.oldingaChiqar(); };
-  q.oyna.studiyagaFayl = [this](const std::filesystem::path& f) { oyna_.studiyagaFayl(f); };
   q.oyna.diktovkaHolati = [this](bool yozilyapti) { oyna_.diktovkaHolati(yozilyapti); };
-  q.oyna.hotkeyniOrnat = [this](const HotKeyConfig& c) { oyna_.hotkeyniOrnat(c); };
   // A section not made yet reads the history when it is first shown.
   q.oyna.tarixgaQoshildi = [this](const DiktovkaYozuvi& y) {
     if (DiktovkaBolimi* d = oyna_.diktovka()) d->yozuvQoshildi(y);
@@ -283,11 +276,32 @@ DiktovkaQismlari Ilova::diktovkaQismlari() {
   return q;
 }
 
+AppDelegate::Qismlar Ilova::delegateQismlari() {
+  AppDelegate::Qismlar q;
+  q.tray = &StatusMenyu::yarat;
+  q.hotkey = [this](std::function<void()> bosildi) {
+    return std::make_unique<HotKey>(std::move(bosildi), &X11KeyGrab::open, sozlamalar_);
+  };
+  if (!LoginItem::yigishdanmi()) q.login = LoginItem::joriy();
+  q.sozlamalar = &sozlamalar_;
+  q.overlay = &overlay_;
+  q.korsatYozish = [this] { oyna_.korsat(Bolim::yozish); };
+  q.oldingaChiqar = [this] { oyna_.oldingaChiqar(); };
+  q.studiyagaFayl = [this](const std::filesystem::path& f) { oyna_.studiyagaFayl(f); };
+  q.hotkeyniOrnat = [this](const HotKeyConfig& c) { oyna_.hotkeyniOrnat(c); };
+  q.modelTayyormi = k_.modelTayyormi;
+  q.modelYuklashKorsat = [this] { modelOynasiniKorsat(); };
+  q.arxitektura = std::string(Tizim::arxitektura());
+  return q;
+}
+
 int Ilova::ishla() {
   bosJoylarniYoz("KirishQismlari", k_.bosJoylar());
   bosJoylarniYoz("Yangilovchi::Ulanish", yangilovchi_.ulanish.bosJoylar());
-  DiktovkaQismlari q = diktovkaQismlari();
-  bosJoylarniYoz("DiktovkaQismlari", q.bosJoylar());
+  DiktovkaQismlari dq = diktovkaQismlari();
+  bosJoylarniYoz("DiktovkaQismlari", dq.bosJoylar());
+  AppDelegate::Qismlar aq = delegateQismlari();
+  bosJoylarniYoz("AppDelegate::Qismlar", aq.bosJoylar());
   if (!bosJoylar_.empty()) {
     const std::string nomlar = bosJoylarMatni(bosJoylar_);
     VumraLog::write("XATO: ishga tushirishda boʻsh joylar: " + nomlar);
@@ -298,7 +312,8 @@ int Ilova::ishla() {
   // Saves and writes killed midway left their hidden folders and temporaries; no other copy of ours
   // writes now.
   hujjatlar_.sweepLeftovers();
-  delegate_ = std::make_unique<AppDelegate>(std::move(q), qator_);
+  davr_ = std::make_unique<DiktovkaDavri>(std::move(dq));
+  delegate_ = std::make_unique<AppDelegate>(*davr_, std::move(aq), qator_);
   oyna_.diktovkaAmallari = delegate_->amallar();
   oyna_.onHotkeySaqlandi = [this](const HotKeyConfig& c) { return delegate_->hotkeySaqlandi(c); };
   nusxa_.tingla([this](NusxaSorovi s) { delegate_->nusxaSorovi(s); });

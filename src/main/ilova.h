@@ -1,6 +1,6 @@
 // Ilova: the running application, the one owner of every service of the process. Its members are
-// built in the order they depend on each other (the Qt application first, the dictation delegate
-// last), each handed its collaborators in its constructor, and destroyed in reverse once ishla()
+// built in the order they depend on each other (the Qt application first, the dictation cycle and
+// its delegate last), each handed its collaborators in its constructor, and destroyed in reverse once ishla()
 // has returned: nothing of ours outlives it. No other code reaches its members but through what it
 // was handed.
 //
@@ -53,6 +53,7 @@ class Ilova {
   void bosJoylarniYoz(const char* qism, const std::vector<std::string>& bos);
   Tarjimon::Qismlar tarjimonQismlari();
   DiktovkaQismlari diktovkaQismlari();
+  AppDelegate::Qismlar delegateQismlari();
   TranskripsiyaIshi::Muhit ishMuhiti();
   AsosiyOynaQismlari oynaQismlari();
   void yangilovchiniUla();
@@ -95,7 +96,9 @@ class Ilova {
   YangilashHaydovchi yangilashOynasi_;
   Yangilovchi yangilovchi_;                           // drives yangilashOynasi_, shows its banner in oyna_
   std::unique_ptr<DownloadSheet> modelOynasi_;        // made at its first use
-  std::unique_ptr<AppDelegate> delegate_;             // made by ishla() once its parts are complete
+  // Made by ishla() once their parts are complete; the delegate reaches the cycle.
+  std::unique_ptr<DiktovkaDavri> davr_;
+  std::unique_ptr<AppDelegate> delegate_;
 };
 
 }  // namespace zarvo

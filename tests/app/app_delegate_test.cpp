@@ -1,102 +1,24 @@
-// The dictation machinery of AppDelegate against a fake microphone, engine, inserter and timers
-// and a set clock; the overlay, history, kept audio and log are the real ones in a temporary home.
+// The delegate around the dictation cycle: its parts, the tray's actions (which the menu bar offers
+// too) reaching the cycle, the start line, and the start-up without a tray and on the first run.
 #include "app/app_delegate.h"
 
-#include <QFont>
-#include <QFontMetricsF>
-#include <QWidget>
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <limits>
-
-#include <fstream>
-#include <map>
-
-#include "engine/bandlik.h"
-#include "app/diktovka_tarixi.h"
 #include "app/saqlanmagan_ovoz.h"
-#include "core/atomic_file.h"
-#include "core/defaults.h"
-#include "core/yollar.h"
+#include "diktovka_sinovi.h"
 #include "platform/x11/x11_key_grab.h"
-#include "support/log_oku.h"
-#include "support/temp_home.h"
-#include "support/sahta_rejalar.h"
-#include "support/test_main_loop.h"
 
 namespace zarvo {
 namespace {
 
-// The width of an overlay line in the panel's font.
-int matnKengligi(const std::string& matn) {
-  QFont f;
-  f.setPixelSize(14);
-  f.setWeight(QFont::DemiBold);
-  return static_cast<int>(std::ceil(QFontMetricsF(f).horizontalAdvance(QString::fromStdString(matn))));
-}
+using test::ovoz;
 
-using Tur = Recorder::Natija::Tur;
-
-struct FakeMikrofon final : Mikrofon {
-  std::vector<std::function<void(Recorder::Natija)>> javoblar;
-  std::vector<float> yozuv;
-  bool yozyapti = false;
-  void start(std::function<void(Recorder::Natija)> done) override { javoblar.push_back(std::move(done)); }
-  std::vector<float> stop() override {
-    yozyapti = false;
-    return std::exchange(yozuv, {});
-  }
-  bool isRecording() const override { return yozyapti; }
-  void javob(Tur tur) {
-    yozyapti = tur == Tur::ok;
-    Recorder::Natija n{tur, std::nullopt};
-    if (tur == Tur::xato) n.xato = Recorder::OchishXatosi::formatYoq();
-    javoblar.back()(n);
-  }
-};
-
-struct FakeDvigatel final : NutqDvigateli {
-  struct Sorov {
-    std::vector<float> samples;
-    std::function<void(std::string)> done, fail;
-  };
-  std::vector<Sorov> sorovlar;
-  int unloads = 0;
-  void transcribe(std::vector<float> s, std::function<void(std::string)> done,
-                  std::function<void(std::string)> fail) override {
-    sorovlar.push_back({std::move(s), std::move(done), std::move(fail)});
-  }
-  void unload() override { ++unloads; }
-  // Answers the oldest open request.
-  void javob(const std::string& text) { olib().done(text); }
-  void xato(const std::string& text) { olib().fail(text); }
-  Sorov olib() {
-    Sorov s = std::move(sorovlar.front());
-    sorovlar.erase(sorovlar.begin());
-    return s;
-  }
-};
-
-class AppDelegateTest : public ::testing::Test {
+class AppDelegateTest : public test::DiktovkaSinovi {
  protected:
-  AppDelegateTest() {
-    // Timed overlay messages are recorded with their text and never end by themselves.
-    overlayVaqti.rejalashtirildi = [this](double s) { xabarlar.emplace_back(overlay.matn(), s); };
-    q = qismlar(tarix);
-    mik = static_cast<FakeMikrofon*>(q.mikrofon.get());
-    d = std::make_unique<AppDelegate>(std::move(q), BuyruqQatori{});
-    tarixKuzatuvi = NotificationCenter::shared().observe(diktovkaTarixYangilandi, [this] { ++tarixXabari; });
-  }
+  AppDelegateTest() { ad = std::make_unique<AppDelegate>(*d, qismlar(), BuyruqQatori{}); }
 
-  // A complete set of fakes over this fixture, with the given history.
-  DiktovkaQismlari qismlar(DiktovkaTarixi& t) {
-    DiktovkaQismlari k;
-    k.mikrofon = std::make_unique<FakeMikrofon>();
-    k.dvigatel = dv;
-    k.taymer = taymerlar.rejalashtiruvchi();
-    k.fon = [](std::function<void()> ish) { ish(); };
-    k.overlay = &overlay;
+  AppDelegate::Qismlar qismlar() {
+    AppDelegate::Qismlar k;
     k.tray = [this](StatusMenyu::Amallar a) {
       trayAmallari = std::move(a);
       return std::unique_ptr<StatusMenyu>();
@@ -105,529 +27,71 @@ class AppDelegateTest : public ::testing::Test {
       return std::make_unique<HotKey>(std::move(bosildi), &X11KeyGrab::open, sozlamalar);
     };
     k.login = LoginItem(papka.path() / "autostart" / "zarvo.desktop", "/opt/zarvo/zarvo");
-    k.soat = &soat;
     k.sozlamalar = &sozlamalar;
-    k.band = &bandlik;
-    k.tarix = &t;
-    k.saqlanmaganPapka = papka.path() / "saqlanmagan";
+    k.overlay = &overlay;
+    k.korsatYozish = [this] { ++oynaKorsatildi; };
+    k.oldingaChiqar = [this] { ++oldingaChiqdi; };
+    k.studiyagaFayl = [this](const std::filesystem::path& f) { studiyaga.push_back(f); };
+    k.hotkeyniOrnat = [](const HotKeyConfig&) {};
     k.modelTayyormi = [this] { return modelBor; };
-    k.insert = [this](const std::string& m, std::function<void(Inserter::Oqibat)> tugadi) {
-      kiritilgan.push_back(m);
-      if (!insertOk) return false;
-      if (insertKutsin) insertTugadi = std::move(tugadi);
-      else tugadi(Inserter::Oqibat::kiritildi);
-      return true;
-    };
-    k.clipboardgaYoz = [this](const std::string& m) { clipboard = m; };
-    k.statistika = [this](double ovoz, double, const std::string& natija) { stat.emplace_back(ovoz, natija); };
-    k.oyna.korsatYozish = [this] { ++oynaKorsatildi; };
-    k.oyna.oldingaChiqar = [this] { ++oldingaChiqdi; };
-    k.oyna.studiyagaFayl = [](const std::filesystem::path&) {};
-    k.oyna.diktovkaHolati = [this](bool y) { holat.push_back(y); };
-    k.oyna.hotkeyniOrnat = [](const HotKeyConfig&) {};
-    k.oyna.tarixgaQoshildi = [this](const DiktovkaYozuvi& y) { royxatga.push_back(y.matn); };
-    k.oyna.faolOynaBor = [this] { return oynaFaol; };
     k.modelYuklashKorsat = [this] { ++modelOynasi; };
-    k.bloklanganmi = [this] { return bloklangan; };
+    k.arxitektura = "riscv64";
     return k;
   }
 
-  // Rebuilds the delegate over a history that cannot be written: its folder is a plain file.
-  void tarixYozilmasin() {
-    std::ofstream(papka.path() / "buzuq") << "x";
-    buzuqTarix = std::make_unique<DiktovkaTarixi>(papka.path() / "buzuq" / "tarix.json");
-    d.reset();
-    q = qismlar(*buzuqTarix);
-    mik = static_cast<FakeMikrofon*>(q.mikrofon.get());
-    d = std::make_unique<AppDelegate>(std::move(q), BuyruqQatori{});
-  }
-
-  std::string log() const { return test::logMatni(); }
-  // Starts a recording that the microphone accepts.
-  void yozishBoshla() {
-    d->toggle();
-    mik->javob(Tur::ok);
-  }
-  // Stops the recording after soniya seconds with these samples.
-  void toxtat(double soniya, std::vector<float> s) {
-    taymerlar.otkaz(soniya);
-    mik->yozuv = std::move(s);
-    d->toggle();
-  }
-  std::pair<std::string, double> oxirgiXabar() const { return xabarlar.empty() ? std::pair<std::string, double>{} : xabarlar.back(); }
-
-  test::TestMainLoop loop;
-  test::TempDir papka;
-  Defaults sozlamalar{papka.path() / "defaults.json"};
-  ManualClock soat;
-  Bandlik bandlik{soat};
-  DiktovkaBand& band = bandlik.diktovka;
-  DiktovkaTarixi tarix{papka.path() / "tarix.json"};
-  std::unique_ptr<DiktovkaTarixi> buzuqTarix;
-  std::shared_ptr<FakeDvigatel> dv = std::make_shared<FakeDvigatel>();
-  test::SahtaRejalar taymerlar{soat};
-  ManualClock overlaySoati;
-  test::SahtaRejalar overlayVaqti{overlaySoati};
-  Overlay overlay{overlayVaqti.rejalashtiruvchi()};
+  std::unique_ptr<AppDelegate> ad;
   StatusMenyu::Amallar trayAmallari;
-  DiktovkaQismlari q;
-  FakeMikrofon* mik = nullptr;
-  std::unique_ptr<AppDelegate> d;
-  NotificationCenter::Observation tarixKuzatuvi;
-
-  std::vector<std::pair<std::string, double>> xabarlar;
-  std::vector<std::string> kiritilgan;
-  std::vector<std::pair<double, std::string>> stat;
-  std::vector<bool> holat;
-  std::string clipboard;
-  // Set: insertions end only when the test calls insertTugadi.
-  bool insertKutsin = false;
-  std::function<void(Inserter::Oqibat)> insertTugadi;
-  bool modelBor = true, insertOk = true, oynaFaol = false, bloklangan = false;
-  int oynaKorsatildi = 0, oldingaChiqdi = 0, modelOynasi = 0, tarixXabari = 0;
-  // The texts of the entries handed to the window's list, in order.
-  std::vector<std::string> royxatga;
+  int oldingaChiqdi = 0;
+  std::vector<std::filesystem::path> studiyaga;
 };
 
-std::vector<float> ovoz(double soniya, float peak = 0.3f) {
-  std::vector<float> s(std::size_t(soniya * 16000), 0.0f);
-  if (!s.empty()) s[s.size() / 2] = peak;
-  return s;
-}
-
 TEST_F(AppDelegateTest, AnEmptySeamIsAWiringFaultAtStart) {
-  DiktovkaQismlari k = qismlar(tarix);
-  k.band = nullptr;
-  k.insert = nullptr;
-  EXPECT_EQ(k.bosJoylar(), (std::vector<std::string>{"band", "insert"}));
-  EXPECT_THROW(AppDelegate(std::move(k), BuyruqQatori{}), std::invalid_argument);
+  AppDelegate::Qismlar k = qismlar();
+  k.tray = nullptr;
+  k.arxitektura.clear();
+  EXPECT_EQ(k.bosJoylar(), (std::vector<std::string>{"tray", "arxitektura"}));
+  EXPECT_THROW(AppDelegate(*d, std::move(k), BuyruqQatori{}), std::invalid_argument);
 }
 
-TEST_F(AppDelegateTest, RepeatFilterCountsFromTheLastAcceptedToggleOnTheMonotonicClock) {
-  d->toggle();
-  EXPECT_EQ(mik->javoblar.size(), 1u);
-  mik->javob(Tur::ok);
-  // The wall clock going back an hour changes nothing: intervals are monotonic.
-  soat.setWall(soat.wall() - 3600);
-  taymerlar.otkaz(0.3);
-  mik->yozuv = ovoz(1);
-  d->toggle();
-  EXPECT_TRUE(mik->yozyapti);
-  EXPECT_NE(log().find("toggle oʻtkazib yuborildi (takroriy, 0.300s)"), std::string::npos);
-  taymerlar.otkaz(0.2);
-  d->toggle();
-  EXPECT_FALSE(mik->yozyapti);
-  EXPECT_EQ(dv->sorovlar.size(), 1u);
-}
-
-TEST_F(AppDelegateTest, OpeningGuardIgnoresTogglesForTenSecondsThenDropsTheFlag) {
-  d->toggle();
-  EXPECT_TRUE(d->boshlanyapti());
-  EXPECT_TRUE(band.mikrofon());
-  taymerlar.otkaz(2);
-  d->toggle();
-  EXPECT_EQ(mik->javoblar.size(), 1u);
-  EXPECT_NE(log().find("toggle oʻtkazib yuborildi (mikrofon hali ochilyapti)"), std::string::npos);
-  taymerlar.otkaz(10);
-  d->toggle();
-  EXPECT_NE(log().find("mikrofon ochish javobi kelmadi — bayroq ochildi, qayta urinilyapti"), std::string::npos);
-  EXPECT_EQ(mik->javoblar.size(), 2u);
-  // The late answer of the first opening is handled like any other.
-  mik->javob(Tur::ok);
-  EXPECT_FALSE(d->boshlanyapti());
-}
-
-TEST_F(AppDelegateTest, RefusalsLeaveTheBusyStateUntouched) {
-  bandlik.studiya.egalla();
-  d->toggle();
-  EXPECT_EQ(oxirgiXabar(), std::make_pair(std::string("Fayl ustida ish ketmoqda — kuting"), 2.0));
-  bandlik.studiya.bosat();
-
-  bloklangan = true;
-  taymerlar.otkaz(1);
-  d->toggle();
-  EXPECT_EQ(oxirgiXabar(), std::make_pair(std::string("Yangilanish majburiy — oynada batafsil"), 4.0));
-  EXPECT_EQ(oynaKorsatildi, 1);
-  bloklangan = false;
-
-  modelBor = false;
-  taymerlar.otkaz(1);
-  d->toggle();
-  EXPECT_EQ(modelOynasi, 1);
-
-  EXPECT_TRUE(mik->javoblar.empty());
-  EXPECT_FALSE(band.oxirgiFaollik().has_value());
-  EXPECT_FALSE(band.faol());
-}
-
-TEST_F(AppDelegateTest, MicrophoneAnswers) {
-  struct Holat {
-    Tur tur;
-    std::string xabar;
-    double soniya;
-  };
-  const std::vector<Holat> holatlar{
-      {Tur::ruxsatYoq, "Mikrofonga ruxsat yoʻq", 1.5},
-      {Tur::javobYoq, "⚠️ Mikrofon javob bermayapti — qayta urining", 4},
-      {Tur::xato, "⚠️ " + Recorder::OchishXatosi::formatYoq().xabar(), 3},
-  };
-  for (const auto& h : holatlar) {
-    taymerlar.otkaz(1);
-    d->toggle();
-    mik->javob(h.tur);
-    EXPECT_EQ(oxirgiXabar(), std::make_pair(h.xabar, h.soniya));
-    EXPECT_FALSE(band.mikrofon());
-    EXPECT_EQ(taymerlar.tirik(600), 0);
-  }
-  EXPECT_TRUE(stat.empty());
-
-  // Recording while the main window is in front: no overlay, but the limit is armed.
-  oynaFaol = true;
-  taymerlar.otkaz(1);
-  const std::size_t oldin = xabarlar.size();
-  const int avlod = overlay.avlod();
-  yozishBoshla();
-  EXPECT_EQ(overlay.avlod(), avlod);
-  EXPECT_EQ(xabarlar.size(), oldin);
-  EXPECT_EQ(taymerlar.tirik(600), 1);
-  EXPECT_EQ(holat.back(), true);
-}
-
-TEST_F(AppDelegateTest, RecordingShowsItsTextAndStopsByItselfAfterTheLimit) {
-  yozishBoshla();
-  const std::string matn = "Yozilmoqda… (yana " + d->hkConfig().displayString() + ")";
-  EXPECT_EQ(overlay.asosiy, matn);
-  EXPECT_EQ(overlay.matn(), matn);
-  EXPECT_TRUE(overlay.yozishBelgisi());
-  mik->yozuv = ovoz(2);
-  taymerlar.otkaz(600);
-  EXPECT_NE(log().find("yozish chegarasi (600s) — oʻzi toʻxtatildi"), std::string::npos);
-  ASSERT_EQ(dv->sorovlar.size(), 1u);
-  EXPECT_FALSE(overlay.asosiy.has_value());
-  EXPECT_EQ(overlay.matn(), "Matnga oʻgirilmoqda…");
-  // The engine gets the normalised samples.
-  EXPECT_FLOAT_EQ(*std::max_element(dv->sorovlar[0].samples.begin(), dv->sorovlar[0].samples.end()), 0.95f);
-}
-
-TEST_F(AppDelegateTest, SilenceThresholds) {
-  struct Holat {
-    double soniya;
-    float peak;
-    std::string xabar;
-    double korsatish;
-  };
-  const std::vector<Holat> holatlar{
-      {0.6, 0.0004999f, "Juda qisqa — kamida 1 soniya gapiring", 2.5},
-      {3, 0.0f, "⚠️ Mikrofondan ovoz kelmadi", 5},
-      {3, 0.0004999f, "⚠️ Mikrofondan ovoz kelmadi", 5},
-      {3, std::numeric_limits<float>::quiet_NaN(), "⚠️ Mikrofondan ovoz kelmadi", 5},  // NaN is no sound
-  };
-  for (const auto& h : holatlar) {
-    taymerlar.otkaz(1);
-    yozishBoshla();
-    toxtat(h.soniya, ovoz(h.soniya, h.peak));
-    EXPECT_EQ(oxirgiXabar(), std::make_pair(h.xabar, h.korsatish)) << h.soniya << " " << h.peak;
-    EXPECT_FALSE(band.faol());
-  }
-  EXPECT_NE(log().find("XATO: mikrofondan ovoz kelmadi (peak=0.0) — transkripsiya oʻtkazib yuborildi"),
-            std::string::npos);
-  EXPECT_TRUE(dv->sorovlar.empty());
-  EXPECT_TRUE(stat.empty());
-  EXPECT_EQ(taymerlar.tirik(180), 1);
-
-  // Exactly the threshold is speech.
-  taymerlar.otkaz(1);
-  yozishBoshla();
-  toxtat(2, ovoz(2, 0.0005f));
-  EXPECT_EQ(dv->sorovlar.size(), 1u);
-  EXPECT_EQ(band.transkripsiya(), 1);
-}
-
-TEST_F(AppDelegateTest, OverlappingRecognitionsFinishInOrder) {
-  yozishBoshla();
-  toxtat(2, ovoz(2));
-  taymerlar.otkaz(1);
-  yozishBoshla();
-  toxtat(3, ovoz(3));
-  EXPECT_EQ(band.transkripsiya(), 2);
-  dv->javob("birinchi");
-  EXPECT_TRUE(band.faol());
-  dv->javob("ikkinchi");
-  EXPECT_FALSE(band.faol());
-  EXPECT_EQ(kiritilgan, (std::vector<std::string>{"birinchi", "ikkinchi"}));
-  auto yozuvlar = tarix.oqi();
-  ASSERT_EQ(yozuvlar.size(), 2u);
-  EXPECT_EQ(yozuvlar[0].matn, "ikkinchi");
-  EXPECT_DOUBLE_EQ(yozuvlar[0].davomiylik, 3.0);
-  EXPECT_EQ(tarixXabari, 2);
-  EXPECT_EQ(royxatga, (std::vector<std::string>{"birinchi", "ikkinchi"}));
-  EXPECT_EQ(stat, (std::vector<std::pair<double, std::string>>{{2.0, "ok"}, {3.0, "ok"}}));
-}
-
-TEST_F(AppDelegateTest, EmptyResultsAreReportedByLength) {
-  for (std::size_t n : {7999u, 8000u}) {
-    taymerlar.otkaz(1);
-    yozishBoshla();
-    mik->yozuv = std::vector<float>(n, 0.1f);
-    taymerlar.otkaz(1);
-    d->toggle();
-    dv->javob("");
-    EXPECT_EQ(oxirgiXabar().second, 3.5);
-    EXPECT_EQ(oxirgiXabar().first, n < 8000 ? "⚠️ Juda qisqa — kamida 1 soniya gapiring"
-                                            : "⚠️ Ovoz aniqlanmadi — balandroq gapiring");
-  }
-  EXPECT_TRUE(kiritilgan.empty());
-  EXPECT_TRUE(tarix.oqi().empty());
-  EXPECT_EQ(tarixXabari, 0);
-  EXPECT_TRUE(royxatga.empty());
-  EXPECT_EQ(taymerlar.tirik(3.0), 0);
-}
-
-TEST_F(AppDelegateTest, TextIsCleanedInsertedRememberedAndKeptAudioRetriedThreeSecondsLater) {
+// The tray's actions (the menu bar's too) reach the cycle while the delegate lives, and nothing
+// after; the retry item counts the kept audio.
+TEST_F(AppDelegateTest, TheTraysActionsReachTheCycle) {
+  ad->trayniOch();
+  ASSERT_TRUE(trayAmallari.toggle);
+  EXPECT_EQ(trayAmallari.diktovkaNomi(), "Diktovka  (" + ad->hkConfig().displayString() + ")");
+  EXPECT_EQ(trayAmallari.qaytaHolati(), std::make_pair(false, std::string("Saqlangan ovozni matnga oʻgirish (0)")));
   SaqlanmaganOvoz::saqla(ovoz(1), papka.path() / "saqlanmagan", 1'700'000'000.0);
-  yozishBoshla();
-  toxtat(2, ovoz(2));
-  dv->javob("bu bu bu bu gap o'zbek");
-  ASSERT_EQ(kiritilgan.size(), 1u);
-  EXPECT_EQ(kiritilgan[0], "bu gap oʻzbek");
-  EXPECT_EQ(overlay.panel()->isVisible(), false);
-  EXPECT_EQ(tarix.oqi().at(0).matn, "bu gap oʻzbek");
+  EXPECT_EQ(trayAmallari.qaytaHolati(), std::make_pair(true, std::string("Saqlangan ovozni matnga oʻgirish (1)")));
+  EXPECT_NE(ad->ishgaTushishQatori().find(") riscv64, "), std::string::npos) << ad->ishgaTushishQatori();
+  EXPECT_NE(ad->ishgaTushishQatori().find(", saqlanmagan ovoz: 1"), std::string::npos);
 
-  taymerlar.otkaz(2.9);
-  EXPECT_TRUE(dv->sorovlar.empty());
-  taymerlar.otkaz(0.1);
-  // The automatic retry takes the kept recording.
+  trayAmallari.toggle();
+  EXPECT_EQ(mik->javoblar.size(), 1u);
+  mik->javob(Recorder::Natija::Tur::ok);
+  trayAmallari.qaytaUrin();
   ASSERT_TRUE(loop.runUntil([&] { return !dv->sorovlar.empty(); }, 5));
-  dv->javob("eski gap");
-  loop.runFor(0.05);
-  EXPECT_TRUE(SaqlanmaganOvoz::royxat(papka.path() / "saqlanmagan").empty());
-  EXPECT_EQ(oxirgiXabar(), std::make_pair(std::string("✓ Saqlangan 1 ta ovoz matnga oʻgirildi — Zarvo oynasida"), 4.0));
-}
-
-TEST_F(AppDelegateTest, NotInsertedTextStaysOnTheClipboardAndInTheHistory) {
-  insertOk = false;
-  yozishBoshla();
-  toxtat(2, ovoz(2));
-  dv->javob("salom");
-  EXPECT_EQ(clipboard, "salom");
-  EXPECT_EQ(oxirgiXabar(), std::make_pair(std::string("Matn clipboard'da — Ctrl+V bosing"), 4.0));
-  EXPECT_EQ(tarix.oqi().size(), 1u);
-  EXPECT_FALSE(band.faol());
-}
-
-// A started insertion keeps the dictation busy until it has ended (a paste until the user's
-// clipboard is back), so the kept-audio retry and an update install wait for it.
-TEST_F(AppDelegateTest, AnInsertionHoldsTheDictationUntilItEnds) {
-  SaqlanmaganOvoz::saqla(ovoz(1), papka.path() / "saqlanmagan", 1'700'000'000.0);
-  insertKutsin = true;
-  yozishBoshla();
-  toxtat(2, ovoz(2));
-  dv->javob("salom");
-  EXPECT_EQ(band.transkripsiya(), 0);
-  EXPECT_EQ(band.kiritish(), 1);
-  EXPECT_TRUE(band.faol());
-  taymerlar.otkaz(3);
-  EXPECT_FALSE(d->qaytaIshlanyapti());
-  insertTugadi(Inserter::Oqibat::kiritildi);
-  EXPECT_FALSE(band.faol());
-  d->avtoQaytaUrin();
   EXPECT_TRUE(d->qaytaIshlanyapti());
-}
 
-// How a started insertion ends arrives later: a paste no window took is said, not passed for a
-// success; keys that could not be sent leave the text on the clipboard.
-TEST_F(AppDelegateTest, AnInsertionThatWentNowhereIsSaid) {
-  insertKutsin = true;
-  yozishBoshla();
-  toxtat(2, ovoz(2));
-  dv->javob("salom");
-  ASSERT_TRUE(insertTugadi);
-  insertTugadi(Inserter::Oqibat::olinmadi);
-  EXPECT_EQ(oxirgiXabar(), std::make_pair(std::string("⚠️ Matn hech qayerga kirmadi — tarixda bor"), 4.0));
-  EXPECT_TRUE(clipboard.empty());
-  insertTugadi(Inserter::Oqibat::yuborilmadi);
-  EXPECT_EQ(clipboard, "salom");
-  EXPECT_EQ(oxirgiXabar(), std::make_pair(std::string("Matn clipboard'da — Ctrl+V bosing"), 4.0));
-  EXPECT_EQ(tarix.oqi().size(), 1u);
-}
-
-// A text the history could not take and no window took ends on the clipboard, and the overlay
-// says the clipboard, not the history; the same when the outcome arrives before the history's
-// answer is known.
-TEST_F(AppDelegateTest, ATextNeitherStoredNorTakenGoesToTheClipboard) {
-  tarixYozilmasin();
-  insertKutsin = true;
-  yozishBoshla();
-  toxtat(2, ovoz(2));
-  dv->javob("salom");
-  EXPECT_NE(log().find("tarixga yozib boʻlmadi"), std::string::npos);
-  EXPECT_TRUE(clipboard.empty());
-  insertTugadi(Inserter::Oqibat::olinmadi);
-  EXPECT_EQ(clipboard, "salom");
-  EXPECT_EQ(oxirgiXabar(), std::make_pair(std::string("Matn clipboard'da — Ctrl+V bosing"), 4.0));
-  for (const auto& [matn, soniya] : xabarlar) EXPECT_EQ(matn.find("tarixda"), std::string::npos) << matn;
-  EXPECT_FALSE(band.faol());
-}
-
-TEST_F(AppDelegateTest, TextResultHidesOnlyItsOwnRecognitionText) {
-  yozishBoshla();
-  toxtat(2, ovoz(2));
-  overlay.vaqtincha("yangi xabar", 3);
-  dv->javob("salom");
-  EXPECT_EQ(overlay.matn(), "yangi xabar");
-  EXPECT_TRUE(overlay.panel()->isVisible());
-}
-
-TEST_F(AppDelegateTest, FailedRecognitionKeepsTheAudio) {
-  yozishBoshla();
-  toxtat(2, ovoz(2));
-  dv->xato("Model yuklanmadi");
-  ASSERT_TRUE(loop.runUntil([&] { return !xabarlar.empty() && oxirgiXabar().first.find("saqlandi") != std::string::npos; }));
-  EXPECT_EQ(oxirgiXabar(), std::make_pair(std::string("⚠️ Model yuklanmadi — ovoz saqlandi"), 3.5));
-  // Then, unless a newer message took the panel, where to retry; each line fits the widest panel.
-  taymerlar.otkaz(3.5);
-  EXPECT_EQ(oxirgiXabar(), std::make_pair(std::string("Menyuda: «Saqlangan ovozni matnga oʻgirish»"), 4.0));
-  for (const auto& [matn, soniya] : xabarlar) EXPECT_LE(matnKengligi(matn) + 70, Overlay::engKeng) << matn;
-  auto fayllar = SaqlanmaganOvoz::royxat(papka.path() / "saqlanmagan");
-  ASSERT_EQ(fayllar.size(), 1u);
-  EXPECT_EQ(SaqlanmaganOvoz::namunalar(*readWholeFile(fayllar[0]))->size(), 32000u);
-  EXPECT_EQ(stat.back(), std::make_pair(2.0, std::string("xato:transkripsiya")));
-  EXPECT_FALSE(band.faol());
-  EXPECT_EQ(d->qaytaItemHolati(), std::make_pair(true, std::string("Saqlangan ovozni matnga oʻgirish (1)")));
-}
-
-TEST_F(AppDelegateTest, IdleUnloadWaitsWhileAStudioJobHoldsTheEngine) {
-  d->scheduleIdleUnload();
-  bandlik.studiya.egalla();
-  taymerlar.otkaz(180);
-  EXPECT_EQ(dv->unloads, 0);
-  bandlik.studiya.bosat();
-  taymerlar.otkaz(179);
-  EXPECT_EQ(dv->unloads, 0);
+  ad.reset();
   taymerlar.otkaz(1);
-  EXPECT_EQ(dv->unloads, 1);
+  trayAmallari.toggle();
+  EXPECT_TRUE(mik->yozyapti);
+  EXPECT_EQ(trayAmallari.qaytaHolati().first, false);
 }
 
 // Without a tray the main window shows; the first run enters the login entry it was given and
 // shows the window, a later run started by hand only brings the window forward.
 TEST_F(AppDelegateTest, StartUpWithoutATrayAndTheFirstRun) {
   sozlamalar.remove("didOnboard");
-  d->trayniOch();
+  ad->trayniOch();
   EXPECT_EQ(oynaKorsatildi, 1);
   EXPECT_TRUE(trayAmallari.toggle);
-  d->startOnboardingIfNeeded();
+  ad->startOnboardingIfNeeded();
   EXPECT_EQ(oynaKorsatildi, 2);
   EXPECT_TRUE(LoginItem(papka.path() / "autostart" / "zarvo.desktop", "/opt/zarvo/zarvo").isEnabled());
-  d->startOnboardingIfNeeded();
+  ad->startOnboardingIfNeeded();
   EXPECT_EQ(oynaKorsatildi, 2);
   EXPECT_EQ(oldingaChiqdi, 1);
-}
-
-class QaytaUrinishTest : public AppDelegateTest {
- protected:
-  std::filesystem::path saqla(double sana) {
-    return *SaqlanmaganOvoz::saqla(ovoz(1), papka.path() / "saqlanmagan", sana);
-  }
-  // Answers the engine's requests in turn as long as there are any.
-  void javoblar(const std::vector<std::optional<std::string>>& matnlar) {
-    for (const auto& m : matnlar) {
-      ASSERT_TRUE(loop.runUntil([&] { return !dv->sorovlar.empty(); }, 5));
-      if (m) dv->javob(*m);
-      else dv->xato("Matnga oʻgirib boʻlmadi");
-    }
-    loop.runFor(0.05);
-  }
-  std::vector<std::filesystem::path> qolgan() { return SaqlanmaganOvoz::royxat(papka.path() / "saqlanmagan"); }
-};
-
-TEST_F(QaytaUrinishTest, NothingKept) {
-  EXPECT_EQ(d->qaytaItemHolati(), std::make_pair(false, std::string("Saqlangan ovozni matnga oʻgirish (0)")));
-  d->qaytaUrinBosildi();
-  EXPECT_EQ(oxirgiXabar(), std::make_pair(std::string("Saqlangan ovoz yoʻq"), 2.0));
-  d->avtoQaytaUrin();
-  EXPECT_EQ(xabarlar.size(), 1u);
-}
-
-TEST_F(QaytaUrinishTest, SecondOfThreeFailsManualRun) {
-  const auto a = saqla(1'700'000'000.25), b = saqla(1'700'000'100.0), c = saqla(1'700'000'200.0);
-  EXPECT_EQ(d->qaytaItemHolati().second, "Saqlangan ovozni matnga oʻgirish (3)");
-  d->qaytaUrinBosildi();
-  EXPECT_EQ(overlay.matn(), "Saqlangan ovoz matnga oʻgirilmoqda…");
-  d->qaytaUrinBosildi();  // a second press while it runs does nothing
-  javoblar({"birinchi matn", std::nullopt});
-  EXPECT_FALSE(d->qaytaIshlanyapti());
-  EXPECT_EQ(qolgan(), (std::vector<std::filesystem::path>{b, c}));
-  auto yozuvlar = tarix.oqi();
-  ASSERT_EQ(yozuvlar.size(), 1u);
-  EXPECT_EQ(yozuvlar[0].matn, "birinchi matn");
-  // The recording's date from its name; the history keeps whole seconds.
-  EXPECT_EQ(SaqlanmaganOvoz::sana(a.filename().string()), 1'700'000'000.25);
-  EXPECT_DOUBLE_EQ(yozuvlar[0].sana, 1'700'000'000.0);
-  EXPECT_EQ(clipboard, "birinchi matn");
-  EXPECT_EQ(oxirgiXabar(),
-            std::make_pair(std::string("✓ 1 ta ovoz matnga oʻgirildi — clipboard'da (Ctrl+V) va tarixda"), 5.0));
-  EXPECT_NE(log().find("saqlangan ovoz: 1 ta matnga oʻgirildi, xato: Matnga oʻgirib boʻlmadi"), std::string::npos);
-  EXPECT_EQ(tarixXabari, 1);
-  EXPECT_EQ(royxatga, std::vector<std::string>{"birinchi matn"});
-  EXPECT_TRUE(stat.empty());
-}
-
-TEST_F(QaytaUrinishTest, AutomaticRunsSkipTriedFilesManualRunsDoNot) {
-  saqla(1'700'000'000.0);
-  d->avtoQaytaUrin();
-  javoblar({std::nullopt});
-  EXPECT_EQ(qolgan().size(), 1u);
-  EXPECT_TRUE(xabarlar.empty());
-  d->avtoQaytaUrin();
-  loop.runFor(0.05);
-  EXPECT_TRUE(dv->sorovlar.empty());
-  d->qaytaUrinBosildi();
-  javoblar({""});
-  EXPECT_TRUE(qolgan().empty());  // no speech: deleted, nothing in the history
-  EXPECT_TRUE(tarix.oqi().empty());
-  EXPECT_EQ(oxirgiXabar(), std::make_pair(std::string("Saqlangan ovozda nutq topilmadi"), 3.0));
-}
-
-TEST_F(QaytaUrinishTest, AutomaticRunWaitsForAStudioJob) {
-  saqla(1'700'000'000.0);
-  bandlik.studiya.egalla();
-  d->avtoQaytaUrin();
-  loop.runFor(0.05);
-  EXPECT_TRUE(dv->sorovlar.empty());
-  bandlik.studiya.bosat();
-  d->avtoQaytaUrin();
-  javoblar({"bir"});
-  EXPECT_TRUE(qolgan().empty());
-}
-
-TEST_F(QaytaUrinishTest, AutomaticRunStopsWhenADictationStarts) {
-  saqla(1'700'000'000.0);
-  saqla(1'700'000'100.0);
-  d->avtoQaytaUrin();
-  ASSERT_TRUE(loop.runUntil([&] { return !dv->sorovlar.empty(); }, 5));
-  d->toggle();  // the microphone is opening: dictation is busy
-  dv->javob("bir");
-  loop.runFor(0.05);
-  EXPECT_TRUE(dv->sorovlar.empty());
-  EXPECT_FALSE(d->qaytaIshlanyapti());
-  EXPECT_EQ(qolgan().size(), 1u);
-}
-
-TEST_F(QaytaUrinishTest, FileStaysWhenItsTextCannotBeStored) {
-  tarixYozilmasin();
-  const auto f = saqla(1'700'000'000.0);
-  // An automatic run that stored nothing does not send the person to the window.
-  d->avtoQaytaUrin();
-  javoblar({"muhim matn"});
-  EXPECT_EQ(qolgan(), std::vector<std::filesystem::path>{f});
-  EXPECT_TRUE(xabarlar.empty());
-  d->qaytaUrinBosildi();
-  javoblar({"muhim matn"});
-  EXPECT_EQ(qolgan(), std::vector<std::filesystem::path>{f});
-  EXPECT_EQ(clipboard, "muhim matn");
-  EXPECT_EQ(oxirgiXabar(), std::make_pair(std::string("✓ 1 ta ovoz matnga oʻgirildi — clipboard'da (Ctrl+V)"), 5.0));
-  EXPECT_NE(log().find("tarixga yozib boʻlmadi"), std::string::npos);
-  EXPECT_TRUE(royxatga.empty());
 }
 
 }  // namespace
