@@ -100,11 +100,18 @@ void AppDelegate::trayniYangila() {
 
 void AppDelegate::hotkeyniOch() {
   q_.hotkeyniOrnat(hkConfig_);
-  if (!hotkey_->install()) q_.overlay->vaqtincha(HotKey::bandXabari(hkConfig_), 6);
+  const HotKeyResult r = hotkey_->install();
+  if (r) return;
+  VumraLog::write("hotkey oʻrnatilmadi: " + r.error().text);
+  // Only a combination another program holds is the person's to change; the others are ours.
+  if (r.error().kind == HotKeyError::taken) q_.overlay->vaqtincha(HotKey::bandXabari(hkConfig_), 6);
 }
 
 bool AppDelegate::hotkeySaqlandi(const HotKeyConfig& c) {
-  if (!hotkey_->apply(c)) return false;
+  if (const HotKeyResult r = hotkey_->apply(c); !r) {
+    VumraLog::write("hotkey almashtirilmadi: " + r.error().text);
+    return false;
+  }
   hkConfig_ = c;
   HotKeyStore::save(c, *q_.sozlamalar);
   trayniYangila();

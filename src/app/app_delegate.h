@@ -62,7 +62,7 @@ class AppDelegate {
   // The tray icon (qismlar.tray), or the main window when the desktop has no tray.
   void trayniOch();
   // Registers the stored shortcut and shows it in the main window; when another application holds
-  // it, the overlay says so.
+  // it, the overlay says so; any other failure is logged.
   void hotkeyniOch();
   // The first run: launch at login on, and the main window shown. Later runs started by hand bring
   // the main window forward.
@@ -77,7 +77,8 @@ class AppDelegate {
 
   // The status menu's actions, which the main window's menu bar offers too.
   StatusMenyu::Amallar amallar() const;
-  // A shortcut chosen in the settings: registered, stored and shown; false keeps the previous one.
+  // A shortcut chosen in the settings: registered, stored and shown; false, with the reason logged,
+  // keeps the previous one.
   bool hotkeySaqlandi(const HotKeyConfig& c);
   // The retry item before the menu opens: whether it is visible, and its title.
   std::pair<bool, std::string> qaytaItemHolati() const;

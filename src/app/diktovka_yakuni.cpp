@@ -75,18 +75,18 @@ void DiktovkaDavri::ovozniSaqla(std::vector<float> samples, const std::string& s
   const double sana = q_.soat->wall();
   auto yozuv = std::make_shared<std::vector<float>>(std::move(samples));
   q_.fon([w, papka, sana, yozuv, sabab] {
-    std::optional<std::filesystem::path> url = SaqlanmaganOvoz::saqla(*yozuv, papka, sana);
+    Result<std::filesystem::path, SaqlanmaganOvoz::KeepError> fayl = SaqlanmaganOvoz::saqla(*yozuv, papka, sana);
     const std::size_t n = yozuv->size();
-    postToMain([w, url, n, sabab] {
+    postToMain([w, fayl, n, sabab] {
       auto d = w.lock();
       if (!d) return;
       DiktovkaDavri& a = **d;
-      if (!url) {
-        VumraLog::write("XATO: ovozni saqlab boʻlmadi");
+      if (!fayl) {
+        VumraLog::write("XATO: ovozni saqlab boʻlmadi: " + fayl.error().text);
         a.overlay_.vaqtincha("⚠️ " + sabab, 3.5);
         return;
       }
-      VumraLog::write("ovoz saqlandi: " + url->filename().string() + " (" + std::to_string(n) + " namuna)");
+      VumraLog::write("ovoz saqlandi: " + fayl->filename().string() + " (" + std::to_string(n) + " namuna)");
       // Two lines in turn: together they would not fit the panel.
       a.overlay_.vaqtincha("⚠️ " + sabab + " — ovoz saqlandi", qaytaYoliKechikishi);
       const int g = a.overlay_.avlod();

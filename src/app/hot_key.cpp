@@ -1,5 +1,7 @@
 #include "app/hot_key.h"
 
+#include <X11/X.h>
+
 #include <iostream>
 
 #include "core/bos_joylar.h"
@@ -21,7 +23,7 @@ HotKey::HotKey(std::function<void()> bosildi, GrabOchish grabOch, const Defaults
 }
 HotKey::~HotKey() = default;
 
-bool HotKey::install() {
+HotKeyResult HotKey::install() {
   if (!installed_) {
     // The grab's event thread calls this; the press is handled on the main queue.
     grab_ = grabOch_([this, tirik = tirik_.watch()] {
@@ -38,15 +40,20 @@ bool HotKey::install() {
   return apply(HotKeyStore::load(sozlamalar_));
 }
 
-bool HotKey::apply(const HotKeyConfig& c) {
+HotKeyResult HotKey::apply(const HotKeyConfig& c) {
   int status = grab_ ? grab_->grab(c.keyCode, c.x11Modifiers()) : kNoDisplay;
   VumraLog::write("hotkey " + c.displayString() + ": " + std::to_string(status) + " (0 = OK)");
-  if (status != 0) {
-    if (joriy_ && grab_) grab_->grab(joriy_->keyCode, joriy_->x11Modifiers());
-    return false;
+  if (status == 0) {
+    joriy_ = c;
+    return {};
   }
-  joriy_ = c;
-  return true;
+  if (joriy_ && grab_) grab_->grab(joriy_->keyCode, joriy_->x11Modifiers());
+  if (status == kNoDisplay) return Error<HotKeyError>{HotKeyError::noXServer, c.displayString() + ": X server yoʻq"};
+  if (status == BadAccess)
+    return Error<HotKeyError>{HotKeyError::taken, c.displayString() + ": boshqa dastur band qilgan (X xato " +
+                                                      std::to_string(status) + ")"};
+  return Error<HotKeyError>{HotKeyError::refused, c.displayString() + ": X server qabul qilmadi (X xato " +
+                                                   std::to_string(status) + ")"};
 }
 
 std::string HotKey::bandXabari(const HotKeyConfig& c) {

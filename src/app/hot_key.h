@@ -3,11 +3,12 @@
 // gone.
 //
 // install() opens the X connection that watches the keys (once, through the given opener) and
-// registers the shortcut stored in the settings it was given (HotKeyStore::load); it returns
-// whether that worked, so that start-up can tell the user, with bandXabari(), that the shortcut is
-// taken by another application (some desktops bind Ctrl+Alt+D themselves); the stored value is kept either way. apply() replaces the registration; when the
-// new one cannot be made (another client holds it, no X server), the previous one is registered
-// again and it returns false. Main thread only.
+// registers the shortcut stored in the settings it was given (HotKeyStore::load); the stored value
+// is kept either way. apply() replaces the registration; when the new one cannot be made, the
+// previous one is registered again. Both answer why a registration failed: another program holds
+// the combination (some desktops bind Ctrl+Alt+D themselves; bandXabari() is the user's text for
+// it), the X server refuses the value (a key code outside the keyboard's range), or there is no X
+// server; the error's text names the shortcut and the X error for the log. Main thread only.
 #pragma once
 
 #include <functional>
@@ -17,10 +18,18 @@
 
 #include "app/hot_key_config.h"
 #include "core/liveness.h"
+#include "core/result.h"
 
 namespace zarvo {
 
 class X11KeyGrab;
+
+enum class HotKeyError {
+  taken,     // another program holds the combination
+  refused,   // the X server refuses the value
+  noXServer  // no X server to register with
+};
+using HotKeyResult = Result<void, HotKeyError>;
 
 class HotKey {
  public:
@@ -34,8 +43,8 @@ class HotKey {
   HotKey(const HotKey&) = delete;
   HotKey& operator=(const HotKey&) = delete;
 
-  bool install();
-  bool apply(const HotKeyConfig& c);
+  HotKeyResult install();
+  HotKeyResult apply(const HotKeyConfig& c);
 
   // The shortcut last registered successfully.
   const std::optional<HotKeyConfig>& joriy() const { return joriy_; }

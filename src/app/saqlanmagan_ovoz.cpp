@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "core/atomic_file.h"
@@ -78,12 +79,16 @@ int raqamlar(std::string_view s, std::size_t at, std::size_t n) {
 }
 
 // The private folder, made with its parents when missing.
-bool papkaniTayyorla(const Path& papka) {
+Result<void, KeepError> papkaniTayyorla(const Path& papka) {
   std::error_code ec;
-  if (std::filesystem::is_directory(papka, ec)) return true;
-  if (papka.has_parent_path() && !makeFolders(papka.parent_path())) return false;
-  if (::mkdir(papka.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  return std::filesystem::is_directory(papka, ec);
+  if (std::filesystem::is_directory(papka, ec)) return {};
+  if (papka.has_parent_path() && !makeFolders(papka.parent_path()))
+    return Error<KeepError>{KeepError::folder, "papka yaratilmadi: " + papka.parent_path().string()};
+  if (::mkdir(papka.c_str(), 0700) != 0 && errno != EEXIST)
+    return Error<KeepError>{KeepError::folder, "mkdir " + papka.string() + ": " + std::strerror(errno)};
+  if (!std::filesystem::is_directory(papka, ec))
+    return Error<KeepError>{KeepError::folder, papka.string() + ": papka emas"};
+  return {};
 }
 
 }  // namespace
@@ -163,8 +168,10 @@ void tozalaQoldirib(const Path& papka, double hozir, const Path* qoldir) {
 
 }  // namespace
 
-std::optional<Path> saqla(const std::vector<float>& samples, const Path& papka, double hozir) {
-  if (samples.size() > engKopNamuna || !papkaniTayyorla(papka)) return std::nullopt;
+Result<Path, KeepError> saqla(const std::vector<float>& samples, const Path& papka, double hozir) {
+  if (samples.size() > engKopNamuna)
+    return Error<KeepError>{KeepError::tooLong, "yozuv juda uzun: " + std::to_string(samples.size()) + " namuna"};
+  if (auto p = papkaniTayyorla(papka); !p) return p.error();
   const std::string bayt = wav(samples);
   std::int64_t ms = millisekund(hozir);
   for (int i = 0; i < urinishlar; ++i, ++ms) {
@@ -174,9 +181,9 @@ std::optional<Path> saqla(const std::vector<float>& samples, const Path& papka, 
       tozalaQoldirib(papka, hozir, &nishon);
       return nishon;
     }
-    if (yozildi.error().kind != WriteError::exists) return std::nullopt;
+    if (yozildi.error().kind != WriteError::exists) return Error<KeepError>{KeepError::write, yozildi.error().text};
   }
-  return std::nullopt;
+  return Error<KeepError>{KeepError::namesTaken, std::to_string(urinishlar) + " ta fayl nomi band"};
 }
 
 std::vector<Path> royxat(const Path& papka) {

@@ -5,7 +5,8 @@
 // order is chronological. Files are 16 kHz mono 16-bit PCM WAV with the canonical 44-byte header;
 // no other layout is read. The folder is private (0700), the files 0600: they hold the user's voice.
 // At most `chegara` files are kept, none older than `muddat` seconds; saqla() and tozala() prune.
-// Dates are wall-clock seconds since 1970. Nothing throws; failures give an absent or empty result.
+// Dates are wall-clock seconds since 1970. Nothing throws; failures give an absent or empty result,
+// saqla() its reason.
 // Every function may run on any thread, at the same time as the others: files appear whole
 // (atomic creation) and a file that vanishes between listing and reading just fails to read.
 #pragma once
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "core/clock.h"
+#include "core/result.h"
 #include "core/yollar.h"
 
 namespace zarvo::SaqlanmaganOvoz {
@@ -45,9 +47,17 @@ std::string nom(double sana);
 // The date of a valid file name, or none.
 std::optional<double> sana(std::string_view nomdan);
 
+enum class KeepError {
+  tooLong,     // more samples than a WAV header can describe
+  folder,      // the folder could not be made
+  write,       // the file could not be written (the system's words)
+  namesTaken,  // every name from hozir on, for a while, is taken
+};
+
 // Writes a new file named after hozir (a later millisecond when that name is taken; an existing
-// file is never replaced), then prunes. The new file's location, or none when nothing was written.
-std::optional<Path> saqla(const std::vector<float>& samples, const Path& papka, double hozir);
+// file is never replaced), then prunes. The new file's location, or why nothing was written (a text
+// for the log).
+Result<Path, KeepError> saqla(const std::vector<float>& samples, const Path& papka, double hozir);
 
 // Files with valid names, oldest first; empty when the folder cannot be listed.
 std::vector<Path> royxat(const Path& papka);

@@ -8,6 +8,9 @@
 #include "diktovka_sinovi.h"
 #include "platform/x11/x11_key_grab.h"
 
+// Last: its macros would break the headers above.
+#include <X11/Xlib.h>
+
 namespace zarvo {
 namespace {
 
@@ -24,7 +27,7 @@ class AppDelegateTest : public test::DiktovkaSinovi {
       return std::unique_ptr<StatusMenyu>();
     };
     k.hotkey = [this](std::function<void()> bosildi) {
-      return std::make_unique<HotKey>(std::move(bosildi), &X11KeyGrab::open, sozlamalar);
+      return std::make_unique<HotKey>(std::move(bosildi), grabOch, sozlamalar);
     };
     k.login = LoginItem(papka.path() / "autostart" / "zarvo.desktop", "/opt/zarvo/zarvo");
     k.sozlamalar = &sozlamalar;
@@ -39,6 +42,7 @@ class AppDelegateTest : public test::DiktovkaSinovi {
     return k;
   }
 
+  HotKey::GrabOchish grabOch = &X11KeyGrab::open;
   std::unique_ptr<AppDelegate> ad;
   StatusMenyu::Amallar trayAmallari;
   int oldingaChiqdi = 0;
@@ -77,6 +81,27 @@ TEST_F(AppDelegateTest, TheTraysActionsReachTheCycle) {
   trayAmallari.toggle();
   EXPECT_TRUE(mik->yozyapti);
   EXPECT_EQ(trayAmallari.qaytaHolati().first, false);
+}
+
+// The person hears of a shortcut another program holds, which is theirs to change; that there is
+// no X server goes to the log alone.
+TEST_F(AppDelegateTest, OnlyATakenShortcutIsToldThePerson) {
+  Display* boshqa = XOpenDisplay(nullptr);
+  ASSERT_NE(boshqa, nullptr);
+  const HotKeyConfig c = HotKeyStore::load(sozlamalar);
+  XGrabKey(boshqa, int(c.keyCode), c.x11Modifiers(), DefaultRootWindow(boshqa), False, GrabModeAsync, GrabModeAsync);
+  XSync(boshqa, False);
+  ad->hotkeyniOch();
+  XCloseDisplay(boshqa);
+  EXPECT_EQ(oxirgiXabar(), std::make_pair(HotKey::bandXabari(c), 6.0));
+  EXPECT_NE(log().find("hotkey oʻrnatilmadi: Ctrl+Alt+D: boshqa dastur band qilgan"), std::string::npos) << log();
+
+  xabarlar.clear();
+  grabOch = [](std::function<void()>) { return std::unique_ptr<X11KeyGrab>(); };
+  ad = std::make_unique<AppDelegate>(*d, qismlar(), BuyruqQatori{});
+  ad->hotkeyniOch();
+  EXPECT_TRUE(xabarlar.empty());
+  EXPECT_NE(log().find("hotkey oʻrnatilmadi: Ctrl+Alt+D: X server yoʻq"), std::string::npos) << log();
 }
 
 // Without a tray the main window shows; the first run enters the login entry it was given and

@@ -327,6 +327,18 @@ TEST_F(DiktovkaDavriTest, FailedRecognitionKeepsTheAudio) {
   EXPECT_EQ(ozgardi, 1);
 }
 
+// Audio that could not be kept: the person sees the reason of the failed recognition, the log why
+// the audio is not kept.
+TEST_F(DiktovkaDavriTest, AudioThatCannotBeKeptSaysWhyInTheLog) {
+  std::ofstream(papka.path() / "saqlanmagan") << "x";
+  yozishBoshla();
+  toxtat(2, ovoz(2));
+  dv->xato("Model yuklanmadi");
+  ASSERT_TRUE(loop.runUntil([&] { return log().find("XATO: ovozni saqlab boʻlmadi: ") != std::string::npos; }));
+  EXPECT_NE(log().find("saqlanmagan: papka emas"), std::string::npos) << log();
+  EXPECT_EQ(oxirgiXabar(), std::make_pair(std::string("⚠️ Model yuklanmadi"), 3.5));
+}
+
 TEST_F(DiktovkaDavriTest, IdleUnloadWaitsWhileAStudioJobHoldsTheEngine) {
   d->scheduleIdleUnload();
   bandlik.studiya.egalla();

@@ -171,7 +171,10 @@ TEST_F(HotKeyX11, ACombinationHeldByAnotherClientFailsAndTheOldOneStays) {
            GrabModeAsync);
   XSync(other, False);
 
-  EXPECT_FALSE(hotKey.apply(config(XK_d, "D")));
+  const HotKeyResult band = hotKey.apply(config(XK_d, "D"));
+  ASSERT_FALSE(band);
+  EXPECT_EQ(band.error().kind, HotKeyError::taken);
+  EXPECT_NE(band.error().text.find("Ctrl+Alt+D"), std::string::npos) << band.error().text;
   ASSERT_TRUE(hotKey.joriy());
   EXPECT_EQ(hotKey.joriy()->label, "F");
   pressAndSettle({XK_Control_L, XK_Alt_L, XK_f});
@@ -179,13 +182,30 @@ TEST_F(HotKeyX11, ACombinationHeldByAnotherClientFailsAndTheOldOneStays) {
 
   // At launch the stored (default) shortcut is taken: install says so, and nothing is stored.
   HotKey atLaunch(sana, &X11KeyGrab::open, store);
-  EXPECT_FALSE(atLaunch.install());
+  const HotKeyResult ochilmadi = atLaunch.install();
+  ASSERT_FALSE(ochilmadi);
+  EXPECT_EQ(ochilmadi.error().kind, HotKeyError::taken);
   EXPECT_FALSE(atLaunch.joriy());
   EXPECT_FALSE(store.has(HotKeyStore::kKeyCode));
   EXPECT_NE(HotKey::bandXabari(HotKeyStore::load(store)).find("Ctrl+Alt+D"), std::string::npos);
 
   XCloseDisplay(other);
   EXPECT_TRUE(hotKey.apply(config(XK_d, "D")));
+}
+
+// A key code the X server refuses and no X server at all are kinds of their own, not a taken key.
+TEST_F(HotKeyX11, OtherFailuresHaveTheirOwnKinds) {
+  HotKey hotKey(sana, &X11KeyGrab::open, store);
+  ASSERT_TRUE(hotKey.install());
+  const HotKeyResult rad = hotKey.apply(HotKeyConfig{7, CarbonMod::control | CarbonMod::option, "?"});
+  ASSERT_FALSE(rad);
+  EXPECT_EQ(rad.error().kind, HotKeyError::refused);
+  EXPECT_EQ(hotKey.joriy()->label, HotKeyStore::load(store).label);
+
+  HotKey xsiz(sana, [](std::function<void()>) { return std::unique_ptr<X11KeyGrab>(); }, store);
+  const HotKeyResult yoq = xsiz.install();
+  ASSERT_FALSE(yoq);
+  EXPECT_EQ(yoq.error().kind, HotKeyError::noXServer);
 }
 
 TEST_F(HotKeyX11, ApplyingTheRegisteredShortcutAgainSucceeds) {

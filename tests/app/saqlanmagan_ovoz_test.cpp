@@ -199,8 +199,12 @@ TEST(SaqlanmaganOvoz, SavePrunesAndReportsFailure) {
   ASSERT_TRUE(saved);
   EXPECT_EQ(SO::royxat(dir.path()), std::vector<Path>{*saved});
 
+  // Why nothing was kept, for the log.
   touch(dir.path() / "file");
-  EXPECT_FALSE(SO::saqla({0.5f}, dir.path() / "file" / "saqlanmagan", hozir));
+  const auto papkasiz = SO::saqla({0.5f}, dir.path() / "file" / "saqlanmagan", hozir);
+  ASSERT_FALSE(papkasiz);
+  EXPECT_EQ(papkasiz.error().kind, SO::KeepError::folder);
+  EXPECT_NE(papkasiz.error().text.find("file"), std::string::npos) << papkasiz.error().text;
 }
 
 TEST(SaqlanmaganOvoz, ClockSetBackNeverDeletesTheRecordingJustSaved) {
