@@ -143,6 +143,7 @@ TEST(OynaSaqlanganOvozE2E, TheRetryIsInTheMenuBarWithoutATray) {
   ASSERT_TRUE(test::fokusda("Zarvo"));
   // "Fayl": "Ochish…", a separator, "Diktovka", then the retry.
   test::tugmalarBos({XK_F10});
+  ASSERT_TRUE(test::popupniKut("Zarvo"));
   test::tugmalarBos({XK_Right});
   test::tugmalarBos({XK_Down});
   test::tugmalarBos({XK_Down});
