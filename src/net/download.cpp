@@ -398,10 +398,11 @@ std::optional<DownloadResult> ResumableDownload::State::startOver(Transfer& t) {
 }
 
 // Offline, no host resolves or answers: the attempt waits for the network until its limit.
-// Online, a server that refuses, cannot be reached or whose name does not resolve is a request
-// that failed, not a network still to come.
+// Online, a server that cannot be reached or whose name does not resolve is a request that
+// failed, not a network still to come. A refusal is an answer whatever the routes say (a local
+// mirror on a network without a default route): the request failed.
 ResumableDownload::State::Retry ResumableDownload::State::waitToRetry(const HttpResponse& res, Transfer& t) {
-  const bool unreachable = res.error == HttpError::connect || res.error == HttpError::resolve;
+  const bool unreachable = res.error == HttpError::resolve || (res.error == HttpError::connect && !res.refused);
   if (!unreachable || job.online()) return Retry::no;
   if (!t.waitingLogged) {
     log("tarmoq yoʻq (" + res.errorText + ") — har " + std::to_string(static_cast<int>(job.retrySeconds)) +

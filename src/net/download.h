@@ -34,8 +34,9 @@
 //    deleted: tooLong.
 //    While online() says the machine has no network, a host that cannot be resolved or reached is
 //    tried again every retrySeconds (onWaiting tells the first time); online() is asked after each
-//    failure, so a returning network ends the wait. Online, such a failure (a refused port, an
-//    unreachable host, an unknown name) ends the attempt as network at once. idleSeconds bounds
+//    failure, so a returning network ends the wait. Online, such a failure (an unreachable host, an
+//    unknown name) ends the attempt as network at once. A refused connection (the host answered)
+//    ends it as network at once whatever online() says, without asking it. idleSeconds bounds
 //    connecting and any silence of the server; totalSeconds bounds the whole attempt, retries included.
 // 5. A transfer that ended short of expectedBytes gives shortFile; otherwise complete(part, size)
 //    decides (without complete: done, and the file stays where it is).

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <memory>
 
@@ -135,6 +136,10 @@ class HttpTransfer {
       response_.error = headUnended ? HttpError::badAnswer : classify(code);
       response_.errorText = curl_easy_strerror(code);
       if (headUnended) response_.errorText += " (the answer's head did not end)";
+      long osError = 0;
+      response_.refused = response_.error == HttpError::connect &&
+                          curl_easy_getinfo(easy_.get(), CURLINFO_OS_ERRNO, &osError) == CURLE_OK &&
+                          osError == ECONNREFUSED;
     }
     long status = 0;
     curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &status);

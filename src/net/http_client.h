@@ -63,6 +63,9 @@ inline constexpr std::size_t kMaxHeadBytes = 256 * 1024;
 struct HttpResponse {
   HttpError error = HttpError::none;
   std::string errorText;  // curl's description when error is not none
+  // connect: the host answered that nothing takes connections on the port (ECONNREFUSED), so
+  // the network is there, unlike a host that cannot be reached.
+  bool refused = false;
   int status = 0;         // 0 when no answer came
   std::vector<HttpHeader> headers;  // of the final answer, in order
   std::string body;

@@ -296,9 +296,10 @@ TEST_F(KlaviaturaE2E, ModelDownloadSheetFromTheKeyboard) {
 }
 
 // The download host is reached through the environment's proxy, a port on 127.0.0.1 that refuses.
-// Online that is a request that failed: the sheet shows the refused server's words and the retry
-// within one retry's pause (10 s), not a wait for the network.
-TEST_F(KlaviaturaE2E, ARefusedServerFailsTheModelDownloadWhileOnline) {
+// A refusal is an answer, even while the presence check says offline: the sheet shows the refused
+// server's words and the retry within one retry's pause (10 s), not a wait for the network.
+TEST_F(KlaviaturaE2E, ARefusedServerFailsTheModelDownloadEvenOffline) {
+  test::ScopedEnv tarmoqsiz("ZARVO_SINOV_TARMOQSIZ", "1");
   ASSERT_NO_FATAL_FAILURE(tarjimaModeliniSora());
   EXPECT_TRUE(test::logdaKut(
       "yuklash oynasi: «Serverga ulanib boʻlmadi. Internetni tekshirib, qayta urinib koʻring.»", 10))
@@ -306,9 +307,11 @@ TEST_F(KlaviaturaE2E, ARefusedServerFailsTheModelDownloadWhileOnline) {
   EXPECT_TRUE(test::tinchRasm("Tarjima modeli", "tarjima-modeli-ulanib-bolmadi.png"));
 }
 
-// Offline (the test application's presence seam says so) the sheet says it waits for the network.
+// Offline (the test application's presence seam says so) a proxy whose name does not resolve is
+// waited for: the sheet says it waits for the network.
 TEST_F(KlaviaturaE2E, OfflineTheModelDownloadWaitsForTheNetwork) {
   test::ScopedEnv tarmoqsiz("ZARVO_SINOV_TARMOQSIZ", "1");
+  test::ScopedEnv proksi("https_proxy", test::unresolvableUrl());
   ASSERT_NO_FATAL_FAILURE(tarjimaModeliniSora());
   EXPECT_TRUE(test::logdaKut(
       "yuklash oynasi: «Internet kutilmoqda — ulanish tiklangach, yuklab olish oʻzi davom etadi.»", 10))

@@ -267,10 +267,10 @@ TEST_F(Download, CancelKeepsTheBytesReportsNothingAndTheNextAttemptResumes) {
   EXPECT_EQ(server.requests().back().header("Range"), "bytes=" + std::to_string(half) + "-");
 }
 
-// Offline, no host can be reached: the attempt waits for the network, saying so once, until its
+// Offline, no host can be found: the attempt waits for the network, saying so once, until its
 // limit or a cancel.
 TEST_F(Download, OfflineAnUnreachableHostIsWaitedForUntilTheLimitOrACancel) {
-  DownloadJob j = job(test::closedPortUrl("/f.bin"));
+  DownloadJob j = job(test::unresolvableUrl("/f.bin"));
   j.online = [] { return false; };
   j.retrySeconds = 0.05;
   Probe waiting;
@@ -287,23 +287,26 @@ TEST_F(Download, OfflineAnUnreachableHostIsWaitedForUntilTheLimitOrACancel) {
   j.totalSeconds = 0.3;
   DownloadResult r = run(j);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().kind, (DownloadError{.tur = T::network, .network = HttpError::connect}));
+  EXPECT_EQ(r.error().kind, (DownloadError{.tur = T::network, .network = HttpError::resolve}));
   EXPECT_FALSE(r.error().text.empty());
   EXPECT_NE(test::logMatni().find("yuklash: tarmoq xatosi — "), std::string::npos);
 }
 
-// Online, a port that refuses and a name that does not resolve are failed requests: the first
-// failure ends the attempt, without a word of waiting. Offline they are waited for, and the first
-// failure once the network is back ends it.
-TEST_F(Download, OnlineAnUnreachableServerEndsTheAttemptAtOnce) {
+// A port that refuses is an answer: the first refusal ends the attempt without a word of waiting,
+// whatever the presence check would say, and it is not asked. A name that does not resolve ends
+// it at once online; offline it is waited for, and the first failure once the network is back
+// ends it.
+TEST_F(Download, ARefusalEndsTheAttemptAtOnceAndAnUnknownNameDoesOnline) {
   const struct {
     std::string url;
     HttpError error;
     std::string text;
+    bool waitedForOffline;
   } cases[] = {
       {test::closedPortUrl("/f.bin"), HttpError::connect,
-       "Serverga ulanib boʻlmadi. Internetni tekshirib, qayta urinib koʻring."},
-      {test::unresolvableUrl("/f.bin"), HttpError::resolve, "Server topilmadi. Internetni tekshirib, qayta urinib koʻring."},
+       "Serverga ulanib boʻlmadi. Internetni tekshirib, qayta urinib koʻring.", false},
+      {test::unresolvableUrl("/f.bin"), HttpError::resolve, "Server topilmadi. Internetni tekshirib, qayta urinib koʻring.",
+       true},
   };
   for (const auto& c : cases) {
     for (int offlineFailures : {0, 3}) {
@@ -315,8 +318,8 @@ TEST_F(Download, OnlineAnUnreachableServerEndsTheAttemptAtOnce) {
       Probe p;
       auto d = begin(j, p);
       ASSERT_TRUE(loop.runUntil([&] { return !p.results.empty(); }));
-      EXPECT_EQ(*asked, offlineFailures + 1);
-      EXPECT_EQ(p.waits, offlineFailures > 0 ? 1 : 0);
+      EXPECT_EQ(*asked, c.waitedForOffline ? offlineFailures + 1 : 0);
+      EXPECT_EQ(p.waits, c.waitedForOffline && offlineFailures > 0 ? 1 : 0);
       ASSERT_FALSE(p.results[0]);
       EXPECT_EQ(p.results[0].error().kind, (DownloadError{.tur = T::network, .network = c.error}));
       EXPECT_EQ(tarmoqXatosiMatni(c.error), c.text);

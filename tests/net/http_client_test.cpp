@@ -217,9 +217,13 @@ TEST(HttpClient, RefusedConnectionUnknownNameAndBadAddress) {
   }
   HttpRequest req;
   req.url = url;
-  EXPECT_EQ(httpPerform(req).error, HttpError::connect);
+  const HttpResponse refused = httpPerform(req);
+  EXPECT_EQ(refused.error, HttpError::connect);
+  EXPECT_TRUE(refused.refused);
   req.url = test::unresolvableUrl("/");
-  EXPECT_EQ(httpPerform(req).error, HttpError::resolve);
+  const HttpResponse unknown = httpPerform(req);
+  EXPECT_EQ(unknown.error, HttpError::resolve);
+  EXPECT_FALSE(unknown.refused);
   req.url = "ftp://127.0.0.1/x";
   EXPECT_EQ(httpPerform(req).error, HttpError::invalid);
 }

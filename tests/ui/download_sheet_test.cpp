@@ -438,7 +438,7 @@ TEST_F(SpeechSheet, ABuildWithoutADigestSaysSoAndAsksNothingOfTheNetwork) {
 // Offline, the window says it waits for the network and can be stopped.
 TEST_F(SpeechSheet, OfflineTheHostIsWaitedForInWordsAndCanBeStopped) {
   auto m = manba();
-  m.url = test::closedPortUrl("/v1.0/ggml-rurizide.bin");
+  m.url = test::unresolvableUrl("/v1.0/ggml-rurizide.bin");
   m.online = [] { return false; };
   auto wp = sheet(m);
   DownloadSheet& w = *wp;
@@ -625,10 +625,10 @@ TEST_F(TranslationSheet, AFailedSheetIsLeftByEscapeCloseOrReturnOnYopish) {
 }
 
 // Offline: the sheet says it waits for the network while the attempt retries; when the attempt's
-// limit passes, the failure state offers a retry and the close button. Online, a refused port
-// fails at once.
+// limit passes, the failure state offers a retry and the close button. A refused port is an
+// answer: it fails at once, offline too.
 TEST_F(TranslationSheet, AnUnreachableHostIsWaitedForOnlyOfflineThenFailsWithRetry) {
-  auto s = sozlama(test::closedPortUrl("/m.tar.gz"));
+  auto s = sozlama(test::unresolvableUrl("/m.tar.gz"));
   s.totalSeconds = 2;
   s.online = [] { return false; };
   begin(s);
@@ -639,21 +639,21 @@ TEST_F(TranslationSheet, AnUnreachableHostIsWaitedForOnlyOfflineThenFailsWithRet
   EXPECT_TRUE(find<QPushButton>("closeButton")->isHidden());
   picture(*sheet, "tarjima_modeli_tarmoq_kutilmoqda_offscreen.png");
 
-  const QString refused = "Serverga ulanib boʻlmadi. Internetni tekshirib, qayta urinib koʻring.";
   ASSERT_TRUE(wait([&] { return sheet->failed(); }));
-  EXPECT_EQ(status(), refused);
+  EXPECT_EQ(status(), "Server topilmadi. Internetni tekshirib, qayta urinib koʻring.");
   EXPECT_TRUE(statusWhole(*sheet));
   EXPECT_EQ(find<QPushButton>("actionButton")->text(), "Qayta urinish");
   EXPECT_TRUE(find<QPushButton>("closeButton")->isVisible());
   EXPECT_TRUE(ends.empty());
   picture(*sheet, "tarjima_modeli_tarmoq_xatosi_offscreen.png");
 
+  // Waiting, this attempt would last four hours.
   sheet.reset();
-  s.totalSeconds = 14'400;
-  s.online = [] { return true; };
+  s = sozlama(test::closedPortUrl("/m.tar.gz"));
+  s.online = [] { return false; };
   begin(s);
   ASSERT_TRUE(loop.runUntil([&] { return sheet->failed(); })) << status().toStdString();
-  EXPECT_EQ(status(), refused);
+  EXPECT_EQ(status(), "Serverga ulanib boʻlmadi. Internetni tekshirib, qayta urinib koʻring.");
   EXPECT_EQ(find<QPushButton>("actionButton")->text(), "Qayta urinish");
   EXPECT_TRUE(find<QPushButton>("closeButton")->isVisible());
   EXPECT_EQ(test::unnamedControls(sheet->window()), "");
