@@ -270,7 +270,11 @@ std::optional<DownloadResult> ResumableDownload::State::attempt() {
     std::lock_guard lock(fileMu);
     if (cancelled) return std::nullopt;
     fd = ::open(job.partFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0) return DownloadError::writeFailed("'" + job.partFile.filename().string() + "' ochilmadi");
+    if (fd < 0) {
+      const std::string reason = systemText(errno);
+      log("'" + job.partFile.filename().string() + "' ochilmadi: " + reason);
+      return DownloadError::writeFailed(reason);
+    }
   }
   received = offset;
   lastBytes = offset;

@@ -328,6 +328,18 @@ TEST_F(Download, ARefusalEndsTheAttemptAtOnceAndAnUnknownNameDoesOnline) {
   }
 }
 
+// A partial file that cannot be opened (a folder in its place) ends the attempt before the
+// network with the system's words, and the log names the file.
+TEST_F(Download, APartialFileThatCannotBeOpenedFailsWithTheSystemsWords) {
+  std::filesystem::create_directories(part);
+  const DownloadResult r = run(job(test::closedPortUrl("/f.bin")));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().kind.tur, T::writeFailed);
+  EXPECT_EQ(r.error().text, "Is a directory");
+  EXPECT_NE(test::logMatni().find("yuklash: 'file.bin.part' ochilmadi: Is a directory"), std::string::npos)
+      << test::logMatni();
+}
+
 // The network presence, the clock and the worker come from the caller: none has a default.
 TEST_F(Download, AJobMissingItsSeamsIsRefused) {
   try {
