@@ -12,7 +12,11 @@ namespace zarvo::seq2seq {
 
 LoadResult<std::unique_ptr<MappedFile>> MappedFile::open(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Error<LoadError>{LoadError::file, "cannot open " + path + ": " + std::strerror(errno)};
+  if (fd < 0) {
+    const int openErrno = errno;
+    return Error<LoadError>{openErrno == ENOENT ? LoadError::missing : LoadError::file,
+                            "cannot open " + path + ": " + std::strerror(openErrno)};
+  }
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);

@@ -15,7 +15,8 @@ namespace zarvo::seq2seq {
 
 class MappedFile {
  public:
-  // Maps `path`; the error `file` when it cannot be opened or mapped.
+  // Maps `path`; the error `missing` when it is not there, `file` when it cannot be opened or
+  // mapped.
   static LoadResult<std::unique_ptr<MappedFile>> open(const std::string& path);
   ~MappedFile();
   MappedFile(const MappedFile&) = delete;

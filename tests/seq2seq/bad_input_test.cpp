@@ -124,13 +124,19 @@ TEST(BadInput, RefusedWithAReason) {
       {"missing config", v6, [](ModelCopy& m) { fs::remove(m.dir() / "config.json"); }, "config.json",
        LoadError::missing},
       {"missing model.bin", v6, [](ModelCopy& m) { fs::remove(m.dir() / "model.bin"); }, "model.bin",
-       LoadError::file},
+       LoadError::missing},
+      {"model.bin that is a folder", v6,
+       [](ModelCopy& m) {
+         fs::remove(m.dir() / "model.bin");
+         fs::create_directory(m.dir() / "model.bin");
+       },
+       "model.bin", LoadError::file},
   };
   for (const Case& c : table) {
     SCOPED_TRACE(c.name);
     ModelCopy copy(c.fixture);
     c.damage(copy);
-    if (fs::exists(copy.dir() / "model.bin")) copy.save();
+    if (fs::is_regular_file(copy.dir() / "model.bin")) copy.save();
     const Error<LoadError> error = loadError(copy.dir());
     EXPECT_NE(error.text.find(c.reason), std::string::npos) << error.text;
     EXPECT_EQ(error.kind, c.kind) << error.text;

@@ -182,7 +182,13 @@ TEST_F(TarjimaBridge, FoldersThatDoNotLoadLeaveNothingLoaded) {
       {"no tokenizer", [](const fs::path& f) { fs::remove(f / "sentencepiece.bpe.model"); }, VUMRA_TARJIMA_FAYL_YOQ},
       {"damaged tokenizer", [](const fs::path& f) { fs::resize_file(f / "sentencepiece.bpe.model", 100); },
        VUMRA_TARJIMA_BUZUQ},
-      {"no model.bin", [](const fs::path& f) { fs::remove(f / "model.bin"); }, VUMRA_TARJIMA_OQILMADI},
+      {"no model.bin", [](const fs::path& f) { fs::remove(f / "model.bin"); }, VUMRA_TARJIMA_FAYL_YOQ},
+      {"model.bin a folder",
+       [](const fs::path& f) {
+         fs::remove(f / "model.bin");
+         fs::create_directory(f / "model.bin");
+       },
+       VUMRA_TARJIMA_OQILMADI},
       {"truncated model.bin",
        [](const fs::path& f) { fs::resize_file(f / "model.bin", fs::file_size(f / "model.bin") / 2); },
        VUMRA_TARJIMA_BUZUQ},
