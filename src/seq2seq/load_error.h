@@ -13,6 +13,9 @@ enum class LoadError {
   memory,   // memory to read or hold the model could not be had
   backend,  // no CPU compute backend, or one whose weights are not in this process's memory
   stopped,  // the caller's stop answered true
+  // An exception the load did not expect escaped it; the engine answers its own failures with the
+  // kinds above, so only a boundary that catches what escapes (the translation bridge) gives this.
+  unexpected,
 };
 
 template <class T>

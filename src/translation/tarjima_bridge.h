@@ -4,8 +4,9 @@
  * application makes one and keeps it for the life of the process.
  *
  * Texts are NUL-terminated UTF-8. Language arguments are NLLB-200 language tokens such as
- * "uzn_Latn" or "rus_Cyrl", passed to the model unchanged. The bridge keeps no error text and logs
- * nothing: every failure shows in the return value alone, a failed load with its kind.
+ * "uzn_Latn" or "rus_Cyrl", passed to the model unchanged. The bridge logs nothing: a failure shows
+ * in the return value, a failed load with its kind, and its reason in the state's last error (a
+ * short English text from the engine or the tokenizer), for the caller to log.
  *
  * Threads: callable from any thread; one lock per state covers the whole body of every function
  * taking it, so a translation blocks a concurrent load, unload or query of that state until it
@@ -27,7 +28,8 @@ enum {
   VUMRA_TARJIMA_OQILMADI = 3,    /* a file could not be opened, mapped or read */
   VUMRA_TARJIMA_BUZUQ = 4,       /* malformed contents: a damaged model or tokenizer */
   VUMRA_TARJIMA_XOTIRA = 5,      /* memory to read or hold the model could not be had */
-  VUMRA_TARJIMA_BACKEND = 6      /* no usable CPU compute backend */
+  VUMRA_TARJIMA_BACKEND = 6,     /* no usable CPU compute backend */
+  VUMRA_TARJIMA_KUTILMAGAN = 7   /* an exception nothing expected; the last error names it */
 };
 
 /* A new state with no model loaded; NULL when memory runs out. */
@@ -76,6 +78,11 @@ char* vumra_tarjima_with_stop(vumra_tarjima_holat* h, const char* text, const ch
 
 /* Releases a string returned by vumra_tarjima or vumra_tarjima_with_stop; NULL is allowed. */
 void vumra_tarjima_str_bosat(char* p);
+
+/* Why the state's last load or translation failed; "" after one that succeeded or before any. Owned
+ * by the state and valid until its next call, so read it on the thread that made the failed call
+ * before another thread calls in. */
+const char* vumra_tarjima_last_error(vumra_tarjima_holat* h);
 
 #ifdef __cplusplus
 }

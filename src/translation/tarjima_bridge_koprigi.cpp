@@ -9,14 +9,15 @@ using seq2seq::LoadError;
 
 int ask(void* stop) { return (*static_cast<const std::function<bool()>*>(stop))() ? 1 : 0; }
 
-Error<LoadError> yuklashXatosi(int kod) {
+LoadError yuklashTuri(int kod) {
   switch (kod) {
-    case VUMRA_TARJIMA_FAYL_YOQ: return {LoadError::missing, "missing"};
-    case VUMRA_TARJIMA_TOXTATILDI: return {LoadError::stopped, "stopped"};
-    case VUMRA_TARJIMA_OQILMADI: return {LoadError::file, "file"};
-    case VUMRA_TARJIMA_XOTIRA: return {LoadError::memory, "memory"};
-    case VUMRA_TARJIMA_BACKEND: return {LoadError::backend, "backend"};
-    default: return {LoadError::format, "format"};
+    case VUMRA_TARJIMA_FAYL_YOQ: return LoadError::missing;
+    case VUMRA_TARJIMA_TOXTATILDI: return LoadError::stopped;
+    case VUMRA_TARJIMA_OQILMADI: return LoadError::file;
+    case VUMRA_TARJIMA_XOTIRA: return LoadError::memory;
+    case VUMRA_TARJIMA_BACKEND: return LoadError::backend;
+    case VUMRA_TARJIMA_KUTILMAGAN: return LoadError::unexpected;
+    default: return LoadError::format;
   }
 }
 
@@ -30,7 +31,7 @@ Result<void, LoadError> TarjimaBridgeKoprigi::yukla(const std::string& papka, co
   const int kod = vumra_tarjima_yukla_with_stop(h_.get(), papka.c_str(), stop ? +ask : nullptr,
                                                 const_cast<std::function<bool()>*>(&stop));
   if (kod == VUMRA_TARJIMA_YUKLANDI) return {};
-  return yuklashXatosi(kod);
+  return Error<LoadError>{yuklashTuri(kod), vumra_tarjima_last_error(h_.get())};
 }
 
 void TarjimaBridgeKoprigi::bosat() { vumra_tarjima_bosat(h_.get()); }
@@ -48,7 +49,7 @@ Result<std::string, SentenceError> TarjimaBridgeKoprigi::tarjima(const std::stri
       vumra_tarjima_str_bosat);
   if (natija) return std::string(natija.get());
   if (stop && stop()) return Error<SentenceError>{SentenceError::stopped, "stopped"};
-  return Error<SentenceError>{SentenceError::failed, "failed"};
+  return Error<SentenceError>{SentenceError::failed, vumra_tarjima_last_error(h_.get())};
 }
 
 }  // namespace zarvo

@@ -12,14 +12,15 @@
 
 namespace zarvo {
 
-// Why one sentence gave no translation: `stop` answered true, or the model failed on it.
+// Why one sentence gave no translation: `stop` answered true, or the model failed on it (the text
+// says why, in the engine's words).
 enum class SentenceError { stopped, failed };
 
 class TarjimaKoprigi {
  public:
   virtual ~TarjimaKoprigi() = default;
   // Loads the model folder (no trailing separator); ok when a model is loaded afterwards, else why
-  // not, as the engine's kinds (the text names the kind alone). A load stops part-way, leaving
+  // not, as the engine's kinds with the engine's reason as the text. A load stops part-way, leaving
   // nothing loaded, with LoadError::stopped once `stop` (asked on the calling thread) answers true.
   virtual Result<void, seq2seq::LoadError> yukla(const std::string& papka, const std::function<bool()>& stop) = 0;
   virtual void bosat() = 0;

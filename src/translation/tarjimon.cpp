@@ -25,6 +25,7 @@ const char* yuklanmaslikSababi(seq2seq::LoadError tur) {
     case seq2seq::LoadError::memory: return "xotira yetmadi";
     case seq2seq::LoadError::backend: return "hisoblash qurilmasi yoʻq";
     case seq2seq::LoadError::stopped: return "toʻxtatildi";
+    case seq2seq::LoadError::unexpected: return "kutilmagan xato";
   }
   return "nomaʼlum";
 }
@@ -73,7 +74,8 @@ Result<void, seq2seq::LoadError> Tarjimon::yukla(const std::function<bool()>& st
   }
   Result<void, seq2seq::LoadError> natija = q_.koprik->yukla(papka.string(), stop);
   if (!natija && natija.error().kind != seq2seq::LoadError::stopped) {
-    VumraLog::write(std::string("tarjima: model yuklanmadi (") + yuklanmaslikSababi(natija.error().kind) + ")");
+    VumraLog::write(std::string("tarjima: model yuklanmadi (") + yuklanmaslikSababi(natija.error().kind) + ": " +
+                    natija.error().text + ")");
   }
   return natija;
 }
@@ -173,7 +175,8 @@ void Tarjimon::tarjimaQil(const std::string& matn, const Til& manba, const Til& 
           if (jarayon) jarayon(k, n);
         });
       } else {
-        VumraLog::write("tarjima: " + std::to_string(tarjimalar.size() + 1) + "-jumla tarjima qilinmadi");
+        VumraLog::write("tarjima: " + std::to_string(tarjimalar.size() + 1) + "-jumla tarjima qilinmadi (" +
+                        t.error().text + ")");
         tarjimalar.push_back(jumla);
         ++qilinmagan;
       }

@@ -172,27 +172,32 @@ TEST_F(TarjimaBridge, LifecycleKeepsTheFirstModelAndFailsSafelyWhenNothingIsLoad
 TEST_F(TarjimaBridge, FoldersThatDoNotLoadLeaveNothingLoaded) {
   const std::string good = model("yaxshi", {});
   const fs::path bad = dir_->path() / "yomon";
-  // Each failure answers its own kind, so that the caller can tell a damaged model from a missing file.
+  // Each failure answers its own kind, so that the caller can tell a damaged model from a missing
+  // file, and keeps the engine's or the tokenizer's reason for the log.
   struct Case {
     const char* name;
     void (*spoil)(const fs::path& folder);
     int kind;
+    const char* reason;  // a part of the last error
   };
   const Case cases[] = {
-      {"no tokenizer", [](const fs::path& f) { fs::remove(f / "sentencepiece.bpe.model"); }, VUMRA_TARJIMA_FAYL_YOQ},
+      {"no tokenizer", [](const fs::path& f) { fs::remove(f / "sentencepiece.bpe.model"); }, VUMRA_TARJIMA_FAYL_YOQ,
+       "sentencepiece.bpe.model"},
       {"damaged tokenizer", [](const fs::path& f) { fs::resize_file(f / "sentencepiece.bpe.model", 100); },
-       VUMRA_TARJIMA_BUZUQ},
-      {"no model.bin", [](const fs::path& f) { fs::remove(f / "model.bin"); }, VUMRA_TARJIMA_FAYL_YOQ},
+       VUMRA_TARJIMA_BUZUQ, "the tokenizer did not load"},
+      {"no model.bin", [](const fs::path& f) { fs::remove(f / "model.bin"); }, VUMRA_TARJIMA_FAYL_YOQ,
+       "model.bin: No such file or directory"},
       {"model.bin a folder",
        [](const fs::path& f) {
          fs::remove(f / "model.bin");
          fs::create_directory(f / "model.bin");
        },
-       VUMRA_TARJIMA_OQILMADI},
+       VUMRA_TARJIMA_OQILMADI, "model.bin is not a readable file"},
       {"truncated model.bin",
        [](const fs::path& f) { fs::resize_file(f / "model.bin", fs::file_size(f / "model.bin") / 2); },
-       VUMRA_TARJIMA_BUZUQ},
-      {"no vocabulary", [](const fs::path& f) { fs::remove(f / "shared_vocabulary.json"); }, VUMRA_TARJIMA_FAYL_YOQ},
+       VUMRA_TARJIMA_BUZUQ, ""},
+      {"no vocabulary", [](const fs::path& f) { fs::remove(f / "shared_vocabulary.json"); }, VUMRA_TARJIMA_FAYL_YOQ,
+       "vocabulary"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -200,11 +205,23 @@ TEST_F(TarjimaBridge, FoldersThatDoNotLoadLeaveNothingLoaded) {
     fs::copy(good, bad);
     c.spoil(bad);
     EXPECT_EQ(vumra_tarjima_yukla(h_, bad.c_str()), c.kind);
+    const std::string reason = vumra_tarjima_last_error(h_);
+    EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+    EXPECT_FALSE(reason.empty());
     EXPECT_EQ(vumra_tarjima_yuklanganmi(h_), 0);
     EXPECT_EQ(vumra_tarjima(h_, "Salom", "uzn_Latn", "eng_Latn"), nullptr);
+    EXPECT_STREQ(vumra_tarjima_last_error(h_), "no model is loaded");
   }
+  // The translator's side of the bridge hands the reason on with the kind.
+  const auto missing = TarjimaBridgeKoprigi().yukla(bad.string(), {});
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().kind, seq2seq::LoadError::missing);
+  EXPECT_NE(missing.error().text.find("vocabulary"), std::string::npos) << missing.error().text;
+
   ASSERT_EQ(vumra_tarjima_yukla(h_, good.c_str()), 0);
+  EXPECT_STREQ(vumra_tarjima_last_error(h_), "");
   EXPECT_TRUE(translate("Salom dunyo").has_value());
+  EXPECT_STREQ(vumra_tarjima_last_error(h_), "");
 }
 
 TEST_F(TarjimaBridge, AStoppedLoadLeavesNothingLoadedAndTheNextLoadWorks) {

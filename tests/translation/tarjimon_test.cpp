@@ -65,7 +65,7 @@ class SahtaKoprik final : public TarjimaKoprigi {
     while (tarjimaniUshla && !stop()) cv.wait_for(l, std::chrono::milliseconds(5));
     tarjimaIchida = false;
     if (tarjimaniUshla) return Error<SentenceError>{SentenceError::stopped, "stopped"};
-    if (yiqiladi.count(jumla)) return Error<SentenceError>{SentenceError::failed, "failed"};
+    if (yiqiladi.count(jumla)) return Error<SentenceError>{SentenceError::failed, "out of memory for the decoder"};
     std::string t;
     for (char c : jumla) t += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return t;
@@ -228,7 +228,8 @@ TEST_F(TarjimonTest, TranslatesSentenceBySentenceAndKeepsAFailedOneAsWritten) {
   EXPECT_EQ(koprik->tarjimalar,
             (std::vector<std::string>{"Bir. uzn_Latn>eng_Latn", "Ikki. uzn_Latn>eng_Latn", "Uch uzn_Latn>eng_Latn"}));
   EXPECT_EQ(koprik->yuklashPapkasi, model.path().string());
-  EXPECT_NE(test::logMatni().find("tarjima: 2-jumla tarjima qilinmadi"), std::string::npos);
+  EXPECT_NE(test::logMatni().find("tarjima: 2-jumla tarjima qilinmadi (out of memory for the decoder)"),
+            std::string::npos);
   ASSERT_EQ(stat().size(), 1u);
   EXPECT_EQ(stat()[0].natija, "ok");
   EXPECT_EQ(stat()[0].belgi, 29);
@@ -253,22 +254,25 @@ TEST_F(TarjimonTest, ModelThatDoesNotLoad) {
   EXPECT_EQ(koprik->yuklashlar, 0);
   EXPECT_NE(test::logMatni().find("tarjima: model papkasi toʻliq emas"), std::string::npos);
   fayl(model.path() / "config.json", "{}");
-  // The log tells a damaged model from too little memory; the user is told the same either way.
+  // The log tells a damaged model from too little memory and from an exception nothing expected,
+  // with the engine's reason; the user is told the same either way.
   for (const auto& [tur, yozuv] : {std::pair{seq2seq::LoadError::format, "buzuq model"},
-                                   std::pair{seq2seq::LoadError::memory, "xotira yetmadi"}}) {
+                                   std::pair{seq2seq::LoadError::memory, "xotira yetmadi"},
+                                   std::pair{seq2seq::LoadError::unexpected, "kutilmagan xato"}}) {
     SCOPED_TRACE(yozuv);
     const test::LogKuzatuvchi log;
     koprik->yuklashOk = false;
     koprik->yuklashTuri = tur;
     tarjima("Bir.");
     tugat();
-    EXPECT_NE(log.yangi().find(std::string("tarjima: model yuklanmadi (") + yozuv + ")"), std::string::npos);
+    EXPECT_NE(log.yangi().find(std::string("tarjima: model yuklanmadi (") + yozuv + ": yiqildi)"), std::string::npos)
+        << log.yangi();
   }
-  EXPECT_EQ(koprik->yuklashlar, 2);
-  ASSERT_EQ(natijalar.size(), 3u);
+  EXPECT_EQ(koprik->yuklashlar, 3);
+  ASSERT_EQ(natijalar.size(), 4u);
   for (const auto& n : natijalar) EXPECT_EQ(n, TarjimaNatija(tarjimaXatosi(TarjimaXatosi::modelYuklanmadi)));
-  ASSERT_EQ(stat().size(), 3u);
-  EXPECT_EQ(stat()[2].natija, "xato:model");
+  ASSERT_EQ(stat().size(), 4u);
+  EXPECT_EQ(stat()[3].natija, "xato:model");
   EXPECT_TRUE(koprik->tarjimalar.empty());
   EXPECT_EQ(tarjimaXatosi(TarjimaXatosi::modelYuklanmadi).text,
             "Tarjima modeli yuklanmadi. Xotira yetarli boʻlmasa, boshqa ilovalarni yopib koʻring.");
