@@ -30,8 +30,9 @@ typedef bool (*vumra_cancel_fn)(void* user);
 /* A new state with nothing loaded; NULL when memory runs out. */
 vumra_holat* vumra_yarat(void);
 
-/* Frees the state with its models and segments; NULL is allowed. The library's log lines are
- * dropped afterwards when it held the log hook. */
+/* Frees the state with its models and segments; NULL is allowed. When it still holds the library's
+ * log hook, the library's log lines are dropped afterwards; a hook another state took since stays
+ * with that state. */
 void vumra_yoq(vumra_holat* h);
 
 /* Routes library and bridge log lines to fn (null drops them). Debug lines and their continuations

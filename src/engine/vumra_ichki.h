@@ -42,7 +42,6 @@ struct Holat {
   std::string backend;
   std::string err;
   std::vector<SaqlanganSegment> seg;
-  bool logUlangan = false;  // the library's log hook points at this state
 };
 
 // Hands one line to h's log function, when there is one.

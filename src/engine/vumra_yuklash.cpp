@@ -41,7 +41,12 @@ vumra_holat* vumra_yarat(void) { return new (std::nothrow) vumra_holat; }
 void vumra_yoq(vumra_holat* h) {
   if (h == nullptr) return;
   vumra_unload(h);
-  if (h->logUlangan) {
+  // The hook is the process's: a state made later may have taken it since this one set it, and
+  // keeps it then. The library's own record says who holds it.
+  ggml_log_callback fn = nullptr;
+  void* user = nullptr;
+  ggml_log_get(&fn, &user);
+  if (fn == logFiltri && user == static_cast<Holat*>(h)) {
     whisper_log_set(logFiltri, nullptr);
     ggml_log_set(logFiltri, nullptr);
   }
@@ -50,7 +55,6 @@ void vumra_yoq(vumra_holat* h) {
 
 void vumra_set_log(vumra_holat* h, vumra_log_fn fn) {
   h->log = fn;
-  h->logUlangan = true;
   whisper_log_set(logFiltri, static_cast<Holat*>(h));
   ggml_log_set(logFiltri, static_cast<Holat*>(h));
 }

@@ -85,6 +85,23 @@ TEST_F(VumraTest, SecondLoadKeepsTheFirstModel) {
   EXPECT_GT(lines.size(), 0u);
 }
 
+// The library's log hook is one per process: releasing a state that set it before another took
+// it leaves it with the one that took it.
+TEST_F(VumraTest, ReleasingAStateLeavesTheLogHookWithTheStateThatTookIt) {
+  vumra_holat* earlier = vumra_yarat();
+  ASSERT_NE(earlier, nullptr);
+  vumra_set_log(earlier, [](const char*) {});
+  vumra_set_log(h, collect);
+  vumra_yoq(earlier);
+  {
+    std::lock_guard lock(linesMu);
+    lines.clear();
+  }
+  ASSERT_EQ(vumra_load(h, kTiny), 0);
+  std::lock_guard lock(linesMu);
+  EXPECT_GT(lines.size(), 0u) << "the library's lines still reach the state that holds the hook";
+}
+
 TEST_F(VumraTest, MissingVadFileIsLoggedOnceAndInputIsOneRange) {
   vumra_set_vad_path(h, "/nonexistent/silero.bin");
   ASSERT_EQ(vumra_load(h, kTiny), 0);
