@@ -7,11 +7,13 @@
 // system processor time (the system share is mostly page faults) and the peak RSS; then, idle and
 // with 2 x processors busy-loop processes that it starts and stops itself (once in another
 // session, as a build started from a terminal would run, once in its own session), ms per decoder
-// step at beam 1 and 4 against the bound at the read bandwidth of the engine's threads and of
-// every processor, the encoder's ms for 30 source tokens, and how soon a cancel inside a long
-// source's encoder returns. Every figure is the min and median of 3 repeats after a warm-up, with
-// the read bandwidth (the median of several rounds) measured just before it and the load average
-// beside it.
+// step at beam 1 and 4 against the bound at the read bandwidth of the engine's threads and at the
+// best read of either that or every processor, the encoder's ms for 30 source tokens, and how soon
+// a cancel inside a long source's encoder returns. Every figure is the min and median of 3 repeats
+// after a warm-up, with the load average beside it. The bandwidth is read kBandwidthRounds times
+// before each beam's steps, for each thread count, and the bound takes the best of all those
+// reads: a bound is what the memory can give, and one read swings with whatever else the machine
+// does (57 to 88 GB/s over four runs on one quiet machine), where the best of many holds.
 // Goals: step <= 1.5 x bound at beam 1, <= 2.5 x at beam 4; busy <= 3 x idle; load <= 3 s (3.3B);
 // peak RSS <= weights + 10%; a cancel returns within one encoder layer.
 //
@@ -71,6 +73,7 @@ const char kUsage[] =
     "  one: ggml's Haswell CPU backend and the AVX2 Q8_0 kernel and quantiser.\n";
 
 constexpr int kRepeats = 3;
+constexpr int kBandwidthRounds = 7;  // reads of the memory bandwidth per measurement
 
 namespace fs = std::filesystem;
 using zarvo::nllb_writer::Shape;
@@ -82,8 +85,7 @@ struct Bench {
 };
 
 // A STREAM-like read: every thread sums its own slice of a buffer far larger than the caches.
-// The median of several rounds: on a shared host the best round catches other tenants' quiet
-// moments, so that figures from different runs would not compare.
+// The best of kBandwidthRounds reads.
 double read_bandwidth_gbs(int threads) {
   using v2 = long long __attribute__((vector_size(16)));
   const std::size_t bytes = std::size_t{1} << 29;
@@ -94,7 +96,7 @@ double read_bandwidth_gbs(int threads) {
     for (std::size_t i = 0; i < n; ++i) buffer[i] = v2{static_cast<long long>(i), 1};
   }
   std::vector<double> rounds;
-  for (int round = 0; round < 7; ++round) {
+  for (int round = 0; round < kBandwidthRounds; ++round) {
     std::vector<long long> sums(threads);
     std::vector<std::thread> pool;
     const double elapsed = bench::seconds([&] {
@@ -121,7 +123,7 @@ double read_bandwidth_gbs(int threads) {
     if (total == 42) std::puts("");  // keeps the sums alive
     rounds.push_back(bytes / elapsed / 1e9);
   }
-  return bench::median(rounds);
+  return *std::max_element(rounds.begin(), rounds.end());
 }
 
 // The processor time of this thread running f: on a shared machine the wall time of one thread
@@ -310,8 +312,8 @@ int load_once(const Bench& bench, const fs::path& dir, int threads, LoadCost* co
 
 struct Steps {
   bench::Figure beam1, beam4, encoder;
-  double bandwidth1 = 0, bandwidth4 = 0;        // with the engine's threads
-  double bandwidthAll1 = 0, bandwidthAll4 = 0;  // with every usable processor
+  // The best read before either beam's steps: with the engine's threads, with every usable processor.
+  double bandwidth = 0, bandwidthAll = 0;
   std::string load1, load4, loadEncoder;
 };
 
@@ -356,12 +358,14 @@ Steps measure_steps(const seq2seq::Model& model, int bandwidth_threads) {
   };
   Steps s;
   const int all = zarvo::usableProcessors();
-  s.bandwidth1 = read_bandwidth_gbs(bandwidth_threads);
-  s.bandwidthAll1 = read_bandwidth_gbs(all);
+  auto readBandwidth = [&] {
+    s.bandwidth = std::max(s.bandwidth, read_bandwidth_gbs(bandwidth_threads));
+    s.bandwidthAll = std::max(s.bandwidthAll, read_bandwidth_gbs(all));
+  };
+  readBandwidth();
   s.beam1 = per_step(1);
   s.load1 = bench::loadAverage();
-  s.bandwidth4 = read_bandwidth_gbs(bandwidth_threads);
-  s.bandwidthAll4 = read_bandwidth_gbs(all);
+  readBandwidth();
   s.beam4 = per_step(4);
   s.load4 = bench::loadAverage();
   // The encoder with the cross-attention keys and values: a one-step translation less one step.
@@ -394,15 +398,19 @@ int run(const Bench& bench, const fs::path& dir, int threads, bool busyToo) {
     busy[p] = measure_steps(*model, most);
   }
   auto bound_ms = [&](double gbs) { return step_bytes / (gbs * 1e9) * 1e3; };
-  auto row = [&](const char* what, const bench::Figure Steps::*figure, double gbs, double gbsAll,
-                 double goal, const std::string Steps::*load) {
+  const int all = zarvo::usableProcessors();
+  const bool allBest = idle.bandwidthAll > idle.bandwidth;
+  const double best = allBest ? idle.bandwidthAll : idle.bandwidth;
+  std::printf("  read bandwidth, the best of %d reads: %.1f GB/s with %d threads, %.1f GB/s with %d\n",
+              2 * kBandwidthRounds, idle.bandwidth, most, idle.bandwidthAll, all);
+  auto row = [&](const char* what, const bench::Figure Steps::*figure, double goal, const std::string Steps::*load) {
     const bench::Figure& i = idle.*figure;
     std::printf("  %s: idle %.2f / %.2f ms (min / median)", what, i.min, i.median);
-    if (gbs > 0) {
-      std::printf(" = %.2f x the bound %.2f ms at %.1f GB/s with %d threads (goal <= %.1f); "
-                  "%.2f x the bound %.2f ms at %.1f GB/s with %d",
-                  i.median / bound_ms(gbs), bound_ms(gbs), gbs, most, goal, i.median / bound_ms(gbsAll),
-                  bound_ms(gbsAll), gbsAll, zarvo::usableProcessors());
+    if (goal > 0) {
+      std::printf("; %.2f ms = %.2f x the bound %.2f ms at %.1f GB/s with %d threads (goal <= %.1f), "
+                  "%.2f x the bound %.2f ms at the best of either, %.1f GB/s with %d",
+                  i.median, i.median / bound_ms(idle.bandwidth), bound_ms(idle.bandwidth), idle.bandwidth, most, goal,
+                  i.median / bound_ms(best), bound_ms(best), best, allBest ? all : most);
     }
     std::printf(", %s\n", (idle.*load).c_str());
     for (int p = 0; p < 2 && busyToo; ++p) {
@@ -412,13 +420,14 @@ int run(const Bench& bench, const fs::path& dir, int threads, bool busyToo) {
                   (busy[p].*load).c_str());
     }
   };
-  row("beam 1 step", &Steps::beam1, idle.bandwidth1, idle.bandwidthAll1, 1.5, &Steps::load1);
-  row("beam 4 step", &Steps::beam4, idle.bandwidth4, idle.bandwidthAll4, 2.5, &Steps::load4);
-  row("encoder, 30 tokens", &Steps::encoder, 0, 0, 0, &Steps::loadEncoder);
+  row("beam 1 step", &Steps::beam1, 1.5, &Steps::load1);
+  row("beam 4 step", &Steps::beam4, 2.5, &Steps::load4);
+  row("encoder, 30 tokens", &Steps::encoder, 0, &Steps::loadEncoder);
   measure_cancel(*model, bench.shape.encoder_layers);
   if (!busyToo) return 0;
-  std::printf("  read bandwidth with %d threads while busy: %.1f GB/s (loops %s), %.1f GB/s (%s)\n", most,
-              busy[0].bandwidth1, bench::BusyLoops::name(places[0]), busy[1].bandwidth1,
+  std::printf("  read bandwidth with %d threads while busy, the best of %d reads: %.1f GB/s (loops %s), "
+              "%.1f GB/s (%s)\n",
+              most, 2 * kBandwidthRounds, busy[0].bandwidth, bench::BusyLoops::name(places[0]), busy[1].bandwidth,
               bench::BusyLoops::name(places[1]));
   return 0;
 }
