@@ -106,21 +106,24 @@ struct Yugurish {
   }
 
   // One request; its pieces reach the caller only when korinadi.
-  LLMNatija<std::string> sorov(const std::string& system, const std::string& user, bool korinadi) const {
+  Result<std::string, AmalXatosi> sorov(const std::string& system, const std::string& user, bool korinadi) const {
+    const auto kalit = manba.kalit();
+    if (!kalit) return Error<AmalXatosi>{AmalXatosi::kalitOqilmadi, Kalitlar::oqishXabari(kalit.error())};
     std::string natija;
-    const LLMNatija<void> n = mijoz->oqim(provayder, manba.baseURL(), manba.model(), manba.kalit(), system, user,
+    const LLMNatija<void> n = mijoz->oqim(provayder, manba.baseURL(), manba.model(), *kalit, system, user,
                                           [&](const std::string& bolak) {
                                             natija += bolak;
                                             if (korinadi) postDelta(bolak);
                                           },
                                           bekor.get());
-    if (!n) return n.error();
-    return natija;
+    if (n) return natija;
+    if (n.error().kind == LLMXato::Tur::bekorQilindi) return Error<AmalXatosi>{AmalXatosi::bekorQilindi, bekorQilindiMatni};
+    return Error<AmalXatosi>{AmalXatosi::provayder, n.error().text};
   }
 
-  LLMNatija<std::string> bitta() const { return sorov(amal.system, bolaklar.front(), true); }
+  Result<std::string, AmalXatosi> bitta() const { return sorov(amal.system, bolaklar.front(), true); }
 
-  LLMNatija<std::string> yig() const {
+  Result<std::string, AmalXatosi> yig() const {
     const std::string qismPrompt = std::string(umumiyQoidalar) + std::string(qismVazifasi);
     std::vector<std::string> qisqalar;
     for (const auto& b : bolaklar) {
@@ -131,7 +134,7 @@ struct Yugurish {
     return sorov(amal.system, birlashtir(qisqalar), true);
   }
 
-  LLMNatija<std::string> ketmaKet() const {
+  Result<std::string, AmalXatosi> ketmaKet() const {
     std::vector<std::string> natijalar;
     for (std::size_t i = 0; i < bolaklar.size(); ++i) {
       if (i > 0) postDelta("\n\n");
@@ -143,12 +146,9 @@ struct Yugurish {
   }
 
   Result<std::string, AmalXatosi> natija() const {
-    LLMNatija<std::string> javob = bolaklar.size() == 1 ? bitta() : amal.yiguvchi ? yig() : ketmaKet();
-    if (!javob) {
-      if (javob.error().kind == LLMXato::Tur::bekorQilindi) return Error<AmalXatosi>{AmalXatosi::bekorQilindi, bekorQilindiMatni};
-      return Error<AmalXatosi>{AmalXatosi::provayder, javob.error().text};
-    }
-    if (!javob->empty()) return std::move(javob).value();
+    Result<std::string, AmalXatosi> javob = bolaklar.size() == 1 ? bitta() : amal.yiguvchi ? yig() : ketmaKet();
+    if (!javob) return javob;
+    if (!javob->empty()) return javob;
     return llmXatosi(LLMXato::Tur::javobOqilmadi);
   }
 

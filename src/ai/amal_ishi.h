@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "ai/amal.h"
+#include "ai/kalitlar.h"
 #include "ai/llm_mijoz.h"
 #include "core/result.h"
 #include "core/worker_group.h"
@@ -36,7 +37,7 @@ struct UlanishManbai {
   std::function<bool()> sozlanganmi;
   std::function<std::string()> baseURL;
   std::function<std::string()> model;
-  std::function<std::string()> kalit;
+  std::function<Result<std::string, Kalitlar::Xato>()> kalit;
 
   // The names of the seams left empty; none in a usable set.
   std::vector<std::string> bosJoylar() const;
@@ -45,6 +46,7 @@ struct UlanishManbai {
 // Why a run gave no answer; the error's text is what the user is shown.
 enum class AmalXatosi {
   kalitYoq,      // no provider chosen, or its settings are incomplete
+  kalitOqilmadi, // the keyring could not be read (Kalitlar::oqishXabari)
   matnBosh,      // the text holds no paragraph
   provayder,     // the provider or the network failed (LLMXato's message)
   bekorQilindi,  // cancelled

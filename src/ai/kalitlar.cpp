@@ -6,9 +6,11 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "ai/provayder.h"
+#include "core/serial_queue.h"
 #include "core/vumra_log.h"
 
 namespace zarvo::Kalitlar {
@@ -37,31 +39,53 @@ struct HashUnref {
 struct ErrorFree {
   void operator()(GError* e) const { g_error_free(e); }
 };
-using Xato = std::unique_ptr<GError, ErrorFree>;
+using GXato = std::unique_ptr<GError, ErrorFree>;
 
-std::int32_t kod(const GError* e) { return e && e->code != 0 ? e->code : -1; }
+// The kind of a GLib error: a call the bound cancelled got no answer; a bus without the service
+// is not the service refusing. A failure to reach the service at all is xizmatYoq (see xizmat()).
+Error<Xato> xatosi(const GError* e) {
+  if (!e) return {Xato::rad, "kod -1"};
+  if (g_error_matches(e, G_IO_ERROR, G_IO_ERROR_CANCELLED))
+    return {Xato::javobYoq, "javob kelmadi (" + std::to_string(int(kChegaraSoniya)) + " s)"};
+  if (g_error_matches(e, SECRET_ERROR, SECRET_ERROR_IS_LOCKED))
+    return {Xato::qulflangan, "kalitlar toʻplami qulflangan"};
+  const Xato tur = e->domain == G_DBUS_ERROR ? Xato::xizmatYoq : Xato::rad;
+  return {tur, "kod " + std::to_string(e->code != 0 ? e->code : -1) + ": " + e->message};
+}
 
-// Runs f(cancellable) and cancels it once kChegaraSoniya has passed: D-Bus calls to a service that
-// never answers, or a prompt nobody can see, must not hold the caller.
+// The one thread every libsecret call runs on. GIO ties the D-Bus proxies it makes to the calling
+// thread's default main context; on the worker pool's threads, which run Qt's GLib event dispatcher
+// and end when idle, each lookup left a few of GIO's blocks behind. On a thread of its own that GLib
+// sees from start to end, nothing is left. Joined when the process ends.
+SerialQueue& ip() {
+  static SerialQueue q("keyring");
+  return q;
+}
+
+// Runs f(cancellable) on the keyring's thread and cancels it once kChegaraSoniya has passed: D-Bus
+// calls to a service that never answers, or a prompt nobody can see, must not hold the caller.
 template <typename F>
 auto chegaralangan(F f) {
-  std::unique_ptr<GCancellable, GObjectUnref> bekor(g_cancellable_new());
-  std::mutex mu;
-  std::condition_variable cv;
-  bool tugadi = false;
-  std::thread qorovul([&] {
-    std::unique_lock lock(mu);
-    if (!cv.wait_for(lock, std::chrono::duration<double>(kChegaraSoniya), [&] { return tugadi; }))
-      g_cancellable_cancel(bekor.get());
+  std::optional<decltype(f(nullptr))> natija;
+  ip().sync([&] {
+    std::unique_ptr<GCancellable, GObjectUnref> bekor(g_cancellable_new());
+    std::mutex mu;
+    std::condition_variable cv;
+    bool tugadi = false;
+    std::thread qorovul([&] {
+      std::unique_lock lock(mu);
+      if (!cv.wait_for(lock, std::chrono::duration<double>(kChegaraSoniya), [&] { return tugadi; }))
+        g_cancellable_cancel(bekor.get());
+    });
+    natija.emplace(f(bekor.get()));
+    {
+      std::lock_guard lock(mu);
+      tugadi = true;
+    }
+    cv.notify_one();
+    qorovul.join();
   });
-  auto natija = f(bekor.get());
-  {
-    std::lock_guard lock(mu);
-    tugadi = true;
-  }
-  cv.notify_one();
-  qorovul.join();
-  return natija;
+  return std::move(*natija);
 }
 
 std::unique_ptr<GHashTable, HashUnref> belgilar(std::string_view provayder) {
@@ -70,10 +94,15 @@ std::unique_ptr<GHashTable, HashUnref> belgilar(std::string_view provayder) {
       secret_attributes_build(sxema(), "service", kXizmat, "account", account.c_str(), nullptr));
 }
 
-std::unique_ptr<SecretService, GObjectUnref> xizmat(GCancellable* bekor, Xato& xato) {
+Result<std::unique_ptr<SecretService, GObjectUnref>, Xato> xizmat(GCancellable* bekor) {
   GError* e = nullptr;
   SecretService* s = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, bekor, &e);
-  xato.reset(e);
+  GXato xato(e);
+  if (!s) {
+    Error<Xato> x = xatosi(xato.get());
+    if (x.kind == Xato::rad) x.kind = Xato::xizmatYoq;
+    return x;
+  }
   return std::unique_ptr<SecretService, GObjectUnref>(s);
 }
 
@@ -82,79 +111,86 @@ std::string yorliq(std::string_view provayder) {
   return "Zarvo API kaliti: " + (p ? p->nom : std::string(provayder));
 }
 
+template <typename T>
+Result<T, Xato> logla(Result<T, Xato> r, const char* amal) {
+  if (!r) VumraLog::write(std::string("keychain: ") + amal + " xatosi, " + r.error().text);
+  return r;
+}
+
+Result<std::string, Xato> oqiIchida(std::string_view provayder, GCancellable* bekor) {
+  auto s = xizmat(bekor);
+  if (!s) return s.error();
+  // Without the unlock flag a locked item comes back locked instead of raising a prompt.
+  GError* e = nullptr;
+  GList* topilgan = secret_service_search_sync(s->get(), sxema(), belgilar(provayder).get(),
+                                               SECRET_SEARCH_LOAD_SECRETS, bekor, &e);
+  GXato xato(e);
+  std::unique_ptr<GList, void (*)(GList*)> royxat(topilgan, [](GList* l) { g_list_free_full(l, g_object_unref); });
+  if (xato) return xatosi(xato.get());
+  if (!topilgan) return std::string();
+  auto* item = static_cast<SecretItem*>(topilgan->data);
+  if (secret_item_get_locked(item)) return Error<Xato>{Xato::qulflangan, "kalitlar toʻplami qulflangan"};
+  SecretValue* v = secret_item_get_secret(item);
+  if (!v) return std::string();
+  gsize n = 0;
+  const gchar* baytlar = secret_value_get(v, &n);
+  Result<std::string, Xato> r = baytlar && g_utf8_validate(baytlar, static_cast<gssize>(n), nullptr)
+                                    ? Result<std::string, Xato>(std::string(baytlar, n))
+                                    : Error<Xato>{Xato::yaroqsiz, "saqlangan kalit UTF-8 emas"};
+  secret_value_unref(v);
+  return r;
+}
+
+Result<void, Xato> saqlaIchida(std::string_view provayder, std::string_view kalit, GCancellable* bekor) {
+  auto s = xizmat(bekor);
+  if (!s) return s.error();
+  SecretValue* qiymat = secret_value_new(kalit.data(), static_cast<gssize>(kalit.size()), "text/plain");
+  GError* e = nullptr;
+  // The service replaces an item with the same attributes in the collection.
+  const gboolean ok = secret_service_store_sync(s->get(), sxema(), belgilar(provayder).get(), SECRET_COLLECTION_DEFAULT,
+                                                yorliq(provayder).c_str(), qiymat, bekor, &e);
+  secret_value_unref(qiymat);
+  GXato xato(e);
+  if (ok) return {};
+  return xatosi(xato.get());
+}
+
+Result<void, Xato> ochirIchida(std::string_view provayder, GCancellable* bekor) {
+  auto s = xizmat(bekor);
+  if (!s) return s.error();
+  GError* e = nullptr;
+  // False without an error means nothing matched, which is what was wanted.
+  secret_service_clear_sync(s->get(), sxema(), belgilar(provayder).get(), bekor, &e);
+  GXato xato(e);
+  if (xato) return xatosi(xato.get());
+  return {};
+}
+
 }  // namespace
 
-std::string oqi(std::string_view provayder) {
-  struct Oqildi {
-    std::string kalit;
-    std::string xatoYozuvi;
-  };
-  Oqildi o = chegaralangan([&](GCancellable* bekor) {
-    Oqildi r;
-    Xato xato;
-    auto s = xizmat(bekor, xato);
-    if (!s) {
-      r.xatoYozuvi = "keychain: oʻqish xatosi, kod " + std::to_string(kod(xato.get()));
-      return r;
-    }
-    // Without the unlock flag a locked item comes back locked instead of raising a prompt.
-    GError* e = nullptr;
-    GList* topilgan = secret_service_search_sync(s.get(), sxema(), belgilar(provayder).get(),
-                                                 SECRET_SEARCH_LOAD_SECRETS, bekor, &e);
-    xato.reset(e);
-    if (xato) {
-      r.xatoYozuvi = "keychain: oʻqish xatosi, kod " + std::to_string(kod(xato.get()));
-    } else if (topilgan) {
-      auto* item = static_cast<SecretItem*>(topilgan->data);
-      if (secret_item_get_locked(item)) {
-        r.xatoYozuvi = "keychain: oʻqish xatosi, kalitlar toʻplami qulflangan";
-      } else if (SecretValue* v = secret_item_get_secret(item)) {
-        gsize n = 0;
-        const gchar* baytlar = secret_value_get(v, &n);
-        if (baytlar && g_utf8_validate(baytlar, static_cast<gssize>(n), nullptr)) r.kalit.assign(baytlar, n);
-        secret_value_unref(v);
-      }
-    }
-    g_list_free_full(topilgan, g_object_unref);
-    return r;
-  });
-  if (!o.xatoYozuvi.empty()) VumraLog::write(o.xatoYozuvi);
-  return std::move(o.kalit);
+std::string oqishXabari(const Error<Xato>& xato) {
+  const std::string boshi = "API kalitni kalitlar omboridan oʻqib boʻlmadi";
+  switch (xato.kind) {
+    case Xato::xizmatYoq: return boshi + ": kalitlar ombori (Secret Service) ishlamayapti.";
+    case Xato::qulflangan: return boshi + ": kalitlar ombori qulflangan. Uni oching va qayta urinib koʻring.";
+    case Xato::javobYoq: return boshi + ": kalitlar ombori javob bermadi.";
+    case Xato::yaroqsiz: return "Saqlangan API kalit buzilgan. Sozlamalarda kalitni qayta kiriting.";
+    case Xato::rad: break;
+  }
+  return boshi + " (" + xato.text + ").";
 }
 
-std::int32_t saqla(std::string_view provayder, std::string_view kalit) {
+Result<std::string, Xato> oqi(std::string_view provayder) {
+  return logla(chegaralangan([&](GCancellable* bekor) { return oqiIchida(provayder, bekor); }), "oʻqish");
+}
+
+Result<void, Xato> saqla(std::string_view provayder, std::string_view kalit) {
   if (kalit.empty()) return ochir(provayder);
-  const std::int32_t holat = chegaralangan([&](GCancellable* bekor) -> std::int32_t {
-    Xato xato;
-    auto s = xizmat(bekor, xato);
-    if (!s) return kod(xato.get());
-    SecretValue* qiymat = secret_value_new(kalit.data(), static_cast<gssize>(kalit.size()), "text/plain");
-    GError* e = nullptr;
-    // The service replaces an item with the same attributes in the collection.
-    const gboolean ok = secret_service_store_sync(s.get(), sxema(), belgilar(provayder).get(),
-                                                  SECRET_COLLECTION_DEFAULT, yorliq(provayder).c_str(), qiymat,
-                                                  bekor, &e);
-    secret_value_unref(qiymat);
-    xato.reset(e);
-    return ok ? 0 : kod(xato.get());
-  });
-  if (holat != 0) VumraLog::write("keychain: saqlash xatosi, kod " + std::to_string(holat));
-  return holat;
+  return logla(chegaralangan([&](GCancellable* bekor) { return saqlaIchida(provayder, kalit, bekor); }), "saqlash");
 }
 
-std::int32_t ochir(std::string_view provayder) {
-  const std::int32_t holat = chegaralangan([&](GCancellable* bekor) -> std::int32_t {
-    Xato xato;
-    auto s = xizmat(bekor, xato);
-    if (!s) return kod(xato.get());
-    GError* e = nullptr;
-    // False without an error means nothing matched, which is what was wanted.
-    secret_service_clear_sync(s.get(), sxema(), belgilar(provayder).get(), bekor, &e);
-    xato.reset(e);
-    return xato ? kod(xato.get()) : 0;
-  });
-  if (holat != 0) VumraLog::write("keychain: oʻchirish xatosi, kod " + std::to_string(holat));
-  return holat;
+Result<void, Xato> ochir(std::string_view provayder) {
+  return logla(chegaralangan([&](GCancellable* bekor) { return ochirIchida(provayder, bekor); }), "oʻchirish");
 }
 
 }  // namespace zarvo::Kalitlar

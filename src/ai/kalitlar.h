@@ -3,27 +3,43 @@
 // collection. The key is kept as entered; it is never logged and never written anywhere else.
 //
 // Every call is bounded (kChegaraSoniya): no session bus, no Secret Service, a locked collection or a
-// service that does not answer makes oqi() give "" and saqla()/ochir() a non-zero status, each with
-// one log line; never a hang, never a prompt on reading. Statuses: 0 success, else the GLib error code
-// (-1 when that is 0). Callable from any thread.
+// service that does not answer ends the call with its kind and one log line naming it ("keychain:
+// oʻqish xatosi, …"); never a hang, never a prompt on reading. No key stored is not an error: oqi()
+// answers "". Callable from any thread but the keyring's own: the calls run one at a time on that one
+// thread (made on first use, joined at the process's end), so a call may first wait for the one
+// before it.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "core/result.h"
 
 namespace zarvo::Kalitlar {
 
 inline constexpr const char* kXizmat = "com.rurizide.dictation.llm";
 inline constexpr double kChegaraSoniya = 10;
 
-// The provider's key; "" when none is stored, it cannot be read, or it is not valid UTF-8.
-std::string oqi(std::string_view provayder);
+// Why the keyring gave no answer. The error's text is the reason for the log and the settings page
+// ("kod <GLib code>: <GLib message>" for a refusal of the service or the bus).
+enum class Xato {
+  xizmatYoq,   // no session bus, or no Secret Service on it
+  qulflangan,  // the collection holding the key is locked
+  javobYoq,    // the service did not answer within kChegaraSoniya
+  yaroqsiz,    // the stored value is not valid UTF-8 (never handed on)
+  rad,         // the service answered the request with an error
+};
+
+// The provider's key; "" when none is stored.
+Result<std::string, Xato> oqi(std::string_view provayder);
 
 // Stores the key, replacing the provider's earlier one; an empty key deletes it (ochir).
-std::int32_t saqla(std::string_view provayder, std::string_view kalit);
+Result<void, Xato> saqla(std::string_view provayder, std::string_view kalit);
 
 // Deletes the provider's key; a missing key counts as success.
-std::int32_t ochir(std::string_view provayder);
+Result<void, Xato> ochir(std::string_view provayder);
+
+// What the person is told when a key could not be read, by its kind.
+std::string oqishXabari(const Error<Xato>& xato);
 
 }  // namespace zarvo::Kalitlar

@@ -39,13 +39,17 @@ void setModel(Defaults& d, const std::string& m) { d.setText(kModel, m); }
 
 bool sozlanganmi(const Defaults& d) {
   auto p = tanlangan(d);
-  // The keyring is asked last: it is the only slow part.
-  return p && !baseURL(d).empty() && !model(d).empty() && !Kalitlar::oqi(p->id).empty();
+  if (!p || baseURL(d).empty() || model(d).empty()) return false;
+  // The keyring is asked last: it is the only slow part. A keyring that cannot be read may still
+  // hold the key; the run then tells why it could not read it, instead of the actions vanishing.
+  const auto kalit = Kalitlar::oqi(p->id);
+  return !kalit || !kalit->empty();
 }
 
-std::string joriyKalit(const Defaults& d) {
+Result<std::string, Kalitlar::Xato> joriyKalit(const Defaults& d) {
   auto p = tanlangan(d);
-  return p ? Kalitlar::oqi(p->id) : "";
+  if (!p) return std::string();
+  return Kalitlar::oqi(p->id);
 }
 
 void provayderniTanla(Defaults& d, const std::string& id) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/kalitlar.h"
 #include "ai/provayder.h"
 #include "core/defaults.h"
 
@@ -32,11 +33,13 @@ void setBaseURL(Defaults& d, const std::string& url);
 std::string model(const Defaults& d);
 void setModel(Defaults& d, const std::string& model);
 
-// A provider is chosen and its key, base address and model are all non-empty.
+// A provider is chosen, its base address and model are non-empty, and its key is non-empty or the
+// keyring could not say (locked, absent, not answering: the run reports that when it reads the key).
 bool sozlanganmi(const Defaults& d);
 
-// The chosen provider's key; "" when no provider is chosen or no key is stored.
-std::string joriyKalit(const Defaults& d);
+// The chosen provider's key; "" when no provider is chosen or no key is stored; the keyring's kind
+// when it cannot be read.
+Result<std::string, Kalitlar::Xato> joriyKalit(const Defaults& d);
 
 // Stores the id and, for a provider of the table, its default base address and model (empty for
 // "custom"); an unknown id is stored alone.

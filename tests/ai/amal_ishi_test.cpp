@@ -93,6 +93,7 @@ struct Sozlama {
   bool tayyor = true;
   std::string model = "m1";
   std::string kalit = "k1";
+  std::optional<Error<Kalitlar::Xato>> kalitXatosi;
 
   UlanishManbai manba() {
     return UlanishManbai{[this] { return provayder; }, [this] { return tayyor; },
@@ -101,8 +102,9 @@ struct Sozlama {
                            std::lock_guard l(mu);
                            return model;
                          },
-                         [this] {
+                         [this]() -> Result<std::string, Kalitlar::Xato> {
                            std::lock_guard l(mu);
+                           if (kalitXatosi) return *kalitXatosi;
                            return kalit;
                          }};
   }
@@ -273,6 +275,26 @@ TEST(AmalIshi, PiecesWaitingForTheMainThreadAreJoined) {
   ASSERT_EQ(k.deltalar.size(), 1u);
   EXPECT_EQ(k.deltalar[0].size(), 10000u);
   EXPECT_EQ(k.tayyor, k.deltalar[0]);
+}
+
+// A keyring that cannot be read mid-run ends the run with why, not with "no key stored", and no
+// request goes out without its key.
+TEST(AmalIshi, AKeyringThatCannotBeReadEndsTheRunWithItsReason) {
+  test::TestMainLoop loop;
+  Ishchilar w;
+  Sozlama s;
+  auto mijoz = std::make_shared<SahtaMijoz>([&](std::size_t, auto&, auto) {
+    std::lock_guard l(s.mu);
+    s.kalitXatosi = Error<Kalitlar::Xato>{Kalitlar::Xato::qulflangan, "kalitlar toʻplami qulflangan"};
+    return std::vector<std::string>{"x"};
+  });
+  Korilgan k;
+  k.bajar(AmalIshi(mijoz, s.manba(), w.guruh), amal("maqola"), sozlar(3000, "a") + "\n\n" + sozlar(10, "b"));
+  k.kut(loop, w.guruh);
+  EXPECT_EQ(mijoz->sorovlar().size(), 1u);
+  EXPECT_EQ(k.xatoTuri, AmalXatosi::kalitOqilmadi);
+  EXPECT_EQ(k.xato, "API kalitni kalitlar omboridan oʻqib boʻlmadi: kalitlar ombori qulflangan. Uni oching va qayta "
+                    "urinib koʻring.");
 }
 
 TEST(AmalIshi, SettingsChangedMidRunApplyFromTheNextRequest) {

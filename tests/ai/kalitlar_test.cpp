@@ -40,10 +40,13 @@ std::string secretTool(const std::string& account) {
   return out;
 }
 
+// The key read, or the reason it was not, so that a failure reads as such in the comparison.
+std::string oqildi(const Result<std::string, zarvo::Kalitlar::Xato>& r) { return r ? *r : "xato: " + r.error().text; }
+
 class Kalitlar : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const auto& p : provayderlar()) ASSERT_EQ(zarvo::Kalitlar::ochir(p.id), 0);
+    for (const auto& p : provayderlar()) ASSERT_TRUE(zarvo::Kalitlar::ochir(p.id));
   }
 
   test::TempDir dir;
@@ -52,24 +55,24 @@ class Kalitlar : public ::testing::Test {
 
 TEST_F(Kalitlar, StoreReadReplaceDelete) {
   namespace K = zarvo::Kalitlar;
-  EXPECT_EQ(K::oqi("openai"), "");
-  EXPECT_EQ(K::saqla("openai", "sk-birinchi"), 0);
-  EXPECT_EQ(K::oqi("openai"), "sk-birinchi");
+  EXPECT_EQ(oqildi(K::oqi("openai")), "");
+  EXPECT_TRUE(K::saqla("openai", "sk-birinchi"));
+  EXPECT_EQ(oqildi(K::oqi("openai")), "sk-birinchi");
   EXPECT_EQ(secretTool("openai"), "sk-birinchi");
-  EXPECT_EQ(K::saqla("openai", "sk-ikkinchi"), 0);
-  EXPECT_EQ(K::oqi("openai"), "sk-ikkinchi");
+  EXPECT_TRUE(K::saqla("openai", "sk-ikkinchi"));
+  EXPECT_EQ(oqildi(K::oqi("openai")), "sk-ikkinchi");
   // One item per provider: the replaced key is gone, other providers are apart.
-  EXPECT_EQ(K::oqi("groq"), "");
-  EXPECT_EQ(K::saqla("groq", " kalit oʻ \t"), 0);
-  EXPECT_EQ(K::oqi("groq"), " kalit oʻ \t");
-  EXPECT_EQ(K::oqi("openai"), "sk-ikkinchi");
+  EXPECT_EQ(oqildi(K::oqi("groq")), "");
+  EXPECT_TRUE(K::saqla("groq", " kalit oʻ \t"));
+  EXPECT_EQ(oqildi(K::oqi("groq")), " kalit oʻ \t");
+  EXPECT_EQ(oqildi(K::oqi("openai")), "sk-ikkinchi");
 
-  EXPECT_EQ(K::ochir("openai"), 0);
-  EXPECT_EQ(K::oqi("openai"), "");
-  EXPECT_EQ(K::ochir("openai"), 0);
-  EXPECT_EQ(K::saqla("anthropic", ""), 0);
-  EXPECT_EQ(K::saqla("groq", ""), 0);
-  EXPECT_EQ(K::oqi("groq"), "");
+  EXPECT_TRUE(K::ochir("openai"));
+  EXPECT_EQ(oqildi(K::oqi("openai")), "");
+  EXPECT_TRUE(K::ochir("openai"));
+  EXPECT_TRUE(K::saqla("anthropic", ""));
+  EXPECT_TRUE(K::saqla("groq", ""));
+  EXPECT_EQ(oqildi(K::oqi("groq")), "");
 
   // Nothing above failed, and no key ever reached the log or the settings file.
   const std::string log = test::logMatni();
@@ -89,7 +92,7 @@ TEST_F(Kalitlar, SettingsFallBackToTheTableAndNeedAKey) {
   EXPECT_FALSE(S::tanlangan(sozlamalar).has_value());
   EXPECT_EQ(S::baseURL(sozlamalar), "");
   EXPECT_EQ(S::model(sozlamalar), "");
-  EXPECT_EQ(S::joriyKalit(sozlamalar), "");
+  EXPECT_EQ(oqildi(S::joriyKalit(sozlamalar)), "");
   EXPECT_FALSE(S::sozlanganmi(sozlamalar));
 
   S::setTanlanganID(sozlamalar, "openai");
@@ -97,9 +100,9 @@ TEST_F(Kalitlar, SettingsFallBackToTheTableAndNeedAKey) {
   EXPECT_EQ(S::baseURL(sozlamalar), "https://api.openai.com/v1");
   EXPECT_EQ(S::model(sozlamalar), "gpt-5-mini");
   EXPECT_FALSE(S::sozlanganmi(sozlamalar));
-  ASSERT_EQ(zarvo::Kalitlar::saqla("openai", "sk-x"), 0);
+  ASSERT_TRUE(zarvo::Kalitlar::saqla("openai", "sk-x"));
   EXPECT_TRUE(S::sozlanganmi(sozlamalar));
-  EXPECT_EQ(S::joriyKalit(sozlamalar), "sk-x");
+  EXPECT_EQ(oqildi(S::joriyKalit(sozlamalar)), "sk-x");
 
   S::setModel(sozlamalar, "");
   EXPECT_EQ(S::model(sozlamalar), "gpt-5-mini");
@@ -109,7 +112,7 @@ TEST_F(Kalitlar, SettingsFallBackToTheTableAndNeedAKey) {
   EXPECT_EQ(S::baseURL(sozlamalar), "http://127.0.0.1:9/v1");
 
   // Choosing writes the table's values, so "custom" stays unusable until the user fills it in.
-  ASSERT_EQ(zarvo::Kalitlar::saqla("custom", "sk-c"), 0);
+  ASSERT_TRUE(zarvo::Kalitlar::saqla("custom", "sk-c"));
   S::provayderniTanla(sozlamalar, "custom");
   EXPECT_EQ(S::baseURL(sozlamalar), "");
   EXPECT_EQ(S::model(sozlamalar), "");
@@ -120,7 +123,7 @@ TEST_F(Kalitlar, SettingsFallBackToTheTableAndNeedAKey) {
 
   S::provayderniTanla(sozlamalar, "groq");
   EXPECT_EQ(S::model(sozlamalar), "llama-3.3-70b-versatile");
-  EXPECT_EQ(S::joriyKalit(sozlamalar), "");
+  EXPECT_EQ(oqildi(S::joriyKalit(sozlamalar)), "");
 
   S::provayderniTanla(sozlamalar, "nomaʼlum");
   EXPECT_EQ(S::tanlanganID(sozlamalar), "nomaʼlum");
@@ -142,8 +145,8 @@ TEST_F(Kalitlar, ModelListsAreCachedPerProvider) {
 }
 
 // Last in this file: the collection stays locked for the rest of the process.
-TEST_F(Kalitlar, LockedCollectionReadsEmptyWithOneLogLineAndNoPrompt) {
-  ASSERT_EQ(zarvo::Kalitlar::saqla("openai", "sk-qulf"), 0);
+TEST_F(Kalitlar, ALockedCollectionIsToldAsLockedNotAsNoKeyWithOneLogLineAndNoPrompt) {
+  ASSERT_TRUE(zarvo::Kalitlar::saqla("openai", "sk-qulf"));
   SecretService* s = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, nullptr);
   ASSERT_NE(s, nullptr);
   SecretCollection* c = secret_collection_for_alias_sync(s, "default", SECRET_COLLECTION_NONE, nullptr, nullptr);
@@ -155,11 +158,18 @@ TEST_F(Kalitlar, LockedCollectionReadsEmptyWithOneLogLineAndNoPrompt) {
   g_object_unref(s);
 
   const std::size_t oldin = test::logMatni().size();
-  EXPECT_EQ(zarvo::Kalitlar::oqi("openai"), "");
+  const auto kalit = zarvo::Kalitlar::oqi("openai");
+  ASSERT_FALSE(kalit);
+  EXPECT_EQ(kalit.error().kind, zarvo::Kalitlar::Xato::qulflangan);
   const std::string yangi = test::logMatni().substr(oldin);
   EXPECT_EQ(std::count(yangi.begin(), yangi.end(), '\n'), 1) << yangi;
-  EXPECT_NE(yangi.find("keychain: oʻqish xatosi"), std::string::npos) << yangi;
+  EXPECT_NE(yangi.find("keychain: oʻqish xatosi, kalitlar toʻplami qulflangan"), std::string::npos) << yangi;
   EXPECT_EQ(yangi.find("sk-qulf"), std::string::npos);
+
+  // The actions stay on offer: their run then says the keyring is locked.
+  LLMSozlama::provayderniTanla(sozlamalar, "openai");
+  EXPECT_TRUE(LLMSozlama::sozlanganmi(sozlamalar));
+  EXPECT_EQ(LLMSozlama::joriyKalit(sozlamalar).error().kind, zarvo::Kalitlar::Xato::qulflangan);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Keys when there is no Secret Service: empty readings, failed writes, one log line each, no hang.
+// Keys when there is no Secret Service: every call answers that kind, one log line each, no hang.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,9 +12,16 @@ namespace {
 
 void hammasiMuvaffaqiyatsiz() {
   const std::size_t oldin = test::logMatni().size();
-  EXPECT_EQ(Kalitlar::oqi("openai"), "");
-  EXPECT_NE(Kalitlar::saqla("openai", "sk-yashirin"), 0);
-  EXPECT_NE(Kalitlar::ochir("openai"), 0);
+  const auto oqildi = Kalitlar::oqi("openai");
+  const auto saqlandi = Kalitlar::saqla("openai", "sk-yashirin");
+  const auto ochirildi = Kalitlar::ochir("openai");
+  ASSERT_FALSE(oqildi);
+  ASSERT_FALSE(saqlandi);
+  ASSERT_FALSE(ochirildi);
+  // No service is its own kind, not "no key stored" and not a refusal.
+  EXPECT_EQ(oqildi.error().kind, Kalitlar::Xato::xizmatYoq);
+  EXPECT_EQ(saqlandi.error().kind, Kalitlar::Xato::xizmatYoq);
+  EXPECT_EQ(ochirildi.error().kind, Kalitlar::Xato::xizmatYoq);
   const std::string yangi = test::logMatni().substr(oldin);
   EXPECT_EQ(std::count(yangi.begin(), yangi.end(), '\n'), 3) << yangi;
   EXPECT_NE(yangi.find("keychain: oʻqish xatosi, kod "), std::string::npos) << yangi;

@@ -98,7 +98,7 @@ TEST_F(ChiqishE2E, FromTheTrayAndBySigtermTheProcessEndsThroughMainLeavingNothin
 TEST_F(ChiqishE2E, QuitDoesNotWaitForAProviderThatDrips) {
   test::IlovaMuhiti muhit;
   test::PrivateKeyring keyring;
-  ASSERT_EQ(Kalitlar::saqla("custom", "sk-e2e"), 0);
+  ASSERT_TRUE(Kalitlar::saqla("custom", "sk-e2e"));
   HttpTestServer provayder([](const HttpTestRequest&) {
     HttpTestResponse r;
     r.headers.emplace_back("Content-Type", "application/json");

@@ -115,8 +115,8 @@ class UninstallSkripti : public ::testing::Test {
 
 TEST_F(UninstallSkripti, RemovesTheProgramTheUsersFilesAndKeysAndNothingElse) {
   test::PrivateKeyring keyring;
-  ASSERT_EQ(Kalitlar::saqla("openai", "sk-ochir"), 0);
-  ASSERT_EQ(Kalitlar::saqla("custom", "sk-ochir-2"), 0);
+  ASSERT_TRUE(Kalitlar::saqla("openai", "sk-ochir"));
+  ASSERT_TRUE(Kalitlar::saqla("custom", "sk-ochir-2"));
 
   const auto [chiqish, holat] = ishgaTushir();
   EXPECT_EQ(holat, 0) << chiqish;
@@ -133,8 +133,8 @@ TEST_F(UninstallSkripti, RemovesTheProgramTheUsersFilesAndKeysAndNothingElse) {
                           ".local/share/applications/boshqa.desktop",
                           ".local/share/icons/hicolor/48x48/apps/boshqa.png"})
     EXPECT_TRUE(fs::exists(uy / bor)) << bor;
-  EXPECT_EQ(Kalitlar::oqi("openai"), "");
-  EXPECT_EQ(Kalitlar::oqi("custom"), "");
+  EXPECT_EQ(Kalitlar::oqi("openai").value_or("xato"), "");
+  EXPECT_EQ(Kalitlar::oqi("custom").value_or("xato"), "");
 }
 
 // The keys' line: said when keys went or could not be reached, silent when there were none.
@@ -157,7 +157,7 @@ TEST_F(UninstallSkripti, TheKeysLineSaysWhatHappenedToTheKeys) {
     SCOPED_TRACE(h.nom);
     std::optional<test::PrivateKeyring> keyring;
     if (h.ombor) keyring.emplace();
-    if (h.kalit) ASSERT_EQ(Kalitlar::saqla("openai", "sk-ochir"), 0);
+    if (h.kalit) ASSERT_TRUE(Kalitlar::saqla("openai", "sk-ochir"));
     if (!fs::exists(versiya)) ornat();
     const auto [chiqish, holat] = ishgaTushir();
     EXPECT_EQ(holat, 0) << chiqish;

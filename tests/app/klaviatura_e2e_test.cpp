@@ -324,7 +324,7 @@ TEST_F(KlaviaturaE2E, OfflineTheModelDownloadWaitsForTheNetwork) {
 // the settings leaves it on the check's result.
 TEST_F(KlaviaturaE2E, AiActionAndConnectionCheckKeepTheKeyboardOnTheResult) {
   test::PrivateKeyring kalitlar;
-  ASSERT_EQ(Kalitlar::saqla("custom", "sk-sinov"), 0);
+  ASSERT_TRUE(Kalitlar::saqla("custom", "sk-sinov"));
   test::HttpTestServer provayder([](const test::HttpTestRequest& r) {
     if (r.target.ends_with("/chat/completions"))
       return test::HttpTestResponse::events("data: {\"choices\":[{\"delta\":{\"content\":\"Assalomu alaykum.\"}}]}\n\n"

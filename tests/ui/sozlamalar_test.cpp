@@ -80,7 +80,7 @@ struct Sahta {
   std::mutex kalitMu;
   std::map<std::string, std::string> kalitlar;
   bool oqiXato = false;
-  std::int32_t saqlaHolati = 0;
+  bool saqlaXato = false;
   std::vector<QUrl> ochildi;
   bool ochuvchiBor = true;
   int terminal = 0;
@@ -141,17 +141,17 @@ class SozlamalarTest : public ::testing::Test {
     q.ishchilar = &sorovlar;
     q.sozlamalar = &sozlamalar;
     q.mijoz = std::make_shared<const LLMMijoz>(LLMMijoz::Vaqtlar{0.05, 5, 5});
-    q.kalitOqi = [this](const std::string& p) {
+    q.kalitOqi = [this](const std::string& p) -> Result<std::string, Kalitlar::Xato> {
       std::lock_guard l(s.kalitMu);
-      return !s.oqiXato && s.kalitlar.count(p) ? s.kalitlar[p] : std::string();
+      if (s.oqiXato) return Error<Kalitlar::Xato>{Kalitlar::Xato::qulflangan, "kalitlar toʻplami qulflangan"};
+      return s.kalitlar.count(p) ? s.kalitlar[p] : std::string();
     };
-    q.kalitSaqla = [this](const std::string& p, const std::string& k) {
+    q.kalitSaqla = [this](const std::string& p, const std::string& k) -> Result<void, Kalitlar::Xato> {
       std::lock_guard l(s.kalitMu);
-      if (s.saqlaHolati == 0) {
-        if (k.empty()) s.kalitlar.erase(p);
-        else s.kalitlar[p] = k;
-      }
-      return s.saqlaHolati;
+      if (s.saqlaXato) return Error<Kalitlar::Xato>{Kalitlar::Xato::rad, "kod 5: rad etildi"};
+      if (k.empty()) s.kalitlar.erase(p);
+      else s.kalitlar[p] = k;
+      return {};
     };
     return q;
   }
@@ -761,27 +761,31 @@ TEST_F(SozlamalarTest, KeyStoreFailureAndRefusedKey) {
   och();
   provayder("custom");
   tahrirTugadi("baseURLMaydon", QString::fromStdString(pr.server.url("/v1")));
-  s.saqlaHolati = 5;
+  s.saqlaXato = true;
   w<QComboBox>("modelCombo")->setEditText("model-x");
   const int oldin = xabarlar;
   tahrirTugadi("kalitMaydon", "sk-2");
-  EXPECT_EQ(matn("tekshirNatija"), "⚠️ Kalit kalitlar omboriga saqlanmadi (kod 5). Qayta kiritib koʻring.");
+  EXPECT_EQ(matn("tekshirNatija"), "⚠️ Kalit kalitlar omboriga saqlanmadi (kod 5: rad etildi). Qayta kiritib koʻring.");
   EXPECT_EQ(rangi("tekshirNatija"), U::matn2);
   EXPECT_EQ(LLMSozlama::model(sozlamalar), "model-x");
   EXPECT_GT(xabarlar, oldin);
 
-  s.saqlaHolati = 0;
+  s.saqlaXato = false;
   tahrirTugadi("kalitMaydon", "sk-\x7f" "3");
   EXPECT_EQ(matn("tekshirNatija").toStdString(), "⚠️ " + LLMXato::of(LLMXato::Tur::kalitYaroqsiz).xabar());
   EXPECT_EQ(s.kalitlar.count("custom"), 0u);
   tahrirTugadi("kalitMaydon", "sk-3");
   EXPECT_EQ(s.kalitlar["custom"], "sk-3");
 
-  // A key that could not be read shows an empty field; hiding the page must not delete the stored one.
+  // A key that could not be read shows an empty field and says why, not that none is stored; hiding
+  // the page must not delete the stored one.
   yop();
   s.oqiXato = true;
   och();
   EXPECT_EQ(w<QLineEdit>("kalitMaydon")->text(), "");
+  EXPECT_EQ(matn("tekshirNatija").toStdString(),
+            "⚠️ API kalitni kalitlar omboridan oʻqib boʻlmadi: kalitlar ombori qulflangan. Uni oching va qayta urinib "
+            "koʻring.");
   yop();
   EXPECT_EQ(s.kalitlar["custom"], "sk-3");
 }

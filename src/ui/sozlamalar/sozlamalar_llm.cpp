@@ -198,8 +198,7 @@ void LlmSozlamalari::llmniYukla() {
                     : jadval.end();
   if (it != jadval.end()) {
     provayderPopup_->setCurrentIndex(int(it - jadval.begin()) + 1);
-    saqlanganKalit_ = q_.kalitOqi(it->id);
-    kalitMaydon_->setText(q(*saqlanganKalit_));
+    kalitniOqi(it->id);
   } else {
     provayderPopup_->setCurrentIndex(0);
     saqlanganKalit_.reset();
@@ -209,6 +208,15 @@ void LlmSozlamalari::llmniYukla() {
   xosQatorniYangila();
   modellarniKorsat(LLMSozlama::keshdagiModellar(*q_.sozlamalar, LLMSozlama::tanlanganID(*q_.sozlamalar)));
   modellarniOl(false);
+}
+
+void LlmSozlamalari::kalitniOqi(const std::string& provayder) {
+  auto kalit = q_.kalitOqi(provayder);
+  // The field shows "" for a key that could not be read; the saved copy says the same, so leaving
+  // the field untouched writes nothing over the key the keyring may still hold.
+  saqlanganKalit_ = kalit ? *kalit : std::string();
+  kalitMaydon_->setText(q(*saqlanganKalit_));
+  if (!kalit) tekshirNatija_->setText(q("⚠️ " + Kalitlar::oqishXabari(kalit.error())));
 }
 
 bool LlmSozlamalari::manzilRuxsatEtilganmi(const std::string& base) const {
@@ -252,11 +260,11 @@ void LlmSozlamalari::llmniSaqla() {
     } else if (!saqlanganKalit_ || kalit != *saqlanganKalit_) {
       // Only a key the user changed is written: a key that could not be read shows an empty field,
       // and writing that back would delete the stored one.
-      const std::int32_t holat = q_.kalitSaqla(p->id, kalit);
-      if (holat == 0) saqlanganKalit_ = kalit;
+      const auto saqlandi = q_.kalitSaqla(p->id, kalit);
+      if (saqlandi) saqlanganKalit_ = kalit;
       else
         tekshirNatija_->setText(
-            q("⚠️ Kalit kalitlar omboriga saqlanmadi (kod " + std::to_string(holat) + "). Qayta kiritib koʻring."));
+            q("⚠️ Kalit kalitlar omboriga saqlanmadi (" + saqlandi.error().text + "). Qayta kiritib koʻring."));
     }
   }
   NotificationCenter::shared().post(llmSozlamaSaqlandi);
@@ -281,9 +289,8 @@ void LlmSozlamalari::provayderOzgardi(int index) {
   LLMSozlama::provayderniTanla(*q_.sozlamalar, p.id);
   baseURLMaydon_->setText(q(p.baseURL));
   modelCombo_->setEditText(q(p.standartModel));
-  saqlanganKalit_ = q_.kalitOqi(p.id);
-  kalitMaydon_->setText(q(*saqlanganKalit_));
   tekshirNatija_->clear();
+  kalitniOqi(p.id);
   xosQatorniYangila();
   llmniSaqla();
   modellarniKorsat(LLMSozlama::keshdagiModellar(*q_.sozlamalar, p.id));
@@ -400,9 +407,13 @@ void LlmSozlamalari::ulanishniTekshir() {
   auto bekor = std::make_shared<HttpCancel>();
   const bool boshlandi = q_.ishchilar->run([zaif, bekor, mijoz = q_.mijoz, kalitOqi = q_.kalitOqi, p = *p, base, model] {
     std::string javob;
-    const LLMNatija<void> n = mijoz->oqim(p, base, model, kalitOqi(p.id), "Faqat «ha» deb javob ber.", "Salom",
-                                          [&javob](const std::string& bolak) { javob += bolak; }, bekor.get());
-    std::string natija = !n             ? "⚠️ " + n.error().text
+    const auto kalit = kalitOqi(p.id);
+    const LLMNatija<void> n =
+        kalit ? mijoz->oqim(p, base, model, *kalit, "Faqat «ha» deb javob ber.", "Salom",
+                            [&javob](const std::string& bolak) { javob += bolak; }, bekor.get())
+              : LLMNatija<void>();
+    std::string natija = !kalit         ? "⚠️ " + Kalitlar::oqishXabari(kalit.error())
+                         : !n           ? "⚠️ " + n.error().text
                          : javob.empty() ? "⚠️ Javob boʻsh keldi"
                                          : "✓ Ulanish ishlayapti";
     postToMain([zaif, natija = std::move(natija)] {

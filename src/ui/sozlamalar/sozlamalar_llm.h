@@ -12,13 +12,13 @@
 // when the result arrives. Main thread only.
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "ai/kalitlar.h"
 #include "ai/llm_mijoz.h"
 #include "ai/provayder.h"
 #include "core/defaults.h"
@@ -44,11 +44,11 @@ class LlmSozlamalari final : public SozlamalarSahifasi {
     WorkerGroup* ishchilar = nullptr;
     // The provider client; shared with the requests in flight, which may outlive the block.
     std::shared_ptr<const LLMMijoz> mijoz;
-    // The keys in the desktop's key store: read (empty when none or unreadable), and store (0 on
-    // success, else the store's code; an empty key deletes). Called on the main thread and, for the
-    // connection test, on a worker.
-    std::function<std::string(const std::string& provayder)> kalitOqi;
-    std::function<std::int32_t(const std::string& provayder, const std::string& kalit)> kalitSaqla;
+    // The keys in the desktop's key store (Kalitlar): read ("" when none is stored) and store (an
+    // empty key deletes), each answering the keyring's kind when it fails. Called on the main
+    // thread and, for the connection test, on a worker.
+    std::function<Result<std::string, Kalitlar::Xato>(const std::string& provayder)> kalitOqi;
+    std::function<Result<void, Kalitlar::Xato>(const std::string& provayder, const std::string& kalit)> kalitSaqla;
     // The provider, address, model and cached model lists (LLMSozlama).
     Defaults* sozlamalar = nullptr;
 
@@ -73,6 +73,9 @@ class LlmSozlamalari final : public SozlamalarSahifasi {
   QWidget* buildStaleModelRow();
   QLayout* buildCheckRow();
 
+  // Reads the provider's key into the field; a key that cannot be read leaves the field empty and
+  // says why in the result line.
+  void kalitniOqi(const std::string& provayder);
   void llmniYukla();
   void llmniSaqla();
   void provayderOzgardi(int index);
