@@ -6,6 +6,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -15,6 +16,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "core/atomic_file.h"
@@ -66,11 +69,60 @@ PipeManba::~PipeManba() {
   if (!modul_.empty()) pactl("unload-module " + modul_);
 }
 
+namespace {
+
+#ifdef ZARVO_SANITIZED
+constexpr bool kSanitizerBuild = true;
+#else
+constexpr bool kSanitizerBuild = false;
+#endif
+
+bool logPathBor(const char* ozgaruvchi) {
+  const char* v = std::getenv(ozgaruvchi);
+  return v && std::string(v).find("log_path=") != std::string::npos;
+}
+
+// The environment with ASAN_OPTIONS sending reports into papka (each process its own file).
+std::vector<std::string> hisobotliMuhit(const std::filesystem::path& papka) {
+  std::vector<std::string> muhit;
+  std::string asan = "ASAN_OPTIONS=";
+  for (char** e = environ; *e; ++e) {
+    const std::string qator(*e);
+    if (qator.rfind("ASAN_OPTIONS=", 0) == 0) asan = qator + ":";
+    else muhit.push_back(qator);
+  }
+  muhit.push_back(asan + "log_path=" + (papka / "hisobot").string());
+  return muhit;
+}
+
+std::string papkadagiMatn(const std::filesystem::path& papka) {
+  std::string matn;
+  std::error_code ec;
+  for (const auto& f : std::filesystem::directory_iterator(papka, ec)) {
+    std::ifstream in(f.path());
+    std::stringstream s;
+    s << in.rdbuf();
+    matn += s.str();
+  }
+  return matn;
+}
+
+}  // namespace
+
 IlovaJarayoni::IlovaJarayoni(const std::string& dastur, const std::vector<std::string>& args) {
   std::vector<char*> argv{const_cast<char*>(dastur.c_str())};
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  if (::posix_spawn(&pid_, dastur.c_str(), nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
+  std::vector<std::string> muhit;
+  std::vector<char*> envp;
+  if (kSanitizerBuild && !logPathBor("ASAN_OPTIONS") && !logPathBor("LSAN_OPTIONS")) {
+    hisobotlar_.emplace();
+    muhit = hisobotliMuhit(hisobotlar_->path());
+    for (auto& m : muhit) envp.push_back(m.data());
+    envp.push_back(nullptr);
+  }
+  char** env = hisobotlar_ ? envp.data() : environ;
+  if (::posix_spawn(&pid_, dastur.c_str(), nullptr, nullptr, argv.data(), env) != 0) pid_ = -1;
 }
 
 bool IlovaJarayoni::tirikmi() {
@@ -90,11 +142,16 @@ std::optional<int> IlovaJarayoni::tugashiniKut(double soniya) {
 }
 
 IlovaJarayoni::~IlovaJarayoni() {
-  if (pid_ < 0) return;
-  ::kill(pid_, SIGTERM);
-  if (!waitFor([this] { return !tirikmi(); }, 10)) {
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
+  if (pid_ >= 0) {
+    ::kill(pid_, SIGTERM);
+    if (!waitFor([this] { return !tirikmi(); }, 10)) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  if (hisobotlar_) {
+    const std::string hisobot = papkadagiMatn(hisobotlar_->path());
+    EXPECT_TRUE(hisobot.empty()) << "the application's sanitizer report:\n" << hisobot;
   }
 }
 

@@ -51,7 +51,10 @@ class PipeManba {
   std::string modul_;
 };
 
-// A child process; SIGTERM and a wait at the end of scope (SIGKILL if it does not end).
+// A child process; SIGTERM and a wait at the end of scope (SIGKILL if it does not end). In a
+// sanitizer build the child writes its sanitizer reports into a folder of this object's (unless the
+// test names its own log_path), and the end of scope fails the running test with any report there:
+// a leak or a fault of the application at quit is not lost because the test looked elsewhere.
 class IlovaJarayoni {
  public:
   IlovaJarayoni(const std::string& dastur, const std::vector<std::string>& args);
@@ -68,6 +71,7 @@ class IlovaJarayoni {
  private:
   pid_t pid_ = -1;
   std::optional<int> holat_;
+  std::optional<TempDir> hisobotlar_;
 };
 
 // Waits until the log holds text; false on time-out.
