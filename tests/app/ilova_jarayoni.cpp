@@ -1,12 +1,14 @@
 #include "app/ilova_jarayoni.h"
 
+// Before Xlib, whose None and Bool macros would rename GoogleTest's own.
+#include <gtest/gtest.h>
+
 #include <QImage>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
