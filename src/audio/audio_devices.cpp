@@ -1,14 +1,13 @@
 #include "audio/audio_devices.h"
 
-#include <algorithm>
 #include <memory>
 
-#include "audio/pulse_ulanish.h"
+#include "audio/pulse_manbalar.h"
 
 namespace zarvo {
 namespace {
 
-// How long a question to the sound server may take before the answer counts as empty.
+// How long a question to the sound server may take before the answer counts as no server.
 constexpr double kSavolMuddati = 3.0;
 
 std::unique_ptr<PulseUlanish> ulan() {
@@ -22,11 +21,15 @@ std::string xossa(const pa_proplist* p, const char* kalit) {
   return v ? v : "";
 }
 
+// A monitor records what an output plays: whatever it is connected to, it hears no one.
+bool monitormi(const pa_source_info& info) {
+  return info.monitor_of_sink != PA_INVALID_INDEX || xossa(info.proplist, PA_PROP_DEVICE_CLASS) == "monitor";
+}
+
 struct Royxat {
   PulseUlanish* u;
   std::optional<std::string> standart;
   std::vector<MicDevice> qurilmalar;
-  std::vector<bool> monitorlar;  // beside qurilmalar: the source records an output
 };
 
 void serverHaqida(pa_context*, const pa_server_info* info, void* r) {
@@ -43,16 +46,14 @@ void manbaHaqida(pa_context*, const pa_source_info* info, int eol, void* r) {
     royxat->u->uygot();
     return;
   }
-  if (!info->name || !*info->name || info->channel_map.channels == 0) return;
+  if (!info->name || !*info->name || info->channel_map.channels == 0 || monitormi(*info)) return;
   MicDevice d;
   d.uid = info->name;
   d.name = info->description && *info->description ? info->description : info->name;
-  ManbaXossalari x{xossa(info->proplist, PA_PROP_DEVICE_API), xossa(info->proplist, PA_PROP_DEVICE_BUS),
-                   xossa(info->proplist, PA_PROP_DEVICE_FORM_FACTOR),
-                   xossa(info->proplist, PA_PROP_DEVICE_CLASS), info->monitor_of_sink != PA_INVALID_INDEX};
-  d.kind = manbaTuri(x);
+  d.kind = manbaTuri({xossa(info->proplist, PA_PROP_DEVICE_API), xossa(info->proplist, PA_PROP_DEVICE_BUS),
+                      xossa(info->proplist, PA_PROP_DEVICE_FORM_FACTOR),
+                      xossa(info->proplist, PA_PROP_DEVICE_CLASS)});
   royxat->qurilmalar.push_back(std::move(d));
-  royxat->monitorlar.push_back(info->monitor_of_sink != PA_INVALID_INDEX);
 }
 
 struct Qidiruv {
@@ -62,7 +63,7 @@ struct Qidiruv {
 
 void nomBoyicha(pa_context*, const pa_source_info* info, int eol, void* q) {
   auto* qidiruv = static_cast<Qidiruv*>(q);
-  if (!eol && info) qidiruv->id = info->index;
+  if (!eol && info && !monitormi(*info)) qidiruv->id = info->index;
   if (eol) qidiruv->u->uygot();
 }
 
@@ -70,7 +71,6 @@ void nomBoyicha(pa_context*, const pa_source_info* info, int eol, void* q) {
 
 MicDevice::Kind manbaTuri(const ManbaXossalari& x) {
   using K = MicDevice::Kind;
-  if (x.monitor || x.sinf == "monitor") return K::virtual_;
   if (x.api == "bluez" || x.bus == "bluetooth") return K::bluetooth;
   if (x.bus == "usb") return K::usb;
   if (x.bus == "pci" || x.bus == "isa" || x.formFactor == "internal") return K::builtIn;
@@ -79,38 +79,35 @@ MicDevice::Kind manbaTuri(const ManbaXossalari& x) {
   return K::other;
 }
 
-namespace {
+std::optional<AudioDevices::Inputs> pulseInputs(PulseUlanish& u, double muddat) {
+  Royxat royxat{&u, std::nullopt, {}};
+  if (!u.bajar(pa_context_get_server_info(u.context(), serverHaqida, &royxat), muddat)) royxat.standart.reset();
+  if (!u.bajar(pa_context_get_source_info_list(u.context(), manbaHaqida, &royxat), muddat)) return std::nullopt;
+  AudioDevices::Inputs k;
+  k.devices = std::move(royxat.qurilmalar);
+  if (k.devices.empty()) {
+    k.state = AudioDevices::MicState::noDevice;
+    return k;
+  }
+  k.state = AudioDevices::MicState::present;
+  // A default that is a monitor (or none) falls to the first input device.
+  MicDevice* standart = &k.devices.front();
+  for (auto& d : k.devices) {
+    if (royxat.standart && d.uid == *royxat.standart) standart = &d;
+  }
+  standart->isDefault = true;
+  k.defaultInput = *standart;
+  return k;
+}
 
-// The sources with their monitor marks; none when the server cannot be reached or does not answer.
-std::optional<Royxat> manbalar() {
+AudioDevices::Inputs AudioDevices::inputs() {
   auto u = ulan();
-  if (!u) return std::nullopt;
-  Royxat royxat{u.get(), std::nullopt, {}, {}};
+  if (!u) return {};
   PulseUlanish::Qulf qulf(*u);
-  if (!u->bajar(pa_context_get_server_info(u->context(), serverHaqida, &royxat), kSavolMuddati)) {
-    royxat.standart.reset();
-  }
-  if (!u->bajar(pa_context_get_source_info_list(u->context(), manbaHaqida, &royxat), kSavolMuddati)) {
-    return std::nullopt;
-  }
-  for (auto& d : royxat.qurilmalar) d.isDefault = royxat.standart && *royxat.standart == d.uid;
-  royxat.u = nullptr;
-  return royxat;
+  return pulseInputs(*u, kSavolMuddati).value_or(Inputs{});
 }
 
-}  // namespace
-
-std::vector<MicDevice> AudioDevices::inputDevices() {
-  auto royxat = manbalar();
-  return royxat ? std::move(royxat->qurilmalar) : std::vector<MicDevice>{};
-}
-
-AudioDevices::MicState AudioDevices::micState() {
-  auto royxat = manbalar();
-  if (!royxat) return MicState::noServer;
-  const bool bor = std::find(royxat->monitorlar.begin(), royxat->monitorlar.end(), false) != royxat->monitorlar.end();
-  return bor ? MicState::present : MicState::noDevice;
-}
+AudioDevices::MicState AudioDevices::micState() { return inputs().state; }
 
 std::optional<std::uint32_t> AudioDevices::deviceID(const std::string& uid) {
   if (uid.empty()) return std::nullopt;
@@ -122,13 +119,6 @@ std::optional<std::uint32_t> AudioDevices::deviceID(const std::string& uid) {
   u->bajar(pa_context_get_source_info_by_name(u->context(), uid.c_str(), nomBoyicha, &qidiruv),
            kSavolMuddati);
   return qidiruv.id;
-}
-
-std::optional<MicDevice> AudioDevices::defaultInput() {
-  for (auto& d : inputDevices()) {
-    if (d.isDefault) return d;
-  }
-  return std::nullopt;
 }
 
 }  // namespace zarvo

@@ -27,12 +27,14 @@ class OchiqOqim {
 };
 
 // Why a stream did not open: the kind, and the sound server's error number where it gave one. The
-// Error's text: for oqimYoq the format, for ulanmadi the server's reason (may be empty), else empty.
+// Error's text: for oqimYoq the format, for serverYoq and ulanmadi the server's reason (may be
+// empty), else empty.
 struct OqimXatosi {
   enum class Tur {
     ruxsatYoq,   // the server refused access
+    serverYoq,   // the sound server cannot be reached (kod)
     qurilmaYoq,  // the named device cannot be recorded from (kod says why)
-    formatYoq,   // there is no input to record from
+    formatYoq,   // there is no input device to record from (only monitors, or nothing)
     oqimYoq,     // the stream could not be made for this format
     ulanmadi,    // the server or the stream failed to start (kod)
   };
@@ -51,8 +53,9 @@ class MikrofonManbai {
   // The identifier of the device whose UID is uid; none when no device has it.
   virtual std::optional<std::uint32_t> qurilmaID(const std::string& uid) = 0;
 
-  // Opens a stream on the device with the given UID (none: the default input) and starts
-  // delivering blocks of up to 4,096 frames to blok.
+  // Opens a stream on the device with the given UID (none: the default input, never a monitor of
+  // an output) and starts delivering blocks of up to 4,096 frames to blok. The stream stays on
+  // that device: when it goes, the stream ends rather than moving to another source.
   virtual OchiqOqimNatija och(const std::optional<std::string>& uid, NamunaBloki blok) = 0;
 };
 

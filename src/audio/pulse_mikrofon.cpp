@@ -6,6 +6,7 @@
 #include "audio/audio_devices.h"
 #include "audio/mikrofon_manbai.h"
 #include "audio/namuna.h"
+#include "audio/pulse_manbalar.h"
 #include "audio/pulse_ulanish.h"
 #include "core/vumra_log.h"
 
@@ -30,7 +31,8 @@ class PulseOqim final : public OchiqOqim {
     }
   }
 
-  std::optional<Error<OqimXatosi>> och(const std::optional<std::string>& uid) {
+  // Records from the device named uid.
+  std::optional<Error<OqimXatosi>> och(const std::string& uid) {
     PulseUlanish::Qulf qulf(*u_);
     const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, static_cast<std::uint32_t>(namunaTezligi), 1};
     stream_ = pa_stream_new(u_->context(), "Diktovka", &spec, nullptr);
@@ -45,8 +47,11 @@ class PulseOqim final : public OchiqOqim {
     pa_buffer_attr attr;
     std::memset(&attr, 0xff, sizeof attr);  // every field "server's choice"...
     attr.fragsize = kBlokKadrlari * sizeof(float);  // ...but blocks of 4,096 frames
-    if (pa_stream_connect_record(stream_, uid ? uid->c_str() : nullptr, &attr, PA_STREAM_ADJUST_LATENCY) < 0) {
-      return xatosi(uid.has_value());
+    // Left to move, the server would carry a stream whose device went away to its default source,
+    // which may be a monitor.
+    if (pa_stream_connect_record(stream_, uid.c_str(), &attr,
+                                 static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE)) < 0) {
+      return xatosi();
     }
     pa_stream* s = stream_;
     bool javob = u_->kut(
@@ -56,18 +61,16 @@ class PulseOqim final : public OchiqOqim {
         },
         kOchishMuddati);
     if (!javob) return Error<OqimXatosi>{{OqimXatosi::Tur::ulanmadi, PA_ERR_TIMEOUT}, pa_strerror(PA_ERR_TIMEOUT)};
-    if (pa_stream_get_state(s) != PA_STREAM_READY) return xatosi(uid.has_value());
+    if (pa_stream_get_state(s) != PA_STREAM_READY) return xatosi();
     ochiq_ = true;
     return std::nullopt;
   }
 
  private:
-  Error<OqimXatosi> xatosi(bool nomlangan) {
+  Error<OqimXatosi> xatosi() {
     int kod = u_->xato();
     if (kod == PA_ERR_ACCESS) return {{OqimXatosi::Tur::ruxsatYoq, kod}, {}};
-    if (kod == PA_ERR_NOENTITY) {
-      return {{nomlangan ? OqimXatosi::Tur::qurilmaYoq : OqimXatosi::Tur::formatYoq, kod}, {}};
-    }
+    if (kod == PA_ERR_NOENTITY) return {{OqimXatosi::Tur::qurilmaYoq, kod}, {}};
     if (kod == PA_OK) kod = PA_ERR_UNKNOWN;
     return {{OqimXatosi::Tur::ulanmadi, kod}, pa_strerror(kod)};
   }
@@ -117,10 +120,26 @@ class PulseMikrofon final : public MikrofonManbai {
     if (!ulanish) {
       const auto& x = ulanish.error();
       if (x.kind == PA_ERR_ACCESS) return Error<OqimXatosi>{{OqimXatosi::Tur::ruxsatYoq, x.kind}, {}};
-      return Error<OqimXatosi>{{OqimXatosi::Tur::ulanmadi, x.kind}, x.text};
+      return Error<OqimXatosi>{{OqimXatosi::Tur::serverYoq, x.kind}, x.text};
     }
-    auto oqim = std::make_unique<PulseOqim>(std::move(ulanish).value(), std::move(blok));
-    if (auto xato = oqim->och(uid)) return std::move(*xato);
+    auto u = std::move(ulanish).value();
+    std::string qurilma;
+    if (uid) {
+      qurilma = *uid;
+    } else {
+      // The server's own default may be a monitor: the input is chosen here, by the same rule the
+      // settings and the banner show.
+      std::optional<AudioDevices::Inputs> kirish;
+      {
+        PulseUlanish::Qulf qulf(*u);
+        kirish = pulseInputs(*u, kOchishMuddati);
+      }
+      if (!kirish) return Error<OqimXatosi>{{OqimXatosi::Tur::ulanmadi, PA_ERR_TIMEOUT}, pa_strerror(PA_ERR_TIMEOUT)};
+      if (!kirish->defaultInput) return Error<OqimXatosi>{{OqimXatosi::Tur::formatYoq, PA_ERR_NOENTITY}, {}};
+      qurilma = kirish->defaultInput->uid;
+    }
+    auto oqim = std::make_unique<PulseOqim>(std::move(u), std::move(blok));
+    if (auto xato = oqim->och(qurilma)) return std::move(*xato);
     return std::unique_ptr<OchiqOqim>(std::move(oqim));
   }
 };

@@ -42,6 +42,8 @@ std::string Recorder::OchishXatosi::log() const {
       return "yozish oqimi yaratilmadi (" + format_ + ")";
     case Tur::ishgaTushmadi:
       return "yozish oqimi ishga tushmadi, kod " + std::to_string(kod_) + (format_.empty() ? "" : ": " + format_);
+    case Tur::serverYoq:
+      return "ovoz serveriga ulanib boʻlmadi, kod " + std::to_string(kod_) + (format_.empty() ? "" : ": " + format_);
     case Tur::formatYoq:
       break;
   }
@@ -54,6 +56,8 @@ std::string Recorder::OchishXatosi::xabar() const {
       return "Mikrofon formati mos emas";
     case Tur::ishgaTushmadi:
       return "Mikrofon ochilmadi (kod " + std::to_string(kod_) + ")";
+    case Tur::serverYoq:
+      return "Ovoz serveriga ulanib boʻlmadi";
     case Tur::formatYoq:
       break;
   }
@@ -165,6 +169,9 @@ void Recorder::och(const std::shared_ptr<Javob>& javob) {
         break;
       case OqimXatosi::Tur::oqimYoq:
         natija = {Natija::Tur::xato, OchishXatosi::konvertorYoq(x.text)};
+        break;
+      case OqimXatosi::Tur::serverYoq:
+        natija = {Natija::Tur::xato, OchishXatosi::serverYoq(x.kind.kod, x.text)};
         break;
       case OqimXatosi::Tur::ulanmadi:
         natija = {Natija::Tur::xato, OchishXatosi::ishgaTushmadi(x.kind.kod, x.text)};

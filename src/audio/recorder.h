@@ -1,7 +1,7 @@
 // Recorder: the microphone, as 16 kHz mono 32-bit float samples for one dictation at a time.
 //
 // start(done) opens the chosen input device (Prefs::micUID of the settings it was given, read at every open; the default input
-// when none is chosen or the chosen one is missing) on the queue "com.rurizide.dictation.recorder"
+// when none is chosen or the chosen one is missing; never the monitor of an output) on the queue "com.rurizide.dictation.recorder"
 // and answers done exactly once, on the main thread: ok (recording runs), ruxsatYoq (the sound
 // server refused access), javobYoq (no answer within ochishMuddati seconds) or xato. A device that
 // opens after its time-out is closed at once on that queue and never gives samples to a newer
@@ -34,14 +34,17 @@ class Recorder final {
   // Why an open failed: log() for the program log, xabar() for the user.
   class OchishXatosi {
    public:
-    enum class Tur { konvertorYoq, ishgaTushmadi, formatYoq };
+    // formatYoq: the sound server has no input device (only monitors of outputs, or nothing);
+    // serverYoq: there is no sound server to connect to.
+    enum class Tur { konvertorYoq, ishgaTushmadi, formatYoq, serverYoq };
     static OchishXatosi konvertorYoq(std::string format) { return {Tur::konvertorYoq, std::move(format), 0}; }
     // sabab: the sound server's own words for kod ("" when it has none).
     static OchishXatosi ishgaTushmadi(int kod, std::string sabab) { return {Tur::ishgaTushmadi, std::move(sabab), kod}; }
     static OchishXatosi formatYoq() { return {Tur::formatYoq, {}, 0}; }
+    static OchishXatosi serverYoq(int kod, std::string sabab) { return {Tur::serverYoq, std::move(sabab), kod}; }
 
     Tur tur() const { return tur_; }
-    // konvertorYoq: the format; ishgaTushmadi: the sound server's reason.
+    // konvertorYoq: the format; ishgaTushmadi, serverYoq: the sound server's reason.
     const std::string& format() const { return format_; }
     int kod() const { return kod_; }
     std::string log() const;

@@ -27,8 +27,7 @@ SozlamalarTizimi sozlamalarTizimi(FonIsh fon, WorkerGroup& ishchilar, Ruxsatlar&
   SozlamalarTizimi t;
   AsosiySozlamalar::Qismlari& a = t.asosiy;
   a.fon = std::move(fon);
-  a.qurilmalar = [] { return AudioDevices::inputDevices(); };
-  a.standartQurilma = [] { return AudioDevices::defaultInput(); };
+  a.kirishlar = AudioDevices::inputs;
   const LoginItem avto = LoginItem::joriy();
   a.avtoYoqilgan = [avto] { return avto.isEnabled(); };
   a.avtoOrnat = [avto](bool on) { return avto.set(on).ok(); };

@@ -13,18 +13,15 @@ TEST(MicDevice, KindFromSourceProperties) {
     ManbaXossalari x;
     K kutilgan;
   } holatlar[] = {
-      {{"alsa", "pci", "internal", "sound", false}, K::builtIn},
-      {{"alsa", "", "internal", "sound", false}, K::builtIn},
-      {{"alsa", "isa", "", "sound", false}, K::builtIn},
-      {{"alsa", "usb", "webcam", "sound", false}, K::usb},
-      {{"bluez", "", "headset", "sound", false}, K::bluetooth},
-      {{"", "bluetooth", "", "sound", false}, K::bluetooth},
-      // A monitor records an output, whatever that output is connected to.
-      {{"bluez", "bluetooth", "headset", "monitor", true}, K::virtual_},
-      {{"alsa", "usb", "", "monitor", false}, K::virtual_},
-      {{"", "", "", "filter", false}, K::aggregate},   // echo-cancel, remap over a microphone
-      {{"", "", "", "abstract", false}, K::virtual_},  // generated sound
-      {{"", "firewire", "", "sound", false}, K::other},
+      {{"alsa", "pci", "internal", "sound"}, K::builtIn},
+      {{"alsa", "", "internal", "sound"}, K::builtIn},
+      {{"alsa", "isa", "", "sound"}, K::builtIn},
+      {{"alsa", "usb", "webcam", "sound"}, K::usb},
+      {{"bluez", "", "headset", "sound"}, K::bluetooth},
+      {{"", "bluetooth", "", "sound"}, K::bluetooth},
+      {{"", "", "", "filter"}, K::aggregate},   // echo-cancel, remap over a microphone
+      {{"", "", "", "abstract"}, K::virtual_},  // generated sound
+      {{"", "firewire", "", "sound"}, K::other},
       {{}, K::other},
   };
   for (const auto& h : holatlar) {

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iostream>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -12,6 +14,7 @@
 
 #include "core/atomic_file.h"
 #include "core/yollar.h"
+#include "support/daemon.h"
 
 namespace zarvo::test {
 
@@ -120,6 +123,44 @@ void UshlabTuruvchiSoket::ishla() {
   }
   if (mijoz >= 0) ::close(mijoz);
   if (server >= 0) ::close(server);
+}
+
+PrivatePulse::PrivatePulse(const std::vector<std::string>& lines) {
+  const fs::path dir = dir_.path();
+  fs::create_directories(dir / "run");
+  fs::permissions(dir / "run", fs::perms::owner_all);
+  std::string script;
+  for (const auto& l : lines) script += l + "\n";
+  // Last, so that a client that can connect finds everything above loaded.
+  script += "load-module module-native-protocol-unix auth-anonymous=1 socket=" + (dir / "native").string() + "\n";
+  EXPECT_TRUE(writeFileAtomically(dir / "default.pa", script));
+  pid_ = spawnDaemon({"pulseaudio", "-n", "-F", (dir / "default.pa").string(), "--exit-idle-time=-1",
+                      "--daemonize=no", "--disallow-exit", "--realtime=no", "--high-priority=no",
+                      "--use-pid-file=no", "--log-target=stderr"},
+                     -1, (dir / "daemon.log").string(),
+                     // Off the session bus: a second daemon there finds its name taken and ends.
+                     {{"HOME", dir.string()},
+                      {"XDG_RUNTIME_DIR", (dir / "run").string()},
+                      {"XDG_CONFIG_HOME", (dir / "config").string()},
+                      {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (dir / "no-bus").string()}});
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  bool ready = false;
+  while (!ready && std::chrono::steady_clock::now() < end) {
+    int fd = unixSoket(dir / "native", false);
+    ready = fd >= 0;
+    if (ready) ::close(fd);
+    else std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(ready) << "pulseaudio did not start; see " << (dir / "daemon.log");
+}
+
+PrivatePulse::~PrivatePulse() {
+  stopDaemon(pid_);
+  // The daemon's own words go with the failure: its folder goes with the object.
+  if (::testing::Test::HasFailure()) {
+    std::ifstream log(dir_.path() / "daemon.log");
+    std::cerr << "pulseaudio's log:\n" << log.rdbuf() << "\n";
+  }
 }
 
 double chastotasi(const std::vector<float>& s) {

@@ -1,14 +1,17 @@
 // Helpers for tests against the private sound server that scripts/services/pulseaudio.sh starts:
 // its address, pactl, sources loaded for one test, the new part of the program log, and a
-// stand-in server socket that accepts and answers only when told to.
+// stand-in server socket that accepts and answers only when told to; and a sound server of a
+// test's own, for a machine unlike the suite's (no input device).
 #pragma once
 
 #include "support/log_oku.h"
+#include "support/temp_home.h"
 
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <sys/types.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -62,6 +65,24 @@ class UshlabTuruvchiSoket {
   std::atomic<bool> ulansin_{false};
   std::atomic<bool> toxta_{false};
   std::thread ip_;
+};
+
+// A PulseAudio daemon of the test's own in a temporary folder, as the suite's is started, with only
+// the given lines of its start script (e.g. "load-module module-null-sink sink_name=nul"); ended
+// with the object, its log written to standard error when the test has failed. Fails the test when
+// it does not answer within 20 s.
+class PrivatePulse {
+ public:
+  explicit PrivatePulse(const std::vector<std::string>& lines);
+  ~PrivatePulse();
+  PrivatePulse(const PrivatePulse&) = delete;
+  PrivatePulse& operator=(const PrivatePulse&) = delete;
+  // The address for PULSE_SERVER.
+  std::string address() const { return "unix:" + (dir_.path() / "native").string(); }
+
+ private:
+  TempDir dir_;
+  pid_t pid_ = -1;
 };
 
 // Counts the zero crossings of s per second at 16 kHz divided by two: the frequency of a sine.

@@ -157,16 +157,41 @@ TEST_F(RecorderPulseTest, ServerAnsweringAfterTheLimitGetsOneAnswerAndItsStreamC
   EXPECT_TRUE(recorder.stop().empty());
 }
 
-TEST_F(RecorderPulseTest, NoServerIsAnErrorWithItsCode) {
+TEST_F(RecorderPulseTest, NoServerIsSaidSoWithItsCode) {
   test::TempDir bosh;
   test::ScopedEnv server("PULSE_SERVER", "unix:" + (bosh.path() / "yoq").string());
   Natija n = boshla();
   ASSERT_EQ(n.tur, Natija::Tur::xato);
-  EXPECT_EQ(n.xato->tur(), Recorder::OchishXatosi::Tur::ishgaTushmadi);
+  EXPECT_EQ(n.xato->tur(), Recorder::OchishXatosi::Tur::serverYoq);
   EXPECT_EQ(n.xato->kod(), PA_ERR_CONNECTIONREFUSED);
-  EXPECT_EQ(n.xato->xabar(), "Mikrofon ochilmadi (kod " + std::to_string(PA_ERR_CONNECTIONREFUSED) + ")");
+  EXPECT_EQ(n.xato->xabar(), "Ovoz serveriga ulanib boʻlmadi");
   EXPECT_NE(n.xato->log().find(pa_strerror(PA_ERR_CONNECTIONREFUSED)), std::string::npos);
   EXPECT_FALSE(recorder.isRecording());
+}
+
+// The monitor of an output is never recorded, chosen or the server's default: with nothing else the
+// answer is at once that there is no microphone, and beside an input device that device records.
+TEST_F(RecorderPulseTest, AMonitorIsNeverRecorded) {
+  test::PrivatePulse faqatMonitor({"load-module module-null-sink sink_name=nul"});
+  {
+    test::ScopedEnv server("PULSE_SERVER", faqatMonitor.address());
+    for (std::optional<std::string> tanlov : {std::optional<std::string>(), std::optional<std::string>("nul.monitor")}) {
+      Prefs::setMicUID(sozlamalar, tanlov);
+      Natija n = boshla();
+      EXPECT_EQ(n, (Natija{Natija::Tur::xato, Recorder::OchishXatosi::formatYoq()})) << n.matn();
+      EXPECT_EQ(n.xato->xabar(), "Mikrofon topilmadi");
+      EXPECT_FALSE(recorder.isRecording());
+    }
+  }
+
+  test::PrivatePulse monitorStandart({"load-module module-null-sink sink_name=nul",
+                                      "load-module module-sine-source source_name=sine frequency=440 rate=16000",
+                                      "set-default-source nul.monitor"});
+  test::ScopedEnv server("PULSE_SERVER", monitorStandart.address());
+  for (std::optional<std::string> tanlov : {std::optional<std::string>(), std::optional<std::string>("nul.monitor")}) {
+    Prefs::setMicUID(sozlamalar, tanlov);
+    EXPECT_NEAR(test::chastotasi(yoz(kBurst)), 440, 440 * 0.03) << tanlov.value_or("(standart)");
+  }
 }
 
 }  // namespace

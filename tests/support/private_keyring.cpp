@@ -2,9 +2,6 @@
 
 #include <fcntl.h>
 #include <gio/gio.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,38 +10,10 @@
 #include <thread>
 #include <vector>
 
+#include "support/daemon.h"
+
 namespace zarvo::test {
 namespace {
-
-// Starts argv with stdin from inFd (or /dev/null) and output to logFile. The child is ended when the
-// thread that started it ends, so that nothing outlives a crashed test.
-pid_t spawn(const std::vector<std::string>& argv, int inFd, const std::string& logFile,
-            const std::vector<std::pair<std::string, std::string>>& env = {}) {
-  const pid_t parent = ::getpid();
-  const pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid > 0) return pid;
-  ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-  if (::getppid() != parent) ::_exit(127);
-  const int in = inFd >= 0 ? inFd : ::open("/dev/null", O_RDONLY);
-  const int out = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-  ::dup2(in, 0);
-  ::dup2(out, 1);
-  ::dup2(out, 2);
-  for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  ::execvp(args[0], args.data());
-  ::_exit(127);
-}
-
-void stop(pid_t& pid) {
-  if (pid <= 0) return;
-  ::kill(pid, SIGTERM);
-  ::waitpid(pid, nullptr, 0);
-  pid = -1;
-}
 
 template <typename F>
 bool waitFor(F ready, double seconds = 10) {
@@ -93,7 +62,7 @@ PrivateKeyring::PrivateKeyring(bool withSecretService) {
          << "</servicedir><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
             "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
   }
-  bus_ = spawn({"dbus-daemon", "--config-file=" + (root / "bus.conf").string(), "--nofork"}, -1,
+  bus_ = spawnDaemon({"dbus-daemon", "--config-file=" + (root / "bus.conf").string(), "--nofork"}, -1,
                (root / "bus.log").string());
   if (!waitFor([&] { return std::filesystem::exists(socket); })) throw std::runtime_error("dbus-daemon did not start");
   address_ = "unix:path=" + socket.string();
@@ -103,7 +72,7 @@ PrivateKeyring::PrivateKeyring(bool withSecretService) {
   // A non-empty password: with an empty one the daemon wants a graphical prompt.
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  keyring_ = spawn({"gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"}, pipeFds[0],
+  keyring_ = spawnDaemon({"gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"}, pipeFds[0],
                    (root / "keyring.log").string(),
                    {{"XDG_RUNTIME_DIR", (root / "run").string()}, {"DBUS_SESSION_BUS_ADDRESS", address_}});
   ::close(pipeFds[0]);
@@ -120,8 +89,8 @@ PrivateKeyring::~PrivateKeyring() {
     g_dbus_connection_set_exit_on_close(c, FALSE);
     g_object_unref(c);
   }
-  stop(keyring_);
-  stop(bus_);
+  stopDaemon(keyring_);
+  stopDaemon(bus_);
 }
 
 }  // namespace zarvo::test

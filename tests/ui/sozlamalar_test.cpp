@@ -68,8 +68,7 @@ class SahtaRuxsatlar final : public Ruxsatlar {
 };
 
 struct Sahta {
-  std::vector<MicDevice> qurilmalar;
-  std::optional<MicDevice> standart;
+  AudioDevices::Inputs kirish;
   std::shared_future<void> qurilmaDarvozasi;  // when valid, the device list waits for it
   bool avto = false;
   bool avtoRad = false;
@@ -99,11 +98,10 @@ class SozlamalarTest : public ::testing::Test {
   AsosiySozlamalar::Qismlari asosiyQismlari() {
     AsosiySozlamalar::Qismlari q;
     q.fon = ishchilar.fon();
-    q.qurilmalar = [this] {
+    q.kirishlar = [this] {
       if (s.qurilmaDarvozasi.valid()) s.qurilmaDarvozasi.wait();
-      return s.qurilmalar;
+      return s.kirish;
     };
-    q.standartQurilma = [this] { return s.standart; };
     q.avtoYoqilgan = [this] { return s.avto; };
     q.avtoOrnat = [this](bool on) {
       ++s.avtoOrnatildi;
@@ -377,8 +375,7 @@ TEST_F(SozlamalarTest, MicrophoneListAndWarnings) {
   using K = MicDevice::Kind;
   const MicDevice ichki{"alsa_input.pci", "Ichki mikrofon", K::builtIn, false};
   const MicDevice bt{"bluez_input.aa", "Quloqchin", K::bluetooth, true};
-  s.qurilmalar = {ichki, bt};
-  s.standart = bt;
+  s.kirish = {AudioDevices::MicState::present, {ichki, bt}, bt};
   Prefs::setMicUID(sozlamalar, "usb-yoq");
 
   // The sound server answers late: the page shows at once, with nothing to choose meanwhile.
@@ -411,13 +408,17 @@ TEST_F(SozlamalarTest, MicrophoneListAndWarnings) {
   emit popup->activated(0);
   EXPECT_EQ(Prefs::micUID(sozlamalar), std::nullopt);
 
-  yop();
-  s.qurilmalar.clear();
-  s.standart.reset();
-  och();
-  qurilmalarKelsin();
-  EXPECT_EQ(matn("micWarning"), "Mikrofon topilmadi. Qurilma ulanganini tekshiring.");
-  EXPECT_EQ(rangi("micWarning"), U::qizil);
+  // No input device, and no sound server at all: each its own words, in red.
+  for (auto [holat, kutilgan] : {std::pair{AudioDevices::MicState::noDevice, "Mikrofon topilmadi. Qurilma ulanganini tekshiring."},
+                                 std::pair{AudioDevices::MicState::noServer,
+                                           "Ovoz serveriga ulanib boʻlmadi. PulseAudio yoki PipeWire ishlayotganini tekshiring."}}) {
+    yop();
+    s.kirish = {holat, {}, std::nullopt};
+    och();
+    qurilmalarKelsin();
+    EXPECT_EQ(matn("micWarning"), kutilgan);
+    EXPECT_EQ(rangi("micWarning"), U::qizil);
+  }
 }
 
 // ---- Login, updates ----

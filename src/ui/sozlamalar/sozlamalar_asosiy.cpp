@@ -54,7 +54,7 @@ bool modifikatorTugmasi(const QKeyEvent* e) {
 }  // namespace
 
 std::vector<std::string> AsosiySozlamalar::Qismlari::bosJoylar() const {
-  return emptySeams(*this, seam("fon", fon), seam("qurilmalar", qurilmalar), seam("standartQurilma", standartQurilma),
+  return emptySeams(*this, seam("fon", fon), seam("kirishlar", kirishlar),
                     seam("avtoYoqilgan", avtoYoqilgan), seam("avtoOrnat", avtoOrnat), seam("avtoFayl", avtoFayl),
                     seam("ruxsatlar", ruxsatlar), seam("rejalashtir", rejalashtir), seam("yangilanishFaol", yangilanishFaol),
                     seam("oxirgiTekshiruv", oxirgiTekshiruv), seam("hozirTekshir", hozirTekshir), seam("soat", soat),
@@ -303,24 +303,20 @@ void AsosiySozlamalar::qurilmalarniSora() {
   qurilmalarKeldi_ = false;
   const std::uint64_t avlod = ++qurilmaAvlod_;
   QPointer<AsosiySozlamalar> zaif(this);
-  auto qurilmalar = q_.qurilmalar;
-  auto standart = q_.standartQurilma;
-  q_.fon([zaif, avlod, qurilmalar, standart] {
-    auto list = qurilmalar();
-    std::optional<MicDevice> st = standart();
-    postToMain([zaif, avlod, list = std::move(list), st = std::move(st)]() mutable {
+  q_.fon([zaif, avlod, kirishlar = q_.kirishlar] {
+    postToMain([zaif, avlod, kirish = kirishlar()]() mutable {
       if (!zaif || zaif->qurilmaAvlod_ != avlod) return;
       AsosiySozlamalar& s = *zaif;
-      s.micList_ = std::move(list);
-      s.standart_ = std::move(st);
+      s.kirish_ = std::move(kirish);
       s.qurilmalarKeldi_ = true;
       s.micPopup_->clear();
       s.micPopup_->addItem("(tizim standarti)");
-      for (const auto& d : s.micList_) s.micPopup_->addItem(QString::fromStdString(d.listLabel()));
+      const auto& micList = s.kirish_.devices;
+      for (const auto& d : micList) s.micPopup_->addItem(QString::fromStdString(d.listLabel()));
       int tanlov = 0;
       if (auto uid = Prefs::micUID(*s.q_.sozlamalar)) {
-        for (std::size_t i = 0; i < s.micList_.size(); ++i)
-          if (s.micList_[i].uid == *uid) tanlov = int(i) + 1;
+        for (std::size_t i = 0; i < micList.size(); ++i)
+          if (micList[i].uid == *uid) tanlov = int(i) + 1;
         if (tanlov == 0) VumraLog::write("sozlamalar: saqlangan mikrofon topilmadi, standartga qaytildi");
       }
       s.micPopup_->setCurrentIndex(tanlov);
@@ -332,29 +328,33 @@ void AsosiySozlamalar::qurilmalarniSora() {
 }
 
 void AsosiySozlamalar::micChanged(int index) {
-  if (index <= 0 || std::size_t(index) > micList_.size()) Prefs::setMicUID(*q_.sozlamalar, std::nullopt);
-  else Prefs::setMicUID(*q_.sozlamalar, micList_[std::size_t(index) - 1].uid);
+  const auto& micList = kirish_.devices;
+  if (index <= 0 || std::size_t(index) > micList.size()) Prefs::setMicUID(*q_.sozlamalar, std::nullopt);
+  else Prefs::setMicUID(*q_.sozlamalar, micList[std::size_t(index) - 1].uid);
   micOgohlantirishi();
 }
 
 void AsosiySozlamalar::micOgohlantirishi() {
   std::string matn;
   QColor rang = U::matn2;
+  const auto& micList = kirish_.devices;
   const int i = micPopup_->currentIndex();
-  if (i <= 0 || std::size_t(i) > micList_.size()) {
-    if (standart_) {
-      matn = "Tizim standarti: " + standart_->name;
-      const std::string_view w = warning(standart_->kind);
+  if (i <= 0 || std::size_t(i) > micList.size()) {
+    if (const auto& standart = kirish_.defaultInput) {
+      matn = "Tizim standarti: " + standart->name;
+      const std::string_view w = warning(standart->kind);
       if (!w.empty()) {
         matn += "\n" + std::string(w);
         rang = U::qizil;
       }
     } else if (qurilmalarKeldi_) {
-      matn = "Mikrofon topilmadi. Qurilma ulanganini tekshiring.";
+      matn = kirish_.state == AudioDevices::MicState::noServer
+                 ? "Ovoz serveriga ulanib boʻlmadi. PulseAudio yoki PipeWire ishlayotganini tekshiring."
+                 : "Mikrofon topilmadi. Qurilma ulanganini tekshiring.";
       rang = U::qizil;
     }
   } else {
-    matn = warning(micList_[std::size_t(i) - 1].kind);
+    matn = warning(micList[std::size_t(i) - 1].kind);
     if (!matn.empty()) rang = U::qizil;
   }
   micWarning_->setText(QString::fromStdString(matn));

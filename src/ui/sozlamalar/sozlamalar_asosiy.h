@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "app/hot_key_config.h"
-#include "audio/mic_device.h"
+#include "audio/audio_devices.h"
 #include "core/clock.h"
 #include "core/defaults.h"
 #include "core/fon_ish.h"
@@ -46,9 +46,9 @@ class AsosiySozlamalar final : public SozlamalarSahifasi {
   struct Qismlari {
     // Runs the device list off the main thread.
     FonIsh fon;
-    // The sound server's input devices and its default input (may block for seconds).
-    std::function<std::vector<MicDevice>()> qurilmalar;
-    std::function<std::optional<MicDevice>()> standartQurilma;
+    // The sound server's answer: whether it has an input, its input devices and the default one
+    // (may block for seconds).
+    std::function<AudioDevices::Inputs()> kirishlar;
     // Launch at login: the state of the autostart entry, a change of it (false when refused) and its
     // file, named when a change is refused.
     std::function<bool()> avtoYoqilgan;
@@ -128,8 +128,7 @@ class AsosiySozlamalar final : public SozlamalarSahifasi {
   QLabel* axBelgi_ = nullptr;
   FonliTugma* axTugma_ = nullptr;
   std::unique_ptr<Taymer> ruxsatTaymer_;
-  std::vector<MicDevice> micList_;
-  std::optional<MicDevice> standart_;
+  AudioDevices::Inputs kirish_;  // the sound server's last answer; the list's items 1...n are its devices
   std::uint64_t qurilmaAvlod_ = 0;
   bool qurilmalarKeldi_ = false;
 };
