@@ -202,11 +202,15 @@ class SpeechSheet : public SheetTest {
   std::string digest;
 };
 
-TEST(DownloadSheetFmt, DecimalMegabytesAndGigabytes) {
-  QLocale::setDefault(QLocale::c());
+TEST(DownloadSheetFmt, DecimalMegabytesAndGigabytesWithTheUzbekCommaInAnyLocale) {
   const std::pair<std::int64_t, QString> cases[] = {
-      {0, "0 MB"}, {-5, "0 MB"}, {12'345, "0.01 MB"}, {823'369'796, "823.4 MB"}, {3'114'748'195, "3.11 GB"}};
-  for (const auto& [bytes, text] : cases) EXPECT_EQ(DownloadSheet::fmt(bytes), text) << bytes;
+      {0, "0 MB"}, {-5, "0 MB"}, {12'345, "0,01 MB"}, {823'369'796, "823,4 MB"}, {3'114'748'195, "3,11 GB"}};
+  const QLocale oldingi;
+  for (const QLocale& l : {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German)}) {
+    QLocale::setDefault(l);
+    for (const auto& [bytes, text] : cases) EXPECT_EQ(DownloadSheet::fmt(bytes), text) << bytes << " " << l.name().toStdString();
+  }
+  QLocale::setDefault(oldingi);
 }
 
 TEST_F(SpeechSheet, ConnectingWindowIsFixedAsksBeforeLeavingAndShowStartsNoSecondAttempt) {
@@ -250,10 +254,10 @@ TEST_F(SpeechSheet, ProgressLineThenContinueOrStopAfterConfirmation) {
   w.show();
   auto* bar = child<QProgressBar>(w, "bar");
   ASSERT_TRUE(loop.runUntil([&] { return bar->maximum() > 0; }));
-  const QRegularExpression line(QStringLiteral("^0\\.\\d\\d MB / 1\\.5 MB  \u00B7  \\d+\\.\\d+ MB/s$"));
+  const QRegularExpression line(QStringLiteral("^0,\\d\\d MB / 1,5 MB  \u00B7  \\d+,\\d+ MB/s$"));
   EXPECT_TRUE(line.match(shown(w).status).hasMatch()) << shown(w).status.toStdString();
   // The note names the size the progress line counts to.
-  EXPECT_TRUE(shown(w).note.contains(QStringLiteral("Model ~1.5 MB — "))) << shown(w).note.toStdString();
+  EXPECT_TRUE(shown(w).note.contains(QStringLiteral("Model ~1,5 MB — "))) << shown(w).note.toStdString();
   EXPECT_GT(bar->value(), 0);
   EXPECT_LT(bar->value(), bar->maximum());
 
@@ -567,7 +571,7 @@ TEST_F(TranslationSheet, LayoutAndTextsThenCancelKeepsThePartialFile) {
   EXPECT_TRUE(close->isHidden());
 
   ASSERT_TRUE(wait([&] { return status().contains(" / "); }));
-  EXPECT_TRUE(status().endsWith(" MB / 0.20 MB")) << status().toStdString();
+  EXPECT_TRUE(status().endsWith(" MB / 0,20 MB")) << status().toStdString();
   EXPECT_GT(find<QProgressBar>("bar")->value(), 0);
   button->click();
   EXPECT_EQ(ends, std::vector<bool>{false});

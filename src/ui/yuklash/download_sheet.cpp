@@ -126,11 +126,13 @@ bool DownloadSheet::isDownloading() const {
 }
 
 QString DownloadSheet::fmt(std::int64_t bytes) {
-  const QLocale locale;
   if (bytes <= 0) return QStringLiteral("0 MB");
   const double b = static_cast<double>(bytes);
-  if (b >= 1e9) return locale.toString(b / 1e9, 'f', 2) + QStringLiteral(" GB");
-  return locale.toString(b / 1e6, 'f', b < 1e6 ? 2 : 1) + QStringLiteral(" MB");
+  // The Uzbek decimal comma whatever the desktop's locale, as the window's fixed texts ("3,4 GB")
+  // write it; the amounts stay below a thousand, so no group separator is needed.
+  const auto uzbekcha = [](double v, int kasr) { return QLocale::c().toString(v, 'f', kasr).replace(u'.', u','); };
+  if (b >= 1e9) return uzbekcha(b / 1e9, 2) + QStringLiteral(" GB");
+  return uzbekcha(b / 1e6, b < 1e6 ? 2 : 1) + QStringLiteral(" MB");
 }
 
 void DownloadSheet::build(QWidget* ustida) {

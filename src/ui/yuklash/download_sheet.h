@@ -100,7 +100,8 @@ class DownloadSheet final {
   bool isDownloading() const;
   bool failed() const { return holat_ == Holat::failed; }
 
-  // A byte amount in decimal megabytes or gigabytes, in the default locale: "823.4 MB".
+  // A byte amount in decimal megabytes or gigabytes with the Uzbek decimal comma, whatever the
+  // desktop's locale: "823,4 MB", "3,11 GB". Every size the windows show is written by it.
   static QString fmt(std::int64_t bytes);
 
  private:
