@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
   for (const std::size_t bytes : {std::size_t(20) << 10, std::size_t(1) << 20, std::size_t(4) << 20}) {
     const Hujjat doc = store.saqla("/tmp/bench.mp3", 65, {{0, 1, "x"}}, Apostrof::standart).value();
     const std::string text = transcript(bytes);
-    if (!store.matnSaqla(doc.id, MatnTuri::chiroyli, text)) return 1;
+    if (!hujjatFayliniYoz(*store.matnFayl(doc.id, MatnTuri::chiroyli), text)) return 1;
     page.hujjatniOch(doc);
     std::vector<double> keys;
     double stall = 0;

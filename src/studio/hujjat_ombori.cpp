@@ -72,7 +72,20 @@ HujjatOmbori::HujjatOmbori(Path ildiz, Yozuvchi yozuvchi, const Clock& soat)
   if (!yozuvchi_) throw std::invalid_argument("HujjatOmbori: yozuvchi boʻsh");
 }
 
-HujjatOmbori::~HujjatOmbori() = default;
+HujjatOmbori::~HujjatOmbori() {
+  navbat_.sync([this] {
+    std::vector<Path> yozilmagan;
+    {
+      std::lock_guard lock(pendingMu_);
+      for (const auto& [fayl, matn] : pendingTexts_) yozilmagan.push_back(fayl);
+    }
+    for (const Path& fayl : yozilmagan) {
+      if (pendingTextYoz(fayl)) continue;
+      VumraLog::write("hujjatlar: «" + fayl.parent_path().filename().string() + "» hujjatining " +
+                      fayl.filename().string() + " oʻzgarishlari diskka yozilmadi; faylda oxirgi saqlangan nusxasi qoldi");
+    }
+  });
+}
 
 // Writes one file of a document; the error carries the writer's description.
 Natija<void> HujjatOmbori::faylYoz(const Path& fayl, std::string_view data) const {
@@ -144,17 +157,34 @@ Natija<Path> HujjatOmbori::matnFayl(std::string_view id, MatnTuri tur) const {
   return *p / (std::string(matnTuriQiymati(tur)) + ".txt");
 }
 
-Natija<void> HujjatOmbori::matnSaqla(std::string_view id, MatnTuri tur, std::string_view matn) const {
-  auto fayl = matnFayl(id, tur);
-  if (!fayl) return fayl.error();
-  return faylYoz(*fayl, matn);
+Natija<void> HujjatOmbori::pendingTextYoz(const Path& fayl) {
+  std::shared_ptr<const std::string> eng;
+  {
+    std::lock_guard lock(pendingMu_);
+    auto it = pendingTexts_.find(fayl);
+    // An earlier job of this file already wrote the newest text.
+    if (it == pendingTexts_.end()) return {};
+    eng = it->second;
+  }
+  auto yozildi = faylYoz(fayl, *eng);
+  if (!yozildi) {
+    // Typing on a full disk fails every few hundred milliseconds: the log says when it starts.
+    if (failedFiles_.insert(fayl).second)
+      VumraLog::write("hujjatlar: " + fayl.string() + " saqlanmadi: " + yozildi.error().text);
+    return yozildi;
+  }
+  failedFiles_.erase(fayl);
+  std::lock_guard lock(pendingMu_);
+  auto it = pendingTexts_.find(fayl);
+  if (it != pendingTexts_.end() && it->second == eng) pendingTexts_.erase(it);
+  return {};
 }
 
-void HujjatOmbori::saveTextInBackground(std::string id, MatnTuri tur, std::string matn, XatoQoli xato) {
+void HujjatOmbori::saveTextInBackground(std::string id, MatnTuri tur, std::string matn, YozuvQoli natija) {
   auto fayl = matnFayl(id, tur);
   if (!fayl) {
-    navbat_.async([x = fayl.error(), xato = std::move(xato)] {
-      if (xato) xato(x);
+    navbat_.async([x = fayl.error(), natija = std::move(natija)] {
+      if (natija) natija(x);
     });
     return;
   }
@@ -162,24 +192,9 @@ void HujjatOmbori::saveTextInBackground(std::string id, MatnTuri tur, std::strin
     std::lock_guard lock(pendingMu_);
     pendingTexts_[*fayl] = std::make_shared<const std::string>(std::move(matn));
   }
-  navbat_.async([this, fayl = std::move(*fayl), xato = std::move(xato)] {
-    std::shared_ptr<const std::string> eng;
-    {
-      std::lock_guard lock(pendingMu_);
-      auto it = pendingTexts_.find(fayl);
-      // An earlier job of this file already wrote the newest text.
-      if (it == pendingTexts_.end()) return;
-      eng = it->second;
-    }
-    auto yozildi = faylYoz(fayl, *eng);
-    {
-      std::lock_guard lock(pendingMu_);
-      auto it = pendingTexts_.find(fayl);
-      if (it != pendingTexts_.end() && it->second == eng) pendingTexts_.erase(it);
-    }
-    if (yozildi) return;
-    VumraLog::write("hujjatlar: " + fayl.string() + " saqlanmadi: " + yozildi.error().text);
-    if (xato) xato(yozildi.error());
+  navbat_.async([this, fayl = std::move(*fayl), natija = std::move(natija)] {
+    auto yozildi = pendingTextYoz(fayl);
+    if (natija) natija(yozildi);
   });
 }
 
@@ -197,11 +212,18 @@ std::string HujjatOmbori::matnOqi(std::string_view id, MatnTuri tur) const {
   return matnOqiAniq(id, tur).value_or(std::string());
 }
 
+Natija<Path> HujjatOmbori::natijaFayl(std::string_view id, std::string_view amal) const {
+  auto p = papka(id);
+  if (!p) return p;
+  if (!isValidComponentName(amal)) return nomXatosi(amal);
+  return *p / "natijalar" / (std::string(amal) + ".md");
+}
+
 Natija<void> HujjatOmbori::natijaSaqla(std::string_view id, std::string_view amal, std::string_view matn) const {
-  if (!isValidComponentName(id) || !isValidComponentName(amal)) return nomXatosi(amal);
-  const Path natijalar = ildiz_ / std::string(id) / "natijalar";
-  if (auto x = papkaYasa(natijalar); !x) return x;
-  return faylYoz(natijalar / (std::string(amal) + ".md"), matn);
+  auto fayl = natijaFayl(id, amal);
+  if (!fayl) return fayl.error();
+  if (auto x = papkaYasa(fayl->parent_path()); !x) return x;
+  return faylYoz(*fayl, matn);
 }
 
 void HujjatOmbori::saveResultInBackground(std::string id, std::string amal, std::string matn, XatoQoli xato) {
@@ -211,12 +233,6 @@ void HujjatOmbori::saveResultInBackground(std::string id, std::string amal, std:
     VumraLog::write("hujjatlar: «" + amal + "» natijasi saqlanmadi: " + x.error().text);
     if (xato) xato(x.error());
   });
-}
-
-Natija<std::string> HujjatOmbori::natijaOqi(std::string_view id, std::string_view amal) const {
-  if (!isValidComponentName(id)) return nomXatosi(id);
-  if (!isValidComponentName(amal)) return nomXatosi(amal);
-  return utf8Oqi(ildiz_ / std::string(id) / "natijalar" / (std::string(amal) + ".md"));
 }
 
 std::vector<Hujjat> HujjatOmbori::royxat() const {
@@ -277,15 +293,6 @@ void HujjatOmbori::sweepLeftovers() const {
       for (const Path& nishon : nishonlar) removeStaleTemporaries(nishon);
     }
   }
-}
-
-Natija<void> HujjatOmbori::ochir(std::string_view id) const {
-  auto p = papka(id);
-  if (!p) return p.error();
-  std::error_code ec;
-  std::filesystem::remove_all(*p, ec);
-  if (ec) return faylXatosi(p->string() + ": " + ec.message());
-  return {};
 }
 
 }  // namespace zarvo

@@ -1,7 +1,7 @@
 // HujjatOmbori: the studio's document store under one root folder. One folder per document, named
 // by the document's id and holding "hujjat.json" (the record), "segmentlar.json", "xom.txt",
 // "matn.txt" and the folder "natijalar" with one "<action id>.md" per AI action result. Nothing is
-// cached but a text handed to saveTextInBackground until it is written: every other call goes to
+// cached but a text handed to saveTextInBackground until it is on disk: every other read goes to
 // disk. Every file goes through the writer the store was given, which
 // replaces it atomically (the application gives writeFileAtomically), so a reader sees a whole old or
 // a whole new file; the store locks no file. Documents are the user's words: files are 0600 and the
@@ -14,10 +14,12 @@
 // "Xato nomi: <name>" for a refused name, fayl with the system's description for a file-system
 // failure (missing, unreadable or not UTF-8 for a reader).
 //
-// saveTextInBackground and saveResultInBackground hand a write to the store's own thread, in order,
-// and listInBackground a listing; a failed write is logged and handed to the caller's callback on
-// that thread. Destroying the store waits until every write handed over has been made, so nothing
-// is lost to quitting.
+// A document's texts and results change only through the store's own thread (saveTextInBackground,
+// saveResultInBackground), in the order they were handed over, so no write overtakes another and
+// listInBackground sees every write handed over before it. A failed write is logged and told to the
+// caller's callback on that thread. Destroying the store waits until every write handed over has
+// been made, then tries each text still not on disk once more and logs the document of each that
+// still fails (its file keeps its last whole version).
 #pragma once
 
 #include <filesystem>
@@ -26,6 +28,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,17 +54,21 @@ class HujjatOmbori {
   using Yozuvchi = std::function<WriteResult(const Path& fayl, std::string_view data)>;
   // Told of a background write that failed, on the store's thread.
   using XatoQoli = std::function<void(const Error<OmborXatosi>&)>;
+  // Told how a text handed to saveTextInBackground fared, on the store's thread.
+  using YozuvQoli = std::function<void(const Natija<void>&)>;
 
   // ildiz: the documents root (the application's is Yollar::hujjatlar()), created by the first
   // saqla(); soat dates new documents and must outlive the store. Throws std::invalid_argument when
   // yozuvchi is empty.
   HujjatOmbori(Path ildiz, Yozuvchi yozuvchi, const Clock& soat);
-  // Waits until every result handed to saveResultInBackground has been written.
+  // Waits until every write handed over has been made; see above for texts still not on disk.
   ~HujjatOmbori();
   HujjatOmbori(const HujjatOmbori&) = delete;
   HujjatOmbori& operator=(const HujjatOmbori&) = delete;
 
   const Path& ildiz() const { return ildiz_; }
+  // The clock the store was given.
+  const Clock& soat() const { return soat_; }
 
   // True when name is not empty and each of its characters is a Unicode letter or number (with its
   // combining marks), "-" or "_". Refuses dots, slashes, blanks and invalid UTF-8.
@@ -79,12 +86,13 @@ class HujjatOmbori {
   // "<root>/<id>/matn.txt" or ".../xom.txt".
   Natija<Path> matnFayl(std::string_view id, MatnTuri tur) const;
 
-  // Replaces a text of an existing document; creates no folder.
-  Natija<void> matnSaqla(std::string_view id, MatnTuri tur, std::string_view matn) const;
-  // matnSaqla on the store's thread, after the writes handed over before it; returns at once. Of
-  // the texts handed over for one file while none could be written yet, only the newest is written;
-  // until it is, matnOqiAniq and matnOqi give it. A failure reaches xato (may be empty).
-  void saveTextInBackground(std::string id, MatnTuri tur, std::string matn, XatoQoli xato);
+  // Replaces a text of an existing document on the store's thread, after the writes handed over
+  // before it; creates no folder and returns at once. Of the texts handed over for one file while
+  // none could be written yet, only the newest is written. A text whose write failed stays the
+  // document's text for matnOqiAniq and matnOqi until a write of it or of a newer text succeeds; the
+  // next text handed over for the file tries again. natija (may be empty) is told once per call: ok
+  // when this text or a newer one is on disk, else the error of the write that failed.
+  void saveTextInBackground(std::string id, MatnTuri tur, std::string matn, YozuvQoli natija);
 
   // A text of a document, failing when it cannot be read, so that a damaged file is not mistaken
   // for an empty one.
@@ -92,16 +100,13 @@ class HujjatOmbori {
   // The same text, "" when it cannot be read.
   std::string matnOqi(std::string_view id, MatnTuri tur) const;
 
-  // Stores an action result as "natijalar/<amal>.md", creating the folders it needs. Both names must
-  // pass isValidComponentName, else the error is nom "Xato nomi: " + amal and nothing is written.
-  Natija<void> natijaSaqla(std::string_view id, std::string_view amal, std::string_view matn) const;
-  // natijaSaqla on the store's thread, after the writes handed over before it; returns at once. A
-  // failure is logged and reaches xato (may be empty). For a result too large to write on the main
-  // thread.
+  // "<root>/<id>/natijalar/<amal>.md"; both names must pass isValidComponentName.
+  Natija<Path> natijaFayl(std::string_view id, std::string_view amal) const;
+  // Stores an action result as natijaFayl on the store's thread, after the writes handed over
+  // before it, creating the folders it needs; returns at once. For a result too large to write on
+  // the main thread. A refused name is the error nom naming it, and nothing is written; a failure
+  // is logged and reaches xato (may be empty).
   void saveResultInBackground(std::string id, std::string amal, std::string matn, XatoQoli xato);
-
-  // A stored result.
-  Natija<std::string> natijaOqi(std::string_view id, std::string_view amal) const;
 
   // Every readable document, newest first; equal times in folder-name order. A folder whose name
   // fails isValidComponentName (a save in progress is one) or without a readable, decodable
@@ -112,9 +117,6 @@ class HujjatOmbori {
   // hands the list to tayyor on that thread. For a library too large to read on the main thread.
   void listInBackground(std::function<void(std::vector<Hujjat>)> tayyor);
 
-  // Removes the document's folder with its contents; a refused id removes nothing.
-  Natija<void> ochir(std::string_view id) const;
-
   // At start, while no other copy of the application writes: removes the hidden folders of saves
   // that never finished (".yangi-XXXXXX") and the temporaries that killed writes left beside a
   // document's files and results, and makes the root 0700. Never fails; no root does nothing.
@@ -122,13 +124,20 @@ class HujjatOmbori {
 
  private:
   Natija<void> faylYoz(const Path& fayl, std::string_view data) const;
+  Natija<void> natijaSaqla(std::string_view id, std::string_view amal, std::string_view matn) const;
+  // On the store's thread: writes the newest text pending for fayl, if any; keeps it pending when
+  // the write fails.
+  Natija<void> pendingTextYoz(const Path& fayl);
 
   const Path ildiz_;
   const Yozuvchi yozuvchi_;
   const Clock& soat_;
-  // Texts handed to saveTextInBackground and not yet written, by file.
+  // Texts handed to saveTextInBackground and not yet on disk, by file: waiting for their write, or
+  // kept after it failed.
   mutable std::mutex pendingMu_;
   std::map<Path, std::shared_ptr<const std::string>> pendingTexts_;
+  // Files whose last write failed; the store's thread's alone.
+  std::set<Path> failedFiles_;
   SerialQueue navbat_{"hujjatlar"};  // last: it goes first, making the writes it holds
 };
 

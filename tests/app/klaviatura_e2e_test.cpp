@@ -354,7 +354,7 @@ TEST_F(KlaviaturaE2E, AiActionAndConnectionCheckKeepTheKeyboardOnTheResult) {
   ASSERT_TRUE(test::popupniKut("Zarvo"));
   test::tugmalarBos({XK_Down});
   test::tugmalarBos({XK_Return});
-  ASSERT_TRUE(test::waitFor([&] { return ombor_.natijaOqi(id, "tozalash").ok(); }, 20)) << test::logMatni();
+  ASSERT_TRUE(test::waitFor([&] { return std::filesystem::exists(*ombor_.natijaFayl(id, "tozalash")); }, 20)) << test::logMatni();
   EXPECT_TRUE(fokusKut("QTextEdit «Hujjat matni»")) << oxirgiFokus();
   rasm("klaviatura-ai-natija.png");
 

@@ -1,9 +1,10 @@
-// A document's texts (matn.txt, xom.txt and a result's .md) as found on disk: whatever bytes they
+// A document's texts (matn.txt and xom.txt) as found on disk: whatever bytes they
 // hold, a reader gives them back exactly when they are UTF-8 and nothing otherwise, the listing
 // still holds the document, and a text saved is read back as saved.
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 
 #include "core/text_units.h"
@@ -20,12 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string id = [] {
     auto saqlandi = ombor.saqla("/x/a.mp3", 1, {{0, 1, "salom"}}, Apostrof::standart);
     FUZZ_CHECK(saqlandi.ok());
-    FUZZ_CHECK(ombor.natijaSaqla(saqlandi->id, "xulosa", "").ok());
     return saqlandi->id;
   }();
   const std::string baytlar(reinterpret_cast<const char*>(data), size);
   const fs::path papka = ombor.papka(id).value();
-  for (const fs::path& fayl : {papka / "matn.txt", papka / "xom.txt", papka / "natijalar/xulosa.md"}) {
+  for (const fs::path& fayl : {papka / "matn.txt", papka / "xom.txt"}) {
     std::ofstream(fayl, std::ios::binary | std::ios::trunc) << baytlar;
   }
   const bool toza = validUtf8(baytlar);
@@ -34,11 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(toza ? oqilgan.ok() && *oqilgan == baytlar : !oqilgan.ok());
     FUZZ_CHECK(ombor.matnOqi(id, tur) == (toza ? baytlar : ""));
   }
-  const auto natija = ombor.natijaOqi(id, "xulosa");
-  FUZZ_CHECK(toza ? natija.ok() && *natija == baytlar : !natija.ok());
   FUZZ_CHECK(ombor.royxat().size() == 1);
 
-  FUZZ_CHECK(ombor.matnSaqla(id, MatnTuri::chiroyli, baytlar).ok());
+  std::promise<bool> yozildi;
+  ombor.saveTextInBackground(id, MatnTuri::chiroyli, baytlar,
+                             [&](const HujjatOmbori::Natija<void>& n) { yozildi.set_value(n.ok()); });
+  FUZZ_CHECK(yozildi.get_future().get());
   const auto saqlangan = ombor.matnOqiAniq(id, MatnTuri::chiroyli);
   FUZZ_CHECK(toza ? saqlangan.ok() && *saqlangan == baytlar : !saqlangan.ok());
   return 0;

@@ -37,10 +37,36 @@ std::string recordJson(const std::string& id, const std::string& sana, double d 
          std::to_string(d) + ",\"yaratilgan\":\"" + sana + "\"}";
 }
 
+// Waits until the store's thread has made every write handed to it so far.
+void yozilguncha(HujjatOmbori& ombor) {
+  std::promise<void> tayyor;
+  ombor.listInBackground([&](std::vector<Hujjat>) { tayyor.set_value(); });
+  tayyor.get_future().wait();
+}
+
+// A text handed to the store's thread and what became of it.
+HujjatOmbori::Natija<void> matnYoz(HujjatOmbori& ombor, const std::string& id, MatnTuri tur, std::string matn) {
+  std::promise<HujjatOmbori::Natija<void>> natija;
+  ombor.saveTextInBackground(id, tur, std::move(matn), [&](const HujjatOmbori::Natija<void>& n) { natija.set_value(n); });
+  return natija.get_future().get();
+}
+
+// A result handed to the store's thread and what became of it.
+HujjatOmbori::Natija<void> natijaYoz(HujjatOmbori& ombor, const std::string& id, const std::string& amal,
+                                     std::string matn) {
+  std::optional<Error<OmborXatosi>> xato;
+  ombor.saveResultInBackground(id, amal, std::move(matn), [&](const Error<OmborXatosi>& x) { xato = x; });
+  yozilguncha(ombor);
+  if (xato) return *xato;
+  return {};
+}
+
 struct HujjatOmboriTest : ::testing::Test {
   TempHome home;
   ManualClock soat{1'700'000'000.75};
   HujjatOmbori ombor{Yollar::hujjatlar(), hujjatFayliniYoz, soat};
+
+  std::string natijaDiskda(const Hujjat& h, const std::string& amal) const { return oqi(*ombor.natijaFayl(h.id, amal)); }
 
   Hujjat saqlaOk(const fs::path& manba, std::vector<Segment> segmentlar = {{0, 1.5, "salom"}}) {
     auto n = ombor.saqla(manba, 12.5, segmentlar, Apostrof::standart);
@@ -88,8 +114,8 @@ TEST_F(HujjatOmboriTest, FilesArePrivateWhateverTheUmask) {
   fs::remove_all(support);
   const mode_t eski = ::umask(022);
   const Hujjat h = saqlaOk("/x/a.mp3");
-  EXPECT_TRUE(ombor.natijaSaqla(h.id, "xulosa", "# Xulosa"));
-  EXPECT_TRUE(ombor.matnSaqla(h.id, MatnTuri::chiroyli, "yangi"));
+  EXPECT_TRUE(natijaYoz(ombor, h.id, "xulosa", "# Xulosa"));
+  EXPECT_TRUE(matnYoz(ombor, h.id, MatnTuri::chiroyli, "yangi"));
   ::umask(eski);
   const fs::path p = ombor.ildiz() / h.id;
   for (const fs::path& papka : {support, ombor.ildiz(), p, p / "natijalar"}) {
@@ -103,7 +129,7 @@ TEST_F(HujjatOmboriTest, FilesArePrivateWhateverTheUmask) {
 // What a killed process left: unfinished saves and temporaries of writes; documents stay whole.
 TEST_F(HujjatOmboriTest, SweepRemovesWhatKilledWritesLeft) {
   const Hujjat h = saqlaOk("/x/a.mp3");
-  EXPECT_TRUE(ombor.natijaSaqla(h.id, "xulosa", "# Xulosa"));
+  EXPECT_TRUE(natijaYoz(ombor, h.id, "xulosa", "# Xulosa"));
   const fs::path root = ombor.ildiz(), p = root / h.id;
   fs::permissions(root, fs::perms(0755));
   const std::vector<fs::path> qoldiqlar = {root / ".yangi-Ab12Cd" / "matn.txt", p / ".matn.txt.Xy34Zw",
@@ -117,7 +143,7 @@ TEST_F(HujjatOmboriTest, SweepRemovesWhatKilledWritesLeft) {
   for (const fs::path& q : qoldiqlar) EXPECT_FALSE(fs::exists(q)) << q;
   for (const fs::path& q : qolsin) EXPECT_TRUE(fs::exists(q)) << q;
   EXPECT_EQ(modeOf(root), 0700u);
-  EXPECT_EQ(ombor.natijaOqi(h.id, "xulosa").value_or(""), "# Xulosa");
+  EXPECT_EQ(natijaDiskda(h, "xulosa"), "# Xulosa");
   ASSERT_EQ(ombor.royxat().size(), 1u);
 }
 
@@ -167,14 +193,16 @@ TEST_F(HujjatOmboriTest, UnsafeIdsReachNothingOutsideTheStore) {
     EXPECT_FALSE(ombor.papka(id));
     EXPECT_FALSE(ombor.matnFayl(id, MatnTuri::chiroyli));
     const Error<OmborXatosi> rad{OmborXatosi::nom, "Xato nomi: " + id};
-    auto x = ombor.matnSaqla(id, MatnTuri::chiroyli, "yangi");
+    auto x = matnYoz(ombor, id, MatnTuri::chiroyli, "yangi");
     ASSERT_FALSE(x);
     EXPECT_EQ(x.error(), rad);
     EXPECT_EQ(ombor.matnOqiAniq(id, MatnTuri::chiroyli).error(), rad);
     EXPECT_EQ(ombor.matnOqi(id, MatnTuri::chiroyli), "");
-    EXPECT_FALSE(ombor.natijaSaqla(id, "xulosa", "n"));
-    EXPECT_EQ(ombor.natijaOqi(id, "x").error(), rad);
-    EXPECT_EQ(ombor.ochir(id).error(), rad);
+    // The refusal names the document, not the action that was fine.
+    auto n = natijaYoz(ombor, id, "xulosa", "n");
+    ASSERT_FALSE(n);
+    EXPECT_EQ(n.error(), rad);
+    EXPECT_EQ(ombor.natijaFayl(id, "x").error(), rad);
   }
   EXPECT_EQ(oqi(tashqi), "tegilmasin");
   EXPECT_EQ(oqi(r.parent_path() / "natijalar" / "x.md"), "tegilmasin");
@@ -207,26 +235,26 @@ TEST_F(HujjatOmboriTest, ListingSkipsARecordNamingAnotherFolderAndSaysSo) {
 TEST_F(HujjatOmboriTest, ResultNamesAreCheckedAndResultsStored) {
   const Hujjat h = saqlaOk("/x/a.mp3");
   for (const std::string& amal : std::vector<std::string>{"", "a.b", "a/b", "a b", "../x"}) {
-    auto x = ombor.natijaSaqla(h.id, amal, "natija");
+    auto x = natijaYoz(ombor, h.id, amal, "natija");
     ASSERT_FALSE(x) << amal;
     EXPECT_EQ(x.error(), (Error<OmborXatosi>{OmborXatosi::nom, "Xato nomi: " + amal}));
   }
   EXPECT_TRUE(fs::is_empty(ombor.ildiz() / h.id / "natijalar"));
 
-  EXPECT_TRUE(ombor.natijaSaqla(h.id, "asosiy_fikrlar", "• bir\n• ikki"));
-  EXPECT_TRUE(ombor.natijaSaqla(h.id, "savol_javob", "S: ?"));
-  EXPECT_EQ(ombor.natijaOqi(h.id, "asosiy_fikrlar").value_or(""), "• bir\n• ikki");
-  EXPECT_FALSE(ombor.natijaOqi(h.id, "xulosa"));
+  EXPECT_TRUE(natijaYoz(ombor, h.id, "asosiy_fikrlar", "• bir\n• ikki"));
+  EXPECT_TRUE(natijaYoz(ombor, h.id, "savol_javob", "S: ?"));
+  EXPECT_EQ(natijaDiskda(h, "asosiy_fikrlar"), "• bir\n• ikki");
+  EXPECT_EQ(natijaDiskda(h, "savol_javob"), "S: ?");
 
-  // A removed document: a text edit creates nothing, a result brings the folder path back.
-  EXPECT_TRUE(ombor.ochir(h.id));
-  EXPECT_FALSE(fs::exists(ombor.ildiz() / h.id));
-  auto x = ombor.matnSaqla(h.id, MatnTuri::xom, "tahrir");
+  // A document removed behind the store's back: a text edit creates nothing, a result brings the
+  // folder path back.
+  fs::remove_all(ombor.ildiz() / h.id);
+  auto x = matnYoz(ombor, h.id, MatnTuri::xom, "tahrir");
   ASSERT_FALSE(x);
   EXPECT_EQ(x.error().kind, OmborXatosi::fayl);
   EXPECT_FALSE(fs::exists(ombor.ildiz() / h.id));
-  EXPECT_TRUE(ombor.natijaSaqla(h.id, "xulosa", "q"));
-  EXPECT_EQ(ombor.natijaOqi(h.id, "xulosa").value_or(""), "q");
+  EXPECT_TRUE(natijaYoz(ombor, h.id, "xulosa", "q"));
+  EXPECT_EQ(natijaDiskda(h, "xulosa"), "q");
 }
 
 // Results and texts handed to the store's thread return at once, are written in order, and the
@@ -253,44 +281,88 @@ TEST_F(HujjatOmboriTest, BackgroundWritesAreAllMadeBeforeTheStoreGoes) {
     std::lock_guard lock(mu);
     xatolar.push_back(x.text);
   };
+  auto matnQoli = [&](const HujjatOmbori::Natija<void>& n) {
+    if (!n) xatoQoli(n.error());
+  };
   const std::string katta(4 << 20, 'x');
   fonda->saveResultInBackground(h.id, "xulosa", "birinchi", xatoQoli);
   fonda->saveResultInBackground(h.id, "a.b", "rad", xatoQoli);
   fonda->saveResultInBackground(h.id, "savol_javob", katta, xatoQoli);
   fonda->saveResultInBackground(h.id, "xulosa", "ikkinchi", xatoQoli);
-  for (const char* matn : {"bir", "ikki", "uch"}) fonda->saveTextInBackground(h.id, MatnTuri::chiroyli, matn, xatoQoli);
-  EXPECT_FALSE(ombor.natijaOqi(h.id, "xulosa"));
+  for (const char* matn : {"bir", "ikki", "uch"}) fonda->saveTextInBackground(h.id, MatnTuri::chiroyli, matn, matnQoli);
+  EXPECT_FALSE(fs::exists(*ombor.natijaFayl(h.id, "xulosa")));
   EXPECT_EQ(oqi(*ombor.matnFayl(h.id, MatnTuri::chiroyli)), "Salom");
   EXPECT_EQ(fonda->matnOqi(h.id, MatnTuri::chiroyli), "uch");
   EXPECT_EQ(fonda->matnOqi(h.id, MatnTuri::xom), "salom");
   ochiq.set_value();
   fonda.reset();
-  EXPECT_EQ(ombor.natijaOqi(h.id, "xulosa").value_or(""), "ikkinchi");
-  EXPECT_EQ(ombor.natijaOqi(h.id, "savol_javob").value_or(""), katta);
+  EXPECT_EQ(natijaDiskda(h, "xulosa"), "ikkinchi");
+  EXPECT_EQ(natijaDiskda(h, "savol_javob"), katta);
   EXPECT_EQ(ombor.matnOqi(h.id, MatnTuri::chiroyli), "uch");
   EXPECT_EQ(matnYozuvlari, 1);
   EXPECT_EQ(xatolar, std::vector<std::string>{"Xato nomi: a.b"});
   EXPECT_NE(log.yangi().find("«a.b» natijasi saqlanmadi: Xato nomi: a.b"), std::string::npos) << log.yangi();
 
-  // A full disk: both kinds of write report it, and what was written before stays.
+  // A full disk: both kinds of write report it, what was written before stays, and quitting with
+  // a text still not on disk tries it once more and names the document in the log.
   fonda.emplace(ombor.ildiz(), [&](const fs::path& f, std::string_view data) -> WriteResult {
+    if (f.filename() == "matn.txt") ++matnYozuvlari;
     if (diskTola) return Error<WriteError>{WriteError::system, "No space left on device"};
     return hujjatFayliniYoz(f, data);
   }, soat);
   diskTola = true;
-  fonda->saveTextInBackground(h.id, MatnTuri::chiroyli, "toʻrt", xatoQoli);
+  matnYozuvlari = 0;
+  fonda->saveTextInBackground(h.id, MatnTuri::chiroyli, "toʻrt", matnQoli);
   fonda->saveResultInBackground(h.id, "xulosa", "uchinchi", xatoQoli);
   fonda.reset();
   EXPECT_EQ(xatolar.size(), 3u);
   EXPECT_EQ(xatolar.back(), "No space left on device");
+  EXPECT_EQ(matnYozuvlari, 2);
   EXPECT_EQ(ombor.matnOqi(h.id, MatnTuri::chiroyli), "uch");
-  EXPECT_EQ(ombor.natijaOqi(h.id, "xulosa").value_or(""), "ikkinchi");
-  EXPECT_NE(log.yangi().find("matn.txt saqlanmadi: No space left on device"), std::string::npos) << log.yangi();
+  EXPECT_EQ(natijaDiskda(h, "xulosa"), "ikkinchi");
+  const std::string yozildi = log.yangi();
+  EXPECT_NE(yozildi.find("matn.txt saqlanmadi: No space left on device"), std::string::npos) << yozildi;
+  EXPECT_NE(yozildi.find("«" + h.id + "» hujjatining matn.txt oʻzgarishlari diskka yozilmadi"), std::string::npos)
+      << yozildi;
+}
+
+// A text the disk refused stays the document's text until a write of it or of a newer one goes
+// through; each new text tries again, and each failure after a success is told and logged again.
+TEST_F(HujjatOmboriTest, ARefusedTextStaysUntilAWriteSucceeds) {
+  const Hujjat h = saqlaOk("/x/a.mp3");
+  test::LogKuzatuvchi log;
+  std::atomic<bool> diskTola{true};
+  HujjatOmbori toladi(ombor.ildiz(), [&](const fs::path& f, std::string_view data) -> WriteResult {
+    if (diskTola) return Error<WriteError>{WriteError::system, "No space left on device"};
+    return hujjatFayliniYoz(f, data);
+  }, soat);
+  const fs::path fayl = *ombor.matnFayl(h.id, MatnTuri::chiroyli);
+  auto holat = [&] { return std::make_pair(toladi.matnOqi(h.id, MatnTuri::chiroyli), oqi(fayl)); };
+  using Holat = std::pair<std::string, std::string>;
+
+  EXPECT_EQ(matnYoz(toladi, h.id, MatnTuri::chiroyli, "bir").error().text, "No space left on device");
+  EXPECT_EQ(holat(), (Holat{"bir", "Salom"}));
+  EXPECT_FALSE(matnYoz(toladi, h.id, MatnTuri::chiroyli, "bir ikki"));
+  EXPECT_EQ(holat(), (Holat{"bir ikki", "Salom"}));
+  // The other text of the document is its own file.
+  EXPECT_EQ(toladi.matnOqi(h.id, MatnTuri::xom), "salom");
+
+  diskTola = false;
+  EXPECT_TRUE(matnYoz(toladi, h.id, MatnTuri::chiroyli, "bir ikki uch"));
+  EXPECT_EQ(holat(), (Holat{"bir ikki uch", "bir ikki uch"}));
+
+  diskTola = true;
+  EXPECT_FALSE(matnYoz(toladi, h.id, MatnTuri::chiroyli, "toʻrt"));
+  EXPECT_EQ(holat(), (Holat{"toʻrt", "bir ikki uch"}));
+  const std::string yozildi = log.yangi();
+  std::size_t qatorlar = 0;
+  for (std::size_t i = 0; (i = yozildi.find("matn.txt saqlanmadi", i)) != std::string::npos; ++i) ++qatorlar;
+  EXPECT_EQ(qatorlar, 2u) << yozildi;
 }
 
 TEST_F(HujjatOmboriTest, TextsAreReplacedWholeAndInvalidUtf8ReadsEmpty) {
   const Hujjat h = saqlaOk("/x/a.mp3");
-  EXPECT_TRUE(ombor.matnSaqla(h.id, MatnTuri::xom, "yangi xom"));
+  EXPECT_TRUE(matnYoz(ombor, h.id, MatnTuri::xom, "yangi xom"));
   EXPECT_EQ(ombor.matnOqi(h.id, MatnTuri::xom), "yangi xom");
   EXPECT_EQ(ombor.matnOqi(h.id, MatnTuri::chiroyli), "Salom");
   yoz(*ombor.matnFayl(h.id, MatnTuri::chiroyli), "buzuq \xc3");

@@ -21,10 +21,12 @@
 #include <thread>
 
 #include "core/atomic_file.h"
+#include "core/main_queue.h"
 #include "core/notifications.h"
 #include "platform/qt/qt_main_queue.h"
 #include "studio/hujjat_ombori.h"
 #include "studio/kutubxona_yasash.h"
+#include "studio/save_failures.h"
 #include "studio/studiya_qoidalari.h"
 #include "support/temp_home.h"
 #include "accessible_names.h"
@@ -235,7 +237,16 @@ class Studiya : public ::testing::Test {
     return readWholeFile(*ombor.matnFayl(h.id, tur)).value_or("<yoʻq>");
   }
 
+  // Waits until the store's thread has made every write handed over so far and the main thread has
+  // taken what they told it.
+  void omborniKut() {
+    bool otdi = false;
+    ombor.listInBackground([&](std::vector<Hujjat>) { postToMain([&] { otdi = true; }); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return otdi; }));
+  }
+
   test::TempDir dir;
+  ManualClock soat{Clock::system().wall()};
   const std::thread::id asosiyIp = std::this_thread::get_id();
   std::atomic<bool> yozishBuziq{false};  // every write of the store fails with "disk toʻla"
   std::atomic<int> matnYozuvlari{0};     // writes of a document's text
@@ -256,12 +267,13 @@ class Studiya : public ::testing::Test {
                        l.unlock();
                        if (yozishBuziq) return Error<WriteError>{WriteError::system, "disk toʻla"};
                        return hujjatFayliniYoz(f, data);
-                     }, Clock::system()};
+                     }, soat};
   // A result is written off the main thread: waits until it is.
   std::string natija(const Hujjat& h, const std::string& amal) const {
-    if (!QTest::qWaitFor([&] { return ombor.natijaOqi(h.id, amal).ok(); })) return "<yozilmadi>";
-    return ombor.natijaOqi(h.id, amal).value();
+    if (!QTest::qWaitFor([&] { return natijaBormi(h, amal); })) return "<yozilmadi>";
+    return readWholeFile(*ombor.natijaFayl(h.id, amal)).value_or("<yoʻq>");
   }
+  bool natijaBormi(const Hujjat& h, const std::string& amal) const { return fs::exists(*ombor.natijaFayl(h.id, amal)); }
   bool modelTayyor = true, ishBor = false, diktovka = false, ai = false;
   std::vector<IshSoxta> ishlar;
   std::vector<AmalSoxta> amallarRoyxati;
@@ -534,31 +546,82 @@ TEST_F(Studiya, SaqlashXatolariAytiladi) {
   EXPECT_EQ(QApplication::clipboard()->text(), matn()->toPlainText());
 }
 
-// A write the disk refuses on the store's thread reaches the window: on the page when it shows the
-// document, else in an alert; an edit's failure once per document, each result's. What the files
-// held stays.
-TEST_F(Studiya, FondagiSaqlashXatosiAytiladi) {
+// An edit the disk refuses stays in the view and is the document's text on reopening until a write
+// goes through. On its page a notice tells it while the newest text is not on disk, goes with the
+// write that succeeds and comes back with the next refusal; out of sight, an alert, at most one a
+// minute per document. The file keeps its last whole version.
+TEST_F(Studiya, RadEtilganTahrirSaqlanibQoladi) {
+  const Hujjat a = hujjat("/tmp/a.mp3", "a gap");
+  const Hujjat b = hujjat("/tmp/b.mp3", "b gap");
+  auto* izoh = vc->findChild<QLabel*>("ogohlantirish");
+  const QString saqlanmadi = "Oʻzgarishlar saqlanmadi. Diskka saqlab boʻlmadi. Joy yetarli boʻlmasligi mumkin.";
+  const std::pair<QString, QString> alert{"Xato", saqlanmadi};
+  auto yozVaKut = [&](const char* harf, bool izohKorinadi) {
+    QTest::keyClicks(matn(), harf);
+    return QTest::qWaitFor([&] { return izoh->isVisible() == izohKorinadi; });
+  };
+  vc->hujjatniOch(a);
+
+  yozishBuziq = true;
+  ASSERT_TRUE(yozVaKut("1", true));
+  EXPECT_EQ(izoh->text(), saqlanmadi);
+  yozishBuziq = false;
+  ASSERT_TRUE(yozVaKut("2", false));
+  const std::string saqlangan = matn()->toPlainText().toStdString();
+  EXPECT_EQ(diskda(a, MatnTuri::chiroyli), saqlangan);
+  yozishBuziq = true;
+  ASSERT_TRUE(yozVaKut("3", true));
+  EXPECT_EQ(izoh->text(), saqlanmadi);
+  EXPECT_TRUE(alertlar.empty());
+
+  // Back to the list and in again: the typing is still there, and still not on disk.
+  QTest::keyClicks(matn(), "4");
+  const QString yozilgan = matn()->toPlainText();
+  vc->royxatgaQayt();
+  omborniKut();
+  EXPECT_EQ(alertlar, (std::vector{alert}));
+  vc->hujjatniOch(a);
+  EXPECT_EQ(matn()->toPlainText(), yozilgan);
+  EXPECT_TRUE(izoh->isVisible());
+  EXPECT_EQ(diskda(a, MatnTuri::chiroyli), saqlangan);
+
+  // Leaving it again within the minute is not told again; after it, it is. Another document
+  // counts its own minute.
+  QTest::keyClicks(matn(), "5");
+  vc->royxatgaQayt();
+  omborniKut();
+  EXPECT_EQ(alertlar.size(), 1u);
+  vc->hujjatniOch(b);
+  QTest::keyClicks(matn(), "x");
+  vc->royxatgaQayt();
+  omborniKut();
+  EXPECT_EQ(alertlar.size(), 2u);
+  soat.advance(SaveFailures::kAlertIntervalS);
+  vc->hujjatniOch(a);
+  QTest::keyClicks(matn(), "6");
+  vc->royxatgaQayt();
+  omborniKut();
+  EXPECT_EQ(alertlar, (std::vector{alert, alert, alert}));
+
+  // Room again: the next edit writes the whole text and the notice goes.
+  yozishBuziq = false;
+  vc->hujjatniOch(a);
+  EXPECT_TRUE(izoh->isVisible());
+  ASSERT_TRUE(yozVaKut("7", false));
+  EXPECT_EQ(diskda(a, MatnTuri::chiroyli), matn()->toPlainText().toStdString());
+  EXPECT_EQ(diskda(b, MatnTuri::chiroyli), "B gap");
+  EXPECT_EQ(alertlar.size(), 3u);
+}
+
+// A result the disk refuses is told each time: on the page when it shows that document, else in
+// an alert naming the action. Nothing is written.
+TEST_F(Studiya, FondagiNatijaXatosiAytiladi) {
   ai = true;
   const Hujjat a = hujjat("/tmp/a.mp3", "a gap");
   const Hujjat b = hujjat("/tmp/b.mp3", "b gap");
   auto* izoh = vc->findChild<QLabel*>("ogohlantirish");
   const QString diskTola = "Diskka saqlab boʻlmadi. Joy yetarli boʻlmasligi mumkin.";
-  vc->hujjatniOch(a);
   yozishBuziq = true;
-
-  QTest::keyClicks(matn(), "ab");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return izoh->isVisible(); }));
-  EXPECT_EQ(izoh->text(), "Oʻzgarishlar saqlanmadi. " + diskTola);
-  QTest::keyClicks(matn(), "cd");
-  vc->royxatgaQayt();
-  vc->hujjatniOch(b);
-  QTest::keyClicks(matn(), "x");
-  vc->royxatgaQayt();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !alertlar.empty(); }));
-  EXPECT_EQ(alertlar.back(), std::make_pair(QString("Xato"), "Oʻzgarishlar saqlanmadi. " + diskTola));
-
-  // A result shown on its page: the notice there. A result finished while another document is
-  // open: an alert naming the action.
   vc->hujjatniOch(a);
   vc->amalMenyusi()->actions().first()->trigger();
   const QString nom = QString::fromStdString(amallarRoyxati[0].amal.nom);
@@ -568,15 +631,13 @@ TEST_F(Studiya, FondagiSaqlashXatosiAytiladi) {
   vc->amalMenyusi()->actions().first()->trigger();
   vc->hujjatniOch(b);
   amallarRoyxati[1].tayyor("natija");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return alertlar.size() == 2u; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return alertlar.size() == 1u; }));
   EXPECT_EQ(alertlar.back(), std::make_pair(QString("Xato"), "«" + nom + "» natijasi saqlanmadi. " + diskTola));
 
   vc.reset();
   QApplication::processEvents();
-  EXPECT_EQ(alertlar.size(), 2u);
-  EXPECT_EQ(diskda(a, MatnTuri::chiroyli), "A gap");
-  EXPECT_EQ(diskda(b, MatnTuri::chiroyli), "B gap");
-  EXPECT_FALSE(ombor.natijaOqi(a.id, amallarRoyxati[0].amal.id));
+  EXPECT_EQ(alertlar.size(), 1u);
+  EXPECT_FALSE(natijaBormi(a, amallarRoyxati[0].amal.id));
 }
 
 TEST_F(Studiya, AmalOqimiFaqatOzSahifasiga) {
@@ -608,7 +669,7 @@ TEST_F(Studiya, AmalOqimiFaqatOzSahifasiga) {
   EXPECT_EQ(matn()->toPlainText(), "B matni");
   amallarRoyxati[0].tayyor("Birinchi boʻlak");
   EXPECT_EQ(natija(a, amallarRoyxati[0].amal.id), "Birinchi boʻlak");
-  EXPECT_FALSE(ombor.natijaOqi(b.id, amallarRoyxati[0].amal.id));
+  EXPECT_FALSE(natijaBormi(b, amallarRoyxati[0].amal.id));
   EXPECT_FALSE(vc->bandmi());
   EXPECT_FALSE(strip()->isVisible());
   EXPECT_TRUE(tugma("yaxshilashTugma")->isEnabled());
@@ -677,7 +738,7 @@ TEST_F(Studiya, AmalBekorVaBoshMatn) {
   EXPECT_FALSE(strip()->isVisible());
 
   // An empty cleaned text: the runner refuses at once and the run ends with its message.
-  ASSERT_TRUE(ombor.matnSaqla(h.id, MatnTuri::chiroyli, ""));
+  ASSERT_TRUE(hujjatFayliniYoz(*ombor.matnFayl(h.id, MatnTuri::chiroyli), ""));
   vc->chiroyliniKorsat();
   vc->amalMenyusi()->actions().first()->trigger();
   EXPECT_FALSE(vc->bandmi());

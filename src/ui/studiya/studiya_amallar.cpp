@@ -107,7 +107,7 @@ void StudiyaVC::amalniBajar(const Amal& amal) {
       [men, sahifadami](std::string parcha) {
         if (sahifadami()) men->natijagaQosh(std::move(parcha));
       },
-      [men, ombor = muhit_.ombor, id, amalId = amal.id, xato = saveFailureReporter(id, amal.nom)](std::string natija) {
+      [men, ombor = muhit_.ombor, id, amalId = amal.id, xato = resultFailureReporter(id, amal.nom)](std::string natija) {
         // Stored with the document it started on, whatever the page shows now; off the main thread,
         // since an answer may be tens of megabytes.
         if (!natija.empty()) ombor->saveResultInBackground(id, amalId, std::move(natija), xato);

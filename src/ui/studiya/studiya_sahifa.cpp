@@ -34,6 +34,8 @@ constexpr int kShrift = 17;
 // Shown above an action's result, which typing cannot change.
 constexpr const char* kNatijaIzohi =
     "Natija faqat oʻqish uchun. Uni oʻzgartirish uchun nusxa oling yoki «Saqlash…» bilan faylga yozing.";
+constexpr const char* kOqibBolmadi = "Bu matn faylini oʻqib boʻlmadi. Fayl buzilmasligi uchun tahrir oʻchirilgan.";
+const std::string kOzgarishlarSaqlanmadi = std::string("Oʻzgarishlar saqlanmadi. ") + kDiskkaSaqlanmadi;
 
 QTextCharFormat matnFormati() {
   QTextCharFormat f;
@@ -210,6 +212,13 @@ void StudiyaVC::ogohlantirishniKorsat(const QString& matn) {
   ogohlantirish_->setVisible(!matn.isEmpty());
 }
 
+void StudiyaVC::izohniYangila() {
+  std::string izoh = joriy_ && saveFailures_.unsaved(joriy_->id) ? kOzgarishlarSaqlanmadi : std::string();
+  const char* sahifaIzohi = oqishXatosi_ ? kOqibBolmadi : !matnTuriDan(korinayotgan_) ? kNatijaIzohi : "";
+  if (*sahifaIzohi) izoh += (izoh.empty() ? "" : " ") + std::string(sahifaIzohi);
+  ogohlantirishniKorsat(QString::fromStdString(izoh));
+}
+
 void StudiyaVC::matnniOqi(MatnTuri tur) {
   if (!joriy_) return;
   // Read back after the edit it may hold, which the store gives until it is on disk.
@@ -221,9 +230,7 @@ void StudiyaVC::matnniOqi(MatnTuri tur) {
   oqishXatosi_ = !matn;
   yukla(matn ? QString::fromStdString(*matn) : QString());
   matnView_->setReadOnly(oqishXatosi_);
-  ogohlantirishniKorsat(oqishXatosi_ ? QStringLiteral("Bu matn faylini oʻqib boʻlmadi. Fayl buzilmasligi uchun "
-                                                     "tahrir oʻchirilgan.")
-                                     : QString());
+  izohniYangila();
 }
 
 void StudiyaVC::chiroyliniKorsat() {
@@ -246,7 +253,7 @@ void StudiyaVC::natijaniKorsat(const std::string& amal, const std::string& matn)
   // The result is kept as the action gave it: what was typed into it would be lost without a word.
   matnView_->setReadOnly(true);
   matnView_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-  ogohlantirishniKorsat(QString::fromUtf8(kNatijaIzohi));
+  izohniYangila();
 }
 
 void StudiyaVC::natijagaQosh(std::string parcha) {
@@ -314,23 +321,38 @@ void StudiyaVC::flushEdit() {
   UnsavedEdit edit = std::move(*unsavedEdit_);
   unsavedEdit_.reset();
   muhit_.ombor->saveTextInBackground(edit.id, edit.tur, matnView_->toPlainText().toStdString(),
-                                     saveFailureReporter(edit.id, std::nullopt));
+                                     editSaveReporter(edit.id, edit.tur));
 }
 
-HujjatOmbori::XatoQoli StudiyaVC::saveFailureReporter(std::string id, std::optional<std::string> natijaNomi) {
-  return [tirik = tirik_.watch(), this, id = std::move(id), natijaNomi = std::move(natijaNomi)](
-             const Error<OmborXatosi>&) {
-    postToMain([tirik, this, id, natijaNomi] {
-      if (tirik) reportSaveFailure(id, natijaNomi);
+HujjatOmbori::YozuvQoli StudiyaVC::editSaveReporter(std::string id, MatnTuri tur) {
+  return [tirik = tirik_.watch(), this, id = std::move(id), tur](const HujjatOmbori::Natija<void>& natija) {
+    postToMain([tirik, this, id, tur, onDisk = natija.ok()] {
+      if (tirik) editSaveEnded(id, tur, onDisk);
     });
   };
 }
 
-void StudiyaVC::reportSaveFailure(const std::string& id, const std::optional<std::string>& natijaNomi) {
-  // Every later save of the same edits fails the same way: a notice each time would bury the text.
-  if (!natijaNomi && !saqlashXatosiAytilgan_.insert(id).second) return;
-  std::string xabar = natijaNomi ? "«" + *natijaNomi + "» natijasi saqlanmadi. " + kDiskkaSaqlanmadi
-                                 : std::string("Oʻzgarishlar saqlanmadi. ") + kDiskkaSaqlanmadi;
+HujjatOmbori::XatoQoli StudiyaVC::resultFailureReporter(std::string id, std::string natijaNomi) {
+  return [tirik = tirik_.watch(), this, id = std::move(id), natijaNomi = std::move(natijaNomi)](
+             const Error<OmborXatosi>&) {
+    postToMain([tirik, this, id, natijaNomi] {
+      if (tirik) reportResultFailure(id, natijaNomi);
+    });
+  };
+}
+
+void StudiyaVC::editSaveEnded(const std::string& id, MatnTuri tur, bool onDisk) {
+  saveFailures_.ended(id, tur, onDisk);
+  const bool sahifada = joriy_ && joriy_->id == id && matnSahifasidami();
+  if (sahifada) izohniYangila();
+  // Out of sight, each leaving of a document typed on a full disk fails again: one alert a minute
+  // tells it without burying the window in them.
+  if (!onDisk && !(sahifada && isVisible()) && saveFailures_.takeAlert(id))
+    ogohlantir("Xato", QString::fromStdString(kOzgarishlarSaqlanmadi));
+}
+
+void StudiyaVC::reportResultFailure(const std::string& id, const std::string& natijaNomi) {
+  std::string xabar = "«" + natijaNomi + "» natijasi saqlanmadi. " + kDiskkaSaqlanmadi;
   if (!joriy_ || joriy_->id != id || !matnSahifasidami()) {
     ogohlantir("Xato", QString::fromStdString(xabar));
     return;

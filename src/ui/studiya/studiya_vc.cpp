@@ -69,7 +69,8 @@ StudiyaMuhit toliq(StudiyaMuhit m) {
 
 }  // namespace
 
-StudiyaVC::StudiyaVC(StudiyaMuhit muhit, QWidget* ota) : StudiyaBolimi(ota), muhit_(toliq(std::move(muhit))) {
+StudiyaVC::StudiyaVC(StudiyaMuhit muhit, QWidget* ota)
+    : StudiyaBolimi(ota), muhit_(toliq(std::move(muhit))), saveFailures_(muhit_.ombor->soat()) {
   auto* tashqi = new QVBoxLayout(this);
   tashqi->setContentsMargins(0, 0, 0, 0);
   drop_ = new DropView(this);

@@ -16,8 +16,11 @@
 // shown read-only with a notice and never written over. An action's result streams onto the page
 // only while the page still shows what the action started on, and is stored with the document it
 // started on in any case, written by the store off the main thread; on the page it is read-only,
-// with a notice saying how to keep an edited copy. A write that fails, of an edit (once per
-// document) or of a result, is told on the page when it shows that document, else in an alert.
+// with a notice saying how to keep an edited copy. A refused edit stays the document's text (the
+// store gives it back) and each later edit tries again; while a text of the document the page shows
+// is not on disk, a notice says so, and it goes when a write goes through. A refused edit of a
+// document not on screen is told in an alert, at most once a minute per document; a refused result
+// is told on the page when it shows that document, else in an alert, every time.
 //
 // The keyboard follows the work: on the list, opening a document moves it to the document's text;
 // an AI action moves it from the buttons it disables to the text; when the strip hides, it goes from
@@ -36,7 +39,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 
 #include "ai/amal.h"
@@ -45,6 +47,7 @@
 #include "core/notifications.h"
 #include "studio/hujjat.h"
 #include "studio/hujjat_ombori.h"
+#include "studio/save_failures.h"
 #include "studio/transkripsiya_ishi.h"
 #include "translation/til.h"
 #include "ui/oyna/bolim_vc.h"
@@ -162,13 +165,17 @@ class StudiyaVC : public StudiyaBolimi {
   void ogohlantir(const QString& sarlavha, const QString& matn);
   void yukla(const QString& matn);
   void ogohlantirishniKorsat(const QString& matn);
+  // The notice for what the page shows: a text not on disk, a text that cannot be read, a result.
+  void izohniYangila();
   void matnOzgardi();
   // Hands the page's unsaved edit, if any, to the store.
   void flushEdit();
-  // A callback for the store's thread that tells of a failed write of the document's text (no
-  // result name) or of the named action's result, on the main thread while the section lives.
-  HujjatOmbori::XatoQoli saveFailureReporter(std::string id, std::optional<std::string> natijaNomi);
-  void reportSaveFailure(const std::string& id, const std::optional<std::string>& natijaNomi);
+  // Callbacks for the store's thread that tell, on the main thread while the section lives, how a
+  // write of the document's text ended, or that one of the named action's result failed.
+  HujjatOmbori::YozuvQoli editSaveReporter(std::string id, MatnTuri tur);
+  HujjatOmbori::XatoQoli resultFailureReporter(std::string id, std::string natijaNomi);
+  void editSaveEnded(const std::string& id, MatnTuri tur, bool onDisk);
+  void reportResultFailure(const std::string& id, const std::string& natijaNomi);
 
   void amallarniUlash();
   void tugmalarniYangila();
@@ -225,8 +232,7 @@ class StudiyaVC : public StudiyaBolimi {
   bool yuklanmoqda_ = false;
   // The shown text could not be read: read-only, never saved.
   bool oqishXatosi_ = false;
-  // Documents whose failed autosave was already reported.
-  std::set<std::string> saqlashXatosiAytilgan_;
+  SaveFailures saveFailures_;
   // Short enough that a killed process loses only the last moment of typing, long enough that the
   // whole text is taken from the view a few times a second at most.
   static constexpr int kEditSaveDelayMs = 300;
