@@ -1,10 +1,13 @@
-// Bench of a dictation history far past its cap of 200 (an older version's file, or a damaged one):
-//  - the store: reading a 1,000,000-row file, and one addition to it, time and peak memory above
-//    what the process held before (goal: the read <= 2 s and <= 150 MB);
+// Bench of a dictation history far past its cap of 200 (an older version's file) or damaged:
+//  - the store: reading a 1,000,000-row file, one addition to it, and reading the damaged files
+//    below, time and peak memory above what the process held before (goal: a read <= 2 s and
+//    <= 150 MB);
 //  - the application (with DISPLAY and PULSE_SERVER set): from starting the process to the
-//    dictation list shown in its window, and from SIGTERM to its end, with an empty history and
-//    with 20,000 and 1,000,000 rows (goal: the list <= 1 s later than over the empty history, the
-//    end <= 2 s), and the process's peak memory.
+//    dictation list shown in its window, and from SIGTERM to its end, with an empty history, with
+//    20,000 and 1,000,000 rows, and with damaged files: row 150 without a key, 200 good rows then
+//    ",null]", a string left open for 100 MB after row 10, a first row of 20 MB (goal: the list
+//    <= 1 s later than over the empty history, the end <= 2 s, peak memory <= 50 MB above the empty
+//    history's).
 // Prints the min and median of repeats after a warm-up, with the load average beside them. Run
 // with bench/history.sh, which starts a private X server and sound server; the application's
 // figures carry the test application's list probe, which looks five times a second.
@@ -19,7 +22,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "app/diktovka_tarixi.h"
@@ -46,16 +48,40 @@ double statusMB(const std::string& pid, const char* field) {
 // The peak (VmHWM) starts again from the present size.
 void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-// A history file of that many rows as the application writes them, newest first ("yozuv 0").
-void tarixYoz(const fs::path& fayl, int qatorlar) {
+// One row as the application writes it ("yozuv <i> — …").
+std::string qator(int i) {
+  return R"({"id":"6F1C2B7E-0D4A-4E8B-9C3F-)" + std::to_string(100000000000 + i) + R"(","matn":"yozuv )" +
+         std::to_string(i) + R"( — ertaga soat oʻnda uchrashamiz, hisobotni ham olib keling",)" +
+         R"("sana":"2024-01-01T00:00:00Z","davomiylik":4.5})";
+}
+
+// A history file of that many rows, newest first ("yozuv 0"); the row at `buzuq` (if any) is that
+// text instead, and `oxiri` ends the file.
+void tarixYoz(const fs::path& fayl, int qatorlar, int buzuq = -1, const std::string& oʻrniga = "",
+              const std::string& oxiri = "]") {
   std::ofstream out(fayl, std::ios::binary);
   out << '[';
-  for (int i = 0; i < qatorlar; ++i) {
-    out << (i ? "," : "") << R"({"id":"6F1C2B7E-0D4A-4E8B-9C3F-)" << 100000000000 + i << R"(","matn":"yozuv )" << i
-        << R"( — ertaga soat oʻnda uchrashamiz, hisobotni ham olib keling",)"
-        << R"("sana":"2024-01-01T00:00:00Z","davomiylik":4.5})";
-  }
-  out << ']';
+  for (int i = 0; i < qatorlar; ++i) out << (i ? "," : "") << (i == buzuq ? oʻrniga : qator(i));
+  out << oxiri;
+}
+
+struct Fayl {
+  const char* nom;
+  fs::path yol;  // empty: no history file
+  int qatorlar;  // the rows the window lists
+};
+
+// The damaged files, made in papka.
+std::vector<Fayl> buzuqFayllar(const fs::path& papka) {
+  std::vector<Fayl> r = {{"row 150 no key", papka / "kalitsiz.json", 199},
+                         {"200 then null", papka / "null.json", 200},
+                         {"100 MB string", papka / "ochiq.json", 10},
+                         {"20 MB first row", papka / "katta.json", 199}};
+  tarixYoz(r[0].yol, 200, 149, R"({"id":"x","matn":"y","davomiylik":1})");
+  tarixYoz(r[1].yol, 200, -1, "", ",null]");
+  tarixYoz(r[2].yol, 10, -1, "", R"(,{"id":"x","matn":")" + std::string(100 << 20, 'a'));
+  tarixYoz(r[3].yol, 200, 0, R"({"id":"x","matn":")" + std::string(20 << 20, 'a') + R"(","sana":"2024-01-01T00:00:00Z","davomiylik":1})");
+  return r;
 }
 
 void storeFigures(const fs::path& katta) {
@@ -92,22 +118,41 @@ void storeFigures(const fs::path& katta) {
               qoshish.median * 1e3, qoshishMB, bench::loadAverage().c_str());
 }
 
+void damagedStoreFigures(const std::vector<Fayl>& fayllar) {
+  for (const Fayl& f : fayllar) {
+    DiktovkaTarixi tarix(f.yol);
+    double mb = 0;
+    std::size_t oqilgan = 0;
+    const bench::Figure oqish = bench::repeated(3, [&] {
+      resetPeak();
+      const double oldin = statusMB("self", "VmRSS:");
+      const double s = bench::seconds([&] { oqilgan = tarix.oqi().size(); });
+      mb = std::max(mb, statusMB("self", "VmHWM:") - oldin);
+      return s;
+    });
+    std::printf("%-16s (%.0f MB): read %zu rows in min %.1f / median %.1f ms, peak +%.1f MB; %s\n", f.nom,
+                fs::file_size(f.yol) / 1048576.0, oqilgan, oqish.min * 1e3, oqish.median * 1e3, mb,
+                bench::loadAverage().c_str());
+  }
+}
+
 struct Ishga {
   double royxat = 0, chiqish = 0, xotira = 0;
 };
 
-// One run of the application over a history copied from manba (none: no history file).
-Ishga birIshga(const fs::path* manba, int qatorlar) {
+// One run of the application over a history copied from manba (none: no history file), until the
+// window lists that many rows.
+Ishga birIshga(const fs::path& manba, int qatorlar) {
   using Soat = std::chrono::steady_clock;
   zarvo::test::IlovaMuhiti muhit;
-  if (manba) {
+  if (!manba.empty()) {
     zarvo::makeFolders(zarvo::Yollar::diktovkaTarixi().parent_path());
-    fs::copy_file(*manba, zarvo::Yollar::diktovkaTarixi());
+    fs::copy_file(manba, zarvo::Yollar::diktovkaTarixi());
   }
   Ishga r;
   const auto t0 = Soat::now();
   zarvo::test::IlovaJarayoni ilova(ZARVO_SINOV_ILOVASI, {"--autostart"});
-  const std::string royxat = "tarix: " + std::to_string(std::min(qatorlar, 200)) + " qator";
+  const std::string royxat = "tarix: " + std::to_string(qatorlar) + " qator";
   if (!zarvo::test::logdaKut(royxat, 600)) {
     std::printf("the list of %d rows was not shown\n", qatorlar);
     std::exit(1);
@@ -124,25 +169,25 @@ Ishga birIshga(const fs::path* manba, int qatorlar) {
   return r;
 }
 
-void applicationFigures(const fs::path& katta, const fs::path& yigirmaMing) {
-  double bosh = 0;
-  for (auto [nom, manba, qatorlar] : {std::tuple<const char*, const fs::path*, int>{"empty history", nullptr, 0},
-                                      {"20,000 rows", &yigirmaMing, 20000},
-                                      {"1,000,000 rows", &katta, 1000000}}) {
+void applicationFigures(const std::vector<Fayl>& fayllar) {
+  double bosh = 0, boshXotira = 0;
+  for (const Fayl& f : fayllar) {
     std::vector<double> royxat, chiqish;
     double xotira = 0;
-    birIshga(manba, qatorlar);
+    birIshga(f.yol, f.qatorlar);
     for (int i = 0; i < 3; ++i) {
-      const Ishga r = birIshga(manba, qatorlar);
+      const Ishga r = birIshga(f.yol, f.qatorlar);
       royxat.push_back(r.royxat);
       chiqish.push_back(r.chiqish);
       xotira = std::max(xotira, r.xotira);
     }
     const bench::Figure l = bench::figure(royxat), c = bench::figure(chiqish);
-    if (!manba) bosh = l.median;
-    std::printf("%-15s start to list shown min %.2f / median %.2f s (%+.2f s over empty, goal <= 1 s); "
-                "SIGTERM to end min %.2f / median %.2f s (goal <= 2 s); peak %.0f MB; %s\n",
-                nom, l.min, l.median, l.median - bosh, c.min, c.median, xotira, bench::loadAverage().c_str());
+    if (f.yol.empty()) bosh = l.median, boshXotira = xotira;
+    std::printf("%-16s start to list shown min %.2f / median %.2f s (%+.2f s over empty, goal <= 1 s); "
+                "SIGTERM to end min %.2f / median %.2f s (goal <= 2 s); peak %.0f MB (%+.0f MB over empty, "
+                "goal <= 50 MB); %s\n",
+                f.nom, l.min, l.median, l.median - bosh, c.min, c.median, xotira, xotira - boshXotira,
+                bench::loadAverage().c_str());
   }
 }
 
@@ -153,11 +198,15 @@ int main() {
   const fs::path katta = papka.path() / "million.json", yigirmaMing = papka.path() / "20000.json";
   tarixYoz(katta, 1000000);
   tarixYoz(yigirmaMing, 20000);
+  const std::vector<Fayl> buzuqlar = buzuqFayllar(papka.path());
   storeFigures(katta);
+  damagedStoreFigures(buzuqlar);
   if (!std::getenv("DISPLAY") || !std::getenv("PULSE_SERVER")) {
     std::printf("no DISPLAY or PULSE_SERVER: the application's figures need bench/history.sh\n");
     return 0;
   }
-  applicationFigures(katta, yigirmaMing);
+  std::vector<Fayl> fayllar = {{"empty history", {}, 0}, {"20,000 rows", yigirmaMing, 200}, {"1,000,000 rows", katta, 200}};
+  fayllar.insert(fayllar.end(), buzuqlar.begin(), buzuqlar.end());
+  applicationFigures(fayllar);
   return 0;
 }

@@ -1,17 +1,18 @@
 // The dictation history: the latest dictations, newest first, at most `chegara` of them, in one
 // JSON file (Yollar::diktovkaTarixi()). No cache: every call reads the file, and every change
-// rewrites it by atomic replacement before the call returns. Reading streams the file and stops at
-// the cap: a longer file (an older version's, or a damaged one) costs no more time or memory than a
-// full history, and its rows beyond the cap are never read; the next change drops them.
+// rewrites it by atomic replacement before the call returns. Reading (app/history_reader.h) takes
+// the file row by row within bounds of rows and bytes: a file of any size or damage costs no more
+// than those bounds, and a row that cannot be read costs that row only. Rows beyond the cap are
+// never read; the next change drops them.
 //
 // File format: a compact UTF-8 JSON array of {"id","matn","sana","davomiylik"} objects written in
 // that key order, "sana" as "YYYY-MM-DDTHH:MM:SSZ" (UTC, whole seconds), "/" escaped as "\/", no
-// newline at the end. Text that is not valid UTF-8 is written with U+FFFD in its place. Reading
-// needs all four keys with their types and that exact date form in every entry it reads; otherwise
-// the file is unreadable and the history reads as empty. An unreadable file that holds something is
-// never overwritten: the next change moves it aside as
-// "diktovka-tarixi.buzuq-<its UTC modification time>.json" (one log line) and starts a new history.
-// A write that fails logs its reason.
+// newline at the end. Text that is not valid UTF-8 is written with U+FFFD in its place. A row is read
+// when it has all four keys with their types and that exact date form; other keys are ignored. A
+// file with something it could not read (a row, the text around the array, a bound) is never
+// overwritten: the next change moves it aside as
+// "diktovka-tarixi.buzuq-<its UTC modification time>.json" (one log line) and writes the rows it
+// read, changed. A write that fails logs its reason.
 // Thread-safe: operations on one store run one at a time, and each change holds an flock on
 // ".diktovka-tarixi.json.lock" beside the file, so changes from other processes are not lost
 // either. The store posts no notification; the callers that add an entry hand it to the window's
@@ -26,6 +27,7 @@
 
 #include "core/clock.h"
 #include "core/file_lock.h"
+#include "core/result.h"
 
 namespace zarvo {
 
@@ -48,19 +50,25 @@ class DiktovkaTarixi {
  public:
   static constexpr std::size_t chegara = 200;
 
+  // Why a change was not made: the entry is not there, or the file could not be written.
+  enum class Xato { yoq, yozilmadi };
+  using Natija = Result<void, Xato>;
+
   explicit DiktovkaTarixi(std::filesystem::path fayl) : fayl_(std::move(fayl)) {}
   DiktovkaTarixi(const DiktovkaTarixi&) = delete;
   DiktovkaTarixi& operator=(const DiktovkaTarixi&) = delete;
 
   const std::filesystem::path& fayl() const { return fayl_; }
 
-  // The history, newest first, at most `chegara` entries; empty when the file is missing or
-  // unreadable. Never writes.
+  // The history, newest first, at most `chegara` entries: the rows of the file that could be read;
+  // empty when it is missing. Never writes.
   std::vector<DiktovkaYozuvi> oqi() const;
-  // Puts the entry first and keeps the newest `chegara`. True when the file was written.
+  // Puts the entry first and keeps the newest `chegara`. True when the file was written; false, writing
+  // nothing, for an entry longer than a row may be (kHistoryRowBytes, app/history_reader.h).
   bool qoshish(const DiktovkaYozuvi& yozuv);
-  // Removes the newest entry with that id. False, writing nothing, when there is none.
-  bool ochir(const std::string& id);
+  // Removes the newest entry with that id. `yoq`, writing nothing, when there is none; `yozilmadi`
+  // with the system's words when the file could not be written.
+  Natija ochir(const std::string& id);
   // Empties the history, and removes the temporary files that writes killed midway left with
   // dictated text in them. True when the file was written.
   bool tozala();
@@ -68,14 +76,14 @@ class DiktovkaTarixi {
  private:
   struct Oqilgan {
     std::vector<DiktovkaYozuvi> yozuvlar;
-    bool buzuq = false;  // the file holds something that cannot be read
+    bool buzuq = false;  // the file holds something that could not be read
   };
   Oqilgan oqiQulfda() const;
   // The lock against other processes; without papkaYarat a missing folder gives no lock (and
   // there is no history to change).
   FileLock boshqaJarayonlardanQulf(bool papkaYarat) const;
   // Writes the list, first moving a damaged file aside when there is one.
-  bool yoz(const std::vector<DiktovkaYozuvi>& yozuvlar, bool buzuq);
+  Natija yoz(const std::vector<DiktovkaYozuvi>& yozuvlar, bool buzuq);
   bool chetgaOl();
 
   const std::filesystem::path fayl_;

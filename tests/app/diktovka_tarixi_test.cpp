@@ -2,10 +2,13 @@
 
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "app/diktovka_tarixi.h"
+#include "app/history_reader.h"
 #include "core/atomic_file.h"
 #include "core/yollar.h"
 #include "support/log_oku.h"
@@ -97,17 +100,17 @@ TEST_F(DiktovkaTarixiTest, ALongerFileIsReadUpToTheCapAndNoFurther) {
 }
 
 TEST_F(DiktovkaTarixiTest, DeleteAndClear) {
-  EXPECT_FALSE(tarix.ochir("x"));
+  EXPECT_EQ(tarix.ochir("x").error().kind, DiktovkaTarixi::Xato::yoq);
   EXPECT_FALSE(std::filesystem::exists(fayl.parent_path()));
 
   ASSERT_TRUE(tarix.qoshish({"eski", 1.0, 0.0, "dup"}));
   ASSERT_TRUE(tarix.qoshish({"oʻrta", 1.0, 0.0, "mid"}));
   ASSERT_TRUE(tarix.qoshish({"yangi", 1.0, 0.0, "dup"}));
   const std::string before = bytes();
-  EXPECT_FALSE(tarix.ochir("none"));
+  EXPECT_EQ(tarix.ochir("none").error().kind, DiktovkaTarixi::Xato::yoq);
   EXPECT_EQ(bytes(), before);
 
-  ASSERT_TRUE(tarix.ochir("dup"));
+  ASSERT_TRUE(tarix.ochir("dup").ok());
   auto list = tarix.oqi();
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0].matn, "oʻrta");
@@ -115,7 +118,7 @@ TEST_F(DiktovkaTarixiTest, DeleteAndClear) {
 
   ASSERT_TRUE(tarix.tozala());
   EXPECT_EQ(bytes(), "[]");
-  EXPECT_FALSE(tarix.ochir("mid"));
+  EXPECT_EQ(tarix.ochir("mid").error().kind, DiktovkaTarixi::Xato::yoq);
 }
 
 // Two processes adding at once (a second copy, or one run with a refused runtime folder) lose none.
@@ -155,51 +158,161 @@ TEST_F(DiktovkaTarixiTest, ClearingAMissingHistoryMakesTheFolder) {
   EXPECT_EQ(bytes(), "[]");
 }
 
-TEST_F(DiktovkaTarixiTest, UnreadableFileIsKeptAsideNotOverwritten) {
-  const char* good = R"({"id":"a","matn":"m","sana":"2024-01-01T00:00:00Z","davomiylik":1})";
-  const std::vector<std::pair<const char*, std::string>> damaged = {
-      {"fraction", R"([{"id":"a","matn":"m","sana":"2024-01-01T00:00:00.5Z","davomiylik":1}])"},
-      {"offset", R"([{"id":"a","matn":"m","sana":"2024-01-01T00:00:00+00:00","davomiylik":1}])"},
-      {"no key", R"([{"id":"a","matn":"m","davomiylik":1}])"},
-      {"wrong type", R"([{"id":1,"matn":"m","sana":"2024-01-01T00:00:00Z","davomiylik":1}])"},
-      {"one bad of two", std::string("[") + good + R"(,{"id":"b","matn":"m","sana":"x","davomiylik":1}])"},
-      {"not JSON", "[{\"id\":"},
-      {"object", "{}"},
-      {"element not an object", std::string("[") + good + ",[]]"},
-      {"object as a field", R"([{"id":{"a":"b"},"matn":"m","sana":"2024-01-01T00:00:00Z","davomiylik":1}])"},
-      {"string length", R"([{"id":"a","matn":"m","sana":"2024-01-01T00:00:00Z","davomiylik":"1"}])"},
-      {"trailing text", std::string("[") + good + "]x"},
+// One good row as the application writes it.
+std::string qator(const std::string& id, const std::string& matn = "m") {
+  return R"({"id":")" + id + R"(","matn":")" + matn + R"(","sana":"2024-01-01T00:00:00Z","davomiylik":1})";
+}
+
+// Rows "0" … "n-1"; the row at `buzuq` (if any) is replaced by that text.
+std::string qatorlar(int n, int buzuq = -1, const std::string& oʻrniga = "") {
+  std::string s = "[";
+  for (int i = 0; i < n; ++i) s += std::string(i ? "," : "") + (i == buzuq ? oʻrniga : qator(std::to_string(i)));
+  return s + "]";
+}
+
+std::vector<std::string> idlar(int dan, int gacha, int ortiqcha = -1) {
+  std::vector<std::string> r;
+  for (int i = dan; i < gacha; ++i)
+    if (i != ortiqcha) r.push_back(std::to_string(i));
+  return r;
+}
+
+// A damaged row costs that row only; a damaged file keeps the rows it could read. The next change
+// writes them, after moving the file aside whole; a file without damage is not moved.
+TEST_F(DiktovkaTarixiTest, DamageCostsWhatItTouchesAndTheFileIsKeptAside) {
+  const std::string sana = R"(","sana":"2024-01-01T00:00:00Z","davomiylik":1})";
+  const std::string katta(kHistoryFileBytes + (std::size_t{1} << 20), 'a');
+  struct Hol {
+    const char* nom;
+    std::function<std::string()> matn;
+    std::vector<std::string> oqiladi;
+    bool buzuq;
   };
-  for (auto& [why, content] : damaged) {
-    SCOPED_TRACE(why);
+  const std::vector<Hol> hollar = {
+      {"row 150 without a key", [&] { return qatorlar(200, 149, R"({"id":"149","matn":"m","davomiylik":1})"); },
+       idlar(0, 200, 149), true},
+      {"row 150 with a syntax error", [&] { return qatorlar(200, 149, R"({"id":"149" "matn":"m)" + sana); },
+       idlar(0, 200, 149), true},
+      {"row 150 with bad UTF-8", [&] { return qatorlar(200, 149, R"({"id":"149","matn":"o\xCA)" + sana); },
+       idlar(0, 200, 149), true},
+      {"200 good rows, then null", [&] { return qatorlar(200).substr(0, qatorlar(200).size() - 1) + ",null]"; },
+       idlar(0, 200), false},
+      {"200 good rows, then anything", [&] { return qatorlar(200).substr(0, qatorlar(200).size() - 1) + R"(,x"{[)"; },
+       idlar(0, 200), false},
+      {"a string unterminated past the file bound",
+       [&] { return qatorlar(10).substr(0, qatorlar(10).size() - 1) + R"(,{"id":"10","matn":")" + katta; },
+       idlar(0, 10), true},
+      {"a first row of 20 MB", [&] { return qatorlar(6, 0, qator("0", std::string(20 << 20, 'a'))); }, idlar(1, 6),
+       true},
+      {"a row past the row bound", [&] { return qatorlar(3, 1, qator("1", std::string(kHistoryRowBytes, 'a'))); },
+       std::vector<std::string>{"0", "2"}, true},
+      {"a row past the file bound", [&] { return qatorlar(152, 149, qator("149", std::string(kHistoryFileBytes, 'a'))); },
+       idlar(0, 149), true},
+      {"fraction", [&] { return qatorlar(2, 1, R"({"id":"1","matn":"m","sana":"2024-01-01T00:00:00.5Z","davomiylik":1})"); },
+       idlar(0, 1), true},
+      {"offset", [&] { return qatorlar(1, 0, R"({"id":"0","matn":"m","sana":"2024-01-01T00:00:00+00:00","davomiylik":1})"); },
+       {}, true},
+      {"wrong type", [&] { return qatorlar(2, 0, R"({"id":0,"matn":"m","sana":"2024-01-01T00:00:00Z","davomiylik":1})"); },
+       idlar(1, 2), true},
+      {"string length", [&] { return qatorlar(2, 0, R"({"id":"0","matn":"m","sana":"2024-01-01T00:00:00Z","davomiylik":"1"})"); },
+       idlar(1, 2), true},
+      {"object as a field", [&] { return qatorlar(2, 0, R"({"id":{"a":"b"},"matn":"m","sana":"2024-01-01T00:00:00Z","davomiylik":1})"); },
+       idlar(1, 2), true},
+      {"element not an object", [&] { return qatorlar(3, 1, "[]"); }, std::vector<std::string>{"0", "2"}, true},
+      {"an empty element", [&] { return "[" + qator("0") + ",," + qator("2") + "]"; }, std::vector<std::string>{"0", "2"}, true},
+      {"a brace too many", [&] { return qatorlar(3, 1, qator("1") + "}"); }, std::vector<std::string>{"0", "2"}, true},
+      {"trailing text", [&] { return qatorlar(1) + "x"; }, idlar(0, 1), true},
+      {"cut off", [&] { return qatorlar(3).substr(0, qatorlar(3).size() - 10); }, idlar(0, 2), true},
+      {"not JSON", [&] { return std::string(R"([{"id":)"); }, {}, true},
+      {"object", [&] { return std::string("{}"); }, {}, true},
+      {"spaces only", [&] { return std::string("  "); }, {}, true},
+      {"empty array with spaces", [&] { return std::string(" [ ] \n"); }, {}, false},
+  };
+  for (const Hol& k : hollar) {
+    SCOPED_TRACE(k.nom);
     std::filesystem::remove_all(fayl.parent_path());
-    put(content);
-    EXPECT_TRUE(tarix.oqi().empty());
-    EXPECT_FALSE(tarix.ochir("a"));
-    EXPECT_EQ(bytes(), content);
+    const std::string matn = k.matn();
+    put(matn);
+    std::vector<std::string> oqildi;
+    for (const auto& y : tarix.oqi()) oqildi.push_back(y.id);
+    EXPECT_EQ(oqildi, k.oqiladi);
+    EXPECT_EQ(tarix.ochir("yoʻq").error().kind, DiktovkaTarixi::Xato::yoq);
+    EXPECT_EQ(std::filesystem::file_size(fayl), matn.size());
 
     ASSERT_TRUE(tarix.qoshish({"yangi", 1.0, 0.0, "n"}));
-    ASSERT_EQ(tarix.oqi().size(), 1u);
+    std::vector<std::string> keyin{"n"};
+    keyin.insert(keyin.end(), k.oqiladi.begin(), k.oqiladi.begin() + std::min<std::size_t>(k.oqiladi.size(), 199));
+    std::vector<std::string> yozildi;
+    for (const auto& y : tarix.oqi()) yozildi.push_back(y.id);
+    EXPECT_EQ(yozildi, keyin);
     const auto names = files();
-    ASSERT_EQ(names.size(), 2u);
-    EXPECT_EQ(names[1], "diktovka-tarixi.json");
+    ASSERT_EQ(names.size(), k.buzuq ? 2u : 1u);
+    EXPECT_EQ(names.back(), "diktovka-tarixi.json");
+    if (!k.buzuq) continue;
     EXPECT_TRUE(std::regex_match(names[0].string(), std::regex(R"(diktovka-tarixi\.buzuq-\d{8}T\d{6}Z\.json)")))
         << names[0];
-    EXPECT_EQ(readWholeFile(fayl.parent_path() / names[0]), content);
+    EXPECT_EQ(readWholeFile(fayl.parent_path() / names[0]), matn);
   }
-  // Set aside twice within a second: both copies stay.
+}
+
+// A deletion from a file with damage in it keeps the file aside too.
+TEST_F(DiktovkaTarixiTest, DeletingFromADamagedFileKeepsItAside) {
+  const std::string matn = qatorlar(3, 1, "null");
+  put(matn);
+  ASSERT_TRUE(tarix.ochir("2").ok());
+  ASSERT_EQ(tarix.oqi().size(), 1u);
+  const auto names = files();
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_EQ(readWholeFile(fayl.parent_path() / names[0]), matn);
+}
+
+TEST_F(DiktovkaTarixiTest, FilesSetAsideWithinOneSecondAreAllKept) {
   put("x");
   ASSERT_TRUE(tarix.tozala());
   put("y");
   ASSERT_TRUE(tarix.tozala());
-  EXPECT_EQ(files().size(), 4u);
+  EXPECT_EQ(files().size(), 3u);
   EXPECT_NE(test::logMatni().find("chetga olindi"), std::string::npos);
+}
+
+// The store writes no row that its reader would take for damage.
+TEST_F(DiktovkaTarixiTest, AnEntryLongerThanARowMayBeIsNotWritten) {
+  ASSERT_TRUE(tarix.qoshish({std::string(kHistoryRowBytes - 100, 'x'), 1.0, 0.0, "uzun"}));
+  ASSERT_EQ(tarix.oqi().size(), 1u);
+  const std::string oldin = bytes();
+  test::LogKuzatuvchi kuzat;
+  EXPECT_FALSE(tarix.qoshish({std::string(kHistoryRowBytes, 'x'), 1.0, 0.0, "juda uzun"}));
+  EXPECT_EQ(bytes(), oldin);
+  EXPECT_NE(kuzat.yangi().find("matn tarix qatoriga sigʻmaydi"), std::string::npos);
 }
 
 TEST_F(DiktovkaTarixiTest, EmptyFileIsAnEmptyHistory) {
   put("");
   ASSERT_TRUE(tarix.qoshish({"a", 1.0, 0.0, "a"}));
   EXPECT_EQ(files(), std::vector<Path>{"diktovka-tarixi.json"});
+}
+
+// A removal that cannot write says so apart from one that finds nothing, with the system's words:
+// in a child process whose files may not grow past a few bytes (which holds for root too).
+TEST_F(DiktovkaTarixiTest, ARemovalThatCannotWriteSaysWhy) {
+  ASSERT_TRUE(tarix.qoshish({"birinchi", 1.0, 0.0, "a"}));
+  ASSERT_TRUE(tarix.qoshish({"ikkinchi", 1.0, 0.0, "b"}));
+  const std::string oldin = bytes();
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit chegara{8, 8};
+    ::setrlimit(RLIMIT_FSIZE, &chegara);
+    const auto r = DiktovkaTarixi(fayl).ochir("a");
+    const bool togri = !r.ok() && r.error().kind == DiktovkaTarixi::Xato::yozilmadi &&
+                       r.error().text.find("File too large") != std::string::npos;
+    ::_exit(togri ? 0 : 1);
+  }
+  int holat = 0;
+  ASSERT_EQ(::waitpid(pid, &holat, 0), pid);
+  EXPECT_TRUE(WIFEXITED(holat) && WEXITSTATUS(holat) == 0);
+  EXPECT_EQ(bytes(), oldin);
 }
 
 TEST_F(DiktovkaTarixiTest, FailedWriteReportsFalse) {

@@ -1,0 +1,253 @@
+#include "app/history_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "core/iso_sana.h"
+
+namespace zarvo {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// One element, strictly: an object with all four keys of their types and the exact date form, a
+// key given twice counting by its last value, other keys ignored whatever they hold.
+class ElementReader final : public nlohmann::json_sax<Json> {
+ public:
+  std::optional<DiktovkaYozuvi> yozuv;
+
+  bool null() override { return qiymat(Tur::boshqa); }
+  bool boolean(bool) override { return qiymat(Tur::boshqa); }
+  bool number_integer(number_integer_t n) override { return son(double(n)); }
+  bool number_unsigned(number_unsigned_t n) override { return son(double(n)); }
+  bool number_float(number_float_t n, const string_t&) override { return son(n); }
+  bool string(string_t& s) override {
+    if (chuqurlik_ != 1) return qiymat(Tur::boshqa);
+    if (Maydon* m = joriy_) {
+      m->tur = Tur::matn;
+      m->matn = std::move(s);
+    }
+    return true;
+  }
+  bool binary(binary_t&) override { return false; }
+
+  bool start_object(std::size_t) override {
+    if (chuqurlik_ == 0) {
+      chuqurlik_ = 1;
+      return true;
+    }
+    return ichkari();
+  }
+  bool key(string_t& k) override {
+    if (chuqurlik_ != 1) return true;
+    joriy_ = k == "id"           ? &id_
+             : k == "matn"       ? &matn_
+             : k == "sana"       ? &sana_
+             : k == "davomiylik" ? &davomiylik_
+                                 : nullptr;
+    return true;
+  }
+  bool end_object() override {
+    if (--chuqurlik_ != 0) return true;
+    if (id_.tur != Tur::matn || matn_.tur != Tur::matn || sana_.tur != Tur::matn || davomiylik_.tur != Tur::son)
+      return false;
+    const auto sana = isoSananiOqi(sana_.matn);
+    if (!sana) return false;
+    yozuv.emplace(std::move(matn_.matn), davomiylik_.son, *sana, std::move(id_.matn));
+    return true;
+  }
+  bool start_array(std::size_t) override { return ichkari(); }
+  bool end_array() override {
+    --chuqurlik_;
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+ private:
+  enum class Tur { yoq, matn, son, boshqa };
+  struct Maydon {
+    Tur tur = Tur::yoq;
+    std::string matn;
+    double son = 0;
+  };
+
+  // A scalar: only the element's fields may be one.
+  bool qiymat(Tur tur) {
+    if (chuqurlik_ != 1) return chuqurlik_ > 1;
+    if (joriy_) joriy_->tur = tur;
+    return true;
+  }
+  bool son(double n) {
+    if (chuqurlik_ == 1 && joriy_) {
+      joriy_->son = n;
+      joriy_->tur = Tur::son;
+      return true;
+    }
+    return qiymat(Tur::boshqa);
+  }
+  // An object or array inside the element: a field of the wrong type, or within an ignored key.
+  bool ichkari() {
+    if (chuqurlik_ < 1) return false;
+    if (chuqurlik_ == 1 && joriy_) joriy_->tur = Tur::boshqa;
+    ++chuqurlik_;
+    return true;
+  }
+
+  // 0 outside the element, 1 inside it, more inside a value of it.
+  int chuqurlik_ = 0;
+  Maydon id_, matn_, sana_, davomiylik_;
+  Maydon* joriy_ = nullptr;
+};
+
+bool bosliq(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Cuts the array into elements as the bytes come, keeping the bytes of the element under way (up to
+// the row bound) and reading each as it ends.
+class Splitter {
+ public:
+  explicit Splitter(std::size_t maxRows) : maxRows_(maxRows) {}
+
+  bool going() const { return phase_ != Phase::done; }
+
+  void feed(const char* p, std::size_t n) {
+    for (std::size_t i = 0; i < n && going(); ++i) {
+      const char c = p[i];
+      switch (phase_) {
+        case Phase::before:
+          if (bosliq(c)) break;
+          if (c == '[') phase_ = Phase::element;
+          else damagedStop();
+          break;
+        case Phase::element:
+          elementByte(c);
+          break;
+        case Phase::after:
+          if (!bosliq(c)) damagedStop();
+          break;
+        case Phase::done:
+          break;
+      }
+    }
+  }
+
+  // The bytes ran out: the end of the file (nothingRead: an empty one), a read error or the bound.
+  void ended(bool whole, bool nothingRead) {
+    if (!whole || (phase_ != Phase::after && !nothingRead)) r_.buzuq = true;
+    phase_ = Phase::done;
+  }
+
+  HistoryRead take() { return std::move(r_); }
+
+ private:
+  enum class Phase { before, element, after, done };
+
+  void damagedStop() {
+    r_.buzuq = true;
+    phase_ = Phase::done;
+  }
+
+  void keep(char c) {
+    if (tooLong_) return;
+    if (row_.size() == kHistoryRowBytes) {
+      tooLong_ = true;
+      row_ = std::string();
+      return;
+    }
+    row_.push_back(c);
+  }
+
+  void elementByte(char c) {
+    if (inString_) {
+      if (escape_) escape_ = false;
+      else if (c == '\\') escape_ = true;
+      else if (c == '"') inString_ = false;
+      keep(c);
+      return;
+    }
+    switch (c) {
+      case '"':
+        inString_ = true;
+        break;
+      case '{':
+      case '[':
+        ++depth_;
+        break;
+      case '}':
+      case ']':
+        if (depth_ > 0) {
+          // The last row ends with its own brace: nothing after it is looked at.
+          if (--depth_ == 0 && c == '}' && rows_ + 1 == maxRows_) {
+            keep(c);
+            endElement(false);
+            return;
+          }
+        } else if (c == ']') {
+          endElement(true);
+          return;
+        }
+        break;
+      case ',':
+        if (depth_ == 0) {
+          endElement(false);
+          return;
+        }
+        break;
+      default:
+        break;
+    }
+    keep(c);
+  }
+
+  void endElement(bool last) {
+    const bool empty = !tooLong_ && std::all_of(row_.begin(), row_.end(), bosliq);
+    if (!(empty && last && rows_ == 0 && !afterComma_)) {
+      ++rows_;
+      ElementReader o;
+      if (!tooLong_ && Json::sax_parse(row_, &o) && o.yozuv) r_.yozuvlar.push_back(std::move(*o.yozuv));
+      else r_.buzuq = true;
+    }
+    row_.clear();
+    tooLong_ = false;
+    depth_ = 0;
+    afterComma_ = !last;
+    if (last) phase_ = Phase::after;
+    else if (rows_ == maxRows_) phase_ = Phase::done;
+  }
+
+  const std::size_t maxRows_;
+  Phase phase_ = Phase::before;
+  HistoryRead r_;
+  std::size_t rows_ = 0;  // elements ended, damaged ones too
+  std::string row_;
+  bool tooLong_ = false;
+  std::size_t depth_ = 0;
+  bool inString_ = false, escape_ = false;
+  bool afterComma_ = false;
+};
+
+}  // namespace
+
+HistoryRead readHistory(std::FILE* f, std::size_t maxRows) {
+  Splitter s(maxRows);
+  std::array<char, 1 << 16> buf;
+  std::size_t read = 0;
+  while (s.going()) {
+    if (read == kHistoryFileBytes) {
+      s.ended(false, false);
+      break;
+    }
+    const std::size_t n = std::fread(buf.data(), 1, std::min(buf.size(), kHistoryFileBytes - read), f);
+    if (n == 0) {
+      s.ended(!std::ferror(f), read == 0);
+      break;
+    }
+    read += n;
+    s.feed(buf.data(), n);
+  }
+  return s.take();
+}
+
+}  // namespace zarvo

@@ -1,0 +1,41 @@
+// Reads the dictation history file (its format: app/diktovka_tarixi.h) row by row, so that damage
+// costs only what it touches and no file, whatever its size or content, costs more than the bounds.
+//
+// The array is split into its elements by their brackets, braces and string quotes alone; each
+// element is then read on its own by the format's strict rules. An element that breaks them (a
+// missing key, a value of the wrong type, a syntax error inside it, text that is not UTF-8) is left
+// out and the rows around it are kept. Quotes or brackets that do not pair (an unterminated string)
+// hide the element boundaries after them: that element swallows what follows, up to a bound.
+//
+// Bounds: reading stops at the end of element `maxRows` (damaged ones count), whatever follows; an
+// element longer than kHistoryRowBytes is damage, skipped without being kept; no more than
+// kHistoryFileBytes are read, and a file not finished by then is damaged there. So a read keeps at
+// most kHistoryFileBytes of text and costs time and memory that do not grow with the file.
+//
+// Any thread; reads only from `f`.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <vector>
+
+#include "app/diktovka_tarixi.h"
+
+namespace zarvo {
+
+// 128 KiB: a row of this size holds about two hours of speech; the store writes no longer row.
+inline constexpr std::size_t kHistoryRowBytes = std::size_t{128} << 10;
+// 32 MiB: more than 200 rows of the longest kind; scanning it takes tens of milliseconds.
+inline constexpr std::size_t kHistoryFileBytes = std::size_t{32} << 20;
+
+struct HistoryRead {
+  std::vector<DiktovkaYozuvi> yozuvlar;  // newest first, the good rows in file order
+  // Something read was damaged (an element, the text around the array, a bound, a read error):
+  // rewriting the file would drop it.
+  bool buzuq = false;
+};
+
+// Reads from the current position of `f` to the end of the array. An empty file is an empty history.
+HistoryRead readHistory(std::FILE* f, std::size_t maxRows);
+
+}  // namespace zarvo
