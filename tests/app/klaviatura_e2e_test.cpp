@@ -18,6 +18,7 @@
 #include "core/apostrof.h"
 #include "core/atomic_file.h"
 #include "core/defaults.h"
+#include "core/iso_sana.h"
 #include "core/yollar.h"
 #include "studio/hujjat_ombori.h"
 #include "support/http_test_server.h"
@@ -107,7 +108,8 @@ class KlaviaturaE2E : public ::testing::Test {
 };
 
 // The bar above the sections, then the section: the three segments, the gear, the recording card,
-// a history row's button, and round again. Return and Space press what has the focus.
+// the history list (named by its current row: the text and its time), and round again. Return and
+// Space press what has the focus.
 TEST_F(KlaviaturaE2E, DictationSectionWalk) {
   DiktovkaTarixi tarix(Yollar::diktovkaTarixi());
   ASSERT_TRUE(tarix.qoshish(DiktovkaYozuvi("Ertaga soat oʻnda uchrashamiz", 3, Clock::system().wall())));
@@ -115,11 +117,14 @@ TEST_F(KlaviaturaE2E, DictationSectionWalk) {
   // Wherever the focus starts, one full round from the first segment.
   ASSERT_FALSE(tabBilan("«Yozish»").empty());
   const std::vector<std::string> aylana{tab(), tab(), tab(), tab(), tab(), tab()};
-  EXPECT_EQ(aylana, (std::vector<std::string>{"QAbstractButton «Audio»", "QAbstractButton «Tarjima»",
-                                              "QToolButton «Sozlamalar»", "QWidget «Bosing va gapiring»",
-                                              "QPushButton «Nusxa»", "QAbstractButton «Yozish»"}));
-  EXPECT_EQ(orqaga(), "QPushButton «Nusxa»");
-  rasm("klaviatura-nusxa.png");
+  const std::string royxat = "zarvo::TarixRoyxati «Ertaga soat oʻnda uchrashamiz, bugun ";
+  EXPECT_EQ(std::vector<std::string>(aylana.begin(), aylana.begin() + 4),
+            (std::vector<std::string>{"QAbstractButton «Audio»", "QAbstractButton «Tarjima»", "QToolButton «Sozlamalar»",
+                                      "QWidget «Bosing va gapiring»"}));
+  EXPECT_TRUE(aylana[4].starts_with(royxat)) << aylana[4];
+  EXPECT_EQ(aylana[5], "QAbstractButton «Yozish»");
+  EXPECT_TRUE(orqaga().starts_with(royxat));
+  rasm("klaviatura-tarix-qatori.png");
   EXPECT_EQ(orqaga(), "QWidget «Bosing va gapiring»");
   rasm("klaviatura-karta.png");
 
@@ -151,6 +156,43 @@ TEST_F(KlaviaturaE2E, DictationSectionWalk) {
   // The Tabs reach the application after this press, and the section changes as it is handled.
   test::tugmalarBos({XK_Return});
   EXPECT_EQ(tabBilan("Fayl tanlash").back(), "QPushButton «Fayl tanlash»");
+}
+
+// The history at the keyboard over a full list: one Tab stop in and one out, whose rows the arrows
+// walk, each read by its own text and time; Ctrl+C copies the current row, and so does the first
+// item of the menu the Menu key opens on it.
+TEST_F(KlaviaturaE2E, HistoryListFromTheKeyboard) {
+  const int n = int(DiktovkaTarixi::chegara);
+  const double hozir = Clock::system().wall();
+  std::string fayl = "[";
+  for (int i = 0; i < n; ++i)
+    fayl += std::string(i ? "," : "") + R"({"id":"ID-)" + std::to_string(i) + R"(","matn":"yozuv )" + std::to_string(i) +
+            R"(","sana":")" + isoSana(hozir - 60.0 * i) + R"(","davomiylik":1})";
+  ASSERT_TRUE(makeFolders(Yollar::diktovkaTarixi().parent_path()));
+  ASSERT_TRUE(writeFileAtomically(Yollar::diktovkaTarixi(), fayl + "]"));
+  ishgaTushir();
+  ASSERT_TRUE(test::logdaKut("tarix: 200 qator, birinchisi «yozuv 0»")) << test::logMatni();
+  ASSERT_EQ(tabBilan("Bosing va gapiring").back(), "QWidget «Bosing va gapiring»");
+  const std::string birinchi = tab();
+  EXPECT_TRUE(birinchi.starts_with("zarvo::TarixRoyxati «yozuv 0, ")) << birinchi;
+  test::tugmalarBos({XK_Down});
+  test::tugmalarBos({XK_Control_L, XK_c});
+  EXPECT_TRUE(test::waitFor([] { return test::readClipboard("UTF8_STRING") == "yozuv 1"; }, 10));
+  rasm("klaviatura-tarix-ikkinchi.png");
+  EXPECT_EQ(tab(), "QAbstractButton «Yozish»");
+  // Back on the row it left, which a screen reader reads by its own name.
+  const std::string ikkinchi = orqaga();
+  EXPECT_TRUE(ikkinchi.starts_with("zarvo::TarixRoyxati «yozuv 1, ")) << ikkinchi;
+  EXPECT_EQ(orqaga(), "QWidget «Bosing va gapiring»");
+
+  EXPECT_EQ(tab(), ikkinchi);
+  test::tugmalarBos({XK_End});
+  test::tugmalarBos({XK_Menu});
+  ASSERT_TRUE(test::popupniKut("Zarvo"));
+  rasm("klaviatura-tarix-menyu.png");
+  test::tugmalarBos({XK_Down});
+  test::tugmalarBos({XK_Return});
+  EXPECT_TRUE(test::waitFor([&] { return test::readClipboard("UTF8_STRING") == "yozuv " + std::to_string(n - 1); }, 10));
 }
 
 // In the translation section Tab leaves both panes: typed text, then Tab, reaches the translate

@@ -17,8 +17,6 @@ std::optional<std::string> tarixHolati() {
     auto* vc = dynamic_cast<zarvo::DiktovkaVC*>(w);
     if (!vc) continue;
     const auto& yozuvlar = vc->yozuvlar();
-    // Rows still being made for the entries: read again on the next look.
-    if (vc->qatorlar().size() != yozuvlar.size()) return std::nullopt;
     std::string holat = "tarix: " + std::to_string(yozuvlar.size()) + " qator";
     if (!yozuvlar.empty()) holat += ", birinchisi «" + yozuvlar.front().matn + "»";
     return holat;

@@ -7,6 +7,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QTest>
+#include <QContextMenuEvent>
+#include <set>
 #include <gtest/gtest.h>
 
 #include "ui/vidjetlar/zarvo_uslub.h"
@@ -14,9 +16,11 @@
 #include "platform/qt/qt_main_queue.h"
 #include "accessible_names.h"
 #include "support/sahta_rejalar.h"
+#include "support/log_oku.h"
 #include "support/temp_home.h"
-#include "ui/vidjetlar/hover_quti.h"
+#include "core/atomic_file.h"
 #include "ui/diktovka/ruxsat_banneri.h"
+#include "ui/diktovka/tarix_royxati.h"
 #include "ui/diktovka/yozish_kartasi.h"
 
 namespace zarvo {
@@ -42,8 +46,13 @@ class SahtaRuxsatlar final : public Ruxsatlar {
   std::vector<std::function<void(const RuxsatHolati&)>> kutganlar_;
 };
 
-QString matnOf(QWidget* qator, const char* nom) { return qator->findChild<QLabel*>(nom)->text(); }
-FonliTugma* tugmaOf(QWidget* qator) { return qator->findChild<FonliTugma*>(); }
+// What a row shows and what a screen reader reads for it.
+QString matnOf(TarixRoyxati* r, int qator) { return r->model()->index(qator, 0).data().toString(); }
+QString nomOf(TarixRoyxati* r, int qator) { return r->model()->index(qator, 0).data(Qt::AccessibleTextRole).toString(); }
+// A click on a row's "Nusxa" button, where a person's lands.
+void nusxaBos(TarixRoyxati* r, int qator) {
+  QTest::mouseClick(r->viewport(), Qt::LeftButton, {}, r->tugmaJoyi(qator).center());
+}
 
 QAction* amal(QMenu* m, const QString& matn) {
   for (QAction* a : m->actions())
@@ -83,6 +92,10 @@ struct Diktovka : ::testing::Test {
     tarix.qoshish(DiktovkaYozuvi("birinchi", 1, soat.wall() - 60, "ID-1"));
   }
 
+  TarixRoyxati* royxat() { return vc->royxat(); }
+  // The menu a secondary click on the row opens.
+  std::unique_ptr<QMenu> menyu(int qator) { return std::unique_ptr<QMenu>(vc->menyu(qator)); }
+
   std::vector<std::string> idlar() {
     std::vector<std::string> r;
     for (auto& y : tarix.oqi()) r.push_back(y.id);
@@ -92,15 +105,17 @@ struct Diktovka : ::testing::Test {
 
 TEST_F(Diktovka, EmptyHistoryShowsTheEmptyTextAndCanStillBeCleared) {
   yarat();
-  EXPECT_TRUE(vc->qatorlar().empty());
+  EXPECT_TRUE(vc->yozuvlar().empty());
   ASSERT_TRUE(vc->bosYozuv()->isVisible());
+  EXPECT_EQ(royxat()->focusPolicy(), Qt::NoFocus);
   EXPECT_EQ(vc->bosYozuv()->text(), "Hali hech narsa yozilmagan");
   QRect royxat = vc->royxat()->geometry();
   QRect bos = vc->bosYozuv()->geometry();
   EXPECT_EQ(bos.top(), royxat.top() + 32);
   EXPECT_LE(std::abs(bos.center().x() - royxat.center().x()), 1);
 
-  std::unique_ptr<QMenu> m(vc->menyu(vc->qatorOstida(QPoint(10, 200))));
+  EXPECT_EQ(vc->royxat()->qatorOstida(QPoint(10, 200)), -1);
+  auto m = menyu(-1);
   QStringList nomlar;
   for (QAction* a : m->actions()) nomlar << (a->isSeparator() ? "—" : a->text());
   EXPECT_EQ(nomlar, (QStringList{"Nusxa olish", "Oʻchirish", "—", "Tarixni tozalash…"}));
@@ -119,53 +134,93 @@ TEST_F(Diktovka, EmptyHistoryShowsTheEmptyTextAndCanStillBeCleared) {
 TEST_F(Diktovka, RowsShowTextTimeAndCopyTheirOwnText) {
   uchta();
   yarat();
-  auto q = vc->qatorlar();
-  ASSERT_EQ(q.size(), 3u);
+  TarixRoyxati* r = royxat();
+  ASSERT_EQ(vc->yozuvlar().size(), 3u);
   EXPECT_FALSE(vc->bosYozuv()->isVisible());
-  EXPECT_EQ(matnOf(q[0], "matn"), "birinchi");
-  EXPECT_EQ(matnOf(q[0], "vaqt"), "bugun 22:12");
-  EXPECT_EQ(matnOf(q[1], "vaqt"), "bugun 21:13");
-  EXPECT_EQ(matnOf(q[2], "vaqt"), "kecha 22:13");
-  EXPECT_EQ(q[0]->height(), 64);
-  EXPECT_EQ(q[1]->y() - q[0]->geometry().bottom() - 1, 8);
-  EXPECT_EQ(q[0]->hoverFon(), U::qatorHover);
-  EXPECT_FALSE(q[0]->onBos());
+  EXPECT_EQ(matnOf(r, 0), "birinchi");
+  EXPECT_EQ(nomOf(r, 0), "birinchi, bugun 22:12");
+  EXPECT_EQ(nomOf(r, 1), "ikkinchi, bugun 21:13");
+  EXPECT_EQ(nomOf(r, 2), "kechagi, kecha 22:13");
+  const QRect birinchi = r->visualRect(r->model()->index(0, 0)), ikkinchi = r->visualRect(r->model()->index(1, 0));
+  EXPECT_EQ(r->qatorOstida(birinchi.topLeft() + QPoint(5, 63)), 0);
+  EXPECT_EQ(r->qatorOstida(birinchi.topLeft() + QPoint(5, 64)), -1);  // the 8 px gap
+  EXPECT_EQ(ikkinchi.top() - birinchi.top(), 64 + 8);
+  const QRect tugma = r->tugmaJoyi(0);
+  EXPECT_EQ(tugma.height(), 38);
+  EXPECT_EQ(tugma.right(), birinchi.right() - 15);
+  EXPECT_EQ(tugma.top(), birinchi.top() + 13);
   EXPECT_EQ(test::unnamedControls(vc.get()), "");
+  EXPECT_EQ(r->accessibleName(), "Oxirgi yozuvlar");
 
-  FonliTugma* t = tugmaOf(q[1]);
-  t->click();
+  nusxaBos(r, 1);
   EXPECT_EQ(QApplication::clipboard()->text(), "ikkinchi");
-  EXPECT_EQ(t->text(), "Nusxa olindi");
-  EXPECT_EQ(tugmaOf(q[0])->text(), "Nusxa");
+  EXPECT_EQ(r->tugmaMatni(1), "Nusxa olindi");
+  EXPECT_EQ(r->tugmaMatni(0), "Nusxa");
+  EXPECT_GT(r->tugmaJoyi(1).width(), tugma.width());
+  EXPECT_FALSE(r->hasFocus()) << "a click took the focus";
+  // An entry handed in meanwhile moves the row down: the title goes with its entry.
+  vc->yozuvQoshildi(DiktovkaYozuvi("yangi", 1, soat.wall(), "ID-Y"));
+  EXPECT_EQ(r->tugmaMatni(2), "Nusxa olindi");
   rejalar.otkaz(1.4);
-  EXPECT_EQ(t->text(), "Nusxa olindi");
+  EXPECT_EQ(r->tugmaMatni(2), "Nusxa olindi");
   rejalar.otkaz(0.1);
-  EXPECT_EQ(t->text(), "Nusxa");
-
-  QPoint uchinchi = q[2]->mapTo(vc->royxat()->viewport(), QPoint(5, 5));
-  std::unique_ptr<QMenu> m(vc->menyu(vc->qatorOstida(uchinchi)));
-  amal(m.get(), "Nusxa olish")->trigger();
-  EXPECT_EQ(QApplication::clipboard()->text(), "kechagi");
+  EXPECT_EQ(r->tugmaMatni(2), "Nusxa");
+  // A click beside the button copies nothing.
+  QApplication::clipboard()->setText("oldingi");
+  QTest::mouseClick(r->viewport(), Qt::LeftButton, {}, r->visualRect(r->model()->index(0, 0)).topLeft() + QPoint(30, 20));
+  EXPECT_EQ(QApplication::clipboard()->text(), "oldingi");
 }
 
 TEST_F(Diktovka, DeletingTheThirdRowRemovesExactlyThatRecord) {
   tarix.qoshish(DiktovkaYozuvi("to'rtinchi", 4, soat.wall() - 7200, "ID-4"));
   uchta();
   yarat();
-  auto q = vc->qatorlar();
-  ASSERT_EQ(q.size(), 4u);
-  std::unique_ptr<QMenu> m(vc->menyu(vc->qatorOstida(q[2]->mapTo(vc->royxat()->viewport(), QPoint(5, 5)))));
+  ASSERT_EQ(vc->yozuvlar().size(), 4u);
+  const QPoint uchinchi = royxat()->visualRect(royxat()->model()->index(2, 0)).topLeft() + QPoint(5, 5);
+  auto m = menyu(royxat()->qatorOstida(uchinchi));
   amal(m.get(), "Oʻchirish")->trigger();
   EXPECT_EQ(idlar(), (std::vector<std::string>{"ID-1", "ID-2", "ID-4"}));
-  q = vc->qatorlar();
-  ASSERT_EQ(q.size(), 3u);
-  EXPECT_EQ(matnOf(q[2], "matn"), "to'rtinchi");
+  ASSERT_EQ(vc->yozuvlar().size(), 3u);
+  EXPECT_EQ(matnOf(royxat(), 2), "to'rtinchi");
+}
+
+// The menu belongs to the entry it was opened on: a dictation that ends while it is open moves the
+// rows down, and once its entry has left the list the menu does nothing.
+TEST_F(Diktovka, TheMenuActsOnItsOwnEntryOrNotAtAll) {
+  uchta();
+  yarat();
+  auto m = menyu(1);
+  vc->yozuvQoshildi(DiktovkaYozuvi("yangi", 1, soat.wall(), "ID-Y"));
+  ASSERT_EQ(matnOf(royxat(), 1), "birinchi");
+  amal(m.get(), "Nusxa olish")->trigger();
+  EXPECT_EQ(QApplication::clipboard()->text(), "ikkinchi");
+  test::LogKuzatuvchi log;
+  amal(m.get(), "Oʻchirish")->trigger();
+  EXPECT_EQ(idlar(), (std::vector<std::string>{"ID-1", "ID-3"}));
+  // The handed-in entry is not in this file: the reload shows what the store holds.
+  ASSERT_EQ(vc->yozuvlar().size(), 2u);
+
+  // Gone: neither item touches the clipboard or the store.
+  QApplication::clipboard()->setText("oldingi");
+  const std::string oldin = readWholeFile(tarix.fayl()).value_or("");
+  amal(m.get(), "Nusxa olish")->trigger();
+  amal(m.get(), "Oʻchirish")->trigger();
+  EXPECT_EQ(QApplication::clipboard()->text(), "oldingi");
+  EXPECT_EQ(readWholeFile(tarix.fayl()).value_or(""), oldin);
+
+  // Listed, but gone from the file (another copy of the program removed it): the log says so.
+  auto m2 = menyu(0);
+  ASSERT_TRUE(tarix.ochir("ID-1").ok());
+  amal(m2.get(), "Oʻchirish")->trigger();
+  EXPECT_NE(log.yangi().find("tarixdan oʻchirilmadi: yozuv tarix faylida yoʻq"), std::string::npos);
+  EXPECT_EQ(idlar(), std::vector<std::string>{"ID-3"});
+  EXPECT_EQ(vc->yozuvlar().size(), 1u);
 }
 
 TEST_F(Diktovka, ClearingAsksFirstAndOnlyTozalashClears) {
   uchta();
   yarat();
-  std::unique_ptr<QMenu> m(vc->menyu(-1));
+  auto m = menyu(-1);
   amal(m.get(), "Tarixni tozalash…")->trigger();
   QMessageBox* t = vc->tasdiq();
   ASSERT_NE(t, nullptr);
@@ -175,12 +230,12 @@ TEST_F(Diktovka, ClearingAsksFirstAndOnlyTozalashClears) {
   tugmasi(t, "Bekor qilish")->click();
   QApplication::processEvents();
   EXPECT_EQ(idlar().size(), 3u);
-  EXPECT_EQ(vc->qatorlar().size(), 3u);
+  EXPECT_EQ(vc->yozuvlar().size(), 3u);
 
   amal(m.get(), "Tarixni tozalash…")->trigger();
   tugmasi(vc->tasdiq(), "Tozalash")->click();
   EXPECT_TRUE(tarix.oqi().empty());
-  EXPECT_TRUE(vc->qatorlar().empty());
+  EXPECT_TRUE(vc->yozuvlar().empty());
   EXPECT_TRUE(vc->bosYozuv()->isVisible());
 }
 
@@ -191,36 +246,82 @@ TEST_F(Diktovka, AHandedInEntryShowsAtTheTopWithoutReadingTheFile) {
   yarat();
   EXPECT_TRUE(vc->bosYozuv()->isVisible());
   vc->yozuvQoshildi(DiktovkaYozuvi("yangi", 1, soat.wall(), "ID-Y"));
-  ASSERT_EQ(vc->qatorlar().size(), 1u);
-  EXPECT_EQ(matnOf(vc->qatorlar()[0], "matn"), "yangi");
+  ASSERT_EQ(vc->yozuvlar().size(), 1u);
+  EXPECT_EQ(matnOf(royxat(), 0), "yangi");
   EXPECT_FALSE(vc->bosYozuv()->isVisible());
+  EXPECT_EQ(royxat()->focusPolicy(), Qt::TabFocus);
 
   vc->hide();
   const int n = int(DiktovkaTarixi::chegara);
   for (int i = 0; i < n; ++i) vc->yozuvQoshildi(DiktovkaYozuvi("m" + std::to_string(i), 1, soat.wall()));
-  const auto q = vc->qatorlar();
-  ASSERT_EQ(q.size(), DiktovkaTarixi::chegara);
   ASSERT_EQ(vc->yozuvlar().size(), DiktovkaTarixi::chegara);
-  EXPECT_EQ(matnOf(q.front(), "matn"), QString("m%1").arg(n - 1));
-  EXPECT_EQ(matnOf(q.back(), "matn"), "m0");
+  ASSERT_EQ(royxat()->model()->rowCount(), n);
+  EXPECT_EQ(vc->yozuvlar().front().matn, "m" + std::to_string(n - 1));
   EXPECT_EQ(vc->yozuvlar().back().matn, "m0");
-  tugmaOf(q[1])->click();
-  EXPECT_EQ(QApplication::clipboard()->text(), QString("m%1").arg(n - 2));
 }
 
-TEST_F(Diktovka, ALongTextIsCutAtTheEndAndTheButtonKeepsItsWidth) {
-  tarix.qoshish(DiktovkaYozuvi(std::string(40, 'x') + " " + std::string(400, 'y') + " oxiri", 1, soat.wall()));
+// However long a text, a row paints and names itself from its start; copying gives it whole.
+TEST_F(Diktovka, ALongTextIsPaintedFromItsStartAndCopiedWhole) {
   yarat();
-  QWidget* q = vc->qatorlar()[0];
-  FonliTugma* t = tugmaOf(q);
-  EXPECT_EQ(t->width(), t->sizeHint().width());
-  EXPECT_LE(t->geometry().right(), q->width() - 15);
-  QLabel* matn = q->findChild<QLabel*>("matn");
-  EXPECT_LE(matn->geometry().right(), t->x() - 14);
-  // The label draws a cut text ending in an ellipsis; the full text stays for copying.
-  QString chizilgan = matn->fontMetrics().elidedText(matn->text(), Qt::ElideRight, matn->width());
-  EXPECT_TRUE(chizilgan.endsWith(QChar(0x2026)));
-  EXPECT_TRUE(matn->text().endsWith("oxiri"));
+  std::string uzun = "Boshi\nikkinchi qator ";
+  while (uzun.size() < (std::size_t{20} << 20)) uzun += "ertaga soat oʻnda uchrashamiz, ";
+  uzun += "oxiri";
+  vc->yozuvQoshildi(DiktovkaYozuvi(uzun, 1, soat.wall(), "UZUN"));
+  const QString korinadi = matnOf(royxat(), 0);
+  EXPECT_TRUE(korinadi.startsWith("Boshi ikkinchi qator ertaga")) << korinadi.left(40).toStdString();
+  EXPECT_LE(korinadi.toUtf8().size(), 1024);
+  EXPECT_LE(nomOf(royxat(), 0).size(), 1024 + 20);
+  EXPECT_FALSE(royxat()->grab().isNull());
+  const QRect quti = royxat()->visualRect(royxat()->model()->index(0, 0));
+  EXPECT_EQ(royxat()->tugmaJoyi(0).right(), quti.right() - 15);
+  nusxaBos(royxat(), 0);
+  EXPECT_EQ(QApplication::clipboard()->text().size(), QString::fromStdString(uzun).size());
+}
+
+// One Tab stop over 200 rows: the arrows move the current row, which a screen reader reads by its
+// own text and time; Return and Ctrl+C copy it and the Menu key asks for its menu. A click on a
+// button leaves no focus behind.
+TEST_F(Diktovka, TheListIsOneTabStopWhoseRowsTheKeyboardCopies) {
+  const int n = int(DiktovkaTarixi::chegara);
+  for (int i = 0; i < n; ++i)
+    tarix.qoshish(DiktovkaYozuvi("yozuv " + std::to_string(n - 1 - i), 1, soat.wall() - 60.0 * (n - i)));
+  yarat();
+  QApplication::setActiveWindow(vc.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(vc.get()));
+  TarixRoyxati* r = royxat();
+  std::set<QString> nomlar;
+  for (int i = 0; i < n; ++i) nomlar.insert(nomOf(r, i));
+  EXPECT_EQ(nomlar.size(), std::size_t(n));
+
+  vc->karta()->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(vc->karta(), Qt::Key_Tab);
+  ASSERT_TRUE(r->hasFocus());
+  EXPECT_EQ(r->currentIndex().row(), 0);
+  const QImage birinchi = r->viewport()->grab().toImage();
+  QTest::keyClick(r, Qt::Key_Down);
+  EXPECT_EQ(r->currentIndex().row(), 1);
+  EXPECT_NE(r->viewport()->grab().toImage(), birinchi) << "the ring did not move";
+  QTest::keyClick(r, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), "yozuv 1");
+  EXPECT_EQ(r->tugmaMatni(1), "Nusxa olindi");
+  QTest::keyClick(r, Qt::Key_End);
+  QTest::keyClick(r, Qt::Key_Return);
+  EXPECT_EQ(QApplication::clipboard()->text(), QString("yozuv %1").arg(n - 1));
+
+  int menyuQatori = -2;
+  r->onMenyu = [&](int qator, QPoint) { menyuQatori = qator; };
+  QContextMenuEvent menyuTugmasi(QContextMenuEvent::Keyboard, QPoint(1, 1), r->mapToGlobal(QPoint(1, 1)));
+  QApplication::sendEvent(r, &menyuTugmasi);
+  EXPECT_EQ(menyuQatori, n - 1);
+
+  // Out in one step, whatever row is current.
+  QTest::keyClick(r, Qt::Key_Tab);
+  EXPECT_FALSE(r->hasFocus());
+  QWidget* keyingi = QApplication::focusWidget();
+  QTest::keyClick(keyingi, Qt::Key_Backtab);
+  EXPECT_TRUE(r->hasFocus());
+  QTest::keyClick(r, Qt::Key_Backtab);
+  EXPECT_TRUE(vc->karta()->hasFocus());
 }
 
 TEST_F(Diktovka, TheBannerFollowsThePermissionsWhileShownAndTakesNoSpaceWhenHidden) {

@@ -11,7 +11,6 @@
 
 #include "ui/vidjetlar/zarvo_uslub.h"
 #include "support/sahta_rejalar.h"
-#include "ui/vidjetlar/hover_quti.h"
 #include "ui/vidjetlar/bosiladigan_yozuv.h"
 #include "ui/vidjetlar/tugmacha.h"
 #include "ui/diktovka/yozish_kartasi.h"
@@ -44,13 +43,6 @@ TEST(Klaviatura, OwnControlsTakeTabReturnSpaceAndShowTheRing) {
          auto* k = new YozishKartasi(rejalar.rejalashtiruvchi(), soat, o);
          k->onBos = [&n] { ++n; };
          return k;
-       }},
-      {"HoverQuti",
-       [](QWidget* o, int& n) {
-         auto* q = new HoverQuti(o);
-         q->setFixedSize(200, 60);
-         q->setOnBos([&n] { ++n; });
-         return q;
        }},
       {"HujjatRoyxati",
        [](QWidget* o, int& n) {

@@ -1,82 +1,23 @@
 #include "ui/diktovka/diktovka_vc.h"
 
 #include <QClipboard>
-#include <QContextMenuEvent>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPainter>
-#include <QPushButton>
-#include <QScrollBar>
 
+#include "core/vumra_log.h"
+#include "ui/diktovka/ruxsat_banneri.h"
+#include "ui/diktovka/tarix_royxati.h"
+#include "ui/diktovka/yozish_kartasi.h"
 #include "ui/vidjetlar/xabar_oynasi.h"
 #include "ui/vidjetlar/zarvo_uslub.h"
-#include "ui/vidjetlar/vaqt_format.h"
-#include "ui/vidjetlar/hover_quti.h"
-#include "ui/diktovka/ruxsat_banneri.h"
-#include "ui/diktovka/yozish_kartasi.h"
 
 namespace zarvo {
 namespace {
 
 constexpr double kRuxsatSorovi = 2.0;
-constexpr double kNusxaQaytishi = 1.5;
-
-// A one-line label that cuts its text with an ellipsis at the end when it does not fit, and gives
-// way before its neighbours.
-class KesilganYozuv final : public QLabel {
- public:
-  KesilganYozuv(const QString& matn, const QFont& shrift, const QColor& rang) : QLabel(matn) {
-    setFont(shrift);
-    QPalette pal = palette();
-    pal.setColor(QPalette::WindowText, rang);
-    setPalette(pal);
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-  }
-  QSize minimumSizeHint() const override { return {0, fontMetrics().height()}; }
-  QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(text()), fontMetrics().height()}; }
-  // The text as it is drawn at the present width.
-  QString korinadigan() const {
-    QString birQator = text();
-    birQator.replace('\n', ' ');
-    return fontMetrics().elidedText(birQator, Qt::ElideRight, width());
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setPen(palette().color(QPalette::WindowText));
-    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, korinadigan());
-  }
-};
-
-// Holds a button's pending title revert; it goes with the button.
-class QaytishTaymeri final : public QObject {
- public:
-  using QObject::QObject;
-  std::unique_ptr<Taymer> taymer;
-};
-
-// The scroll area of the list: a secondary click anywhere in it opens the section's menu for the
-// row under the pointer.
-class Royxat final : public QScrollArea {
- public:
-  explicit Royxat(std::function<void(QPoint)> menyuSorovi) : menyuSorovi_(std::move(menyuSorovi)) {
-    // Tab goes to the rows' buttons, which scroll into view, not to the list, which shows no focus.
-    setFocusPolicy(Qt::NoFocus);
-  }
-
- protected:
-  void contextMenuEvent(QContextMenuEvent* e) override {
-    menyuSorovi_(viewport()->mapFrom(this, e->pos()));
-    e->accept();
-  }
-
- private:
-  std::function<void(QPoint)> menyuSorovi_;
-};
 
 QHBoxLayout* chetli(QWidget* w, int chap, int ong, Qt::Alignment tekis = {}) {
   auto* l = new QHBoxLayout;
@@ -108,23 +49,13 @@ DiktovkaVC::DiktovkaVC(DiktovkaTarixi& tarix, Ruxsatlar& ruxsatlar, Rejalashtiru
   };
   QLabel* sarlavha = U::bolimSarlavhasi("Oxirgi yozuvlar");
 
-  royxat_ = new Royxat([this](QPoint nuqta) {
-    QMenu* m = menyu(qatorOstida(nuqta));
+  royxat_ = new TarixRoyxati(rejalar_, soat_);
+  royxat_->setAccessibleName("Oxirgi yozuvlar");
+  royxat_->onMenyu = [this](int qator, QPoint ekranda) {
+    QMenu* m = menyu(qator);
     m->setAttribute(Qt::WA_DeleteOnClose);
-    m->popup(royxat_->viewport()->mapToGlobal(nuqta));
-  });
-  royxat_->setFrameShape(QFrame::NoFrame);
-  royxat_->setWidgetResizable(true);
-  royxat_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  royxat_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  royxat_->viewport()->setAutoFillBackground(false);
-  qatorlarQuti_ = new QWidget;
-  qatorlarQuti_->setAutoFillBackground(false);
-  qatorlarTartibi_ = new QVBoxLayout(qatorlarQuti_);
-  qatorlarTartibi_->setContentsMargins(0, 0, 0, 0);
-  qatorlarTartibi_->setSpacing(8);
-  qatorlarTartibi_->addStretch(1);
-  royxat_->setWidget(qatorlarQuti_);
+    m->popup(ekranda);
+  };
 
   bosYozuv_ = U::yozuv("Hali hech narsa yozilmagan", 15, QFont::Normal, U::matn3);
   bosYozuv_->setAlignment(Qt::AlignCenter);
@@ -167,15 +98,7 @@ void DiktovkaVC::hotkeyMatniniOrnat(const std::string& matn) {
 void DiktovkaVC::holatniOzgartir(bool yozilyapti) { karta_->setYozilyapti(yozilyapti); }
 
 void DiktovkaVC::yozuvQoshildi(const DiktovkaYozuvi& yozuv) {
-  yozuvlar_.insert(yozuvlar_.begin(), yozuv);
-  qatorlarTartibi_->insertWidget(0, qatorYasa(yozuv));
-  // The store kept its newest `chegara`: so does the list.
-  if (yozuvlar_.size() > DiktovkaTarixi::chegara) {
-    yozuvlar_.pop_back();
-    QLayoutItem* eski = qatorlarTartibi_->takeAt(int(yozuvlar_.size()));
-    delete eski->widget();
-    delete eski;
-  }
+  royxat_->yuqorigaQosh(yozuv);
   bosYozuv_->setVisible(false);
 }
 
@@ -192,90 +115,44 @@ void DiktovkaVC::hideEvent(QHideEvent* e) {
 }
 
 void DiktovkaVC::yangila() {
-  yozuvlar_ = tarix_.oqi();
-  while (qatorlarTartibi_->count() > 1) {
-    QLayoutItem* eski = qatorlarTartibi_->takeAt(0);
-    delete eski->widget();
-    delete eski;
-  }
-  for (int i = 0; i < int(yozuvlar_.size()); ++i) qatorlarTartibi_->insertWidget(i, qatorYasa(yozuvlar_[i]));
-  bosYozuv_->setVisible(yozuvlar_.empty());
+  royxat_->toldir(tarix_.oqi());
+  bosYozuv_->setVisible(royxat_->yozuvlar().empty());
 }
 
-std::vector<HoverQuti*> DiktovkaVC::qatorlar() const {
-  std::vector<HoverQuti*> r;
-  for (int i = 0; i < qatorlarTartibi_->count(); ++i) {
-    if (auto* q = qobject_cast<HoverQuti*>(qatorlarTartibi_->itemAt(i)->widget())) r.push_back(q);
-  }
-  return r;
-}
-
-int DiktovkaVC::qatorOstida(QPoint nuqta) const {
-  QPoint ichida = qatorlarQuti_->mapFrom(royxat_->viewport(), nuqta);
-  auto r = qatorlar();
-  for (int i = 0; i < int(r.size()); ++i) {
-    if (r[i]->geometry().contains(ichida)) return i;
-  }
-  return -1;
-}
-
-HoverQuti* DiktovkaVC::qatorYasa(const DiktovkaYozuvi& y) {
-  auto* q = new HoverQuti;
-  q->setRadius(U::radiusQator);
-  q->setChet(U::qatorChiziq, 1);
-  q->setHoverFon(U::qatorHover);
-  q->setFixedHeight(64);
-
-  auto* matn = new KesilganYozuv(QString::fromStdString(y.matn), U::f(16), U::matn);
-  matn->setObjectName("matn");
-  auto* vaqt = U::yozuv(QString::fromStdString(VaqtFormat::nisbiy(y.sana, soat_.wall())), 13, QFont::Normal, U::matn3);
-  vaqt->setObjectName("vaqt");
-  FonliTugma* tugma = U::ikkilamchiTugma("Nusxa");
-  QPointer<FonliTugma> t(tugma);
-  // Rows move down as new entries come in: the row's place is looked up at the click.
-  QObject::connect(tugma, &QPushButton::clicked, q, [this, q, t] { nusxaBosildi(qatorlarTartibi_->indexOf(q), t); });
-
-  auto* ustun = new QVBoxLayout;
-  ustun->setContentsMargins(0, 13, 0, 0);
-  ustun->setSpacing(3);
-  ustun->addWidget(matn);
-  ustun->addWidget(vaqt);
-  ustun->addStretch(1);
-  auto* l = new QHBoxLayout(q);
-  l->setContentsMargins(15, 0, 15, 0);
-  l->setSpacing(14);
-  l->addLayout(ustun, 1);
-  l->addWidget(tugma, 0, Qt::AlignVCenter);
-  return q;
-}
-
-void DiktovkaVC::nusxaBosildi(int qator, FonliTugma* tugma) {
-  if (qator < 0 || qator >= int(yozuvlar_.size()) || !tugma) return;
-  QGuiApplication::clipboard()->setText(QString::fromStdString(yozuvlar_[qator].matn));
-  tugma->matnniAlmashtir("Nusxa olindi");
-  // A new press restarts the wait; the revert dies with the button when the list is rebuilt.
-  auto* qaytish = tugma->findChild<QaytishTaymeri*>(QString(), Qt::FindDirectChildrenOnly);
-  if (!qaytish) qaytish = new QaytishTaymeri(tugma);
-  qaytish->taymer = rejalar_(kNusxaQaytishi, false, [tugma] { tugma->matnniAlmashtir("Nusxa"); });
-}
+const std::vector<DiktovkaYozuvi>& DiktovkaVC::yozuvlar() const { return royxat_->yozuvlar(); }
 
 QMenu* DiktovkaVC::menyu(int qator) {
+  // The entry, not the row: a dictation that ends while the menu is open moves the rows down.
+  std::optional<std::string> id;
+  if (qator >= 0 && qator < int(yozuvlar().size())) id = yozuvlar()[std::size_t(qator)].id;
   auto* m = new QMenu(this);
-  QObject::connect(m->addAction("Nusxa olish"), &QAction::triggered, this, [this, qator] { menyuNusxa(qator); });
-  QObject::connect(m->addAction("Oʻchirish"), &QAction::triggered, this, [this, qator] { menyuOchir(qator); });
+  QObject::connect(m->addAction("Nusxa olish"), &QAction::triggered, this, [this, id] { menyuNusxa(id); });
+  QObject::connect(m->addAction("Oʻchirish"), &QAction::triggered, this, [this, id] { menyuOchir(id); });
   m->addSeparator();
   QObject::connect(m->addAction("Tarixni tozalash…"), &QAction::triggered, this, [this] { menyuTozala(); });
   return m;
 }
 
-void DiktovkaVC::menyuNusxa(int qator) {
-  if (qator < 0 || qator >= int(yozuvlar_.size())) return;
-  QGuiApplication::clipboard()->setText(QString::fromStdString(yozuvlar_[qator].matn));
+int DiktovkaVC::qatori(const std::optional<std::string>& id) const {
+  const auto& y = yozuvlar();
+  for (std::size_t i = 0; id && i < y.size(); ++i)
+    if (y[i].id == *id) return int(i);
+  return -1;
 }
 
-void DiktovkaVC::menyuOchir(int qator) {
-  if (qator < 0 || qator >= int(yozuvlar_.size())) return;
-  tarix_.ochir(yozuvlar_[qator].id);
+void DiktovkaVC::menyuNusxa(const std::optional<std::string>& id) {
+  if (const int q = qatori(id); q >= 0) QGuiApplication::clipboard()->setText(QString::fromStdString(yozuvlar()[std::size_t(q)].matn));
+}
+
+void DiktovkaVC::menyuOchir(const std::optional<std::string>& id) {
+  if (qatori(id) < 0) return;
+  // Gone from the file meanwhile (another copy of the program removed it) or not written: the
+  // reload shows which, the log says why.
+  if (const auto r = tarix_.ochir(*id); !r) {
+    VumraLog::write(r.error().kind == DiktovkaTarixi::Xato::yoq
+                        ? std::string("tarixdan oʻchirilmadi: yozuv tarix faylida yoʻq")
+                        : "tarixdan oʻchirilmadi: tarix fayli yozilmadi (" + r.error().text + ")");
+  }
   yangila();
 }
 

@@ -1,7 +1,8 @@
 // DiktovkaVC: the dictation section of the main window. Top to bottom: the permission banner (only
 // while the microphone or typing is unavailable), the recording card, "Oxirgi yozuvlar" and the
-// list of past dictations, newest first, each with its time and a "Nusxa" button; a context menu
-// copies or deletes one entry or clears the whole history after a confirmation.
+// list of past dictations (TarixRoyxati), newest first; a context menu copies or deletes the entry
+// it was opened on (nothing when that entry has left the list meanwhile) or clears the whole history
+// after a confirmation. A deletion the store refuses is logged with its reason.
 //
 // It holds no dictation logic: a click on the card calls onDiktovka, and the recording state comes
 // in through holatniOzgartir. The list is read from the history store (at most its cap of rows)
@@ -16,11 +17,11 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
-#include <QScrollArea>
 #include <QSpacerItem>
 #include <QVBoxLayout>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,9 +35,8 @@ class QMenu;
 
 namespace zarvo {
 
-class FonliTugma;
-class HoverQuti;
 class RuxsatBanneri;
+class TarixRoyxati;
 class YozishKartasi;
 
 class DiktovkaVC final : public DiktovkaBolimi {
@@ -57,14 +57,11 @@ class DiktovkaVC final : public DiktovkaBolimi {
   RuxsatBanneri* banner() const { return banner_; }
   YozishKartasi* karta() const { return karta_; }
   QLabel* bosYozuv() const { return bosYozuv_; }
-  QScrollArea* royxat() const { return royxat_; }
-  const std::vector<DiktovkaYozuvi>& yozuvlar() const { return yozuvlar_; }
-  // The row views in list order.
-  std::vector<HoverQuti*> qatorlar() const;
-  // The row under a point of royxat()'s viewport; -1 on empty space.
-  int qatorOstida(QPoint nuqta) const;
+  TarixRoyxati* royxat() const { return royxat_; }
+  const std::vector<DiktovkaYozuvi>& yozuvlar() const;
 
-  // The context menu for a row (-1: none), as a secondary click shows it; the caller owns it.
+  // The context menu for a row (-1: none), as a secondary click or the Menu key shows it; it acts on
+  // that row's entry. The caller owns it.
   QMenu* menyu(int qator);
   // The clearing confirmation while it is open.
   QMessageBox* tasdiq() const { return tasdiq_; }
@@ -80,10 +77,10 @@ class DiktovkaVC final : public DiktovkaBolimi {
   void ruxsatniYangila();
   void bannerniKorsat(const RuxsatHolati& h);
   void ruxsatSora();
-  HoverQuti* qatorYasa(const DiktovkaYozuvi& y);
-  void nusxaBosildi(int qator, FonliTugma* tugma);
-  void menyuNusxa(int qator);
-  void menyuOchir(int qator);
+  // The row of the entry with that id; -1 when it is not listed.
+  int qatori(const std::optional<std::string>& id) const;
+  void menyuNusxa(const std::optional<std::string>& id);
+  void menyuOchir(const std::optional<std::string>& id);
   void menyuTozala();
 
   DiktovkaTarixi& tarix_;
@@ -97,11 +94,8 @@ class DiktovkaVC final : public DiktovkaBolimi {
   RuxsatBanneri* banner_;
   bool bannerKorinadi_ = false;
   YozishKartasi* karta_;
-  QScrollArea* royxat_;
-  QWidget* qatorlarQuti_;
-  QVBoxLayout* qatorlarTartibi_;
+  TarixRoyxati* royxat_;
   QLabel* bosYozuv_;
-  std::vector<DiktovkaYozuvi> yozuvlar_;
   std::unique_ptr<Taymer> ruxsatTimer_;
   QPointer<QMessageBox> tasdiq_;
   QPointer<QMessageBox> yordam_;

@@ -5,7 +5,7 @@
 // A row is 60 high with 8 below it, a rounded box (radius 10) in the resting panel colour holding
 // the source file's name (shortened in the middle), its duration and day below it, and a chevron.
 // The box takes the hover colour while the pointer is on it and the clear colour once the pointer
-// has left it, until the list is filled again (a HoverQuti's look). A left press on a row, or Space
+// has left it, until the list is filled again. A left press on a row, or Space
 // or Return on the current row, calls onOch with its document. Tab reaches the list while it has
 // rows and a click does not (no ring left behind); while the list has the keyboard its current row
 // shows the focus ring and the arrow keys move it. Assistive technology sees one item per row, named by the file.

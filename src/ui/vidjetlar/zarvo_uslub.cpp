@@ -41,6 +41,19 @@ bool U::returnBilanBos(QAbstractButton& tugma, QKeyEvent& e) {
   return true;
 }
 
+void U::tugmaYuzi(QPainter& p, const QRect& r, const QColor& fon, const std::optional<QColor>& chet,
+                  const QColor& matnRangi, const QFont& shrift, const QString& matn) {
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(chet ? QPen(*chet, 1) : QPen(Qt::NoPen));
+  p.setBrush(fon);
+  p.drawRoundedRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), U::radiusTugma, U::radiusTugma);
+  p.setPen(matnRangi);
+  p.setFont(shrift);
+  p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, matn);
+  p.restore();
+}
+
 FonliTugma::FonliTugma(const QString& sarlavha, QWidget* ota) : QPushButton(sarlavha, ota) {
   setFocusPolicy(Qt::TabFocus);
 }
@@ -83,13 +96,8 @@ void FonliTugma::paintEvent(QPaintEvent* e) {
   p.setRenderHint(QPainter::Antialiasing);
   // A disabled button must not look like one that can be pressed.
   if (!isEnabled()) p.setOpacity(0.45);
-  const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  p.setPen(chet_ ? QPen(*chet_, 1) : QPen(Qt::NoPen));
-  p.setBrush(hozirgiFon());
-  p.drawRoundedRect(r, U::radiusTugma, U::radiusTugma);
-  p.setPen(matnRangi_ ? *matnRangi_ : palette().color(QPalette::ButtonText));
-  p.setFont(font());
-  p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+  U::tugmaYuzi(p, rect(), hozirgiFon(), chet_, matnRangi_ ? *matnRangi_ : palette().color(QPalette::ButtonText), font(),
+               text());
   if (hasFocus()) U::fokusHalqasi(p, rect(), U::radiusTugma);
 }
 

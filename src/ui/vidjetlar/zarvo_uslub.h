@@ -79,6 +79,11 @@ bool bosishTugmasi(const QKeyEvent& e);
 // dialog's default); true when the key was taken.
 bool returnBilanBos(QAbstractButton& tugma, QKeyEvent& e);
 
+// A FonliTugma's face painted into r: the rounded box in fon with its border when given, the title
+// centred in matnRangi. For a list that paints its rows' buttons instead of holding them.
+void tugmaYuzi(QPainter& p, const QRect& r, const QColor& fon, const std::optional<QColor>& chet,
+               const QColor& matnRangi, const QFont& shrift, const QString& matn);
+
 }  // namespace U
 
 // A push button that paints its own rounded background: `fon`, or `bosilganFon` from the press of
