@@ -304,8 +304,27 @@ TEST_F(KlaviaturaE2E, MenuBarFromTheKeyboard) {
   EXPECT_TRUE(test::tinchRasm("Zarvo haqida", "klaviatura-zarvo-haqida.png"));
   test::tugmalarBos({XK_Escape});
   ASSERT_TRUE(test::oynaniKut("Zarvo haqida", false));
-  EXPECT_TRUE(fokusKut("QComboBox «Oʻzbek»")) << oxirgiFokus();
-  EXPECT_EQ(tab(), "QPushButton «Tillarni almashtirish»");
+  EXPECT_TRUE(fokusKut("QPushButton «Tillarni almashtirish»")) << oxirgiFokus();
+  EXPECT_EQ(tab(), "QComboBox «Ruscha»");
+}
+
+// The update check from the settings by the keyboard: its window (this build has no update
+// address, so it says so) is a dialog with the keyboard on "Yopish", and Escape closes it, giving
+// the keyboard back to the sheet.
+TEST_F(KlaviaturaE2E, TheUpdateWindowClosesByEscape) {
+  ishgaTushir();
+  ASSERT_EQ(tabBilan("Sozlamalar").back(), "QToolButton «Sozlamalar»");
+  ASSERT_EQ(bos({XK_Return}), "QPushButton «Oʻzgartirish»");
+  ASSERT_TRUE(test::oynaniKut("Sozlamalar"));
+  ASSERT_EQ(tabBilan("Hozir tekshirish").back(), "QPushButton «Hozir tekshirish»");
+  test::tugmalarBos({XK_Return});
+  ASSERT_TRUE(test::oynaniKut("Zarvo — yangilanish")) << test::logMatni();
+  EXPECT_TRUE(fokusKut("QPushButton «Yopish»")) << oxirgiFokus();
+  EXPECT_TRUE(test::tinchRasm("Zarvo — yangilanish", "klaviatura-yangilanish.png"));
+  test::tugmalarBos({XK_Escape});
+  ASSERT_TRUE(test::oynaniKut("Zarvo — yangilanish", false));
+  EXPECT_TRUE(fokusKut("QPushButton «Hozir tekshirish»")) << oxirgiFokus();
+  EXPECT_TRUE(test::oynaniKut("Sozlamalar"));
 }
 
 // The translation model's download sheet from the section's banner: its main button has the

@@ -1,5 +1,6 @@
 // The settings sheet and page against fakes of the sound server, login entry, update controller and
 // key store, with the real AI client talking to a loopback server.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -896,6 +897,38 @@ TEST_F(SozlamalarTest, EveryShowingStartsOnTheFirstControlAtTheTop) {
   och();
   EXPECT_EQ(sheet->focusWidget(), birinchi);
   EXPECT_EQ(sahifa->verticalScrollBar()->value(), 0);
+}
+
+// Return in a field commits that field and presses no button: no button of the sheet is its
+// default, so a key typed and entered never starts, say, the update check.
+TEST_F(SozlamalarTest, ReturnInAFieldCommitsItAndPressesNoButton) {
+  Provayderim pr;
+  och();
+  w<BosiladiganYozuv>("qoshimchaLink")->bos();
+  provayder("custom");
+  for (auto* b : sheet->findChildren<QAbstractButton*>()) {
+    if (auto* p = qobject_cast<QPushButton*>(b)) EXPECT_FALSE(p->autoDefault() || p->isDefault()) << p->text().toStdString();
+    QObject::connect(b, &QAbstractButton::clicked, sheet.get(),
+                     [b] { ADD_FAILURE() << "pressed: " << b->accessibleName().toStdString() << b->text().toStdString(); });
+  }
+  const auto maydonlar = sheet->findChildren<QLineEdit*>();
+  ASSERT_GE(maydonlar.size(), 3) << "the key, the Base URL and the model's editor";
+  for (QLineEdit* m : maydonlar) {
+    if (!m->isVisibleTo(sheet.get())) continue;
+    SCOPED_TRACE(m->accessibleName().toStdString());
+    m->setFocus();
+    QTest::keyClick(m, Qt::Key_Return);
+    ketsin();
+  }
+  EXPECT_EQ(s.tekshirildi, 0);
+  EXPECT_TRUE(sheet->isVisible());
+  EXPECT_EQ(yopildi, 0);
+
+  auto* manzil = w<QLineEdit>("baseURLMaydon");
+  manzil->setFocus();
+  manzil->setText(QString::fromStdString(pr.server.url("/v1")));
+  QTest::keyClick(manzil, Qt::Key_Return);
+  EXPECT_EQ(LLMSozlama::baseURL(sozlamalar), pr.server.url("/v1"));
 }
 
 // Every control of the sheet, the advanced block and its AI part included, is announced by words

@@ -1,10 +1,14 @@
 #include "ui/oyna/yangilash_haydovchi.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QProgressBar>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
 
 #include "ui/vidjetlar/zarvo_uslub.h"
 
@@ -133,24 +137,38 @@ TEST_F(HaydovchiTest, InstallWaitsForDictation) {
   EXPECT_EQ(h.sarlavhaMatni(), QString::fromUtf8("Oʻrnatilmoqda…"));
 }
 
-TEST_F(HaydovchiTest, CloseButtonAnswersLikeTheDismissingButton) {
-  h.showUserInitiatedCheck(j.belgi("cancel"));
-  h.showUpdateFound(UpdateItem{.versiya = "1.3.0"}, true, j.tanlov());
-  h.oyna()->close();
-  EXPECT_EQ(j.yozuv, std::vector<std::string>{"dismiss"});
-  EXPECT_FALSE(korinyapti());
+// The window's close button and Escape end a state as its dismissing button does. The window is a
+// dialog to screen readers, and a result is closed by the message boxes' "Yopish".
+TEST_F(HaydovchiTest, CloseButtonAndEscapeAnswerLikeTheDismissingButton) {
+  const std::pair<const char*, std::function<void(QWidget*)>> yollar[] = {
+      {"the close button", [](QWidget* w) { w->close(); }},
+      {"Escape", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); }},
+  };
+  for (const auto& [nom, yop] : yollar) {
+    SCOPED_TRACE(nom);
+    j.yozuv.clear();
+    h.showUserInitiatedCheck(j.belgi("cancel"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(h.oyna())->role(), QAccessible::Dialog);
+    h.showUpdateFound(UpdateItem{.versiya = "1.3.0"}, true, j.tanlov());
+    yop(h.oyna());
+    EXPECT_EQ(j.yozuv, std::vector<std::string>{"dismiss"});
+    EXPECT_FALSE(korinyapti());
 
-  h.showUpdaterError(UpdateError{UpdateErrors::domen, 3001, "uzildi"}, j.belgi("ack"));
-  EXPECT_EQ(h.matnMatni(),
-            QString::fromUtf8("Internet ulanishini tekshirib, keyinroq qayta urinib koʻring. (uzildi)"));
-  h.oyna()->close();
-  EXPECT_EQ(j.yozuv.back(), "ack");
+    h.showUpdaterError(UpdateError{UpdateErrors::domen, 3001, "uzildi"}, j.belgi("ack"));
+    EXPECT_EQ(h.matnMatni(),
+              QString::fromUtf8("Internet ulanishini tekshirib, keyinroq qayta urinib koʻring. (uzildi)"));
+    EXPECT_EQ(h.asosiyTugma()->text(), "Yopish");
+    yop(h.oyna());
+    EXPECT_EQ(j.yozuv.back(), "ack");
+    EXPECT_FALSE(korinyapti());
 
-  h.showExtractionStarted();  // no buttons: closing only hides
-  h.oyna()->close();
-  EXPECT_FALSE(korinyapti());
-  h.showUpdateInFocus();
-  EXPECT_TRUE(korinyapti());
+    h.showExtractionStarted();  // no buttons: closing only hides
+    yop(h.oyna());
+    EXPECT_FALSE(korinyapti());
+    h.showUpdateInFocus();
+    EXPECT_TRUE(korinyapti());
+    h.dismissUpdateInstallation();
+  }
 }
 
 }  // namespace

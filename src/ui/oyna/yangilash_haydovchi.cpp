@@ -1,7 +1,8 @@
 #include "ui/oyna/yangilash_haydovchi.h"
 
-#include <QCloseEvent>
 #include <QDesktopServices>
+#include <QApplication>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,16 +14,18 @@
 #include <algorithm>
 
 #include "app/statistika.h"
+#include "ui/vidjetlar/xabar_oynasi.h"
 #include "ui/vidjetlar/zarvo_uslub.h"
 #include "core/vumra_log.h"
 #include "update/yangilovchi.h"
 
 namespace zarvo {
 
-class YangilashOynasi final : public QWidget {
+// A dialog, so that screen readers announce it as one and Escape closes it as the close button does.
+class YangilashOynasi final : public QDialog {
  public:
   explicit YangilashOynasi(YangilashHaydovchi& h)
-      : QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      : QDialog(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
         h_(h) {
     setWindowTitle(QString::fromUtf8("Zarvo — yangilanish"));
     QPalette p = palette();
@@ -45,7 +48,7 @@ class YangilashOynasi final : public QWidget {
     progress->setTextVisible(false);
     progress->setRange(0, 0);
     ikkinchi = U::ikkilamchiTugma("Bekor", [this] { h_.ikkinchiBosildi(); }, 32, 13, U::matn, this);
-    asosiy = U::asosiyTugma("OK", [this] { h_.asosiyBosildi(); }, 32, 13, this);
+    asosiy = U::asosiyTugma(kCloseText, [this] { h_.asosiyBosildi(); }, 32, 13, this);
 
     auto* qator = new QHBoxLayout;
     qator->setSpacing(10);
@@ -69,10 +72,8 @@ class YangilashOynasi final : public QWidget {
   FonliTugma* asosiy;
 
  protected:
-  void closeEvent(QCloseEvent* e) override {
-    e->ignore();
-    h_.yopishBosildi();
-  }
+  // Escape and the close button; QDialog keeps the window when this leaves it shown.
+  void reject() override { h_.yopishBosildi(); }
 
  private:
   YangilashHaydovchi& h_;
@@ -134,6 +135,7 @@ void YangilashHaydovchi::holat(const QString& sarlavha, const QString& matn, Tug
 
 void YangilashHaydovchi::oldingaChiqar() {
   if (!oyna_) return;
+  if (QWidget* faol = QApplication::activeWindow(); faol && faol != oyna_.get()) oldingiOyna_ = faol;
   oyna_->show();
   oyna_->raise();
   QTimer::singleShot(0, oyna_.get(), [w = oyna_.get()] { w->activateWindow(); });
@@ -141,11 +143,19 @@ void YangilashHaydovchi::oldingaChiqar() {
 
 void YangilashHaydovchi::yop() {
   if (oyna_) {
-    oyna_->hide();
+    yashir();
     oyna_->progress->setRange(0, 1000);
   }
   asosiyAmal_ = nullptr;
   ikkinchiAmal_ = nullptr;
+}
+
+void YangilashHaydovchi::yashir() {
+  const bool klaviaturada = oyna_->isActiveWindow();
+  oyna_->hide();
+  // The window the person came from takes the keyboard back (not every window manager hands it
+  // back by itself).
+  if (klaviaturada && oldingiOyna_ && oldingiOyna_->isVisible()) oldingiOyna_->activateWindow();
 }
 
 void YangilashHaydovchi::asosiyBosildi() {
@@ -160,7 +170,7 @@ void YangilashHaydovchi::yopishBosildi() {
   if (auto amal = ikkinchiAmal_ ? ikkinchiAmal_ : asosiyAmal_) {
     amal();
   } else if (oyna_) {
-    oyna_->hide();
+    yashir();
   }
 }
 
@@ -172,7 +182,7 @@ std::function<void()> YangilashHaydovchi::vaYop(std::function<void()> ish) {
 }
 
 void YangilashHaydovchi::malumotKorsat(const std::string& sarlavha, const std::string& matn) {
-  holat(QString::fromStdString(sarlavha), QString::fromStdString(matn), std::pair{QString("OK"), vaYop({})},
+  holat(QString::fromStdString(sarlavha), QString::fromStdString(matn), std::pair{QString(kCloseText), vaYop({})},
         std::nullopt);
 }
 
@@ -211,7 +221,7 @@ void YangilashHaydovchi::showUpdateNotFound(const UpdateError&, std::function<vo
     return;
   }
   holat("Siz eng oxirgi versiyadasiz", "Zarvo " + QString::fromStdString(joriyVersiya_),
-        std::pair{QString("OK"), vaYop(std::move(acknowledgement))}, std::nullopt);
+        std::pair{QString(kCloseText), vaYop(std::move(acknowledgement))}, std::nullopt);
 }
 
 void YangilashHaydovchi::showUpdaterError(const UpdateError& xato, std::function<void()> acknowledgement) {
@@ -223,7 +233,7 @@ void YangilashHaydovchi::showUpdaterError(const UpdateError& xato, std::function
   holat(QString::fromUtf8("Yangilanishni tekshirib boʻlmadi"),
         QString::fromUtf8("Internet ulanishini tekshirib, keyinroq qayta urinib koʻring. (") +
             QString::fromStdString(xato.tavsif) + ")",
-        std::pair{QString("OK"), vaYop(std::move(acknowledgement))}, std::nullopt);
+        std::pair{QString(kCloseText), vaYop(std::move(acknowledgement))}, std::nullopt);
 }
 
 void YangilashHaydovchi::showDownloadInitiated(std::function<void()> cancel) {
@@ -266,7 +276,7 @@ void YangilashHaydovchi::showReadyToInstallAndRelaunch(std::function<void(Update
     }
     reply(UpdateChoice::dismiss);
     if (tirik) {
-      holat(QString::fromUtf8("Diktovka tugagach oʻrnatiladi"), {}, std::pair{QString("OK"), vaYop({})}, std::nullopt);
+      holat(QString::fromUtf8("Diktovka tugagach oʻrnatiladi"), {}, std::pair{QString(kCloseText), vaYop({})}, std::nullopt);
     }
   };
   holat(QString::fromUtf8("Oʻrnatishga tayyor"), QString::fromUtf8("Zarvo yopiladi va yangi versiya bilan qayta ochiladi."),

@@ -5,9 +5,10 @@
 // it and lets it wait for quit; information only: dismiss; ready to install: dismiss; nothing found
 // or an error: acknowledge, after a log line for the error).
 //
-// Closing the window with its close button does what the state's second button would (Keyinroq,
-// Bekor), or else its only button (OK), so that no cycle is left waiting for an answer; a state
-// without buttons (unpacking, installing) is only hidden. The window keeps a fixed light palette.
+// The window is a dialog; a result's button is the message boxes' "Yopish". Closing the window with
+// its close button or Escape does what the state's second button would (Keyinroq, Bekor), or else
+// its only button (Yopish), so that no cycle is left waiting for an answer; a state without buttons
+// (unpacking, installing) is only hidden. The window keeps a fixed light palette.
 // Main thread only.
 #pragma once
 
@@ -74,6 +75,8 @@ class YangilashHaydovchi final : public UpdateUserDriver {
   YangilashOynasi* oynaniQur();
   void holat(const QString& sarlavha, const QString& matn, Tugma asosiy, Tugma ikkinchi);
   void yop();
+  // Hides the window; the window that was active before it opened gets the keyboard back.
+  void yashir();
   void asosiyBosildi();
   void ikkinchiBosildi();
   // The close button: the second button's action, else the main one's, else only hiding.
@@ -85,6 +88,7 @@ class YangilashHaydovchi final : public UpdateUserDriver {
   std::function<void(const std::string&)> manzilniOch_;
   std::string joriyVersiya_;
   std::unique_ptr<YangilashOynasi> oyna_;
+  QPointer<QWidget> oldingiOyna_;
   std::function<void()> asosiyAmal_;
   std::function<void()> ikkinchiAmal_;
   bool korinadi_ = false;

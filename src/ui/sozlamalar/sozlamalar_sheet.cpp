@@ -48,12 +48,11 @@ SozlamalarSheetVC::SozlamalarSheetVC(SozlamalarVC* ichki, QWidget* ota) : Sozlam
   qator->setContentsMargins(24, 0, 24, 0);
   auto* donat = U::ikkilamchiTugma("♥  Donat qilish", [this] { ichki_->openDonate(); }, 42, 15, U::qizil, panel);
   donat->setObjectName("donatTugma");
-  donat->setAutoDefault(false);
+  donat->setAccessibleName("Donat qilish");
   qator->addWidget(donat, 0, Qt::AlignVCenter);
   qator->addStretch(1);
   auto* tayyor = U::asosiyTugma("Tayyor", [this] { tayyorBosildi(); }, 42, 16, panel);
   tayyor->setObjectName("tayyorTugma");
-  tayyor->setAutoDefault(false);
   qator->addWidget(tayyor, 0, Qt::AlignVCenter);
   panelUstun->addLayout(qator, 1);
   ildiz->addWidget(panel);

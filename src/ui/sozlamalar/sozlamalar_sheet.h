@@ -4,7 +4,8 @@
 // sheet is 314 to 588 px tall and follows the page when the advanced block opens or closes.
 //
 // "Tayyor", Escape and the window's close button call onYop (the owner hides the sheet; nothing is
-// torn down, the same page shows at the next opening). The donation button asks the page for the
+// torn down, the same page shows at the next opening). No button of the sheet is its default, so
+// Return in a field commits that field and presses nothing. The donation button asks the page for the
 // donation window, which opens in front without closing the sheet. Made once by the main window and
 // kept; main thread only.
 #pragma once

@@ -56,6 +56,9 @@ void U::tugmaYuzi(QPainter& p, const QRect& r, const QColor& fon, const std::opt
 
 FonliTugma::FonliTugma(const QString& sarlavha, QWidget* ota) : QPushButton(sarlavha, ota) {
   setFocusPolicy(Qt::TabFocus);
+  // It presses itself on Return; as a dialog's auto-default it would also take the Return typed in
+  // a field of that dialog, and press a button the person never chose.
+  setAutoDefault(false);
 }
 
 void FonliTugma::sozla(const QColor& fon, const QColor& bosilganFon, const QColor& matnRangi, int balandlik,

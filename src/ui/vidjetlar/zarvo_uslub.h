@@ -91,7 +91,8 @@ void tugmaYuzi(QPainter& p, const QRect& r, const QColor& fon, const std::option
 // behave as QPushButton's. Its size hint is the title's width plus 2 × yon by `balandlik`, and its
 // height is fixed to `balandlik`. Before sozla() it paints as a plain QPushButton.
 // Tab reaches it and a click does not (a click leaves no focus ring behind); focused, it shows the
-// focus ring, and Space or Return presses it, in a window as in a dialog.
+// focus ring, and Space or Return presses it, in a window as in a dialog. It is never a dialog's
+// default: Return in a field of its dialog leaves it alone.
 class FonliTugma final : public QPushButton {
  public:
   explicit FonliTugma(const QString& sarlavha = {}, QWidget* ota = nullptr);
