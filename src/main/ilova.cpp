@@ -40,6 +40,7 @@
 #include "ui/studiya/studiya_vc.h"
 #include "ui/tarjima/tarjima_ijrochi.h"
 #include "ui/tarjima/tarjima_vc.h"
+#include "ui/vidjetlar/menu_key.h"
 #include "ui/vidjetlar/yorug_korinish.h"
 
 namespace zarvo {
@@ -114,6 +115,7 @@ Ilova::Ilova(int& argc, char** argv, KirishQismlari k, BuyruqQatori qator, Yagon
   yorugKorinishniOrnat();
   quitOnTerminationSignals();
   ctrlQBilanChiq(ilovadanChiq);
+  openContextMenusWithShiftF10();
 
   tarjimon_.ulanish.statistika = [this](std::int64_t belgi, double ishlov_s, const std::string& natija) {
     statistika_.amalYubor("tarjima", std::nullopt, belgi, ishlov_s, std::string(Statistika::sttBackend), natija);

@@ -285,6 +285,35 @@ TEST_F(KlaviaturaE2E, MenuBarFromTheKeyboard) {
   test::tugmalarBos({XK_Alt_L, XK_k});
   ASSERT_TRUE(test::popupniKut("Zarvo"));
   test::tugmalarBos({XK_t});
+// Shift+F10 opens the context menu of the control that has the keyboard, as the Menu key does: the
+// studio text's own menu and the translation pane's; Escape closes it, leaving the keyboard there.
+TEST_F(KlaviaturaE2E, ShiftF10OpensTheContextMenu) {
+  const auto papka = Yollar::tarjimaModeli();
+  std::filesystem::create_directories(papka);
+  for (const char* fayl : TarjimaModel::kerakliFayllar) ASSERT_TRUE(writeFileAtomically(papka / fayl, "{}"));
+  ASSERT_TRUE(ombor_.saqla("/tmp/suhbat.mp3", 95, {{0, 5, "assalomu alaykum"}}, Apostrof::standart).ok());
+  ishgaTushir();
+  const auto menyuOchiqmi = [] { return test::popupniKut("Zarvo", 0); };
+  const auto menyuniOchVaYop = [&] {
+    const std::string fokus = oxirgiFokus();
+    test::tugmalarBos({XK_Shift_L, XK_F10});
+    ASSERT_TRUE(test::popupniKut("Zarvo")) << fokus;
+    test::tugmalarBos({XK_Escape});
+    EXPECT_TRUE(test::waitFor([&] { return !menyuOchiqmi(); }, 10)) << fokus;
+    EXPECT_EQ(oxirgiFokus(), fokus);
+  };
+
+  test::tugmalarBos({XK_Control_L, XK_2});
+  ASSERT_TRUE(test::logdaKut("studiya roʻyxati: 1 qator")) << test::logMatni();
+  ASSERT_EQ(tabBilan("suhbat.mp3").back(), "zarvo::HujjatRoyxati «suhbat.mp3»");
+  ASSERT_TRUE(bos({XK_Return}).starts_with("QTextEdit «"));
+  menyuniOchVaYop();
+
+  test::tugmalarBos({XK_Control_L, XK_3});
+  ASSERT_EQ(tabBilan("Tarjima qilinadigan matn").back(), "QTextEdit «Tarjima qilinadigan matn»");
+  menyuniOchVaYop();
+}
+
   // The closed menu gives the keyboard back to the content (a plain widget, no name), which had it
   // before: two moves, to the menu bar and back.
   ASSERT_TRUE(test::waitFor(
