@@ -4,6 +4,8 @@
 // it needs; it derives from one of these bases so that AsosiyOyna can drive it without knowing its
 // parts. AsosiyOyna makes each through BolimYasovchilar (filled by the entry) the first time it is
 // needed, parents it to the window and keeps it for the process's life. The callbacks are set by AsosiyOyna right after the section is made.
+// Each base cuts its children's connections to the section before they are deleted
+// (CutsChildrenFirst): a field that has the keyboard as the window goes finishes its edit into nothing.
 // Main thread only.
 #pragma once
 
@@ -18,13 +20,14 @@
 #include "app/diktovka_tarixi.h"
 #include "app/hot_key_config.h"
 #include "translation/til.h"
+#include "ui/vidjetlar/focus_handover.h"
 
 namespace zarvo {
 
 // The dictation section: the recording card and the history.
-class DiktovkaBolimi : public QWidget {
+class DiktovkaBolimi : public CutsChildrenFirst<QWidget> {
  public:
-  using QWidget::QWidget;
+  using CutsChildrenFirst::CutsChildrenFirst;
   // The hot key's display text ("Ctrl+Alt+D"), given at creation and at every change.
   virtual void hotkeyMatniniOrnat(const std::string& matn) = 0;
   // Whether a recording runs now.
@@ -37,9 +40,9 @@ class DiktovkaBolimi : public QWidget {
 };
 
 // The studio section: file intake, the document list and pages.
-class StudiyaBolimi : public QWidget {
+class StudiyaBolimi : public CutsChildrenFirst<QWidget> {
  public:
-  using QWidget::QWidget;
+  using CutsChildrenFirst::CutsChildrenFirst;
   // A file handed over from outside (opened with the application, chosen from the menu).
   virtual void faylniQabulQil(const std::filesystem::path& fayl) = 0;
   // Opens the studio's file chooser.
@@ -50,9 +53,9 @@ class StudiyaBolimi : public QWidget {
 };
 
 // The translation section.
-class TarjimaBolimi : public QWidget {
+class TarjimaBolimi : public CutsChildrenFirst<QWidget> {
  public:
-  using QWidget::QWidget;
+  using CutsChildrenFirst::CutsChildrenFirst;
   // A text handed over for translation, with the target language when one is wanted.
   virtual void matnniQabulQil(const std::string& matn, std::optional<Til> maqsad) = 0;
   // Looks again whether the translation model is installed (each time the section is shown).
@@ -64,9 +67,9 @@ class TarjimaBolimi : public QWidget {
 
 // The settings sheet: a dialog that AsosiyOyna opens window-modal over the main window, made once
 // and reused.
-class SozlamalarOynasi : public QDialog {
+class SozlamalarOynasi : public CutsChildrenFirst<QDialog> {
  public:
-  using QDialog::QDialog;
+  using CutsChildrenFirst::CutsChildrenFirst;
   // The hot key installed at launch (the page shows it).
   virtual void hotkeyniYangila(const HotKeyConfig& config) = 0;
 };

@@ -173,10 +173,7 @@ QLayout* LlmSozlamalari::buildCheckRow() {
   return tekshirQator;
 }
 
-LlmSozlamalari::~LlmSozlamalari() {
-  disconnectChildren(this);
-  modelniBekorQil();
-}
+LlmSozlamalari::~LlmSozlamalari() { modelniBekorQil(); }
 
 void LlmSozlamalari::korsatiladi() { llmniYukla(); }
 

@@ -2,17 +2,20 @@
 // advanced block and the AI provider block inside it. A part is a widget made with its collaborators;
 // the page lays it out and tells it when the sheet shows and hides. A part's own show and hide events
 // cannot tell that: the advanced block stays hidden while the sheet shows, and must still re-read
-// and save its values. Main thread only.
+// and save its values. The base cuts the children's connections to the part before they are
+// deleted (CutsChildrenFirst). Main thread only.
 #pragma once
 
 #include <QWidget>
 #include <functional>
 
+#include "ui/vidjetlar/focus_handover.h"
+
 namespace zarvo {
 
-class SozlamalarSahifasi : public QWidget {
+class SozlamalarSahifasi : public CutsChildrenFirst<QWidget> {
  public:
-  using QWidget::QWidget;
+  using CutsChildrenFirst::CutsChildrenFirst;
 
   // The sheet is about to show: re-read what the part shows from its stores, start its polls.
   virtual void korsatiladi() = 0;

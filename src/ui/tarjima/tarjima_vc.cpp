@@ -212,7 +212,7 @@ TarjimaVC::TarjimaVC(Qismlar qismlar, QWidget* ota)
   modelHolatiniYangila();
 }
 
-TarjimaVC::~TarjimaVC() { disconnectChildren(this); }
+TarjimaVC::~TarjimaVC() = default;
 
 void TarjimaVC::hideEvent(QHideEvent* e) {
   TarjimaBolimi::hideEvent(e);
