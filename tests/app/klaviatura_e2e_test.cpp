@@ -78,7 +78,7 @@ class KlaviaturaE2E : public ::testing::Test {
   void tarjimaModeliniSora() {
     ishgaTushir();
     test::tugmalarBos({XK_Control_L, XK_3});
-    ASSERT_EQ(tabBilan("Yuklab olish").back(), "QPushButton «Yuklab olish»");
+    ASSERT_TRUE(fokusKut("QPushButton «Yuklab olish»")) << oxirgiFokus();
     test::tugmalarBos({XK_Return});
     ASSERT_TRUE(test::oynaniKut("Tarjima modeli"));
   }
@@ -106,6 +106,19 @@ class KlaviaturaE2E : public ::testing::Test {
   const HujjatOmbori ombor_{Yollar::hujjatlar(), hujjatFayliniYoz, Clock::system()};
   std::unique_ptr<test::IlovaJarayoni> ilova_;
 };
+
+// The window opens with the keyboard on the dictation section's first control, and each section
+// chosen by its shortcut takes it on its own first control: a screen reader starts on a control.
+TEST_F(KlaviaturaE2E, EachSectionOpensOnItsFirstControl) {
+  ishgaTushir();
+  EXPECT_TRUE(fokusKut("QWidget «Bosing va gapiring»")) << oxirgiFokus();
+  test::tugmalarBos({XK_Control_L, XK_2});
+  EXPECT_TRUE(fokusKut("QPushButton «Fayl tanlash»")) << oxirgiFokus();
+  test::tugmalarBos({XK_Control_L, XK_3});
+  EXPECT_TRUE(fokusKut("QPushButton «Yuklab olish»")) << oxirgiFokus();
+  test::tugmalarBos({XK_Control_L, XK_1});
+  EXPECT_TRUE(fokusKut("QWidget «Bosing va gapiring»")) << oxirgiFokus();
+}
 
 // The bar above the sections, then the section: the three segments, the gear, the recording card,
 // the history list (named by its current row: the text and its time), and round again. Return and
@@ -211,7 +224,7 @@ TEST_F(KlaviaturaE2E, TranslationSectionWalk) {
   rasm("klaviatura-tarjima-manba.png");
   // The result pane; "Nusxa olish" has nothing to copy yet and is passed over.
   EXPECT_EQ(tab(), "QTextEdit «Tarjima natijasi»");
-  EXPECT_EQ(tab(), "QPushButton «Tarjima»");
+  EXPECT_EQ(tab(), "QPushButton «Matnni tarjima qilish»");
   rasm("klaviatura-tarjima-tugma.png");
   test::tugmalarBos({XK_Return});
   ASSERT_TRUE(test::logdaKut("tarjima: model yuklanmadi")) << test::logMatni();
@@ -263,7 +276,7 @@ TEST_F(KlaviaturaE2E, StudioSectionWalk) {
   ASSERT_EQ(tab(), "zarvo::HujjatRoyxati «suhbat.mp3»");
   ASSERT_EQ(bos({XK_Return}), "QTextEdit «Hujjat matni»");
   ASSERT_EQ(bos({XK_Control_L, XK_Tab}), "QPushButton «Nusxa olish»");
-  ASSERT_EQ(tabBilan("Tarjima qilish").back(), "QPushButton «Tarjima qilish  ⌄»");
+  ASSERT_EQ(tabBilan("Tarjima qilish").back(), "QPushButton «Tarjima qilish»");
   test::tugmalarBos({XK_Return});
   ASSERT_TRUE(test::popupniKut("Zarvo"));
   test::tugmalarBos({XK_Down});
@@ -272,19 +285,6 @@ TEST_F(KlaviaturaE2E, StudioSectionWalk) {
   rasm("klaviatura-tarjimaga-uzatildi.png");
 }
 
-// Alt and a menu's letter open that menu, and an item's letter chooses it; F10 opens the first
-// menu, where "h" is "Zarvo haqida", whose window Escape closes, giving the keyboard back.
-TEST_F(KlaviaturaE2E, MenuBarFromTheKeyboard) {
-  const auto papka = Yollar::tarjimaModeli();
-  std::filesystem::create_directories(papka);
-  for (const char* fayl : TarjimaModel::kerakliFayllar) ASSERT_TRUE(writeFileAtomically(papka / fayl, "{}"));
-  ishgaTushir();
-  // "Koʻrinish", then "Tarjima": the keyboard stays on the content, so Tab goes to the section's
-  // first control.
-  const std::size_t oldin = fokuslar().size();
-  test::tugmalarBos({XK_Alt_L, XK_k});
-  ASSERT_TRUE(test::popupniKut("Zarvo"));
-  test::tugmalarBos({XK_t});
 // Shift+F10 opens the context menu of the control that has the keyboard, as the Menu key does: the
 // studio text's own menu and the translation pane's; Escape closes it, leaving the keyboard there.
 TEST_F(KlaviaturaE2E, ShiftF10OpensTheContextMenu) {
@@ -314,16 +314,19 @@ TEST_F(KlaviaturaE2E, ShiftF10OpensTheContextMenu) {
   menyuniOchVaYop();
 }
 
-  // The closed menu gives the keyboard back to the content (a plain widget, no name), which had it
-  // before: two moves, to the menu bar and back.
-  ASSERT_TRUE(test::waitFor(
-      [&] {
-        const auto f = fokuslar();
-        return f.size() >= oldin + 2 && f.back() == "QWidget «»";
-      },
-      10))
-      << oxirgiFokus();
-  EXPECT_EQ(tab(), "QComboBox «Oʻzbek»");
+// Alt and a menu's letter open that menu, and an item's letter chooses it; F10 opens the first
+// menu, where "h" is "Zarvo haqida", whose window Escape closes, giving the keyboard back.
+TEST_F(KlaviaturaE2E, MenuBarFromTheKeyboard) {
+  const auto papka = Yollar::tarjimaModeli();
+  std::filesystem::create_directories(papka);
+  for (const char* fayl : TarjimaModel::kerakliFayllar) ASSERT_TRUE(writeFileAtomically(papka / fayl, "{}"));
+  ishgaTushir();
+  // "Koʻrinish", then "Tarjima": the keyboard goes to the section's first control.
+  test::tugmalarBos({XK_Alt_L, XK_k});
+  ASSERT_TRUE(test::popupniKut("Zarvo"));
+  test::tugmalarBos({XK_t});
+  ASSERT_TRUE(fokusKut("QComboBox «Oʻzbek»")) << oxirgiFokus();
+  EXPECT_EQ(tab(), "QPushButton «Tillarni almashtirish»");
 
   test::tugmalarBos({XK_F10});
   ASSERT_TRUE(test::popupniKut("Zarvo"));
@@ -361,7 +364,7 @@ TEST_F(KlaviaturaE2E, TheUpdateWindowClosesByEscape) {
 TEST_F(KlaviaturaE2E, ModelDownloadSheetFromTheKeyboard) {
   ishgaTushir();
   test::tugmalarBos({XK_Control_L, XK_3});
-  ASSERT_EQ(tabBilan("Yuklab olish").back(), "QPushButton «Yuklab olish»");
+  ASSERT_TRUE(fokusKut("QPushButton «Yuklab olish»")) << oxirgiFokus();
   for (bool escape : {true, false}) {
     test::tugmalarBos({XK_Return});
     ASSERT_TRUE(test::oynaniKut("Tarjima modeli"));
@@ -439,7 +442,7 @@ TEST_F(KlaviaturaE2E, AiActionAndConnectionCheckKeepTheKeyboardOnTheResult) {
   ASSERT_EQ(tabBilan("suhbat.mp3").back(), "zarvo::HujjatRoyxati «suhbat.mp3»");
   ASSERT_EQ(bos({XK_Return}), "QTextEdit «Hujjat matni»");
   ASSERT_EQ(bos({XK_Control_L, XK_Tab}), "QPushButton «Nusxa olish»");
-  ASSERT_EQ(tabBilan("Matnni yaxshilash").back(), "QPushButton «Matnni yaxshilash  ⌄»");
+  ASSERT_EQ(tabBilan("Matnni yaxshilash").back(), "QPushButton «Matnni yaxshilash»");
   test::tugmalarBos({XK_Return});
   ASSERT_TRUE(test::popupniKut("Zarvo"));
   test::tugmalarBos({XK_Down});

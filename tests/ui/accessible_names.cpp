@@ -19,21 +19,50 @@ bool interactive(const QWidget* w) {
   return (w->focusPolicy() & Qt::TabFocus) || qobject_cast<const QAbstractButton*>(w);
 }
 
+QString spokenName(const QWidget* w) {
+  QString name;
+  if (QAccessibleInterface* a = QAccessible::queryAccessibleInterface(const_cast<QWidget*>(w))) {
+    if (!qobject_cast<const QComboBox*>(w)) name = a->text(QAccessible::Name);
+    for (const auto& [label, relation] : a->relations(QAccessible::Label))
+      if (name.isEmpty()) name = label->text(QAccessible::Name);
+  }
+  return name.trimmed();
+}
+
+bool isSign(QChar c) { return c.category() == QChar::Symbol_Other || c.category() == QChar::Symbol_Math; }
+
+bool hasSign(const QString& name) {
+  for (QChar c : name)
+    if (isSign(c)) return true;
+  return false;
+}
+
+bool signsOnly(const QString& name) {
+  for (QChar c : name)
+    if (c.isLetterOrNumber()) return false;
+  return !name.isEmpty();
+}
+
+std::string line(const QWidget* w, const QString& name) {
+  return std::string(w->metaObject()->className()) + " «" + name.toStdString() + "»";
+}
+
 }  // namespace
 
 std::string unnamedControls(const QWidget* root) {
   std::string r;
   for (QWidget* w : root->findChildren<QWidget*>()) {
-    if (!interactive(w)) continue;
-    QString name;
-    if (QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w)) {
-      if (!qobject_cast<const QComboBox*>(w)) name = a->text(QAccessible::Name);
-      for (const auto& [label, relation] : a->relations(QAccessible::Label))
-        if (name.isEmpty()) name = label->text(QAccessible::Name);
+    const QString name = spokenName(w);
+    if (!interactive(w)) {
+      if (signsOnly(name)) r += line(w, name) + ": signs only\n";
+      continue;
     }
-    if (name.trimmed().isEmpty() || name == w->objectName())
-      r += std::string(w->metaObject()->className()) + " «" + w->objectName().toStdString() + "»\n";
+    if (name.isEmpty() || name == w->objectName()) r += line(w, w->objectName()) + "\n";
+    else if (hasSign(name)) r += line(w, name) + ": a sign in the name\n";
   }
+  if (const QWidget* f = root->window()->focusWidget(); f && (f == root || root->isAncestorOf(f)) && !interactive(f) &&
+                                                         spokenName(f).isEmpty())
+    r += line(f, f->objectName()) + ": has the keyboard and no name\n";
   return r;
 }
 

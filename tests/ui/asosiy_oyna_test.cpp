@@ -3,10 +3,12 @@
 #include "ui/oyna/asosiy_oyna.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMenuBar>
 #include <QPointer>
 #include <QTest>
 #include <QToolButton>
@@ -111,6 +113,41 @@ TEST(AsosiyOyna, SectionsAreMadeOnceWhenFirstNeeded) {
   EXPECT_FALSE(s.segment("Yozish")->isChecked());
 }
 
+// A screen reader meets the switch as page tabs, the current one selected, and the menu bar by
+// name; the window opens with the keyboard on the section's first control, where the menu's
+// choice of a section and the banner's close leave it too, never on the content's unnamed frame.
+TEST(AsosiyOyna, AScreenReaderMeetsTabsAndEachSectionsFirstControl) {
+  Sinov s;
+  s.o.korsat();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(s.o.oyna()));
+  const auto birinchisi = [&] { return s.o.konteyner()->joriy()->findChild<QWidget*>("boshqaruv"); };
+  EXPECT_EQ(QApplication::focusWidget(), birinchisi());
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(s.o.oyna()->menuBar())->text(QAccessible::Name), "Menyu");
+  for (int tag : {1, 2, 0}) {
+    SCOPED_TRACE(tag);
+    s.segment("Audio")->setFocus();
+    s.o.menyuBolim(tag);
+    EXPECT_EQ(QApplication::focusWidget(), birinchisi());
+    for (Bolim b : Bolimlar::allCases()) {
+      QAccessibleInterface* a = QAccessible::queryAccessibleInterface(s.segment(QString::fromStdString(Bolimlar::nom(b))));
+      EXPECT_EQ(a->role(), QAccessible::PageTab);
+      EXPECT_EQ(a->state().selected, static_cast<int>(b) == tag) << Bolimlar::nom(b);
+    }
+    EXPECT_EQ(test::unnamedControls(s.o.oyna()), "");
+  }
+
+  s.o.yangilanishBor({"Yangi versiya: 1.2", std::nullopt, {}, "v1.2", std::nullopt});
+  QAbstractButton* yopish = nullptr;
+  for (auto* t : s.o.konteyner()->banner()->findChildren<QAbstractButton*>())
+    if (t->accessibleName() == "Yopish") yopish = t;
+  ASSERT_NE(yopish, nullptr);
+  EXPECT_EQ(test::unnamedControls(s.o.oyna()), "");
+  yopish->setFocus();
+  QTest::keyClick(yopish, Qt::Key_Space);
+  EXPECT_FALSE(s.o.konteyner()->banner()->isVisible());
+  EXPECT_EQ(QApplication::focusWidget(), birinchisi());
+}
+
 TEST(AsosiyOyna, WithoutAWindowComingForwardOpensDictation) {
   Sinov s;
   s.o.oldingaChiqar();
@@ -155,7 +192,7 @@ TEST(AsosiyOyna, UpdateBanner) {
   EXPECT_EQ(amal, 1);
   QAbstractButton* yopish = nullptr;
   for (auto* t : b->findChildren<QAbstractButton*>())
-    if (t->text() == "✕") yopish = t;
+    if (t->accessibleName() == "Yopish") yopish = t;
   ASSERT_NE(yopish, nullptr);
   EXPECT_FALSE(yopish->isVisibleTo(b));
   s.o.yangilanishYoq();

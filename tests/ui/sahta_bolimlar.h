@@ -1,6 +1,9 @@
 // Fake sections and settings sheet for the main window's tests: each writes what it is handed into
-// a Jurnal, one line per call; sahtaBolimlar gives the makers of all four.
+// a Jurnal, one line per call, and a section has one control, named after it, to take the keyboard;
+// sahtaBolimlar gives the makers of all four.
 #pragma once
+
+#include <QPushButton>
 
 #include <optional>
 #include <string>
@@ -11,6 +14,13 @@
 
 namespace zarvo::test {
 
+// The one control of a fake section.
+inline QPushButton* boshqaruv(QWidget* bolim, const char* nom) {
+  auto* b = new QPushButton(nom, bolim);
+  b->setObjectName("boshqaruv");
+  return b;
+}
+
 struct Jurnal {
   std::vector<std::string> yozuv;
   void operator()(std::string s) { yozuv.push_back(std::move(s)); }
@@ -18,7 +28,10 @@ struct Jurnal {
 
 class SahtaDiktovka final : public DiktovkaBolimi {
  public:
-  SahtaDiktovka(QWidget* ota, Jurnal& j) : DiktovkaBolimi(ota), j_(j) { j_("diktovka"); }
+  SahtaDiktovka(QWidget* ota, Jurnal& j) : DiktovkaBolimi(ota), j_(j) {
+    j_("diktovka");
+    boshqaruv(this, "Diktovka");
+  }
   void hotkeyMatniniOrnat(const std::string& m) override { hotkey = m; }
   void holatniOzgartir(bool y) override { j_(y ? "yozilyapti" : "tinch"); }
   void yozuvQoshildi(const DiktovkaYozuvi& y) override { j_("yozuv " + y.matn); }
@@ -30,7 +43,10 @@ class SahtaDiktovka final : public DiktovkaBolimi {
 
 class SahtaStudiya final : public StudiyaBolimi {
  public:
-  SahtaStudiya(QWidget* ota, Jurnal& j) : StudiyaBolimi(ota), j_(j) { j_("studiya"); }
+  SahtaStudiya(QWidget* ota, Jurnal& j) : StudiyaBolimi(ota), j_(j) {
+    j_("studiya");
+    boshqaruv(this, "Fayl tanlash");
+  }
   void faylniQabulQil(const std::filesystem::path& f) override { j_("fayl " + f.string()); }
   void faylTanla() override { j_("faylTanla"); }
 
@@ -40,7 +56,10 @@ class SahtaStudiya final : public StudiyaBolimi {
 
 class SahtaTarjima final : public TarjimaBolimi {
  public:
-  SahtaTarjima(QWidget* ota, Jurnal& j) : TarjimaBolimi(ota), j_(j) { j_("tarjima"); }
+  SahtaTarjima(QWidget* ota, Jurnal& j) : TarjimaBolimi(ota), j_(j) {
+    j_("tarjima");
+    boshqaruv(this, "Manba tili");
+  }
   void matnniQabulQil(const std::string& m, std::optional<Til> t) override {
     j_("matn " + m + " " + (t ? t->nllb() : "-"));
   }

@@ -940,6 +940,14 @@ TEST_F(SozlamalarTest, EveryControlIsNamedInWords) {
   EXPECT_EQ(test::unnamedControls(sheet.get()), "");
   EXPECT_EQ(w<QComboBox>("micPopup")->accessibleName(), "Mikrofon");
   EXPECT_EQ(w<Tugmacha>("diagnostikaSwitch")->accessibleName(), "Diagnostika rejimi (24 soat)");
+  // The combo's own editor is named too, and a permission's mark says its state in words.
+  EXPECT_EQ(w<QComboBox>("modelCombo")->lineEdit()->accessibleName(), "Model");
+  s.ruxsatlar.h.mikrofon = true;
+  yop();
+  och();
+  EXPECT_EQ(w<QLabel>("mikBelgi")->accessibleName(), "Berilgan");
+  EXPECT_EQ(w<QLabel>("axBelgi")->accessibleName(), "Berilmagan");
+  EXPECT_EQ(test::unnamedControls(sheet.get()), "");
 }
 
 // The insert-mode list is as wide as its longest choice (and no narrower than designed), inside the

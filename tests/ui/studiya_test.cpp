@@ -802,7 +802,7 @@ TEST_F(Studiya, TabSahifaTartibida) {
   vc->faylniQabulQil("/tmp/c.mp3");
   yol = test::tabWalk(vc->findChild<QWidget*>("orqaga"));
   EXPECT_EQ(test::stopNames(yol),
-            "«‹ Audio» «Hujjat matni» «Nusxa olish» «Saqlash…» «Tarjima qilish  ⌄» «Matnni yaxshilash  ⌄» «Bekor qilish»");
+            "«‹ Audio» «Hujjat matni» «Nusxa olish» «Saqlash…» «Tarjima qilish» «Matnni yaxshilash» «Bekor qilish»");
   EXPECT_EQ(test::readingOrderBreak(yol), "") << test::stopNames(yol);
   EXPECT_EQ(test::unnamedControls(vc.get()), "");
 }

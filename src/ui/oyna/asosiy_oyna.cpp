@@ -1,6 +1,8 @@
 #include "ui/oyna/asosiy_oyna.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -38,7 +40,8 @@ constexpr int kKontentBoyi = 640;
 constexpr int kMinEni = 820;
 constexpr int kMinBoyi = 560;
 
-// One segment of the section switch: the selected one is a white pill on the grey track.
+// One segment of the section switch: the selected one is a white pill on the grey track. Screen
+// readers meet it as a page tab that is selected while its section shows (SegmentErisimi).
 class SegmentTugma final : public QAbstractButton {
  public:
   SegmentTugma(const QString& nom, QWidget* ota) : QAbstractButton(ota) {
@@ -47,6 +50,12 @@ class SegmentTugma final : public QAbstractButton {
     setFont(U::f(13, QFont::DemiBold));
     setFixedSize(kSegmentEni, kSegmentBoyi);
     setFocusPolicy(Qt::TabFocus);
+    connect(this, &QAbstractButton::toggled, this, [this] {
+      QAccessible::State ozgardi;
+      ozgardi.selected = true;
+      QAccessibleStateChangeEvent e(this, ozgardi);
+      QAccessible::updateAccessibility(&e);
+    });
   }
 
  protected:
@@ -88,7 +97,7 @@ class GildirakTugma final : public QToolButton {
   }
 };
 
-// The grey track behind the three segments.
+// The grey track behind the three segments: the list of page tabs.
 class SegmentYoli final : public QWidget {
  public:
   using QWidget::QWidget;
@@ -102,6 +111,38 @@ class SegmentYoli final : public QWidget {
     p.drawRoundedRect(QRectF(rect()), U::radiusKichik, U::radiusKichik);
   }
 };
+
+// What assistive technology sees of a segment: a page tab named by its section, selected while
+// that section shows, whose press shows it. Checkable buttons are otherwise check boxes to it.
+class SegmentErisimi final : public QAccessibleWidget {
+ public:
+  explicit SegmentErisimi(SegmentTugma* t) : QAccessibleWidget(t, QAccessible::PageTab) {}
+
+  QString text(QAccessible::Text t) const override {
+    return t == QAccessible::Name ? tugma()->text() : QAccessibleWidget::text(t);
+  }
+  QAccessible::State state() const override {
+    QAccessible::State s = QAccessibleWidget::state();
+    s.selectable = true;
+    s.selected = tugma()->isChecked();
+    return s;
+  }
+  QStringList actionNames() const override { return {pressAction()}; }
+  void doAction(const QString& nom) override {
+    if (nom == pressAction()) tugma()->click();
+  }
+
+ private:
+  SegmentTugma* tugma() const { return static_cast<SegmentTugma*>(widget()); }
+};
+
+QAccessibleInterface* segmentFabrikasi(const QString& sinf, QObject* o) {
+  if (sinf == QLatin1String("QAbstractButton"))
+    if (auto* t = dynamic_cast<SegmentTugma*>(o)) return new SegmentErisimi(t);
+  if (sinf == QLatin1String("QWidget"))
+    if (auto* y = dynamic_cast<SegmentYoli*>(o)) return new QAccessibleWidget(y, QAccessible::PageTabList);
+  return nullptr;
+}
 
 // A gear drawn in place of an icon font: eight teeth around a ring.
 QIcon gildirak(const QColor& rang, int olcham) {
@@ -212,6 +253,8 @@ void AsosiyOyna::qur() {
   auto* ong = new QWidget(asboblar);
   ong->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 
+  static const bool fabrika = (QAccessible::installFactory(segmentFabrikasi), true);
+  (void)fabrika;
   auto* yol = new SegmentYoli(asboblar);
   yol->setObjectName("zarvo.segment");
   yol->setAccessibleName("Boʻlim");
@@ -238,9 +281,6 @@ void AsosiyOyna::qur() {
   // Made after the bar, so that Tab goes through the bar first and then the content, top down.
   konteyner_ = new KonteynerVC(*q_.sozlamalar, oyna_.get());
   oyna_->setCentralWidget(konteyner_);
-  // The window opens with the keyboard on the content itself, which draws no ring: the first Tab
-  // goes to the section's first control, Shift+Tab to the bar.
-  konteyner_->setFocus();
 
   MenyuAmallari amallar;
   amallar.haqida = [](QWidget* ustida) {
@@ -257,6 +297,7 @@ void AsosiyOyna::qur() {
   for (Bolim b : Bolimlar::allCases())
     amallar.bolimlar.push_back({QString::fromStdString(Bolimlar::nom(b)), static_cast<int>(b)});
   Menyu::qur(*oyna_->menuBar(), amallar);
+  oyna_->menuBar()->setAccessibleName("Menyu");
   // Qt's own overflow buttons of the two bars show only when their items do not fit; a screen
   // reader would otherwise read their object names.
   if (auto* b = asboblar->findChild<QToolButton*>("qt_toolbar_ext_button")) b->setAccessibleName("Sigʻmagan tugmalar");
@@ -271,6 +312,9 @@ void AsosiyOyna::qur() {
   if (QScreen* ekran = QGuiApplication::primaryScreen())
     oyna_->move(ekran->availableGeometry().center() - oyna_->rect().center());
   tabniKorsat(Bolim::yozish);
+  // The window opens with the keyboard on the section's first control: the next Tab goes on in
+  // the section, Shift+Tab to the bar.
+  konteyner_->birinchiBoshqaruv()->setFocus(Qt::OtherFocusReason);
 }
 
 void AsosiyOyna::oldinga() {
@@ -285,6 +329,9 @@ void AsosiyOyna::korsat(Bolim b) {
   oldinga();
   segment_->button(static_cast<int>(b))->setChecked(true);
   tabniKorsat(b);
+  // Chosen from the menu or its shortcut, the section takes the keyboard where the segment would
+  // leave it on the switch.
+  konteyner_->birinchiBoshqaruv()->setFocus(Qt::OtherFocusReason);
 }
 
 void AsosiyOyna::oldingaChiqar() {

@@ -30,8 +30,13 @@ void KonteynerVC::yangilanishKorsat(const BannerXabar& xabar) {
 }
 
 void KonteynerVC::bannerniYashir() {
-  handOver(banner_, this);
+  handOver(banner_, birinchiBoshqaruv());
   banner_->hide();
+}
+
+QWidget* KonteynerVC::birinchiBoshqaruv() {
+  QWidget* w = joriy_ ? firstTabStop(joriy_) : nullptr;
+  return w ? w : this;
 }
 
 void KonteynerVC::korsat(QWidget* bolim) {
@@ -40,11 +45,12 @@ void KonteynerVC::korsat(QWidget* bolim) {
   if (joriy_) ustun_->removeWidget(joriy_);
   ustun_->addWidget(bolim, 1);
   bolim->show();
-  if (joriy_) {
-    handOver(joriy_, this);
-    joriy_->hide();
-  }
+  QPointer<QWidget> oldingi = joriy_;
   joriy_ = bolim;
+  if (oldingi) {
+    handOver(oldingi, birinchiBoshqaruv());
+    oldingi->hide();
+  }
 }
 
 }  // namespace zarvo

@@ -5,8 +5,8 @@
 // "yangilanishYopildi"; then whatever showed stays). The user's close hides the banner.
 // korsat() makes a section the one child below the banner: the previous one is hidden and taken
 // out of the layout, not destroyed; showing the section already shown changes nothing. The keyboard
-// in a part that hides (the banner, the previous section) comes to the container itself, which
-// draws no ring: the next Tab goes to the first control below.
+// in a part that hides (the banner, the previous section) goes to the first control of the section
+// shown (birinchiBoshqaruv), or to the container itself, which draws no ring, when it has none.
 // Main thread only.
 #pragma once
 
@@ -34,6 +34,8 @@ class KonteynerVC final : public QWidget {
 
   YangilanishBanneri* banner() const { return banner_; }
   QWidget* joriy() const { return joriy_; }
+  // The first control Tab stops at in the section shown; the container when there is none.
+  QWidget* birinchiBoshqaruv();
 
  private:
   Defaults& sozlamalar_;

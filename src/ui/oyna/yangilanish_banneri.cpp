@@ -39,6 +39,7 @@ YangilanishBanneri::YangilanishBanneri(Defaults& sozlamalar, QWidget* ota) : QFr
   xoch->sozla(Qt::transparent, Qt::transparent, U::bannerMatn, 26, U::f(13), std::nullopt, 0);
   xoch->setFixedWidth(20);
   xoch->setToolTip("Yopish");
+  xoch->setAccessibleName("Yopish");
   xoch->setCursor(Qt::PointingHandCursor);
   yopish_ = xoch;
   connect(yopish_, &QPushButton::clicked, this, [this] { yopish(); });

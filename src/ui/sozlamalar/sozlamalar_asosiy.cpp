@@ -168,6 +168,7 @@ QWidget* AsosiySozlamalar::buildPermissions() {
   mik->setSpacing(10);
   mikBelgi_ = U::yozuv("○", 17, QFont::Normal, U::matn4, quti);
   mikBelgi_->setObjectName("mikBelgi");
+  mikBelgi_->setAccessibleName("Berilmagan");
   mikYozuv_ = U::yozuv("Mikrofon ruxsati", 16, QFont::Normal, U::matn, quti);
   mikYozuv_->setObjectName("mikYozuv");
   mik->addWidget(mikBelgi_);
@@ -177,6 +178,7 @@ QWidget* AsosiySozlamalar::buildPermissions() {
   ax->setSpacing(10);
   axBelgi_ = U::yozuv("○", 17, QFont::Normal, U::matn4, quti);
   axBelgi_->setObjectName("axBelgi");
+  axBelgi_->setAccessibleName("Berilmagan");
   ax->addWidget(axBelgi_);
   ax->addWidget(U::yozuv("Matn yozish ruxsati", 16, QFont::Normal, U::matn, quti), 1);
   axTugma_ = U::ikkilamchiTugma("Berish", [this] { axniOch(); }, 36, 15, U::matn, quti);
@@ -404,9 +406,11 @@ void AsosiySozlamalar::ruxsatniYangila() {
 
 void AsosiySozlamalar::ruxsatniKorsat(const RuxsatHolati& h) {
   mikBelgi_->setText(h.mikrofon ? "✓" : "○");
+  mikBelgi_->setAccessibleName(h.mikrofon ? "Berilgan" : "Berilmagan");
   rangBer(mikBelgi_, h.mikrofon ? U::yashil : U::matn4);
   mikYozuv_->setText(h.mikrofon ? "Mikrofon ruxsati berilgan" : "Mikrofon ruxsati");
   axBelgi_->setText(h.yozish ? "✓" : "○");
+  axBelgi_->setAccessibleName(h.yozish ? "Berilgan" : "Berilmagan");
   rangBer(axBelgi_, h.yozish ? U::yashil : U::matn4);
   axTugma_->setVisible(!h.yozish);
 }

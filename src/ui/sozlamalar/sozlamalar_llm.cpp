@@ -129,6 +129,7 @@ QLayout* LlmSozlamalari::buildModelRow() {
   modelCombo_->setMaxVisibleItems(12);
   modelCombo_->setFont(U::f(13));
   modelCombo_->lineEdit()->setPlaceholderText("model nomi");
+  modelCombo_->lineEdit()->setAccessibleName("Model");
   nameAfter(modelCombo_, modelYozuv);
   connect(modelCombo_->lineEdit(), &QLineEdit::editingFinished, this, [this] { llmniSaqla(); });
   connect(modelCombo_, &QComboBox::activated, this, [this](int) {
@@ -146,7 +147,9 @@ QWidget* LlmSozlamalari::buildStaleModelRow() {
   auto* eskirgan = new QHBoxLayout(eskirganQator_);
   eskirgan->setContentsMargins(0, 0, 0, 0);
   eskirgan->setSpacing(8);
-  eskirgan->addWidget(U::yozuv("⚠️", 14, QFont::Normal, U::matn, eskirganQator_));
+  auto* belgi = U::yozuv("⚠️", 14, QFont::Normal, U::matn, eskirganQator_);
+  belgi->setAccessibleName("Diqqat");  // a screen reader hears a word, not the sign's name
+  eskirgan->addWidget(belgi);
   eskirganYozuv_ = U::yozuv({}, 13, QFont::Normal, U::bannerMatn, eskirganQator_);
   eskirganYozuv_->setObjectName("eskirganYozuv");
   eskirganYozuv_->setWordWrap(true);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/vidjetlar/focus_handover.h"
 #include "ui/vidjetlar/zarvo_uslub.h"
 #include "core/bos_joylar.h"
 #include "ui/sozlamalar/sozlamalar_asosiy.h"
@@ -54,6 +55,8 @@ SozlamalarVC::SozlamalarVC(AsosiySozlamalar* asosiy, SozlamalarSahifasi* qoshimc
   stek->addWidget(asosiy_);
   qoshimchaLink_ = new BosiladiganYozuv("Qoʻshimcha sozlamalar  ⌄", U::kok, 16, QFont::Medium, hujjat_);
   qoshimchaLink_->setObjectName("qoshimchaLink");
+  // The arrow shows whether the block is open; a screen reader hears the words.
+  qoshimchaLink_->setAccessibleName("Qoʻshimcha sozlamalar");
   qoshimchaLink_->onBos = [this] { qoshimchaniAlmashtir(); };
   stek->addItem(qoshimchaLink_->joyi(Qt::AlignLeft));
   qoshimcha_->setParent(hujjat_);
@@ -85,12 +88,7 @@ void SozlamalarVC::showEvent(QShowEvent* e) {
   qoshimcha_->korsatiladi();
   // Every showing starts at the top with the keyboard on the first control, not where the last one
   // was left (Return there could run "Yangilash" or open the log).
-  for (QWidget* w = hujjat_->nextInFocusChain(); w != hujjat_; w = w->nextInFocusChain()) {
-    if (hujjat_->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(hujjat_)) {
-      w->setFocus(Qt::OtherFocusReason);
-      break;
-    }
-  }
+  if (QWidget* birinchi = firstTabStop(hujjat_)) birinchi->setFocus(Qt::OtherFocusReason);
   verticalScrollBar()->setValue(0);
 }
 

@@ -154,6 +154,7 @@ void StudiyaVC::qurMatn(QWidget* sahifa) {
       },
       44, 16, U::matn, bar);
   tarjimaTugma_->setObjectName("tarjimaTugma");
+  tarjimaTugma_->setAccessibleName("Tarjima qilish");
   yaxshilashTugma_ = U::ikkilamchiTugma(
       "Matnni yaxshilash  ⌄",
       [men] {
@@ -161,6 +162,7 @@ void StudiyaVC::qurMatn(QWidget* sahifa) {
       },
       44, 16, U::matn, bar);
   yaxshilashTugma_->setObjectName("yaxshilashTugma");
+  yaxshilashTugma_->setAccessibleName("Matnni yaxshilash");
 
   auto* tugmalar = new QHBoxLayout;
   tugmalar->setContentsMargins(20, 0, 20, 0);

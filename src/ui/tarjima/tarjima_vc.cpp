@@ -21,6 +21,7 @@ namespace zarvo {
 namespace {
 
 constexpr int kBarQadami = 1000;  // the bar's range stands for 0…1
+constexpr const char* kTarjimaNomi = "Matnni tarjima qilish";  // the translate button, for screen readers
 
 // A box with a rounded, bordered background; with the focus ring while the widget it frames has
 // the focus.
@@ -168,6 +169,8 @@ TarjimaVC::TarjimaVC(Qismlar qismlar, QWidget* ota)
   nusxaTugma_ = U::ikkilamchiTugma("Nusxa olish", [this] { nusxaOl(); });
   nusxaTugma_->setEnabled(false);
   tarjimaTugma_ = U::asosiyTugma("Tarjima", [this] { tarjimaBosildi(); });
+  // The section's own switch is "Tarjima" too: the button is read by what it does.
+  tarjimaTugma_->setAccessibleName(kTarjimaNomi);
 
   jarayonBar_->setRange(0, kBarQadami);
   jarayonBar_->setTextVisible(false);
@@ -242,6 +245,7 @@ QWidget* TarjimaVC::bannerniQur() {
   auto* b = new Quti(U::bannerFon, U::bannerChet, 10);
   b->setMinimumHeight(68);
   auto* belgi = U::yozuv("⬇️", 20);
+  belgi->setAccessibleName("Yuklash");  // a screen reader hears a word, not the arrow's name
   auto* matn = U::yozuv("Tarjima uchun model kerak (3,1 GB). Bir marta yuklanadi, keyin internetsiz ishlaydi.", 15,
                         QFont::Normal, U::bannerMatn);
   matn->setWordWrap(true);
@@ -304,6 +308,7 @@ void TarjimaVC::tarjimaBosildi() {
   }
   ishHolati_ = true;
   tarjimaTugma_->matnniAlmashtir("Bekor qilish");
+  tarjimaTugma_->setAccessibleName({});
   tarjimaTugma_->setEnabled(true);
   jarayonBar_->setValue(0);
   jarayonBar_->show();
@@ -331,6 +336,7 @@ void TarjimaVC::jarayonKeldi(std::size_t k, std::size_t n) {
 void TarjimaVC::tugadi(std::uint64_t raqam, TarjimaNatija natija) {
   ishHolati_ = false;
   tarjimaTugma_->matnniAlmashtir("Tarjima");
+  tarjimaTugma_->setAccessibleName(kTarjimaNomi);
   jarayonBar_->hide();
   jarayonYozuv_->clear();
   kiritishHolatiniYangila();

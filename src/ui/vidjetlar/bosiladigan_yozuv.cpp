@@ -15,9 +15,10 @@ namespace {
 
 QAccessibleInterface* yozuvFabrikasi(const QString& sinf, QObject* o) {
   if (sinf == QLatin1String(BosiladiganYozuv::staticMetaObject.className()) && o && o->isWidgetType()) {
-    // A button named by its text, whose press calls onBos.
+    // A button named by its accessible name, else its text, whose press calls onBos.
     auto* y = static_cast<BosiladiganYozuv*>(o);
-    return new TugmaErisimi(y, {{}, [y] { return y->text(); }, [y] { y->bos(); }});
+    return new TugmaErisimi(
+        y, {{}, [y] { return y->accessibleName().isEmpty() ? y->text() : y->accessibleName(); }, [y] { y->bos(); }});
   }
   return nullptr;
 }

@@ -1,7 +1,8 @@
 // BosiladiganYozuv: a label that acts as a button (mouse, Tab + Space/Enter, and assistive
-// technology, which sees a button named by the text); used as a link. halqaJoyi px on either side
-// of the text keep the focus ring off the letters; added to a layout through joyi(), the layout
-// places the text and that room lies outside its box. onBos is optional and set by the owner.
+// technology, which sees a button named by its accessible name, else the text); used as a link.
+// halqaJoyi px on either side of the text keep the focus ring off the letters; added to a layout
+// through joyi(), the layout places the text and that room lies outside its box. onBos is optional
+// and set by the owner.
 // Main thread only.
 #pragma once
 

@@ -12,6 +12,12 @@ bool hasFocusWithin(const QWidget* w) {
   return w && f && (f == w || w->isAncestorOf(f));
 }
 
+QWidget* firstTabStop(QWidget* w) {
+  for (QWidget* x = w->nextInFocusChain(); x && x != w; x = x->nextInFocusChain())
+    if (w->isAncestorOf(x) && (x->focusPolicy() & Qt::TabFocus) && x->isEnabled() && x->isVisibleTo(w)) return x;
+  return nullptr;
+}
+
 void handOver(QWidget* leaving, QWidget* target) {
   if (!target || !hasFocusWithin(leaving)) return;
   target->setFocus(Qt::OtherFocusReason);

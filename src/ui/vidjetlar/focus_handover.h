@@ -2,6 +2,10 @@
 // Left alone, Qt hands it to the next control in Tab order, an unrelated one (a section switch, a
 // combo box), where the next Space acts on something the person never chose.
 //
+// firstTabStop(w) is the first control inside w that Tab stops at (shown within w, enabled, taking
+// Tab), in Tab order; null when there is none. A page or a section that is shown gives it the
+// keyboard, so that a screen reader starts on a control rather than on the page itself.
+//
 // handOver(leaving, target) gives the keyboard to target when leaving or a widget inside it has it;
 // call it before disabling or hiding leaving. target may be a control Tab does not stop at (a
 // result label): it takes the keyboard all the same and Tab goes on from it. scrollIntoView(w)
@@ -23,10 +27,6 @@ class QWidget;
 
 namespace zarvo {
 
-// Whether w or a widget inside it has the keyboard.
-bool hasFocusWithin(const QWidget* w);
-void handOver(QWidget* leaving, QWidget* target);
-void scrollIntoView(QWidget* w);
 void disconnectChildren(QObject* owner);
 
 template <class Widget>
@@ -36,5 +36,10 @@ class CutsChildrenFirst : public Widget {
   ~CutsChildrenFirst() override { disconnectChildren(this); }
 };
 
+// Whether w or a widget inside it has the keyboard.
+bool hasFocusWithin(const QWidget* w);
+QWidget* firstTabStop(QWidget* w);
+void handOver(QWidget* leaving, QWidget* target);
+void scrollIntoView(QWidget* w);
 
 }  // namespace zarvo
