@@ -216,6 +216,7 @@ TEST_F(KlaviaturaE2E, TranslationSectionWalk) {
   for (const char* fayl : TarjimaModel::kerakliFayllar) ASSERT_TRUE(writeFileAtomically(papka / fayl, "{}"));
   ishgaTushir();
   test::tugmalarBos({XK_Control_L, XK_3});
+  ASSERT_TRUE(fokusKut("QComboBox «Oʻzbek»")) << oxirgiFokus();
   ASSERT_EQ(tabBilan("Sozlamalar").back(), "QToolButton «Sozlamalar»");
   const std::vector<std::string> yol{tab(), tab(), tab(), tab()};
   EXPECT_EQ(yol, (std::vector<std::string>{"QComboBox «Oʻzbek»", "QPushButton «Tillarni almashtirish»",
@@ -240,6 +241,7 @@ TEST_F(KlaviaturaE2E, StudioSectionWalk) {
   const std::string id = hujjat->id;
   ishgaTushir();
   test::tugmalarBos({XK_Control_L, XK_2});
+  ASSERT_TRUE(fokusKut("QPushButton «Fayl tanlash»")) << oxirgiFokus();
   // The list is read off the main thread; Tab passes over it while it is empty.
   ASSERT_TRUE(test::logdaKut("studiya roʻyxati: 1 qator")) << test::logMatni();
   ASSERT_EQ(tabBilan("Sozlamalar").back(), "QToolButton «Sozlamalar»");
@@ -304,12 +306,14 @@ TEST_F(KlaviaturaE2E, ShiftF10OpensTheContextMenu) {
   };
 
   test::tugmalarBos({XK_Control_L, XK_2});
+  ASSERT_TRUE(fokusKut("QPushButton «Fayl tanlash»")) << oxirgiFokus();
   ASSERT_TRUE(test::logdaKut("studiya roʻyxati: 1 qator")) << test::logMatni();
   ASSERT_EQ(tabBilan("suhbat.mp3").back(), "zarvo::HujjatRoyxati «suhbat.mp3»");
   ASSERT_TRUE(bos({XK_Return}).starts_with("QTextEdit «"));
   menyuniOchVaYop();
 
   test::tugmalarBos({XK_Control_L, XK_3});
+  ASSERT_TRUE(fokusKut("QComboBox «Oʻzbek»")) << oxirgiFokus();
   ASSERT_EQ(tabBilan("Tarjima qilinadigan matn").back(), "QTextEdit «Tarjima qilinadigan matn»");
   menyuniOchVaYop();
 }
@@ -438,6 +442,7 @@ TEST_F(KlaviaturaE2E, AiActionAndConnectionCheckKeepTheKeyboardOnTheResult) {
   ishgaTushir();
 
   test::tugmalarBos({XK_Control_L, XK_2});
+  ASSERT_TRUE(fokusKut("QPushButton «Fayl tanlash»")) << oxirgiFokus();
   ASSERT_TRUE(test::logdaKut("studiya roʻyxati: 1 qator")) << test::logMatni();
   ASSERT_EQ(tabBilan("suhbat.mp3").back(), "zarvo::HujjatRoyxati «suhbat.mp3»");
   ASSERT_EQ(bos({XK_Return}), "QTextEdit «Hujjat matni»");
