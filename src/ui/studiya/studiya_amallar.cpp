@@ -42,7 +42,7 @@ void StudiyaVC::amallarniUlash() {
 
 void StudiyaVC::tugmalarniYangila() {
   yaxshilashTugma_->setVisible(muhit_.aiSozlangan());
-  const bool ochiq = joriy_.has_value() && !bandmi_;
+  const bool ochiq = joriy_.has_value() && !actions_.band();
   yaxshilashTugma_->setEnabled(ochiq);
   tarjimaTugma_->setEnabled(ochiq);
 }
@@ -77,20 +77,30 @@ void StudiyaVC::erkinBosildi() {
   amalniBajar(erkinAmal(kesilgan));
 }
 
+DocumentActions::Qismlari StudiyaVC::amalQismlari() {
+  DocumentActions::Qismlari q;
+  q.bajar = muhit_.amalBajar;
+  q.ombor = muhit_.ombor;
+  q.bolak = [this](std::string parcha) { natijagaQosh(std::move(parcha)); };
+  q.tugadi = [this] { ishTugadi(); };
+  q.xato = [this](const Error<AmalXatosi>& x) {
+    matnniOqi(MatnTuri::chiroyli);
+    ogohlantir("Xato", QString::fromStdString(x.text));
+  };
+  q.saqlanmadi = [this](const std::string& id, const std::string& amalNomi) { reportResultFailure(id, amalNomi); };
+  return q;
+}
+
 void StudiyaVC::amalniBajar(const Amal& amal) {
-  if (bandmi_ || !joriy_) return;
+  if (actions_.band() || !joriy_) return;
   // The page holds the cleaned text while it shows it; otherwise the store gives it, with an edit
   // not yet on disk.
   const std::string matn = korinayotgan_ == matnTuriQiymati(MatnTuri::chiroyli)
                                ? matnView_->toPlainText().toStdString()
                                : muhit_.ombor->matnOqi(joriy_->id, MatnTuri::chiroyli);
-  bandmi_ = true;
-  const int token = ++oqimToken_;
-  amalNomi_ = amal.nom;
-  // The result streams into the text: the keyboard on the buttons disabled now goes there.
+  // The result streams into the text: the keyboard on the buttons disabled below goes there.
   handOver(yaxshilashTugma_, matnView_);
   handOver(tarjimaTugma_, matnView_);
-  tugmalarniYangila();
   progressniKorsat(true);
   // A running file job keeps the bar and the status; its progress goes on writing them.
   if (!ish_) {
@@ -98,35 +108,12 @@ void StudiyaVC::amalniBajar(const Amal& amal) {
     holatYozuvi_->setText(QString::fromStdString(amal.nom + "…"));
   }
   natijaniKorsat(amal.id, "");
-
-  QPointer<StudiyaVC> men(this);
-  const std::string id = joriy_->id;
-  auto sahifadami = [men, token, id] { return men && token == men->oqimToken_ && men->joriy_ && men->joriy_->id == id; };
-  auto vazifa = muhit_.amalBajar(
-      amal, matn,
-      [men, sahifadami](std::string parcha) {
-        if (sahifadami()) men->natijagaQosh(std::move(parcha));
-      },
-      [men, ombor = muhit_.ombor, id, amalId = amal.id, xato = resultFailureReporter(id, amal.nom)](std::string natija) {
-        // Stored with the document it started on, whatever the page shows now; off the main thread,
-        // since an answer may be tens of megabytes.
-        if (!natija.empty()) ombor->saveResultInBackground(id, amalId, std::move(natija), xato);
-        if (men) men->ishTugadi();
-      },
-      [men, sahifadami](const Error<AmalXatosi>& x) {
-        if (!men) return;
-        men->ishTugadi();
-        if (!sahifadami()) return;
-        men->matnniOqi(MatnTuri::chiroyli);
-        men->ogohlantir("Xato", QString::fromStdString(x.text));
-      });
-  // A runner that refused at once has already ended the run.
-  if (bandmi_) amalTask_ = std::move(vazifa);
+  // Started last: a runner that refuses at once ends the run, restoring the page, before this returns.
+  actions_.start(amal, joriy_->id, matn);
+  tugmalarniYangila();
 }
 
 void StudiyaVC::ishTugadi() {
-  bandmi_ = false;
-  amalTask_.reset();
   if (!ish_) {
     progressBar_->setRange(0, 1000);
     progressniYashir();

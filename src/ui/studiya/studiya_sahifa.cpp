@@ -89,6 +89,18 @@ class SahifaMatni final : public QTextEdit {
 }  // namespace
 
 void StudiyaVC::qurMatn(QWidget* sahifa) {
+  auto* q = new QVBoxLayout(sahifa);
+  q->setContentsMargins(0, 0, 0, 0);
+  q->setSpacing(0);
+  // The parts join the page in reading order, which Tab follows.
+  q->addLayout(buildTitleRow(sahifa));
+  q->addWidget(chiziq(sahifa));
+  q->addWidget(buildNotice(sahifa));
+  q->addWidget(buildTextView(sahifa), 1);
+  q->addWidget(buildBottomBar(sahifa));
+}
+
+QLayout* StudiyaVC::buildTitleRow(QWidget* sahifa) {
   auto* orqaga = new BosiladiganYozuv("‹ Audio", U::kok, 16, QFont::Medium, sahifa);
   orqaga->setObjectName("orqaga");
   QPointer<StudiyaVC> men(this);
@@ -97,14 +109,25 @@ void StudiyaVC::qurMatn(QWidget* sahifa) {
   };
   faylNomi_ = new OrtasiQisqaYozuv(QString(), 16, QFont::DemiBold, U::matn, sahifa);
   faylNomi_->setObjectName("faylNomi");
+  auto* tepa = new QHBoxLayout;
+  tepa->setContentsMargins(20, 14, 20, 14);
+  tepa->setSpacing(12);
+  tepa->addItem(orqaga->joyi(Qt::AlignVCenter));
+  tepa->addWidget(faylNomi_, 1, Qt::AlignVCenter);
+  return tepa;
+}
 
+QWidget* StudiyaVC::buildNotice(QWidget* sahifa) {
   ogohlantirish_ = U::yozuv(QString(), 13, QFont::Normal, U::bannerMatn, sahifa);
   ogohlantirish_->setObjectName("ogohlantirish");
   ogohlantirish_->setWordWrap(true);
   ogohlantirish_->setContentsMargins(20, 8, 20, 8);
   fonBer(ogohlantirish_, U::bannerFon);
   ogohlantirish_->hide();
+  return ogohlantirish_;
+}
 
+QWidget* StudiyaVC::buildTextView(QWidget* sahifa) {
   matnView_ = new SahifaMatni(sahifa);
   matnView_->setObjectName("matnView");
   matnView_->setAccessibleName("Hujjat matni");
@@ -128,11 +151,15 @@ void StudiyaVC::qurMatn(QWidget* sahifa) {
   editSaveTimer_->setSingleShot(true);
   editSaveTimer_->setInterval(kEditSaveDelayMs);
   connect(editSaveTimer_, &QTimer::timeout, this, &StudiyaVC::flushEdit);
+  return matnView_;
+}
 
+QWidget* StudiyaVC::buildBottomBar(QWidget* sahifa) {
   auto* bar = new QWidget(sahifa);
   bar->setObjectName("pastkiPanel");
   fonBer(bar, U::maydonFon);
   bar->setFixedHeight(76);
+  QPointer<StudiyaVC> men(this);
   auto* nusxa = U::asosiyTugma(
       "Nusxa olish",
       [men] {
@@ -178,21 +205,7 @@ void StudiyaVC::qurMatn(QWidget* sahifa) {
   barQatlam->setSpacing(0);
   barQatlam->addWidget(chiziq(bar));
   barQatlam->addLayout(tugmalar, 1);
-
-  auto* tepa = new QHBoxLayout;
-  tepa->setContentsMargins(20, 14, 20, 14);
-  tepa->setSpacing(12);
-  tepa->addItem(orqaga->joyi(Qt::AlignVCenter));
-  tepa->addWidget(faylNomi_, 1, Qt::AlignVCenter);
-
-  auto* q = new QVBoxLayout(sahifa);
-  q->setContentsMargins(0, 0, 0, 0);
-  q->setSpacing(0);
-  q->addLayout(tepa);
-  q->addWidget(chiziq(sahifa));
-  q->addWidget(ogohlantirish_);
-  q->addWidget(matnView_, 1);
-  q->addWidget(bar);
+  return bar;
 }
 
 void StudiyaVC::yukla(const QString& matn) {
@@ -237,13 +250,13 @@ void StudiyaVC::matnniOqi(MatnTuri tur) {
 
 void StudiyaVC::chiroyliniKorsat() {
   if (!joriy_) return;
-  ++oqimToken_;
+  actions_.sahifaAlmashdi();
   matnniOqi(MatnTuri::chiroyli);
 }
 
 void StudiyaVC::xomniKorsat() {
   if (!joriy_) return;
-  ++oqimToken_;
+  actions_.sahifaAlmashdi();
   matnniOqi(MatnTuri::xom);
 }
 
@@ -330,15 +343,6 @@ HujjatOmbori::YozuvQoli StudiyaVC::editSaveReporter(std::string id, MatnTuri tur
   return [tirik = tirik_.watch(), this, id = std::move(id), tur](const HujjatOmbori::Natija<void>& natija) {
     postToMain([tirik, this, id, tur, onDisk = natija.ok()] {
       if (tirik) editSaveEnded(id, tur, onDisk);
-    });
-  };
-}
-
-HujjatOmbori::XatoQoli StudiyaVC::resultFailureReporter(std::string id, std::string natijaNomi) {
-  return [tirik = tirik_.watch(), this, id = std::move(id), natijaNomi = std::move(natijaNomi)](
-             const Error<OmborXatosi>&) {
-    postToMain([tirik, this, id, natijaNomi] {
-      if (tirik) reportResultFailure(id, natijaNomi);
     });
   };
 }

@@ -70,7 +70,10 @@ StudiyaMuhit toliq(StudiyaMuhit m) {
 }  // namespace
 
 StudiyaVC::StudiyaVC(StudiyaMuhit muhit, QWidget* ota)
-    : StudiyaBolimi(ota), muhit_(toliq(std::move(muhit))), saveFailures_(muhit_.ombor->soat()) {
+    : StudiyaBolimi(ota),
+      muhit_(toliq(std::move(muhit))),
+      actions_(amalQismlari()),
+      saveFailures_(muhit_.ombor->soat()) {
   auto* tashqi = new QVBoxLayout(this);
   tashqi->setContentsMargins(0, 0, 0, 0);
   drop_ = new DropView(this);
@@ -226,7 +229,7 @@ void StudiyaVC::faylTanla() {
 
 void StudiyaVC::faylniQabulQil(const std::filesystem::path& url) {
   if (auto rad = StudiyaQoidalari::radSababi(muhit_.modelTayyor(), muhit_.ishlayapti(), muhit_.diktovkaFaol(),
-                                              bandmi_)) {
+                                              actions_.band())) {
     ogohlantir(QString::fromStdString(rad->sarlavha), QString::fromStdString(rad->matn));
     return;
   }
@@ -267,12 +270,12 @@ void StudiyaVC::faylniQabulQil(const std::filesystem::path& url) {
 // The job has ended; the strip stays while an AI action still runs, now showing that action.
 void StudiyaVC::ishYakuni() {
   ish_ = nullptr;
-  if (!bandmi_) {
+  if (!actions_.band()) {
     progressniYashir();
     return;
   }
   progressBar_->setRange(0, 0);
-  holatYozuvi_->setText(QString::fromStdString(amalNomi_ + "…"));
+  holatYozuvi_->setText(QString::fromStdString(actions_.amalNomi() + "…"));
 }
 
 // The keyboard on the strip's "Bekor qilish" goes back to the page's work: the text, or the list's
@@ -290,13 +293,13 @@ void StudiyaVC::progressniKorsat(bool korsat) {
 void StudiyaVC::bekorBosildi() {
   if (ish_)
     ish_();
-  else if (amalTask_)
-    amalTask_->cancel();
+  else
+    actions_.cancel();
   holatYozuvi_->setText("Bekor qilinmoqda…");
 }
 
 void StudiyaVC::hujjatniOch(const Hujjat& h) {
-  ++oqimToken_;
+  actions_.sahifaAlmashdi();
   joriy_ = h;
   korinayotgan_ = "matn";
   faylNomi_->setText(QString::fromStdString(h.manbaNomi));

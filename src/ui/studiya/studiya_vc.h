@@ -13,14 +13,15 @@
 // Edits of the cleaned or raw text go to the store, which writes them on its own thread: gathered
 // for at most kEditSaveDelayMs after the first unsaved keystroke, and handed over at once when the
 // page changes its text, goes back to the list, hides or goes away. A text that cannot be read is
-// shown read-only with a notice and never written over. An action's result streams onto the page
-// only while the page still shows what the action started on, and is stored with the document it
-// started on in any case, written by the store off the main thread; on the page it is read-only,
-// with a notice saying how to keep an edited copy. A refused edit stays the document's text (the
-// store gives it back) and each later edit tries again; while a text of the document the page shows
-// is not on disk, a notice says so, and it goes when a write goes through. A refused edit of a
-// document not on screen is told in an alert, at most once a minute per document; a refused result
-// is told on the page when it shows that document, else in an alert, every time.
+// shown read-only with a notice and never written over. An AI action runs in the section's
+// DocumentActions: its result streams onto the page only while the page still shows what the action
+// started on, and is stored with the document it started on in any case, written by the store off
+// the main thread; on the page it is read-only, with a notice saying how to keep an edited copy. A
+// refused edit stays the document's text (the store gives it back) and each later edit tries again;
+// while a text of the document the page shows is not on disk, a notice says so, and it goes when a
+// write goes through. A refused edit of a document not on screen is told in an alert, at most once a
+// minute per document; a refused result is told on the page when it shows that document, else in an
+// alert, every time.
 //
 // The keyboard follows the work: on the list, opening a document moves it to the document's text;
 // an AI action moves it from the buttons it disables to the text; when the strip hides, it goes from
@@ -45,6 +46,7 @@
 #include "ai/amal_ishi.h"
 #include "core/liveness.h"
 #include "core/notifications.h"
+#include "studio/document_actions.h"
 #include "studio/hujjat.h"
 #include "studio/hujjat_ombori.h"
 #include "studio/save_failures.h"
@@ -53,6 +55,7 @@
 #include "ui/oyna/bolim_vc.h"
 
 class QLabel;
+class QLayout;
 class QMenu;
 class QProgressBar;
 class QTextEdit;
@@ -145,7 +148,7 @@ class StudiyaVC : public StudiyaBolimi {
 
   // State, for the main window and for checks.
   const std::optional<Hujjat>& joriy() const { return joriy_; }
-  bool bandmi() const { return bandmi_; }
+  bool bandmi() const { return actions_.band(); }
   bool ishBormi() const { return static_cast<bool>(ish_); }
   bool matnSahifasidami() const;
 
@@ -155,7 +158,13 @@ class StudiyaVC : public StudiyaBolimi {
 
  private:
   void qurRoyxat(QWidget* sahifa);
+  // The document page, built in reading order: the title row (back link and file name), the
+  // notice line, the text, the bottom bar.
   void qurMatn(QWidget* sahifa);
+  QLayout* buildTitleRow(QWidget* sahifa);
+  QWidget* buildNotice(QWidget* sahifa);
+  QWidget* buildTextView(QWidget* sahifa);
+  QWidget* buildBottomBar(QWidget* sahifa);
   QWidget* qurProgress();
   // Reads the list afresh on the store's thread; the rows shown stay until it arrives. A request
   // while one is under way is made again once that one has arrived.
@@ -170,13 +179,15 @@ class StudiyaVC : public StudiyaBolimi {
   void matnOzgardi();
   // Hands the page's unsaved edit, if any, to the store.
   void flushEdit();
-  // Callbacks for the store's thread that tell, on the main thread while the section lives, how a
-  // write of the document's text ended, or that one of the named action's result failed.
+  // A callback for the store's thread that tells, on the main thread while the section lives, how a
+  // write of the document's text ended.
   HujjatOmbori::YozuvQoli editSaveReporter(std::string id, MatnTuri tur);
-  HujjatOmbori::XatoQoli resultFailureReporter(std::string id, std::string natijaNomi);
   void editSaveEnded(const std::string& id, MatnTuri tur, bool onDisk);
+  // A write of the named action's result failed (DocumentActions tells it).
   void reportResultFailure(const std::string& id, const std::string& natijaNomi);
 
+  // The AI run's parts: its pieces, end and failures come back to this page.
+  DocumentActions::Qismlari amalQismlari();
   void amallarniUlash();
   void tugmalarniYangila();
   void amalniBajar(const Amal& amal);
@@ -187,6 +198,7 @@ class StudiyaVC : public StudiyaBolimi {
   // came and dropped once written, so a backlog is never copied again and shrinks as the page grows.
   void natijagaQosh(std::string parcha);
   void flushStream();
+  // The AI run ended: the strip goes unless a file job still holds it, the buttons come back.
   void ishTugadi();
   void ishYakuni();
   void progressniYashir();
@@ -194,6 +206,8 @@ class StudiyaVC : public StudiyaBolimi {
   void menyuniOch(QMenu* menyu, QWidget* tugma);
 
   StudiyaMuhit muhit_;
+  // The AI run; the page tells it when it stops showing the run's result.
+  DocumentActions actions_;
   DropView* drop_ = nullptr;
   QWidget* royxatKorinish_ = nullptr;
   QWidget* zona_ = nullptr;
@@ -214,10 +228,6 @@ class StudiyaVC : public StudiyaBolimi {
   // Asks the running file job to stop; set only while it runs.
   std::function<void()> ish_;
   std::string korinayotgan_ = "matn";
-  int oqimToken_ = 0;
-  bool bandmi_ = false;
-  std::shared_ptr<AmalVazifasi> amalTask_;
-  std::string amalNomi_;
   static constexpr int kStreamIntervalMs = 50;
   static constexpr int kStreamBudgetMs = 20;
   static constexpr std::size_t kStreamStepBytes = 8 * 1024;

@@ -1,0 +1,178 @@
+// The studio's AI run owner over a scripted runner and a real store: one run at a time, pieces only
+// while the page shows the run, the answer stored with the document it started on, cancel, a
+// runner that refuses at once, a failed write, and an owner that goes before its run ends.
+#include "studio/document_actions.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+
+#include "core/atomic_file.h"
+#include "support/temp_home.h"
+#include "support/test_main_loop.h"
+
+namespace zarvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ScriptedRun {
+  Amal amal;
+  std::string matn;
+  AmalIshi::MatnFn delta, tayyor;
+  AmalIshi::XatoFn xato;
+  std::shared_ptr<AmalVazifasi> vazifa;
+};
+
+struct DocumentActionsTest : ::testing::Test {
+  test::TestMainLoop loop;
+  test::TempDir dir;
+  std::atomic<bool> diskFull{false};
+  std::atomic<int> writes{0};  // the store's writes made, failed or not
+  HujjatOmbori ombor{dir.path() / "hujjatlar",
+                     [this](const fs::path& f, std::string_view data) -> WriteResult {
+                       WriteResult r = diskFull ? WriteResult(Error<WriteError>{WriteError::system, "disk toʻla"})
+                                                : hujjatFayliniYoz(f, data);
+                       ++writes;  // counted once made, for the test that waits for it
+                       return r;
+                     },
+                     Clock::system()};
+  std::vector<ScriptedRun> runs;
+  bool refuse = false;  // the runner answers "empty text" at once
+  std::vector<std::string> page;  // what reached the page's seams, in order
+
+  DocumentActions::Qismlari parts() {
+    DocumentActions::Qismlari q;
+    q.bajar = [this](const Amal& a, const std::string& matn, AmalIshi::MatnFn d, AmalIshi::MatnFn t,
+                     AmalIshi::XatoFn x) -> std::shared_ptr<AmalVazifasi> {
+      if (refuse) {
+        x({AmalXatosi::matnBosh, "Matn boʻsh."});
+        return nullptr;
+      }
+      runs.push_back({a, matn, std::move(d), std::move(t), std::move(x), std::make_shared<AmalVazifasi>()});
+      return runs.back().vazifa;
+    };
+    q.ombor = &ombor;
+    q.bolak = [this](std::string p) { page.push_back("bolak " + p); };
+    q.tugadi = [this] { page.push_back(std::string("tugadi band=") + (actions->band() ? "1" : "0")); };
+    q.xato = [this](const Error<AmalXatosi>& x) { page.push_back("xato " + x.text); };
+    q.saqlanmadi = [this](const std::string& id, const std::string& nom) {
+      page.push_back("saqlanmadi " + id + " " + nom);
+    };
+    return q;
+  }
+  std::unique_ptr<DocumentActions> actions = std::make_unique<DocumentActions>(parts());
+
+  Hujjat doc(const std::string& nom) { return ombor.saqla("/tmp/" + nom, 10, {{0, 1, nom}}, Apostrof::standart).value(); }
+  std::optional<std::string> stored(const Hujjat& h, const ScriptedRun& r) {
+    return readWholeFile(*ombor.papka(h.id) / "natijalar" / (r.amal.id + ".md"));
+  }
+  bool waitForWrites(int n) {
+    return loop.runUntil([&] { return writes >= n; });
+  }
+};
+
+using Page = std::vector<std::string>;
+
+TEST_F(DocumentActionsTest, OneRunAtATimeItsPiecesAndItsAnswerStored) {
+  const Hujjat a = doc("a.mp3");
+  const Amal& amal = amallar().front();
+  EXPECT_TRUE(actions->start(amal, a.id, "A matni"));
+  EXPECT_TRUE(actions->band());
+  EXPECT_EQ(actions->amalNomi(), amal.nom);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].matn, "A matni");
+
+  // A second run while one goes is refused and reaches no runner.
+  EXPECT_FALSE(actions->start(amallar().back(), a.id, "boshqa"));
+  EXPECT_EQ(runs.size(), 1u);
+  EXPECT_EQ(actions->amalNomi(), amal.nom);
+
+  runs[0].delta("Bir");
+  runs[0].delta("inchi");
+  const int before = writes;
+  runs[0].tayyor("Birinchi");
+  EXPECT_FALSE(actions->band());
+  EXPECT_EQ(page, (Page{"bolak Bir", "bolak inchi", "tugadi band=0"}));
+  ASSERT_TRUE(waitForWrites(before + 1));
+  EXPECT_EQ(stored(a, runs[0]), "Birinchi");
+
+  EXPECT_TRUE(actions->start(amallar().back(), a.id, "A matni"));
+  EXPECT_EQ(runs.size(), 2u);
+}
+
+// The page moved on (another text, another document): the run goes on, its pieces and failure stay
+// off the page, its answer is stored with the document it started on.
+TEST_F(DocumentActionsTest, ARunForADocumentNoLongerShown) {
+  const Hujjat a = doc("a.mp3");
+  ASSERT_TRUE(actions->start(amallar().front(), a.id, "A matni"));
+  runs[0].delta("ko'rinadi");
+  actions->sahifaAlmashdi();
+  runs[0].delta("yoʻq");
+  EXPECT_TRUE(actions->band());
+  const int before = writes;
+  runs[0].tayyor("javob");
+  ASSERT_TRUE(waitForWrites(before + 1));
+  EXPECT_EQ(stored(a, runs[0]), "javob");
+
+  ASSERT_TRUE(actions->start(amallar().front(), a.id, "A matni"));
+  actions->sahifaAlmashdi();
+  runs[1].xato({AmalXatosi::provayder, "Tarmoq xatosi"});
+  EXPECT_EQ(page, (Page{"bolak ko'rinadi", "tugadi band=0", "tugadi band=0"}));
+}
+
+TEST_F(DocumentActionsTest, CancelEndsThroughTheRunnersAnswer) {
+  actions->cancel();  // none goes: nothing to ask
+  const Hujjat a = doc("a.mp3");
+  ASSERT_TRUE(actions->start(amallar().front(), a.id, "A matni"));
+  actions->cancel();
+  EXPECT_TRUE(runs[0].vazifa->cancelled());
+  EXPECT_TRUE(actions->band());
+  runs[0].xato({AmalXatosi::bekorQilindi, "Bekor qilindi."});
+  EXPECT_FALSE(actions->band());
+  EXPECT_EQ(page, (Page{"tugadi band=0", "xato Bekor qilindi."}));
+}
+
+TEST_F(DocumentActionsTest, ARunnerThatRefusesEndsTheRunBeforeStartReturns) {
+  const Hujjat a = doc("a.mp3");
+  refuse = true;
+  EXPECT_TRUE(actions->start(amallar().front(), a.id, ""));
+  EXPECT_FALSE(actions->band());
+  EXPECT_EQ(page, (Page{"tugadi band=0", "xato Matn boʻsh."}));
+  refuse = false;
+  EXPECT_TRUE(actions->start(amallar().front(), a.id, "A matni"));
+}
+
+TEST_F(DocumentActionsTest, AFailedWriteIsToldWithItsDocumentAndAction) {
+  const Hujjat a = doc("a.mp3");
+  ASSERT_TRUE(actions->start(amallar().front(), a.id, "A matni"));
+  diskFull = true;
+  runs[0].tayyor("javob");
+  ASSERT_TRUE(loop.runUntil([&] { return page.size() == 2u; }));
+  EXPECT_EQ(page[1], "saqlanmadi " + a.id + " " + amallar().front().nom);
+  EXPECT_FALSE(stored(a, runs[0]));
+}
+
+// At quit the page goes while a run still streams: the answer is still kept, nothing is told.
+TEST_F(DocumentActionsTest, AnOwnerGoneBeforeItsRunEnds) {
+  const Hujjat a = doc("a.mp3");
+  ASSERT_TRUE(actions->start(amallar().front(), a.id, "A matni"));
+  actions.reset();
+  runs[0].delta("kech");
+  const int before = writes;
+  runs[0].tayyor("javob");
+  ASSERT_TRUE(waitForWrites(before + 1));
+  loop.drain();
+  EXPECT_EQ(stored(a, runs[0]), "javob");
+  EXPECT_TRUE(page.empty());
+}
+
+TEST_F(DocumentActionsTest, RefusesEmptySeams) {
+  DocumentActions::Qismlari q = parts();
+  q.saqlanmadi = nullptr;
+  EXPECT_THROW(DocumentActions{q}, std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace zarvo
