@@ -257,7 +257,7 @@ TEST_F(KlaviaturaE2E, StudioSectionWalk) {
   EXPECT_EQ(tab(), "zarvo::HujjatRoyxati «suhbat.mp3»");
   rasm("klaviatura-hujjat-qatori.png");
   // Return opens the document with the keyboard in its text: no stop on the way.
-  ASSERT_EQ(bos({XK_Return}), "QTextEdit «Hujjat matni»");
+  ASSERT_EQ(bos({XK_Return}), "QTextEdit «Tayyor matn»");
   // Tab types into the document and the focus stays: the next move is Ctrl+Tab's.
   const std::size_t oldin = fokuslar().size();
   test::tugmalarBos({XK_Tab});
@@ -266,7 +266,7 @@ TEST_F(KlaviaturaE2E, StudioSectionWalk) {
   EXPECT_EQ(bos({XK_Control_L, XK_Tab}), "QPushButton «Nusxa olish»");
   EXPECT_EQ(fokuslar().size(), oldin + 1);
   rasm("klaviatura-nusxa-olish.png");
-  EXPECT_EQ(orqaga(), "QTextEdit «Hujjat matni»");
+  EXPECT_EQ(orqaga(), "QTextEdit «Tayyor matn»");
   // Back to the list by the link before the text.
   EXPECT_EQ(bos({XK_Control_L, XK_Shift_L, XK_Tab}), "zarvo::BosiladiganYozuv «‹ Audio»");
   rasm("klaviatura-orqaga.png");
@@ -276,7 +276,7 @@ TEST_F(KlaviaturaE2E, StudioSectionWalk) {
 
   // "Tarjima qilish" hands the text to the translation section with the keyboard in the target pane.
   ASSERT_EQ(tab(), "zarvo::HujjatRoyxati «suhbat.mp3»");
-  ASSERT_EQ(bos({XK_Return}), "QTextEdit «Hujjat matni»");
+  ASSERT_EQ(bos({XK_Return}), "QTextEdit «Tayyor matn»");
   ASSERT_EQ(bos({XK_Control_L, XK_Tab}), "QPushButton «Nusxa olish»");
   ASSERT_EQ(tabBilan("Tarjima qilish").back(), "QPushButton «Tarjima qilish»");
   test::tugmalarBos({XK_Return});
@@ -445,7 +445,7 @@ TEST_F(KlaviaturaE2E, AiActionAndConnectionCheckKeepTheKeyboardOnTheResult) {
   ASSERT_TRUE(fokusKut("QPushButton «Fayl tanlash»")) << oxirgiFokus();
   ASSERT_TRUE(test::logdaKut("studiya roʻyxati: 1 qator")) << test::logMatni();
   ASSERT_EQ(tabBilan("suhbat.mp3").back(), "zarvo::HujjatRoyxati «suhbat.mp3»");
-  ASSERT_EQ(bos({XK_Return}), "QTextEdit «Hujjat matni»");
+  ASSERT_EQ(bos({XK_Return}), "QTextEdit «Tayyor matn»");
   ASSERT_EQ(bos({XK_Control_L, XK_Tab}), "QPushButton «Nusxa olish»");
   ASSERT_EQ(tabBilan("Matnni yaxshilash").back(), "QPushButton «Matnni yaxshilash»");
   test::tugmalarBos({XK_Return});
@@ -453,7 +453,7 @@ TEST_F(KlaviaturaE2E, AiActionAndConnectionCheckKeepTheKeyboardOnTheResult) {
   test::tugmalarBos({XK_Down});
   test::tugmalarBos({XK_Return});
   ASSERT_TRUE(test::waitFor([&] { return std::filesystem::exists(*ombor_.natijaFayl(id, "tozalash")); }, 20)) << test::logMatni();
-  EXPECT_TRUE(fokusKut("QTextEdit «Hujjat matni»")) << oxirgiFokus();
+  EXPECT_TRUE(fokusKut("QTextEdit ««Tozalash» natijasi»")) << oxirgiFokus();
   rasm("klaviatura-ai-natija.png");
 
   // The settings sheet from the gear, the advanced block opened from its link, then Tab down to the

@@ -651,6 +651,7 @@ TEST_F(Studiya, AmalOqimiFaqatOzSahifasiga) {
   menyu->actions().first()->trigger();
   ASSERT_EQ(amallarRoyxati.size(), 1u);
   EXPECT_EQ(amallarRoyxati[0].matn, "A matni");
+  EXPECT_EQ(matn()->accessibleName(), QString::fromStdString("«" + amallarRoyxati[0].amal.nom + "» natijasi"));
   EXPECT_TRUE(vc->bandmi());
   EXPECT_FALSE(tugma("yaxshilashTugma")->isEnabled());
   EXPECT_FALSE(tugma("tarjimaTugma")->isEnabled());
@@ -667,6 +668,7 @@ TEST_F(Studiya, AmalOqimiFaqatOzSahifasiga) {
   vc->hujjatniOch(b);
   amallarRoyxati[0].delta(" boʻlak");
   EXPECT_EQ(matn()->toPlainText(), "B matni");
+  EXPECT_EQ(matn()->accessibleName(), "Tayyor matn");
   amallarRoyxati[0].tayyor("Birinchi boʻlak");
   EXPECT_EQ(natija(a, amallarRoyxati[0].amal.id), "Birinchi boʻlak");
   EXPECT_FALSE(natijaBormi(b, amallarRoyxati[0].amal.id));
@@ -680,6 +682,7 @@ TEST_F(Studiya, AmalOqimiFaqatOzSahifasiga) {
   vc->xomniKorsat();
   amallarRoyxati[1].delta("yoʻq");
   EXPECT_EQ(matn()->toPlainText(), "b matni");
+  EXPECT_EQ(matn()->accessibleName(), "Asl (tahrirsiz) matn");
   amallarRoyxati[1].tayyor("B natija");
   EXPECT_EQ(natija(b, amallarRoyxati[1].amal.id), "B natija");
   EXPECT_TRUE(alertlar.size() == 1u);
@@ -802,7 +805,7 @@ TEST_F(Studiya, TabSahifaTartibida) {
   vc->faylniQabulQil("/tmp/c.mp3");
   yol = test::tabWalk(vc->findChild<QWidget*>("orqaga"));
   EXPECT_EQ(test::stopNames(yol),
-            "«‹ Audio» «Hujjat matni» «Nusxa olish» «Saqlash…» «Tarjima qilish» «Matnni yaxshilash» «Bekor qilish»");
+            "«‹ Audio» «Tayyor matn» «Nusxa olish» «Saqlash…» «Tarjima qilish» «Matnni yaxshilash» «Bekor qilish»");
   EXPECT_EQ(test::readingOrderBreak(yol), "") << test::stopNames(yol);
   EXPECT_EQ(test::unnamedControls(vc.get()), "");
 }
@@ -885,11 +888,11 @@ TEST_F(Studiya, ErkinSorovVaTarjimagaUzatish) {
 
   std::vector<std::pair<std::string, std::optional<Til>>> uzatilgan;
   vc->onTarjima = [&](const std::string& m, std::optional<Til> t) { uzatilgan.push_back({m, t}); };
-  vc->natijaniKorsat("erkin", "\n\n");
+  vc->natijaniKorsat(erkinAmal("qisqartir"), "\n\n");
   vc->tarjimaMenyusi()->actions().first()->trigger();
   EXPECT_TRUE(uzatilgan.empty());
 
-  vc->natijaniKorsat("erkin", "Salom\n\n");
+  vc->natijaniKorsat(erkinAmal("qisqartir"), "Salom\n\n");
   QMenu* m = vc->tarjimaMenyusi();
   m->actions().first()->trigger();
   m->actions().last()->trigger();

@@ -98,7 +98,9 @@ void StudiyaVC::amalniBajar(const Amal& amal) {
   const std::string matn = korinayotgan_ == matnTuriQiymati(MatnTuri::chiroyli)
                                ? matnView_->toPlainText().toStdString()
                                : muhit_.ombor->matnOqi(joriy_->id, MatnTuri::chiroyli);
-  // The result streams into the text: the keyboard on the buttons disabled below goes there.
+  // The result streams into the text, named for it before the keyboard on the buttons disabled
+  // below goes there.
+  natijaniKorsat(amal, "");
   handOver(yaxshilashTugma_, matnView_);
   handOver(tarjimaTugma_, matnView_);
   progressniKorsat(true);
@@ -107,7 +109,6 @@ void StudiyaVC::amalniBajar(const Amal& amal) {
     progressBar_->setRange(0, 0);
     holatYozuvi_->setText(QString::fromStdString(amal.nom + "…"));
   }
-  natijaniKorsat(amal.id, "");
   // Started last: a runner that refuses at once ends the run, restoring the page, before this returns.
   actions_.start(amal, joriy_->id, matn);
   tugmalarniYangila();

@@ -37,6 +37,12 @@ constexpr const char* kNatijaIzohi =
 constexpr const char* kOqibBolmadi = "Bu matn faylini oʻqib boʻlmadi. Fayl buzilmasligi uchun tahrir oʻchirilgan.";
 const std::string kOzgarishlarSaqlanmadi = std::string("Oʻzgarishlar saqlanmadi. ") + kDiskkaSaqlanmadi;
 
+// What the page's text view is called while it shows one of the document's own texts: the words of
+// the context menu that shows it.
+QString matnNomi(MatnTuri tur) {
+  return tur == MatnTuri::chiroyli ? QStringLiteral("Tayyor matn") : QStringLiteral("Asl (tahrirsiz) matn");
+}
+
 QTextCharFormat matnFormati() {
   QTextCharFormat f;
   f.setFont(U::f(kShrift));
@@ -130,7 +136,7 @@ QWidget* StudiyaVC::buildNotice(QWidget* sahifa) {
 QWidget* StudiyaVC::buildTextView(QWidget* sahifa) {
   matnView_ = new SahifaMatni(sahifa);
   matnView_->setObjectName("matnView");
-  matnView_->setAccessibleName("Hujjat matni");
+  matnView_->setAccessibleName(matnNomi(MatnTuri::chiroyli));
   matnView_->setAcceptRichText(false);
   matnView_->setUndoRedoEnabled(true);
   matnView_->setFrameShape(QFrame::NoFrame);
@@ -239,6 +245,7 @@ void StudiyaVC::matnniOqi(MatnTuri tur) {
   // Read back after the edit it may hold, which the store gives until it is on disk.
   flushEdit();
   korinayotgan_ = std::string(matnTuriQiymati(tur));
+  matnView_->setAccessibleName(matnNomi(tur));
   auto matn = muhit_.ombor->matnOqiAniq(joriy_->id, tur);
   // A file that cannot be read is not an empty text: showing it editable would let the first
   // keystroke replace the whole transcript.
@@ -260,9 +267,10 @@ void StudiyaVC::xomniKorsat() {
   matnniOqi(MatnTuri::xom);
 }
 
-void StudiyaVC::natijaniKorsat(const std::string& amal, const std::string& matn) {
+void StudiyaVC::natijaniKorsat(const Amal& amal, const std::string& matn) {
   flushEdit();
-  korinayotgan_ = amal;
+  korinayotgan_ = amal.id;
+  matnView_->setAccessibleName(QString::fromStdString("«" + amal.nom + "» natijasi"));
   oqishXatosi_ = false;
   yukla(QString::fromStdString(matn));
   // The result is kept as the action gave it: what was typed into it would be lost without a word.
@@ -380,8 +388,8 @@ void StudiyaVC::nusxaOl() { QApplication::clipboard()->setText(matnView_->toPlai
 QMenu* StudiyaVC::kontekstMenyusi() {
   auto* m = new QMenu(this);
   m->setAttribute(Qt::WA_DeleteOnClose);
-  m->addAction("Tayyor matn", this, [this] { chiroyliniKorsat(); });
-  m->addAction("Asl (tahrirsiz) matn", this, [this] { xomniKorsat(); });
+  m->addAction(matnNomi(MatnTuri::chiroyli), this, [this] { chiroyliniKorsat(); });
+  m->addAction(matnNomi(MatnTuri::xom), this, [this] { xomniKorsat(); });
   m->addSeparator();
   m->addAction("Nusxa olish", this, [this] { nusxaOl(); });
   return m;

@@ -129,9 +129,11 @@ class StudiyaVC : public StudiyaBolimi {
   void hujjatniOch(const Hujjat& h);
   void progressniKorsat(bool korsat);
 
-  // The document page's text: cleaned or raw text of the open document, or an action's result.
+  // The document page's text: cleaned or raw text of the open document, or an action's result. The
+  // text view's accessible name says which: "Tayyor matn", "Asl (tahrirsiz) matn" (the context
+  // menu's words), or "«<action>» natijasi".
   void matnniOqi(MatnTuri tur);
-  void natijaniKorsat(const std::string& amal, const std::string& matn);
+  void natijaniKorsat(const Amal& amal, const std::string& matn);
   void chiroyliniKorsat();
   void xomniKorsat();
   void eksport();
