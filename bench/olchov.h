@@ -1,9 +1,11 @@
 // Helpers shared by the benches: wall time of one call, min and median of repeated runs, the load
-// average to print beside a figure, and busy-loop processes that load the machine on purpose.
+// average to print beside a figure, the calling thread's processor time, this process's resident
+// memory, and busy-loop processes that load the machine on purpose.
 #pragma once
 
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -61,6 +63,25 @@ inline std::string loadAverage() {
                 one > processors() ? " (MORE THAN THE PROCESSORS: figures skewed)" : "");
   return text;
 }
+
+// The processor time the calling thread has used, in ms: on a busy machine, the work it did
+// within a stretch of wall time that others' work stretched.
+inline double threadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// VmRSS or VmHWM of this process, in MB.
+inline double statusMB(const char* field) {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(field, 0) == 0) return std::stod(line.substr(std::string(field).size() + 1)) / 1024.0;
+  return -1;
+}
+
+// The peak (VmHWM) starts again from the present size.
+inline void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // Processes that only spin, as other programs loading the machine would; stopped when this object
 // goes, and killed with the bench if it dies first. `Where` says whose they look like: a program

@@ -3,8 +3,10 @@
 // view at a typist's pace (one per 60 ms); prints the time from a keystroke's arrival to its return
 // on the main thread (p50 and max; goal max <= 8 ms at every size) and the longest stall of the
 // main thread between keystrokes (the gap between two ticks of a 2 ms timer, less the 2 ms: the
-// page's saving and painting), beside the load average. Then how long the last keystroke took to
-// reach the disk, and for scale the same keystrokes into a plain text view of the same text.
+// page's saving and painting; goal <= 16 ms at 1 MB), beside the load average. A busy machine
+// stretches a gap by taking the processor away, so beside it stands the most processor time the
+// main thread itself spent within one gap. Then how long the last keystroke took to reach the
+// disk, and for scale the same keystrokes into a plain text view of the same text.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -49,16 +51,27 @@ double percentile(std::vector<double> v, double p) {
   return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
 }
 
-// Runs the event loop for `ms`, returning the longest gap between two ticks less the tick.
-double runLoop(int ms) {
+// The longest gap between two ticks less the tick, and the most processor time spent within one.
+struct Stall {
+  double wall = 0, cpu = 0;
+  void add(const Stall& o) {
+    wall = std::max(wall, o.wall);
+    cpu = std::max(cpu, o.cpu);
+  }
+};
+
+// Runs the event loop for `ms`.
+Stall runLoop(int ms) {
   QElapsedTimer clock;
   clock.start();
-  double last = 0, longest = 0;
+  double last = 0, lastCpu = bench::threadCpuMs();
+  Stall longest;
   QTimer tick;
   QObject::connect(&tick, &QTimer::timeout, [&] {
-    const double now = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-    longest = std::max(longest, now - last - kTickMs);
+    const double now = static_cast<double>(clock.nsecsElapsed()) / 1e6, cpu = bench::threadCpuMs();
+    longest.add({now - last - kTickMs, cpu - lastCpu});
     last = now;
+    lastCpu = cpu;
   });
   tick.start(kTickMs);
   while (clock.elapsed() < ms) QApplication::processEvents(QEventLoop::WaitForMoreEvents, kTickMs);
@@ -81,7 +94,7 @@ int main(int argc, char** argv) {
 
   // Keystrokes into the middle of the view's text, one per kPaceMs; their times to return, and the
   // longest stall of the loop in between.
-  auto type = [](QTextEdit* view, std::vector<double>& keys, double& stall) {
+  auto type = [](QTextEdit* view, std::vector<double>& keys, Stall& stall) {
     view->setFocus();
     QTextCursor c = view->textCursor();
     c.setPosition(view->document()->characterCount() / 2);
@@ -96,7 +109,7 @@ int main(int argc, char** argv) {
       QApplication::sendEvent(view, &press);
       keys.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
       QApplication::sendEvent(view, &release);
-      stall = std::max(stall, runLoop(kPaceMs));
+      stall.add(runLoop(kPaceMs));
     }
   };
 
@@ -108,18 +121,22 @@ int main(int argc, char** argv) {
     if (!hujjatFayliniYoz(*store.matnFayl(doc.id, MatnTuri::chiroyli), text)) return 1;
     page.hujjatniOch(doc);
     std::vector<double> keys;
-    double stall = 0;
+    Stall stall;
     type(view, keys, stall);
-    // The typed text reaches the file without any further event.
+    // The typed text reaches the file without any further event. Taking it from the view is what a
+    // save without the page's own copy of the text would cost the main thread; timed for scale.
+    const double beforeCopy = bench::threadCpuMs();
     const std::string expected = view->toPlainText().toStdString();
+    const double copyMs = bench::threadCpuMs() - beforeCopy;
     const auto file = *store.matnFayl(doc.id, MatnTuri::chiroyli);
     auto written = [&] { return readWholeFile(file).value_or(std::string()) == expected; };
     QElapsedTimer onDisk;
     onDisk.start();
     while (!written() && onDisk.elapsed() < 10000) runLoop(5);
-    std::printf("%5zu KB: keystroke p50 %.2f ms, max %.2f ms (goal <= 8); longest stall between keystrokes %.1f ms; "
-                "last keystroke on disk after %lld ms%s; %s\n",
-                bytes >> 10, percentile(keys, 0.5), percentile(keys, 1.0), stall,
+    std::printf("%5zu KB: keystroke p50 %.2f ms, max %.2f ms (goal <= 8); longest stall between keystrokes %.1f ms "
+                "(goal <= 16 at 1 MB), the main thread's own work in it %.1f ms (the whole text taken from the view: "
+                "%.1f ms); last keystroke on disk after %lld ms%s; %s\n",
+                bytes >> 10, percentile(keys, 0.5), percentile(keys, 1.0), stall.wall, stall.cpu, copyMs,
                 static_cast<long long>(onDisk.elapsed()),
                 written() ? "" : " (NOT WRITTEN)",
                 bench::loadAverage().c_str());
@@ -133,10 +150,10 @@ int main(int argc, char** argv) {
     plain.show();
     plain.setPlainText(QString::fromStdString(text));
     std::vector<double> plainKeys;
-    double plainStall = 0;
+    Stall plainStall;
     type(&plain, plainKeys, plainStall);
-    std::printf("         a plain text view: keystroke p50 %.2f ms, max %.2f ms; longest stall %.1f ms\n",
-                percentile(plainKeys, 0.5), percentile(plainKeys, 1.0), plainStall);
+    std::printf("         a plain text view: keystroke p50 %.2f ms, max %.2f ms; longest stall %.1f ms, its own work %.1f ms\n",
+                percentile(plainKeys, 0.5), percentile(plainKeys, 1.0), plainStall.wall, plainStall.cpu);
     std::fflush(stdout);
   }
   return 0;

@@ -23,6 +23,7 @@
 #include "ui/studiya/studiya_ichki.h"
 #include "ui/studiya/studiya_vc.h"
 #include "ui/studiya/studiya_vidjetlar.h"
+#include "ui/studiya/text_mirror.h"
 #include "ui/vidjetlar/bosiladigan_yozuv.h"
 
 namespace zarvo {
@@ -153,6 +154,7 @@ QWidget* StudiyaVC::buildTextView(QWidget* sahifa) {
     kontekstMenyusi()->popup(matnView_->viewport()->mapToGlobal(nuqta));
   });
   connect(matnView_, &QTextEdit::textChanged, this, [this] { matnOzgardi(); });
+  textMirror_ = new TextMirror(matnView_->document());
   editSaveTimer_ = new QTimer(this);
   editSaveTimer_->setSingleShot(true);
   editSaveTimer_->setInterval(kEditSaveDelayMs);
@@ -343,8 +345,7 @@ void StudiyaVC::flushEdit() {
   if (!unsavedEdit_) return;
   UnsavedEdit edit = std::move(*unsavedEdit_);
   unsavedEdit_.reset();
-  muhit_.ombor->saveTextInBackground(edit.id, edit.tur, matnView_->toPlainText().toStdString(),
-                                     editSaveReporter(edit.id, edit.tur));
+  muhit_.ombor->saveTextInBackground(edit.id, edit.tur, textMirror_->utf8(), editSaveReporter(edit.id, edit.tur));
 }
 
 HujjatOmbori::YozuvQoli StudiyaVC::editSaveReporter(std::string id, MatnTuri tur) {

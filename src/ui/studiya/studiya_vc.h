@@ -66,6 +66,7 @@ namespace zarvo {
 class DropView;
 class HujjatRoyxati;
 class FonliTugma;
+class TextMirror;
 
 // The three callbacks of a file job, called on the main queue; exactly one of tayyor and xato ends it.
 struct IshQollari {
@@ -249,6 +250,8 @@ class StudiyaVC : public StudiyaBolimi {
   // whole text is taken from the view a few times a second at most.
   static constexpr int kEditSaveDelayMs = 300;
   QTimer* editSaveTimer_ = nullptr;
+  // The text view's text, kept edit by edit: a save takes it without walking a document of megabytes.
+  TextMirror* textMirror_ = nullptr;
   // The text the page's edit belongs to, while it has not been handed to the store.
   struct UnsavedEdit {
     std::string id;
