@@ -17,7 +17,6 @@
 
 #include <atomic>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -40,17 +39,6 @@ using namespace zarvo;
 constexpr std::size_t kCap = LLMMijoz::Hajmlar{}.javob;
 constexpr double kMaxSeconds = 180;
 constexpr double kMaxOverRestMB = 2048;
-
-// VmRSS or VmHWM of this process, in MB.
-double statusMB(const char* field) {
-  std::ifstream in("/proc/self/status");
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind(field, 0) == 0) return std::stod(line.substr(std::string(field).size() + 1)) / 1024.0;
-  return -1;
-}
-
-// The peak (VmHWM) starts again from the present size.
-void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // An answer of plain prose in paragraphs, handed over one byte at a time as fast as the runner
 // takes it, up to the cap.
@@ -108,8 +96,8 @@ int main(int argc, char** argv) {
   page.hujjatniOch(doc);
   QApplication::processEvents();
 
-  const double rest = statusMB("VmRSS:");
-  resetPeak();
+  const double rest = bench::statusMB("VmRSS:");
+  bench::resetPeak();
   std::printf("%s; at rest %.0f MB; answer cap %zu MiB in one-byte pieces\n", bench::loadAverage().c_str(), rest,
               kCap >> 20);
   std::fflush(stdout);
@@ -127,7 +115,7 @@ int main(int argc, char** argv) {
       stallAt = now;
     }
     lastTick = now;
-    const double over = statusMB("VmRSS:") - rest;
+    const double over = bench::statusMB("VmRSS:") - rest;
     if (now - lastReport >= 10000) {
       lastReport = now;
       std::printf("  %5.1f s: %6.1f MiB sent, %6.1f MiB on the page, %7.1f MB over rest\n", now / 1000.0,
@@ -146,7 +134,7 @@ int main(int argc, char** argv) {
   tick.start(10);
   QApplication::exec();
   const double seconds = clock.elapsed() / 1000.0;
-  const double peak = statusMB("VmHWM:") - rest;
+  const double peak = bench::statusMB("VmHWM:") - rest;
   const double pageMiB = page.findChild<QTextEdit*>("matnView")->document()->characterCount() / 1048576.0;
   std::printf("%s after %.1f s: %.1f MiB sent, %.1f MiB on the page\n",
               stopped ? "STOPPED (past the time or memory limit)" : "finished", seconds,
@@ -156,7 +144,7 @@ int main(int argc, char** argv) {
   // What the page itself holds: the heap's free memory handed back first, so that only what is in
   // use counts (the text view's own cost of this text, the floor under the peak).
   malloc_trim(0);
-  std::printf("held at the end, free heap handed back: %.0f MB over rest\n", statusMB("VmRSS:") - rest);
+  std::printf("held at the end, free heap handed back: %.0f MB over rest\n", bench::statusMB("VmRSS:") - rest);
   std::fflush(stdout);
   if (stopped) {
     // The queue may hold millions of pieces: leave without draining it.
@@ -167,13 +155,13 @@ int main(int argc, char** argv) {
   QTextEdit reference;
   reference.resize(760, 620);
   reference.show();
-  const double before = statusMB("VmRSS:");
-  resetPeak();
+  const double before = bench::statusMB("VmRSS:");
+  bench::resetPeak();
   reference.setPlainText(text);
   reference.verticalScrollBar()->setValue(reference.verticalScrollBar()->maximum());
   QApplication::processEvents();
   std::printf("the same %.1f MiB set at once into a plain text view: peak %.0f MB over what was held before\n",
-              text.size() / 1048576.0, statusMB("VmHWM:") - before);
+              text.size() / 1048576.0, bench::statusMB("VmHWM:") - before);
   workers.stop();
   workers.join();
   return 0;

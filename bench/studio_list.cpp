@@ -1,10 +1,13 @@
 // The studio's document list over large libraries: the real section (StudiyaVC) and store on the
-// offscreen platform, libraries of 1,000 and 10,000 documents made on disk first. Per size it prints
-// the first show (from show() until the list holds every document and has painted), the later shows
-// (from show() until the first paint, the fresh listing still being read behind it), the longest
-// stall of the main thread over all of that (the gap between two ticks of a 5 ms timer, less the
-// 5 ms), and, for scale, one listing read by the store alone. Goals at 10,000 documents: first show
-// <= 1 s, later shows <= 100 ms, stall <= 100 ms. The load average is printed beside each line.
+// offscreen platform, libraries of 1,000, 10,000 and 100,000 documents made on disk first. Per size
+// it prints the first show (from show() until the list holds every document and has painted), the
+// later shows (from show() until the first paint, the fresh listing still being read behind it),
+// the longest stall of the main thread over all of that (the gap between two ticks of a 5 ms timer,
+// less the 5 ms) and the most processor time the main thread itself spent within one such gap (a
+// busy machine stretches the gaps), the peak resident memory over the size's rest before it and
+// what stays after, and, for scale, one listing read by the store alone. Goals at 10,000 documents:
+// first show <= 1 s, later shows <= 100 ms; at every size: stall <= 100 ms. The load average is
+// printed beside each line. The allocator's policy is the application's.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "core/main_queue.h"
+#include "main/allocator_policy.h"
 #include "olchov.h"
 #include "studio_seams.h"
 #include "platform/qt/qt_main_queue.h"
@@ -53,15 +57,23 @@ void measure(int documents) {
   test::kutubxonaYasa(root, documents);
   HujjatOmbori store(root, hujjatFayliniYoz, Clock::system());
   const double listing = bench::seconds([&] { store.royxat(); });
+  const double rest = bench::statusMB("VmRSS:");
+  bench::resetPeak();
 
   QElapsedTimer clock;
   clock.start();
   qint64 lastTick = -1, longestStall = 0;
+  double lastCpu = 0, longestWork = 0;
   QTimer tick;
   QObject::connect(&tick, &QTimer::timeout, [&] {
     const qint64 now = clock.elapsed();
-    if (lastTick >= 0) longestStall = std::max(longestStall, now - lastTick - 5);
+    const double cpu = bench::threadCpuMs();
+    if (lastTick >= 0) {
+      longestStall = std::max(longestStall, now - lastTick - 5);
+      longestWork = std::max(longestWork, cpu - lastCpu);
+    }
     lastTick = now;
+    lastCpu = cpu;
   });
   tick.start(5);
   runUntil([&] { return lastTick >= 0; });
@@ -95,20 +107,23 @@ void measure(int documents) {
   tick.stop();
   const bench::Figure f = bench::figure(later);
   std::printf("%6d documents: first show %.3f s (goal <= 1), later shows min %.1f / median %.1f / max %.1f ms "
-              "(goal <= 100), longest main-thread stall %lld ms (goal <= 100); one listing on the store's "
-              "thread %.3f s; %s\n",
+              "(goal <= 100), longest main-thread stall %lld ms (goal <= 100), the main thread's own work in it "
+              "%.0f ms; peak %.0f MB over rest, %.0f MB held after; one listing on the store's thread %.3f s; %s\n",
               documents, first, f.min * 1000, f.median * 1000, *std::max_element(later.begin(), later.end()) * 1000,
-              static_cast<long long>(longestStall), listing, bench::loadAverage().c_str());
+              static_cast<long long>(longestStall), longestWork, bench::statusMB("VmHWM:") - rest,
+              bench::statusMB("VmRSS:") - rest,
+              listing, bench::loadAverage().c_str());
   std::fflush(stdout);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  setAllocatorPolicy();  // as the application's entry does
   qputenv("QT_QPA_PLATFORM", "offscreen");
   test::TempHome home;
   QApplication app(argc, argv);
   installQtMainQueue();
-  for (int documents : {1000, 10000}) measure(documents);
+  for (int documents : {1000, 10000, 100000}) measure(documents);
   return 0;
 }
