@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QComboBox>
+#include <QMap>
 #include <QScrollBar>
 
 namespace zarvo::test {
@@ -51,6 +52,7 @@ std::string line(const QWidget* w, const QString& name) {
 
 std::string unnamedControls(const QWidget* root) {
   std::string r;
+  QMap<QString, const QWidget*> shown;
   for (QWidget* w : root->findChildren<QWidget*>()) {
     const QString name = spokenName(w);
     if (!interactive(w)) {
@@ -59,6 +61,11 @@ std::string unnamedControls(const QWidget* root) {
     }
     if (name.isEmpty() || name == w->objectName()) r += line(w, w->objectName()) + "\n";
     else if (hasSign(name)) r += line(w, name) + ": a sign in the name\n";
+    else if (w->isVisibleTo(root->window())) {
+      if (const QWidget* other = shown.value(name))
+        r += line(w, name) + ": also the name of " + line(other, name) + "\n";
+      shown.insert(name, w);
+    }
   }
   if (const QWidget* f = root->window()->focusWidget(); f && (f == root || root->isAncestorOf(f)) && !interactive(f) &&
                                                          spokenName(f).isEmpty())

@@ -1,5 +1,5 @@
 // What a screen reader meets in a window's controls, offscreen: controls with no name of their own in
-// words, names made of signs, and the keyboard left on a container.
+// words, names made of signs, two controls with one name, and the keyboard left on a container.
 #pragma once
 
 #include <QWidget>
@@ -11,6 +11,8 @@ namespace zarvo::test {
 // - a control (shown or hidden) that Tab can reach or a click presses whose spoken name is empty or
 //   its object name, as "<class> «<object name>»", or holds a sign (✕, ⌄, ○, ✓; a symbol character),
 //   as "<class> «<name>»: a sign in the name";
+// - two shown controls with one spoken name, which a screen reader cannot tell apart, as
+//   "<class> «<name>»: also the name of <class> «<name>»";
 // - any other widget whose name is signs alone (a state mark), as "<class> «<name>»: signs only";
 // - the widget that has the keyboard in root's window, when it is inside root, is no control and
 //   has no name, as "<class> «<object name>»: has the keyboard and no name".
