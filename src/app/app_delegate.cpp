@@ -26,7 +26,7 @@ std::vector<std::string> AppDelegate::Qismlar::bosJoylar() const {
   return emptySeams(*this, seam("tray", tray), seam("hotkey", hotkey), optionalMember(login),
                     seam("sozlamalar", sozlamalar), seam("overlay", overlay), seam("korsatYozish", korsatYozish),
                     seam("oldingaChiqar", oldingaChiqar), seam("studiyagaFayl", studiyagaFayl),
-                    seam("hotkeyniOrnat", hotkeyniOrnat), seam("modelTayyormi", modelTayyormi),
+                    seam("hotkeyniOrnat", hotkeyniOrnat), seam("modelTayyormi", modelTayyormi), seam("modelYoli", modelYoli),
                     seam("modelYuklashKorsat", modelYuklashKorsat), seam("arxitektura", arxitektura));
 }
 
@@ -48,7 +48,7 @@ std::string AppDelegate::ishgaTushishQatori() const {
   const std::string v = *build::kVersion ? build::kVersion : "?";
   const std::string b = *build::kBuildNumber ? build::kBuildNumber : "?";
   std::string model = "yoʻq";
-  if (auto yol = ModelStore::existingPath())
+  if (auto yol = q_.modelYoli())
     model = *yol + " (" + std::to_string(ModelTanlov::faylHajmi(*yol).value_or(0)) + " bayt)";
   std::string s = "ishga tushdi: Zarvo " + v + " (" + b + ") " + q_.arxitektura + ", " + Tizim::osMatni() +
                   ", model: " + model + ", GPU: " + Statistika::sttBackend + ", " +

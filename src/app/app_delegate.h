@@ -43,6 +43,7 @@ class AppDelegate {
     std::function<void(const std::filesystem::path&)> studiyagaFayl;
     std::function<void(const HotKeyConfig&)> hotkeyniOrnat;
     std::function<bool()> modelTayyormi;       // ModelStore::isReady
+    std::function<std::optional<std::string>()> modelYoli;  // ModelStore::existingPath, for the start line
     std::function<void()> modelYuklashKorsat;  // the speech-model download window
     std::string arxitektura;                   // the machine's, for the start line
 

@@ -1,7 +1,6 @@
 #include "core/yollar.h"
 
 #include <cstdlib>
-#include <mutex>
 #include <pwd.h>
 #include <unistd.h>
 #include <vector>
@@ -20,21 +19,7 @@ Path xdg(const char* variable, const char* fallback) {
 
 Path dataHome() { return xdg("XDG_DATA_HOME", ".local/share"); }
 
-// Runs the one-time move of the former support folder before any support location is used.
-const Path& kochirilganBaza() {
-  static std::once_flag once;
-  static Path baza;
-  std::call_once(once, [] {
-    baza = dataHome();
-    kochir(baza);
-  });
-  return baza;
-}
-
-Path support() {
-  kochirilganBaza();
-  return dataHome() / papkaNomi;
-}
+Path support() { return dataHome() / papkaNomi; }
 
 }  // namespace
 
@@ -98,5 +83,7 @@ bool kochir(const Path& baza) {
   std::filesystem::rename(eski, yangi, ec);
   return !ec;
 }
+
+bool eskiQollabniKochir() { return kochir(dataHome()); }
 
 }  // namespace zarvo::Yollar

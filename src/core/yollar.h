@@ -2,11 +2,12 @@
 //
 // Per-user data lives in the support folder $XDG_DATA_HOME/Zarvo (default ~/.local/share/Zarvo),
 // settings in $XDG_CONFIG_HOME/Zarvo, the log in $XDG_STATE_HOME/Zarvo. A relative XDG variable is
-// ignored, as the XDG rules say. The environment is read at every call.
+// ignored, as the XDG rules say. The environment is read at every call; any thread.
 //
-// The first call in a process of any getter of the support folder or a path inside it moves a
-// support folder left under the former name "Qelvaro" to "Zarvo" (once, thread-safe; concurrent
-// callers wait for it). Getters create no folder, except log(), which creates its own.
+// Getters only name places: they create no folder, except log(), which creates its own, and move
+// nothing. A support folder left under the former name "Qelvaro" is moved by eskiQollabniKochir(),
+// which the start-up calls once before anything reads the support folder; parts below src/main/
+// are handed the paths they use.
 #pragma once
 
 #include <filesystem>
@@ -49,5 +50,7 @@ Path home();
 // Moves baza/Qelvaro to baza/Zarvo when the first exists and the second does not.
 // True when it moved the folder; failures give false and are not reported.
 bool kochir(const Path& baza);
+// kochir() on the folder holding the support folder.
+bool eskiQollabniKochir();
 
 }  // namespace zarvo::Yollar

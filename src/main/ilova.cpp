@@ -152,7 +152,8 @@ AsosiyOynaQismlari Ilova::oynaQismlari() {
     return vc;
   };
   b.tarjima = [this](QWidget* ota) -> TarjimaBolimi* {
-    return new TarjimaVC({std::make_shared<TarjimonIjrochi>(tarjimon_), TarjimaModel::tayyor, &sozlamalar_},
+    return new TarjimaVC({std::make_shared<TarjimonIjrochi>(tarjimon_),
+                          [papka = tarjimaModeli_.papka] { return TarjimaModel::tayyormi(papka); }, &sozlamalar_},
                          ota);
   };
   q.tarjimaModeliYuklash = [this] { return std::make_unique<TarjimaModelYuklash>(tarjimaModeli_); };
@@ -227,7 +228,8 @@ void Ilova::bosJoylarniYoz(const char* qism, const std::vector<std::string>& bos
 }
 
 Tarjimon::Qismlar Ilova::tarjimonQismlari() {
-  Tarjimon::Qismlar q{std::make_shared<TarjimaBridgeKoprigi>(), &bandlik_.tarjima, TarjimaModel::papka, taymer_, &Clock::system()};
+  Tarjimon::Qismlar q{std::make_shared<TarjimaBridgeKoprigi>(), &bandlik_.tarjima,
+                      [papka = tarjimaModeli_.papka] { return papka; }, taymer_, &Clock::system()};
   bosJoylarniYoz("Tarjimon::Qismlar", q.bosJoylar());
   return q;
 }
@@ -292,6 +294,7 @@ AppDelegate::Qismlar Ilova::delegateQismlari() {
   q.studiyagaFayl = [this](const std::filesystem::path& f) { oyna_.studiyagaFayl(f); };
   q.hotkeyniOrnat = [this](const HotKeyConfig& c) { oyna_.hotkeyniOrnat(c); };
   q.modelTayyormi = k_.modelTayyormi;
+  q.modelYoli = [store = ilovaModelStore()] { return store.existingPath(); };
   q.modelYuklashKorsat = [this] { modelOynasiniKorsat(); };
   q.arxitektura = std::string(Tizim::arxitektura());
   return q;

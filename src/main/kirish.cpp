@@ -42,6 +42,8 @@ int kirish(int argc, char** argv, KirishQismlari k) {
   const BuyruqQatori qator = BuyruqQatori::tahlil(argc, argv);
   YagonaNusxa nusxa(Yollar::ishVaqti(), Yollar::ishVaqtiZaxira());
   if (nusxa.ortiqchaNusxaChiqsin(qator)) return 0;
+  // Only the copy that runs may move the folder, and only before any part reads it.
+  Yollar::eskiQollabniKochir();
   // Writes killed midway left their temporary copies; no other copy of ours writes now.
   for (const auto& fayl : {Yollar::diktovkaTarixi(), Yollar::sozlamalar(), Yollar::autostart()}) {
     removeStaleTemporaries(fayl);

@@ -2,13 +2,15 @@
 // candidate files, updating itself from the build's feed and servers.
 #include "core/vumra_log.h"
 #include "main/kirish.h"
+#include "main/model_manbalari.h"
 #include "main/openmp_spin.h"
-#include "model/model_store.h"
 #include "platform/network_presence.h"
 
 int main(int argc, char** argv) {
   if (auto note = zarvo::boundOpenMpSpinning(argv)) zarvo::VumraLog::write(*note);
+  const zarvo::ModelStore store = zarvo::ilovaModelStore();
   return zarvo::kirish(argc, argv,
-                       {std::make_shared<zarvo::VumraKoprigi>(), zarvo::ModelStore::nomzodlar, zarvo::ModelStore::isReady,
-                        zarvo::YangilanishManbai::qurilishdan(), [] { return zarvo::hasNetwork(); }});
+                       {std::make_shared<zarvo::VumraKoprigi>(), [store] { return store.nomzodlar(); },
+                        [store] { return store.isReady(); }, zarvo::YangilanishManbai::qurilishdan(),
+                        [] { return zarvo::hasNetwork(); }});
 }

@@ -6,12 +6,20 @@
 
 namespace zarvo {
 
+ModelStore ilovaModelStore() {
+  std::vector<ModelStore::Path> papkalar{Yollar::foydalanuvchiModellari(), Yollar::tizimModellari()};
+  if (ModelStore::Path res = Yollar::resurslar(); !res.empty()) papkalar.push_back(std::move(res));
+  papkalar.push_back(Yollar::eskiModellar());
+  return ModelStore(std::move(papkalar));
+}
+
 ModelDownloader::Manba nutqModeliManbasi(FonIsh fon, std::function<bool()> online) {
+  const ModelStore store = ilovaModelStore();
   ModelDownloader::Manba m;
   m.model = ModelTanlov::joriy();
   m.url = std::string(build::kDownloadHost) + ModelStore::yol;
-  m.modelFayl = ModelStore::downloadedURL();
-  m.partFayl = ModelStore::partURL();
+  m.modelFayl = store.downloadedURL();
+  m.partFayl = store.partURL();
   m.fon = std::move(fon);
   m.online = std::move(online);
   m.soat = &Clock::system();

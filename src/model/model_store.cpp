@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <memory>
 
-#include "core/yollar.h"
 
 namespace zarvo {
 
@@ -65,39 +64,31 @@ std::optional<std::int64_t> faylHajmi(const Path& url) {
 
 }  // namespace ModelTanlov
 
-namespace ModelStore {
+std::int64_t ModelStore::expectedBytes() { return ModelTanlov::joriy().hajm; }
 
-Path downloadedURL() { return Yollar::model(); }
+ModelStore::Path ModelStore::downloadedURL() const {
+  return papkalar_.empty() ? Path() : papkalar_.front() / ModelTanlov::joriy().fayl;
+}
 
-Path partURL() {
-  Path p = Yollar::model();
+ModelStore::Path ModelStore::partURL() const {
+  Path p = downloadedURL();
   p += ".part";
   return p;
 }
 
-std::int64_t expectedBytes() { return ModelTanlov::joriy().hajm; }
-
-std::vector<Path> papkalar() {
-  std::vector<Path> folders{Yollar::foydalanuvchiModellari(), Yollar::tizimModellari()};
-  if (Path res = Yollar::resurslar(); !res.empty()) folders.push_back(std::move(res));
-  folders.push_back(Yollar::eskiModellar());
-  return folders;
-}
-
-std::vector<std::string> nomzodlar() {
+std::vector<std::string> ModelStore::nomzodlar() const {
   std::vector<std::string> out;
-  for (const auto& p : ModelTanlov::nomzodlar(papkalar(), ModelTanlov::faylHajmi)) out.push_back(p.string());
+  for (const auto& p : ModelTanlov::nomzodlar(papkalar_, ModelTanlov::faylHajmi)) out.push_back(p.string());
   return out;
 }
 
-std::optional<std::string> existingPath() {
+std::optional<std::string> ModelStore::existingPath() const {
   auto all = nomzodlar();
   if (all.empty()) return std::nullopt;
   return all.front();
 }
 
-bool isReady() { return !nomzodlar().empty(); }
+bool ModelStore::isReady() const { return !nomzodlar().empty(); }
 
-}  // namespace ModelStore
 
 }  // namespace zarvo

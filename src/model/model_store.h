@@ -1,7 +1,8 @@
-// The speech-model store: which model file the system expects, where usable copies lie, and the
-// two file functions the download needs. It keeps no state: every question reads the file system
-// again. All functions are safe on any thread; faylSha256 reads the whole file and must not run on
-// the main thread. Nothing here reports an error: an unreadable file is simply absent.
+// The speech-model store: which model file the system expects, where usable copies lie among the
+// folders it is given, and the two file functions the download needs. It keeps no state beyond
+// those folders: every question reads the file system again. All functions are safe on any thread;
+// faylSha256 reads the whole file and must not run on the main thread. Nothing here reports an
+// error: an unreadable file is simply absent.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zarvo {
@@ -42,25 +44,30 @@ std::optional<std::int64_t> faylHajmi(const Path& url);
 
 }  // namespace ModelTanlov
 
-namespace ModelStore {
+class ModelStore {
+ public:
+  using Path = std::filesystem::path;
 
-using Path = std::filesystem::path;
+  // The model's path on the download host; main joins it to the host the build names.
+  static constexpr const char* yol = "/v1.0/ggml-rurizide.bin";
+  static std::int64_t expectedBytes();
 
-// The model's path on the download host; main joins it to the host the build names.
-inline constexpr const char* yol = "/v1.0/ggml-rurizide.bin";
-// Where a finished download is placed (Yollar::model()) and its partial file beside it (".part").
-Path downloadedURL();
-Path partURL();
-std::int64_t expectedBytes();
+  // papkalar: the folders searched, in order (the application's: per-user models, system models,
+  // the resources folder, the legacy ~/vumra-stt/models); a finished download lands in the first.
+  explicit ModelStore(std::vector<Path> papkalar) : papkalar_(std::move(papkalar)) {}
 
-// The folders searched, in order: per-user models, system models, the resources folder, the legacy
-// ~/vumra-stt/models.
-std::vector<Path> papkalar();
-// Paths of the usable model files, in search order.
-std::vector<std::string> nomzodlar();
-std::optional<std::string> existingPath();
-bool isReady();
+  // Where a finished download is placed (the model file in the first folder) and its partial file
+  // beside it (".part").
+  Path downloadedURL() const;
+  Path partURL() const;
+  const std::vector<Path>& papkalar() const { return papkalar_; }
+  // Paths of the usable model files, in search order.
+  std::vector<std::string> nomzodlar() const;
+  std::optional<std::string> existingPath() const;
+  bool isReady() const;
 
-}  // namespace ModelStore
+ private:
+  std::vector<Path> papkalar_;
+};
 
 }  // namespace zarvo

@@ -2,13 +2,7 @@
 
 #include <sys/statvfs.h>
 
-#include "core/yollar.h"
-
 namespace zarvo::TarjimaModel {
-
-std::filesystem::path papka() { return Yollar::tarjimaModeli(); }
-
-bool tayyor() { return tayyormi(papka()); }
 
 bool tayyormi(const std::filesystem::path& papka) {
   for (const char* nom : kerakliFayllar) {

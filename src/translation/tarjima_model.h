@@ -17,10 +17,6 @@ inline constexpr std::int64_t taxminiyBayt = 3'114'748'195;  // the archive, unt
 inline constexpr std::int64_t ochilganBayt = 3'366'822'263;  // the unpacked model
 inline constexpr std::int64_t kerakliJoy = taxminiyBayt + ochilganBayt;  // both at once
 
-// The installed model's folder (Yollar::tarjimaModeli); not created.
-std::filesystem::path papka();
-// tayyormi(papka()).
-bool tayyor();
 // Whether the folder holds every required file; false for a folder that does not exist.
 bool tayyormi(const std::filesystem::path& papka);
 // Whether the volume holding joy has at least kerak bytes available to this user (equal counts as

@@ -37,6 +37,7 @@ class AppDelegateTest : public test::DiktovkaSinovi {
     k.studiyagaFayl = [this](const std::filesystem::path& f) { studiyaga.push_back(f); };
     k.hotkeyniOrnat = [](const HotKeyConfig&) {};
     k.modelTayyormi = [this] { return modelBor; };
+    k.modelYoli = [] { return std::nullopt; };
     k.modelYuklashKorsat = [this] { ++modelOynasi; };
     k.arxitektura = "riscv64";
     return k;

@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <string>
 
 #include "core/yollar.h"
-#include "support/qobiq.h"
 #include "support/temp_home.h"
 
 namespace zarvo {
@@ -59,29 +57,18 @@ TEST(Yollar, KochirMovesTheFormerFolderOnlyWhenTheNewOneIsAbsent) {
   EXPECT_FALSE(fs::exists(empty.path() / "Zarvo"));
 }
 
-// The move runs once per process, and this program may have made it in an earlier test: each
-// case runs in a fresh process of its own, in this test's home.
-std::string firstUse(const std::string& args) {
-  const auto [out, status] = test::qobiq(std::string(YOLLAR_FIRST_USE) + " " + args);
-  EXPECT_EQ(status, 0) << out;
-  return out;
-}
-
-TEST(Yollar, FirstSupportLocationMovesTheFormerFolderOnce) {
+TEST(Yollar, OnlyTheStartUpStepMovesTheFormerSupportFolder) {
   test::TempHome home;
   touch(home.data() / "Qelvaro" / "saqlanmagan" / "a.wav");
-  // Locations outside the support folder leave the former folder alone.
-  EXPECT_EQ(firstUse("outside " + home.data().string()),
-            "former folder before: 1\n"
-            "saqlanmagan: " + (home.data() / "Zarvo" / "saqlanmagan").string() + "\n"
-            "a.wav there: 1\n"
-            "former folder after: 0\n");
-}
+  EXPECT_EQ(Yollar::saqlanmagan(), home.data() / "Zarvo" / "saqlanmagan");
+  Yollar::hujjatlar();
+  Yollar::log();
+  EXPECT_TRUE(fs::exists(home.data() / "Qelvaro"));
+  EXPECT_FALSE(fs::exists(home.data() / "Zarvo"));
 
-TEST(Yollar, ConcurrentFirstUseWaitsForTheMove) {
-  test::TempHome home;
-  for (int i = 0; i < 200; ++i) touch(home.data() / "Qelvaro" / "hujjatlar" / (std::to_string(i) + ".json"));
-  EXPECT_EQ(firstUse("threads"), "199.json seen by 8 of 8\n");
+  EXPECT_TRUE(Yollar::eskiQollabniKochir());
+  EXPECT_TRUE(fs::exists(Yollar::saqlanmagan() / "a.wav"));
+  EXPECT_FALSE(fs::exists(home.data() / "Qelvaro"));
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/yollar.h"
 #include "support/temp_home.h"
 
 namespace zarvo {
@@ -49,35 +48,26 @@ TEST(ModelTanlov, OnlyRegularFilesOfTheExactSizeAreCandidates) {
   EXPECT_FALSE(ModelTanlov::faylHajmi(none / "m.bin"));
 }
 
-TEST(ModelStore, SearchesTheFoldersInOrder) {
-  test::TempHome home;
-  EXPECT_FALSE(ModelStore::isReady());
-  EXPECT_FALSE(ModelStore::existingPath());
+TEST(ModelStore, SearchesItsFoldersInOrderAndDownloadsIntoTheFirst) {
+  test::TempDir dir;
+  const fs::path mine = dir.path() / "mine", system = dir.path() / "system", legacy = dir.path() / "legacy";
+  const ModelStore store({mine, system, legacy});
+  EXPECT_FALSE(store.isReady());
+  EXPECT_FALSE(store.existingPath());
 
   const auto size = static_cast<std::uintmax_t>(ModelTanlov::joriy().hajm);
-  sparse(Yollar::eskiModellar() / "ggml-rurizide.bin", size);
-  sparse(Yollar::foydalanuvchiModellari() / "ggml-rurizide.bin", size - 1);
-  EXPECT_EQ(ModelStore::nomzodlar(), std::vector<std::string>{(Yollar::eskiModellar() / "ggml-rurizide.bin").string()});
+  sparse(legacy / "ggml-rurizide.bin", size);
+  sparse(mine / "ggml-rurizide.bin", size - 1);
+  EXPECT_EQ(store.nomzodlar(), std::vector<std::string>{(legacy / "ggml-rurizide.bin").string()});
 
-  sparse(Yollar::foydalanuvchiModellari() / "ggml-rurizide.bin", size);
-  const std::vector<std::string> both{(Yollar::foydalanuvchiModellari() / "ggml-rurizide.bin").string(),
-                                      (Yollar::eskiModellar() / "ggml-rurizide.bin").string()};
-  EXPECT_EQ(ModelStore::nomzodlar(), both);
-  EXPECT_EQ(ModelStore::existingPath(), both[0]);
-  EXPECT_TRUE(ModelStore::isReady());
+  sparse(mine / "ggml-rurizide.bin", size);
+  const std::vector<std::string> both{(mine / "ggml-rurizide.bin").string(), (legacy / "ggml-rurizide.bin").string()};
+  EXPECT_EQ(store.nomzodlar(), both);
+  EXPECT_EQ(store.existingPath(), both[0]);
+  EXPECT_TRUE(store.isReady());
 
-  const auto folders = ModelStore::papkalar();
-  ASSERT_EQ(folders.size(), 4u);
-  EXPECT_EQ(folders[0], Yollar::foydalanuvchiModellari());
-  EXPECT_EQ(folders[1], Yollar::tizimModellari());
-  EXPECT_EQ(folders[2], Yollar::resurslar());
-  EXPECT_EQ(folders[3], Yollar::eskiModellar());
-}
-
-TEST(ModelStore, Addresses) {
-  test::TempHome home;
-  EXPECT_EQ(ModelStore::downloadedURL(), Yollar::model());
-  EXPECT_EQ(ModelStore::partURL(), Yollar::foydalanuvchiModellari() / "ggml-rurizide.bin.part");
+  EXPECT_EQ(store.downloadedURL(), mine / "ggml-rurizide.bin");
+  EXPECT_EQ(store.partURL(), mine / "ggml-rurizide.bin.part");
 }
 
 TEST(ModelTanlov, Digest) {

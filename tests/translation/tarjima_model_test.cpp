@@ -41,7 +41,6 @@ TEST(TarjimaModel, ReadyOnlyWithEveryFileRegularAndNonEmpty) {
   EXPECT_FALSE(TarjimaModel::tayyormi(d.path())) << "model.bin as a folder";
 
   EXPECT_FALSE(TarjimaModel::tayyormi(d.path() / "yoq"));
-  EXPECT_EQ(TarjimaModel::papka().filename(), "tarjima-model-33b");
   EXPECT_EQ(TarjimaModel::kerakliJoy, 6'481'570'458);
 }
 

@@ -49,7 +49,7 @@ class TarjimaVC final : public TarjimaBolimi {
 
   struct Qismlar {
     std::shared_ptr<TarjimaIjrochi> tarjimon;
-    std::function<bool()> modelTayyor;  // TarjimaModel::tayyor
+    std::function<bool()> modelTayyor;  // TarjimaModel::tayyormi of the installed model's folder
     Defaults* sozlama = nullptr;        // where the chosen languages are kept
 
     // The names of the seams left empty; none in a usable set.
