@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "app/ilova_jarayoni.h"
+#include "core/vumra_log.h"
+#include "core/yollar.h"
 #include "platform/x11/x11_test_clients.h"
 
 namespace {
@@ -35,6 +37,8 @@ std::size_t sanoq(const std::string& matn, const std::string& nima) {
 
 int main() {
   using namespace zarvo::test;
+  // The application's log, in the home bench/services.sh made, is where the bench reads its steps.
+  zarvo::VumraLog::faylniBer(zarvo::Yollar::log());
   if (!std::getenv("DISPLAY") || !std::getenv("PULSE_SERVER")) {
     std::fprintf(stderr, "DISPLAY and PULSE_SERVER must be set: run bench/dictation.sh\n");
     return 1;

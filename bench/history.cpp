@@ -27,6 +27,7 @@
 #include "app/diktovka_tarixi.h"
 #include "app/ilova_jarayoni.h"
 #include "core/atomic_file.h"
+#include "core/vumra_log.h"
 #include "core/yollar.h"
 #include "olchov.h"
 #include "support/temp_home.h"
@@ -194,6 +195,8 @@ void applicationFigures(const std::vector<Fayl>& fayllar) {
 }  // namespace
 
 int main() {
+  // The application's log, in the home bench/services.sh made, is where the bench reads its steps.
+  zarvo::VumraLog::faylniBer(zarvo::Yollar::log());
   zarvo::test::TempDir papka;
   const fs::path katta = papka.path() / "million.json", yigirmaMing = papka.path() / "20000.json";
   tarixYoz(katta, 1000000);

@@ -14,7 +14,6 @@
 #include <unicode/utf8.h>
 
 #include "core/text_units.h"
-#include "core/yollar.h"
 
 namespace zarvo {
 namespace {
@@ -80,6 +79,12 @@ std::mutex& fileLock() {
   return mu;
 }
 
+// Guarded by fileLock().
+std::filesystem::path& logFile() {
+  static std::filesystem::path file;
+  return file;
+}
+
 }  // namespace
 
 std::string VumraLog::isoVaqt(double seconds) {
@@ -95,6 +100,16 @@ std::string VumraLog::isoVaqt(double seconds) {
   return buf;
 }
 
+void VumraLog::faylniBer(std::filesystem::path fayl) {
+  std::lock_guard lock(fileLock());
+  logFile() = std::move(fayl);
+}
+
+std::filesystem::path VumraLog::fayl() {
+  std::lock_guard lock(fileLock());
+  return logFile();
+}
+
 void VumraLog::write(std::string_view raw) {
   const std::string msg = oneLine(raw);
   std::string line = "[vumra] ";
@@ -103,13 +118,14 @@ void VumraLog::write(std::string_view raw) {
   writeAll(STDERR_FILENO, line);
 
   std::lock_guard lock(fileLock());
+  const std::filesystem::path& file = logFile();
+  if (file.empty()) return;
   auto now = std::chrono::system_clock::now();
   std::string entry = isoVaqt(std::chrono::duration<double>(now.time_since_epoch()).count());
   entry.push_back(' ');
   entry.append(msg);
   entry.push_back('\n');
 
-  const auto file = Yollar::log();
   // Other processes (a second copy starting, a helper) append to the same log. Each entry holds an
   // flock on the file it appends to, and only the holder of the lock on the file at the log's name
   // rotates it, so two writers never rotate one generation twice. A file renamed away while we

@@ -1,7 +1,8 @@
 // VumraLog: the one program log. LogSiyosati: its size limit, rotation plan and privacy rule.
 //
-// write() sends "[vumra] " + msg to standard error and appends "<UTC time with ms> msg\n" to
-// Yollar::log() (created with mode 0600). Before an entry, a file larger than chegaraBayt is rotated
+// write() sends "[vumra] " + msg to standard error and appends "<UTC time with ms> msg\n" to the
+// log's file (created with mode 0600), which the start-up gives once through faylniBer(); until
+// then entries go to standard error only. Before an entry, a file larger than chegaraBayt is rotated
 // into Zarvo.1.log and Zarvo.2.log. Callable from any thread; the file part of each entry runs under
 // one process-wide lock and an flock on the log file shared with other processes, so entries never
 // interleave and a generation is rotated once. It never fails towards the caller. The message is
@@ -23,6 +24,10 @@ namespace zarvo {
 
 namespace VumraLog {
 void write(std::string_view msg);
+// The file later entries are appended to; called once at start-up, before other threads write.
+void faylniBer(std::filesystem::path fayl);
+// The file given, or empty.
+std::filesystem::path fayl();
 // The entry's time stamp, e.g. "2026-03-01T08:15:30.250Z", for wall-clock seconds since 1970.
 std::string isoVaqt(double seconds);
 }  // namespace VumraLog

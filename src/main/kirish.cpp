@@ -60,4 +60,6 @@ int kirish(int argc, char** argv, KirishQismlari k) {
   return rc;
 }
 
+void logFayliniBer() { VumraLog::faylniBer(Yollar::log()); }
+
 }  // namespace zarvo

@@ -7,6 +7,7 @@
 #include "platform/network_presence.h"
 
 int main(int argc, char** argv) {
+  zarvo::logFayliniBer();
   if (auto note = zarvo::boundOpenMpSpinning(argv)) zarvo::VumraLog::write(*note);
   const zarvo::ModelStore store = zarvo::ilovaModelStore();
   return zarvo::kirish(argc, argv,

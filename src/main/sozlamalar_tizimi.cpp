@@ -9,6 +9,7 @@
 #include "app/login_item.h"
 #include "audio/audio_devices.h"
 #include "core/bos_joylar.h"
+#include "core/vumra_log.h"
 #include "core/yollar.h"
 #include "platform/qt/qt_taymer.h"
 #include "ui/sozlamalar/sozlamalar_sheet.h"
@@ -47,6 +48,7 @@ SozlamalarTizimi sozlamalarTizimi(FonIsh fon, WorkerGroup& ishchilar, Ruxsatlar&
     return !dastur.isEmpty() && QProcess::startDetached(dastur, {});
   };
   q.resurslar = Yollar::resurslar();
+  q.logFayli = VumraLog::fayl();
   q.soat = &Clock::system();
   q.sozlamalar = &sozlamalar;
 

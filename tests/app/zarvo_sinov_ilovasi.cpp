@@ -42,6 +42,7 @@ zarvo::YangilanishManbai yangilanishManbai() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  zarvo::logFayliniBer();
   const char* model = std::getenv("ZARVO_SINOV_MODEL");
   zarvo::KirishQismlari k;
   if (model) {

@@ -69,6 +69,19 @@ TEST(VumraLog, WritesLiteralEntriesWithUtcTimeToAPrivateFile) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+// The file is given once: a later change of the environment does not move the log.
+TEST(VumraLog, KeepsTheFileItWasGiven) {
+  test::TempHome home;
+  const fs::path file = VumraLog::fayl();
+  test::TempDir other;
+  test::ScopedEnv state("XDG_STATE_HOME", other.path().string());
+  StderrCapture quiet;
+  VumraLog::write("berilgan faylga");
+  quiet.finish();
+  EXPECT_EQ(lines(file).size(), 1u);
+  EXPECT_TRUE(fs::is_empty(other.path()));
+}
+
 // Messages carry outside text (a file name, a provider's words): an entry stays one readable
 // line, whatever that text holds, and plain text is written as it is.
 TEST(VumraLog, EscapesWhatWouldBreakOrReorderTheLine) {

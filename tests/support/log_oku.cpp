@@ -1,13 +1,13 @@
 #include "support/log_oku.h"
 
 #include "core/atomic_file.h"
-#include "core/yollar.h"
+#include "core/vumra_log.h"
 
 namespace zarvo::test {
 
-std::string logMatni() { return readWholeFile(Yollar::log()).value_or(""); }
+std::string logMatni() { return readWholeFile(VumraLog::fayl()).value_or(""); }
 
-LogKuzatuvchi::LogKuzatuvchi() : fayl_(Yollar::log()) {
+LogKuzatuvchi::LogKuzatuvchi() : fayl_(VumraLog::fayl()) {
   std::error_code ec;
   auto n = std::filesystem::file_size(fayl_, ec);
   boshi_ = ec ? 0 : n;

@@ -1,4 +1,4 @@
-// The program log (Yollar::log()) as tests read it: the whole text, or only what was written since
+// The program log (VumraLog::fayl()) as tests read it: the whole text, or only what was written since
 // a LogKuzatuvchi was made. Never fails: a missing log reads as "".
 #pragma once
 

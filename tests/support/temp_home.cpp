@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "core/remove_tree.h"
+#include "core/vumra_log.h"
+#include "core/yollar.h"
 #include "core/unique_fd.h"
 
 namespace zarvo::test {
@@ -66,6 +68,10 @@ TempHome::TempHome() {
   env_.push_back(std::make_unique<ScopedEnv>("XDG_DATA_HOME", data().string()));
   env_.push_back(std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", config().string()));
   env_.push_back(std::make_unique<ScopedEnv>("XDG_STATE_HOME", state().string()));
+  oldLog_ = VumraLog::fayl();
+  VumraLog::faylniBer(Yollar::log());
 }
+
+TempHome::~TempHome() { VumraLog::faylniBer(oldLog_); }
 
 }  // namespace zarvo::test

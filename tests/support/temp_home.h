@@ -54,9 +54,13 @@ class OpenFileLimit {
   unsigned long old_ = 0;
 };
 
+// The program log (VumraLog) writes into the home's state folder for the object's life.
 class TempHome {
  public:
   TempHome();
+  ~TempHome();
+  TempHome(const TempHome&) = delete;
+  TempHome& operator=(const TempHome&) = delete;
   const std::filesystem::path& path() const { return dir_.path(); }
   std::filesystem::path data() const { return path() / "data"; }
   std::filesystem::path config() const { return path() / "config"; }
@@ -65,6 +69,7 @@ class TempHome {
  private:
   TempDir dir_;
   std::vector<std::unique_ptr<ScopedEnv>> env_;
+  std::filesystem::path oldLog_;
 };
 
 }  // namespace zarvo::test

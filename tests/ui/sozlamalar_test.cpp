@@ -131,6 +131,7 @@ class SozlamalarTest : public ::testing::Test {
       return true;
     };
     q.resurslar = resurslar.path();
+    q.logFayli = resurslar.path() / "log" / "Zarvo.log";
     q.sozlamalar = &sozlamalar;
     q.soat = &Clock::system();
     return q;
@@ -569,11 +570,12 @@ TEST_F(SozlamalarTest, LogLicencesAndUninstall) {
   };
 
   // The log is made when missing, then opened.
-  std::filesystem::remove(Yollar::log());
+  const std::filesystem::path logFayli = resurslar.path() / "log" / "Zarvo.log";
+  std::filesystem::create_directories(logFayli.parent_path());
   tugmasi("Log faylini ochish…")->click();
-  EXPECT_TRUE(std::filesystem::exists(Yollar::log()));
+  EXPECT_TRUE(std::filesystem::exists(logFayli));
   ASSERT_EQ(s.ochildi.size(), 1u);
-  EXPECT_EQ(s.ochildi[0], QUrl::fromLocalFile(QString::fromStdString(Yollar::log().string())));
+  EXPECT_EQ(s.ochildi[0], QUrl::fromLocalFile(QString::fromStdString(logFayli.string())));
 
   test::LogKuzatuvchi log;
   tugmasi("Litsenziyalar…")->click();
@@ -610,7 +612,7 @@ TEST_F(SozlamalarTest, LogLicencesAndUninstall) {
   for (QWidget* t : QApplication::topLevelWidgets())
     if (t->isVisible() && t->objectName() == "logXabar") xabar = qobject_cast<QMessageBox*>(t);
   ASSERT_NE(xabar, nullptr);
-  EXPECT_TRUE(xabar->informativeText().contains(QString::fromStdString(Yollar::log().string())));
+  EXPECT_TRUE(xabar->informativeText().contains(QString::fromStdString(logFayli.string())));
   xabar->close();
   s.ochuvchiBor = true;
 

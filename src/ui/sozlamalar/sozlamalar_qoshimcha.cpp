@@ -25,7 +25,6 @@
 #include "core/bos_joylar.h"
 #include "core/prefs.h"
 #include "core/vumra_log.h"
-#include "core/yollar.h"
 #include "ui/vidjetlar/xabar_oynasi.h"
 #include "ui/sozlamalar/sozlamalar_qurilish.h"
 #include "ui/vidjetlar/tugmacha.h"
@@ -45,7 +44,7 @@ std::string maxfiylikManzili() {
 
 std::vector<std::string> QoshimchaSozlamalar::Qismlari::bosJoylar() const {
   return emptySeams(*this, seam("och", och), seam("terminalOch", terminalOch), seam("resurslar", resurslar),
-                    seam("soat", soat), seam("sozlamalar", sozlamalar));
+                    seam("logFayli", logFayli), seam("soat", soat), seam("sozlamalar", sozlamalar));
 }
 
 QoshimchaSozlamalar::QoshimchaSozlamalar(Qismlari q, SozlamalarSahifasi* ai, QWidget* ota)
@@ -146,7 +145,7 @@ void QoshimchaSozlamalar::diagnostikaOzgardi(bool on) {
 }
 
 void QoshimchaSozlamalar::logniOch() {
-  const std::filesystem::path log = Yollar::log();
+  const std::filesystem::path& log = q_.logFayli;
   std::error_code ec;
   if (!std::filesystem::exists(log, ec)) {
     // The log is private to the user, as the program log itself makes it.

@@ -34,6 +34,8 @@ class QoshimchaSozlamalar final : public SozlamalarSahifasi {
     std::function<bool()> terminalOch;
     // Where the installed resources (licences, uninstall script) are.
     std::filesystem::path resurslar;
+    // The program log's file, made (private to the user) when missing and then opened.
+    std::filesystem::path logFayli;
     const Clock* soat = nullptr;
     Defaults* sozlamalar = nullptr;
 
