@@ -67,7 +67,7 @@ class HujjatOmbori {
   HujjatOmbori& operator=(const HujjatOmbori&) = delete;
 
   const Path& ildiz() const { return ildiz_; }
-  // The clock the store was given.
+  // The clock that dates the documents; a list shows their ages by it.
   const Clock& soat() const { return soat_; }
 
   // True when name is not empty and each of its characters is a Unicode letter or number (with its

@@ -8,7 +8,6 @@
 #include <QShowEvent>
 #include <QTextEdit>
 #include <QVBoxLayout>
-#include <ctime>
 #include <utility>
 
 #include "ui/vidjetlar/zarvo_uslub.h"
@@ -199,7 +198,7 @@ void StudiyaVC::kutubxonaniYangila() {
 void StudiyaVC::royxatKeldi(std::vector<Hujjat> hujjatlar) {
   royxatOqilmoqda_ = false;
   royxatOqildi_ = true;
-  royxat_->toldir(std::move(hujjatlar), double(std::time(nullptr)));
+  royxat_->toldir(std::move(hujjatlar), muhit_.ombor->soat().wall());
   bosYozuvniYangila();
   if (std::exchange(yanaOqi_, false)) kutubxonaniYangila();
 }
