@@ -117,12 +117,6 @@ void Defaults::remove(const std::string& key) {
   if (values_.erase(key) > 0) saveLocked();
 }
 
-void Defaults::removeAll() {
-  std::lock_guard lock(mu_);
-  values_.clear();
-  saveLocked();
-}
-
 void Defaults::reload() {
   auto fresh = parse(file_);
   std::lock_guard lock(mu_);

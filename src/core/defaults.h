@@ -43,7 +43,6 @@ class Defaults {
   void setText(const std::string& key, std::string value) { put(key, std::move(value)); }
   void setTextList(const std::string& key, std::vector<std::string> value) { put(key, std::move(value)); }
   void remove(const std::string& key);
-  void removeAll();
 
   // Re-reads the file, dropping what is in memory (for a file changed by another process).
   void reload();

@@ -37,7 +37,6 @@ void SerialQueue::sync(const std::function<void()>& job) {
   done.get_future().wait();
 }
 
-bool SerialQueue::isCurrent() const { return std::this_thread::get_id() == worker_.get_id(); }
 
 void SerialQueue::run() {
   for (;;) {

@@ -29,9 +29,6 @@ class SerialQueue {
   // Runs job on the worker and waits for it. Must not be called from the worker itself.
   void sync(const std::function<void()>& job);
 
-  // True when called from this queue's worker thread.
-  bool isCurrent() const;
-
  private:
   void run();
 

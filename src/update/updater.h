@@ -83,8 +83,6 @@ class UpdateUserDriver {
   virtual void showExtractionProgress(double ulush) = 0;
   virtual void showReadyToInstallAndRelaunch(std::function<void(UpdateChoice)> reply) = 0;
   virtual void showInstallingUpdate() = 0;
-  // The user asked for a check while a cycle is still open.
-  virtual void showUpdateInFocus() = 0;
   // The cycle is over.
   virtual void dismissUpdateInstallation() = 0;
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -36,12 +37,12 @@ TEST(SerialQueue, RunsJobsInOrderOneAtATimeAndDrainsOnDestruction) {
   for (int i = 0; i < 50; ++i) EXPECT_EQ(seen[i], i);
 }
 
-TEST(SerialQueue, SyncWaitsAndKnowsItsThread) {
+TEST(SerialQueue, SyncRunsOnTheWorkerAndWaits) {
   SerialQueue q("test.sync");
-  bool onWorker = false;
-  q.sync([&] { onWorker = q.isCurrent(); });
-  EXPECT_TRUE(onWorker);
-  EXPECT_FALSE(q.isCurrent());
+  std::optional<std::thread::id> ran;
+  q.sync([&] { ran = std::this_thread::get_id(); });
+  ASSERT_TRUE(ran);
+  EXPECT_NE(*ran, std::this_thread::get_id());
 }
 
 TEST(MainQueue, JobsPostedFromOtherThreadsRunOnTheLoopThreadInOrder) {

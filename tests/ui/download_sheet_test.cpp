@@ -72,7 +72,6 @@ struct Shown {
   QString button;
   bool buttonEnabled;
   bool indeterminate;
-  bool downloading;
   bool failed;
 };
 
@@ -95,7 +94,6 @@ class SheetTest : public ::testing::Test {
                  button->text(),
                  button->isEnabled(),
                  child<QProgressBar>(w, "bar")->maximum() == 0,
-                 w.isDownloading(),
                  w.failed()};
   }
 
@@ -225,7 +223,6 @@ TEST_F(SpeechSheet, ConnectingWindowIsFixedAsksBeforeLeavingAndShowStartsNoSecon
   EXPECT_FALSE(s.red);
   EXPECT_EQ(s.button, "Bekor qilish");
   EXPECT_TRUE(s.indeterminate);
-  EXPECT_TRUE(s.downloading);
   EXPECT_EQ(w.window()->size(), QSize(460, 250));
   EXPECT_EQ(w.window()->windowTitle(), "Zarvo");
   EXPECT_TRUE(w.window()->windowFlags() & Qt::WindowCloseButtonHint);
@@ -244,7 +241,7 @@ TEST_F(SpeechSheet, ConnectingWindowIsFixedAsksBeforeLeavingAndShowStartsNoSecon
   w.show();
   loop.runFor(0.3);
   EXPECT_EQ(server.requests().size(), 1u);
-  EXPECT_TRUE(shown(w).downloading);
+  EXPECT_EQ(shown(w).button, "Bekor qilish");
 }
 
 TEST_F(SpeechSheet, ProgressLineThenContinueOrStopAfterConfirmation) {
@@ -269,12 +266,11 @@ TEST_F(SpeechSheet, ProgressLineThenContinueOrStopAfterConfirmation) {
   EXPECT_EQ(alertButtons, QStringList({"Davom ettirish", "Toʻxtatish"}));
   EXPECT_EQ(alertDefault, "Davom ettirish");
   EXPECT_TRUE(shown(w).visible);
-  EXPECT_TRUE(shown(w).downloading);
+  EXPECT_EQ(shown(w).button, "Bekor qilish");
 
   pressAndAnswer(w, "Toʻxtatish");
   Shown s = shown(w);
   EXPECT_FALSE(s.visible);
-  EXPECT_FALSE(s.downloading);
   EXPECT_FALSE(s.failed);
   EXPECT_EQ(ends, std::vector<bool>{false});
   const auto kept = fs::file_size(part());
@@ -315,7 +311,6 @@ TEST_F(SpeechSheet, FailureStaysOnScreenUntilRetried) {
     if (text.find("404") != std::string::npos) picture(w, "nutq_modeli_404_offscreen.png");
     EXPECT_EQ(s.button, "Qayta urinish");
     EXPECT_FALSE(s.indeterminate);
-    EXPECT_FALSE(s.downloading);
 
     // Return on the button, which has kept the keyboard, retries.
     expectKeyboardOnTheButton(w);
@@ -327,7 +322,6 @@ TEST_F(SpeechSheet, FailureStaysOnScreenUntilRetried) {
     EXPECT_FALSE(s.red);
     EXPECT_EQ(s.note, kFailureNote);
     EXPECT_EQ(s.button, "Bekor qilish");
-    EXPECT_TRUE(s.downloading);
     EXPECT_FALSE(s.failed);
     wp.reset();
     fs::remove(part());
@@ -427,7 +421,6 @@ TEST_F(SpeechSheet, ABuildWithoutADigestSaysSoAndAsksNothingOfTheNetwork) {
                                         Yollar::foydalanuvchiModellari().string() + " papkasiga qoʻlda koʻchiring.");
     EXPECT_EQ(s.button, "Yopish");
     EXPECT_TRUE(child<QProgressBar>(w, "bar")->isHidden());
-    EXPECT_FALSE(s.downloading);
     if (round == 0) picture(w, "nutq_modeli_sha256siz_offscreen.png");
     expectKeyboardOnTheButton(w);
     if (round == 0) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
@@ -453,7 +446,6 @@ TEST_F(SpeechSheet, OfflineTheHostIsWaitedForInWordsAndCanBeStopped) {
   EXPECT_FALSE(s.indeterminate) << "nothing moves while nothing arrives";
   EXPECT_EQ(s.button, "Bekor qilish");
   EXPECT_TRUE(s.buttonEnabled);
-  EXPECT_TRUE(s.downloading);
   picture(w, "nutq_modeli_tarmoq_kutilmoqda_offscreen.png");
 
   pressAndAnswer(w, "Toʻxtatish");

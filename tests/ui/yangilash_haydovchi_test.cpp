@@ -53,7 +53,7 @@ TEST_F(HaydovchiTest, BackgroundCyclesAreAnsweredAtOnceWithoutAWindow) {
   h.showReadyToInstallAndRelaunch(j.tanlov());
   h.showUpdateNotFound(UpdateError{}, j.belgi("ack"));
   h.showUpdaterError(UpdateError{UpdateErrors::domen, 2001, "feed"}, j.belgi("ack"));
-  h.showUpdateInFocus();  // before any window: nothing
+  h.oldingaChiqar();  // before any window: nothing
   EXPECT_EQ(j.yozuv, (std::vector<std::string>{"install", "dismiss", "dismiss", "ack", "ack"}));
   EXPECT_EQ(h.oyna(), nullptr);
   EXPECT_FALSE(h.korinadi());
@@ -165,7 +165,7 @@ TEST_F(HaydovchiTest, CloseButtonAndEscapeAnswerLikeTheDismissingButton) {
     h.showExtractionStarted();  // no buttons: closing only hides
     yop(h.oyna());
     EXPECT_FALSE(korinyapti());
-    h.showUpdateInFocus();
+    h.oldingaChiqar();
     EXPECT_TRUE(korinyapti());
     h.dismissUpdateInstallation();
   }

@@ -58,7 +58,6 @@ struct Haydovchi final : UpdateUserDriver {
     reply(tayyorJavobi);
   }
   void showInstallingUpdate() override { qadamlar.push_back("ornatilmoqda"); }
-  void showUpdateInFocus() override {}
   void dismissUpdateInstallation() override { qadamlar.push_back("yopildi"); }
   void malumotKorsat(const std::string&, const std::string&) override {}
   void oldingaChiqar() override {}

@@ -49,7 +49,6 @@ struct SahtaHaydovchi final : UpdateUserDriver {
   void showExtractionProgress(double) override {}
   void showReadyToInstallAndRelaunch(std::function<void(UpdateChoice)>) override {}
   void showInstallingUpdate() override {}
-  void showUpdateInFocus() override {}
   void dismissUpdateInstallation() override {}
   void malumotKorsat(const std::string& sarlavha, const std::string&) override { malumot.push_back(sarlavha); }
   void oldingaChiqar() override { ++oldinga; }
@@ -174,7 +173,9 @@ TEST_F(YangilovchiTest, GreetsOnceAfterAnAwaitedUpdate) {
       {"1.3.0", "1.3.0", "x", false, ""},       // same version
   };
   for (const Holat& h : holatlar) {
-    d.removeAll();
+    // The keys the greeting reads start each case unset.
+    for (const char* kalit : {"yangilanish.oxirgiIshlaganVersiya", "yangilanish.kutilganVersiya", "yangilanish.kutilganIzoh"})
+      d.remove(kalit);
     bannerlar.clear();
     overlaylar.clear();
     if (h.oldingi) d.setText("yangilanish.oxirgiIshlaganVersiya", *h.oldingi);

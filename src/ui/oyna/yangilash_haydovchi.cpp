@@ -288,8 +288,6 @@ void YangilashHaydovchi::showInstallingUpdate() {
   if (korinadi_) holat(QString::fromUtf8("Oʻrnatilmoqda…"), {}, std::nullopt, std::nullopt);
 }
 
-void YangilashHaydovchi::showUpdateInFocus() { oldingaChiqar(); }
-
 void YangilashHaydovchi::dismissUpdateInstallation() {
   korinadi_ = false;
   yop();

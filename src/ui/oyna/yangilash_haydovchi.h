@@ -54,7 +54,6 @@ class YangilashHaydovchi final : public UpdateUserDriver {
   void showExtractionProgress(double ulush) override;
   void showReadyToInstallAndRelaunch(std::function<void(UpdateChoice)> reply) override;
   void showInstallingUpdate() override;
-  void showUpdateInFocus() override;
   void dismissUpdateInstallation() override;
   void malumotKorsat(const std::string& sarlavha, const std::string& matn) override;
   void oldingaChiqar() override;

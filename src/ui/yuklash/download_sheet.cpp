@@ -120,11 +120,6 @@ DownloadSheet::~DownloadSheet() { downloader_.reset(); }
 
 QDialog* DownloadSheet::window() const { return window_.get(); }
 
-bool DownloadSheet::isDownloading() const {
-  return holat_ == Holat::connecting || holat_ == Holat::waiting || holat_ == Holat::downloading ||
-         holat_ == Holat::finishing;
-}
-
 QString DownloadSheet::fmt(std::int64_t bytes) {
   if (bytes <= 0) return QStringLiteral("0 MB");
   const double b = static_cast<double>(bytes);

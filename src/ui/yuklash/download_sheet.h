@@ -97,7 +97,6 @@ class DownloadSheet final {
   void escapeBosildi();
 
   QDialog* window() const;  // null before the first show
-  bool isDownloading() const;
   bool failed() const { return holat_ == Holat::failed; }
 
   // A byte amount in decimal megabytes or gigabytes with the Uzbek decimal comma, whatever the
