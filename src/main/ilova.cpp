@@ -170,8 +170,8 @@ AsosiyOynaQismlari Ilova::oynaQismlari() {
   studiya.ishlayapti = [this] { return bandlik_.studiya.ishlayapti(); };
   studiya.diktovkaFaol = [this] { return bandlik_.diktovka.faol(); };
   studiya.aiSozlangan = [this] { return LLMSozlama::sozlanganmi(sozlamalar_); };
-  studiya.ishBoshla = [this](const std::filesystem::path& url, IshQollari qollar) -> std::function<void()> {
-    auto ish = std::make_shared<TranskripsiyaIshi>(url, ishMuhiti_);
+  studiya.ishBoshla = [this](const std::filesystem::path& fayl, IshQollari qollar) -> std::function<void()> {
+    auto ish = std::make_shared<TranskripsiyaIshi>(fayl, ishMuhiti_);
     ish->onProgress = std::move(qollar.progress);
     ish->onTayyor = std::move(qollar.tayyor);
     ish->onXato = std::move(qollar.xato);

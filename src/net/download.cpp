@@ -205,7 +205,7 @@ struct ResumableDownload::State : std::enable_shared_from_this<ResumableDownload
   };
 
   // How one request ended: its response and what its callbacks decided.
-  struct Outcome {
+  struct RequestEnd {
     HttpResponse res;
     std::optional<DownloadResult> stop;  // a callback ended the transfer with this result
     bool restart = false;                // the server sent from another place than asked
@@ -219,9 +219,9 @@ struct ResumableDownload::State : std::enable_shared_from_this<ResumableDownload
   std::optional<DownloadResult> attempt();
   std::optional<DownloadResult> transfer(std::int64_t offset);
   HttpRequest request(const Transfer& t) const;
-  Outcome perform(Transfer& t);
-  bool takeHead(const HttpResponse& head, const Transfer& t, Outcome& o);
-  bool takePiece(std::string_view piece, Transfer& t, Outcome& o);
+  RequestEnd perform(Transfer& t);
+  bool takeHead(const HttpResponse& head, const Transfer& t, RequestEnd& o);
+  bool takePiece(std::string_view piece, Transfer& t, RequestEnd& o);
   DownloadResult stopped(DownloadResult stop);
   std::optional<DownloadResult> startOver(Transfer& t);
   Retry waitToRetry(const HttpResponse& res, Transfer& t);
@@ -290,7 +290,7 @@ std::optional<DownloadResult> ResumableDownload::State::transfer(std::int64_t of
              .deadline = job.clock->monotonic() + job.totalSeconds,
              .checkedAt = offset};
   for (;;) {
-    Outcome o = perform(t);
+    RequestEnd o = perform(t);
     if (cancelled) return std::nullopt;
     if (o.whole) {
       log(".part toʻliq (416)");
@@ -325,8 +325,8 @@ HttpRequest ResumableDownload::State::request(const Transfer& t) const {
   return req;
 }
 
-ResumableDownload::State::Outcome ResumableDownload::State::perform(Transfer& t) {
-  Outcome o;
+ResumableDownload::State::RequestEnd ResumableDownload::State::perform(Transfer& t) {
+  RequestEnd o;
   HttpCallbacks cb;
   cb.onHead = [&](const HttpResponse& head) { return takeHead(head, t, o); };
   cb.onData = [&](std::string_view piece) { return takePiece(piece, t, o); };
@@ -335,7 +335,7 @@ ResumableDownload::State::Outcome ResumableDownload::State::perform(Transfer& t)
 }
 
 // Whether the body that follows this head is to be written.
-bool ResumableDownload::State::takeHead(const HttpResponse& head, const Transfer& t, Outcome& o) {
+bool ResumableDownload::State::takeHead(const HttpResponse& head, const Transfer& t, RequestEnd& o) {
   if (head.status == 416 && t.offset > 0 && job.expectedBytes == 0) {
     o.whole = true;
     return false;
@@ -358,7 +358,7 @@ bool ResumableDownload::State::takeHead(const HttpResponse& head, const Transfer
 }
 
 // Writes a piece of the body; false (with the reason in o.stop, if any) ends the request.
-bool ResumableDownload::State::takePiece(std::string_view piece, Transfer& t, Outcome& o) {
+bool ResumableDownload::State::takePiece(std::string_view piece, Transfer& t, RequestEnd& o) {
   const auto size = static_cast<std::int64_t>(piece.size());
   if (t.most > 0 && received + size > t.most) {
     o.stop = sizeError(DownloadError::Tur::tooLong, received + size, t.most);

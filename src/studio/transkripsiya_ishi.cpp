@@ -27,8 +27,8 @@ Error<IshXatosi> ishXatosi(const Error<MediaXato>& x) {
   return {x.kind == MediaXato::bekorQilindi ? IshXatosi::bekorQilindi : IshXatosi::media, x.text};
 }
 
-Error<IshXatosi> faylOzgardi(const std::filesystem::path& url) {
-  VumraLog::write("studiya: fayl ish davomida oʻzgardi yoki oʻchirildi: " + url.filename().string());
+Error<IshXatosi> faylOzgardi(const std::filesystem::path& fayl) {
+  VumraLog::write("studiya: fayl ish davomida oʻzgardi yoki oʻchirildi: " + fayl.filename().string());
   return ishXatosi(mediaXatosi(MediaXato::ozgardi));
 }
 
@@ -40,11 +40,11 @@ std::vector<std::string> TranskripsiyaIshi::Muhit::bosJoylar() const {
                     seam("ombor", ombor));
 }
 
-TranskripsiyaIshi::TranskripsiyaIshi(std::filesystem::path url_, Muhit muhit)
-    : TranskripsiyaIshi(std::move(url_), std::move(muhit), Chegaralar{}) {}
+TranskripsiyaIshi::TranskripsiyaIshi(std::filesystem::path fayl_, Muhit muhit)
+    : TranskripsiyaIshi(std::move(fayl_), std::move(muhit), Chegaralar{}) {}
 
-TranskripsiyaIshi::TranskripsiyaIshi(std::filesystem::path url_, Muhit muhit, Chegaralar chegaralar)
-    : url(std::move(url_)), muhit_(std::move(muhit)), chegaralar_(chegaralar) {
+TranskripsiyaIshi::TranskripsiyaIshi(std::filesystem::path fayl_, Muhit muhit, Chegaralar chegaralar)
+    : fayl(std::move(fayl_)), muhit_(std::move(muhit)), chegaralar_(chegaralar) {
   bosJoySiz("TranskripsiyaIshi::Muhit", muhit_.bosJoylar());
 }
 
@@ -81,7 +81,7 @@ void TranskripsiyaIshi::ishla() {
   try {
     hujjat = hujjatYasa();
   } catch (const std::exception& e) {
-    VumraLog::write("studiya: ish istisno bilan toʻxtadi (" + std::string(e.what()) + "): " + url.filename().string());
+    VumraLog::write("studiya: ish istisno bilan toʻxtadi (" + std::string(e.what()) + "): " + fayl.filename().string());
     hujjat = ishXatosi(mediaXatosi(MediaXato::oqishXatosi));
   }
   if (!hujjat) return xato(hujjat.error().kind, hujjat.error().text);
@@ -95,12 +95,12 @@ Result<Hujjat, IshXatosi> TranskripsiyaIshi::hujjatYasa() {
   // The file as it was measured. Another program may cut it short, rewrite, replace or delete it
   // while the job runs; what the reads then give is not the file measured, so the job ends
   // without a document instead of saving part of it as the whole.
-  const std::optional<FaylIzi> iz = faylIzi(url);
-  auto malumot = mediaMalumot(url, bekorSoroqi());
+  const std::optional<FaylIzi> iz = faylIzi(fayl);
+  auto malumot = mediaMalumot(fayl, bekorSoroqi());
   if (!malumot) return ishXatosi(malumot.error());
-  if (faylIzi(url) != iz) return faylOzgardi(url);
+  if (faylIzi(fayl) != iz) return faylOzgardi(fayl);
   const double d = malumot->davomiylik;
-  VumraLog::write("studiya: " + url.filename().string() + ", " + std::to_string(static_cast<long long>(d)) + "s");
+  VumraLog::write("studiya: " + fayl.filename().string() + ", " + std::to_string(static_cast<long long>(d)) + "s");
   const double boshlanish = muhit_.soat->monotonic();
   auto segmentlar = bolaklab(d, iz);
   if (!segmentlar) return segmentlar.error();
@@ -119,11 +119,11 @@ TranskripsiyaIshi::Bolaklar TranskripsiyaIshi::bolaklab(double d, const std::opt
     const double e = s + uzunlik + chegaralar_.oyna;
     const double umumiy = std::max(d, e);
     auto oqildi = namunalarniOqi(
-        url, s, e,
+        fayl, s, e,
         [this, s, e, umumiy](double x) { progress(s / umumiy + oqishUlushi * x * (e - s) / umumiy, ajratilmoqda); },
         bekorSoroqi());
     if (!oqildi && oqildi.error().kind == MediaXato::bekorQilindi) return ishXatosi(oqildi.error());
-    if (faylIzi(url) != iz) return faylOzgardi(url);
+    if (faylIzi(fayl) != iz) return faylOzgardi(fayl);
     if (!oqildi) {
       // The audio ended where the previous chunk was cut: what was recognised so far is the file.
       if (s > 0 && oqildi.error().kind == MediaXato::bosh) return hammasi;
@@ -184,7 +184,7 @@ Result<Hujjat, IshXatosi> TranskripsiyaIshi::tugatish(std::vector<Segment> segme
     return Error<IshXatosi>{IshXatosi::nutqYoq, nutqYoq};
   }
   muhit_.statistika(d, ishlov, "ok");
-  auto saqlandi = muhit_.ombor->saqla(url, d, segmentlar, muhit_.apostrof());
+  auto saqlandi = muhit_.ombor->saqla(fayl, d, segmentlar, muhit_.apostrof());
   if (!saqlandi) {
     VumraLog::write("studiya: hujjat saqlanmadi: " + saqlandi.error().text);
     return Error<IshXatosi>{IshXatosi::saqlanmadi, saqlanmadi};

@@ -92,12 +92,12 @@ class TranskripsiyaIshi final : public std::enable_shared_from_this<Transkripsiy
   };
 
   // Throws std::invalid_argument naming the empty seams of muhit.
-  TranskripsiyaIshi(std::filesystem::path url, Muhit muhit);
-  TranskripsiyaIshi(std::filesystem::path url, Muhit muhit, Chegaralar chegaralar);
+  TranskripsiyaIshi(std::filesystem::path fayl, Muhit muhit);
+  TranskripsiyaIshi(std::filesystem::path fayl, Muhit muhit, Chegaralar chegaralar);
   TranskripsiyaIshi(const TranskripsiyaIshi&) = delete;
   TranskripsiyaIshi& operator=(const TranskripsiyaIshi&) = delete;
 
-  const std::filesystem::path url;
+  const std::filesystem::path fayl;
 
   // Set before boshla().
   std::function<void(double fraction, const std::string& matn)> onProgress;

@@ -159,7 +159,7 @@ TEST(TarjimaTillari, SaqlanganMaqsadBoyicha) {
 // ---- the section ----
 
 struct IshSoxta {
-  fs::path url;
+  fs::path fayl;
   IshQollari q;
   int bekor = 0;
 };
@@ -182,8 +182,8 @@ class Studiya : public ::testing::Test {
     m.ishlayapti = [this] { return ishBor; };
     m.diktovkaFaol = [this] { return diktovka; };
     m.aiSozlangan = [this] { return ai; };
-    m.ishBoshla = [this](const fs::path& url, IshQollari q) {
-      ishlar.push_back({url, std::move(q), 0});
+    m.ishBoshla = [this](const fs::path& fayl, IshQollari q) {
+      ishlar.push_back({fayl, std::move(q), 0});
       ishBor = true;
       const std::size_t i = ishlar.size() - 1;
       return std::function<void()>([this, i] { ++ishlar[i].bekor; });
@@ -314,7 +314,7 @@ TEST_F(Studiya, IshTayyorBolgachHujjatOchiladi) {
   tanlanadi = fs::path("/tmp/suhbat.mp3");
   vc->faylTanla();
   ASSERT_EQ(ishlar.size(), 1u);
-  EXPECT_EQ(ishlar[0].url, "/tmp/suhbat.mp3");
+  EXPECT_EQ(ishlar[0].fayl, "/tmp/suhbat.mp3");
   EXPECT_TRUE(strip()->isVisible());
   EXPECT_EQ(holat(), "Tayyorlanmoqda…");
 

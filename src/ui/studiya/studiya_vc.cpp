@@ -226,7 +226,7 @@ void StudiyaVC::faylTanla() {
   if (auto fayl = muhit_.faylSorash(this)) faylniQabulQil(*fayl);
 }
 
-void StudiyaVC::faylniQabulQil(const std::filesystem::path& url) {
+void StudiyaVC::faylniQabulQil(const std::filesystem::path& fayl) {
   if (auto rad = StudiyaQoidalari::radSababi(muhit_.modelTayyor(), muhit_.ishlayapti(), muhit_.diktovkaFaol(),
                                               actions_.band())) {
     ogohlantir(QString::fromStdString(rad->sarlavha), QString::fromStdString(rad->matn));
@@ -262,7 +262,7 @@ void StudiyaVC::faylniQabulQil(const std::filesystem::path& url) {
     men->ishYakuni();
     men->ogohlantir("Xato", QString::fromStdString(x.text));
   };
-  auto bekor = muhit_.ishBoshla(url, std::move(q));
+  auto bekor = muhit_.ishBoshla(fayl, std::move(q));
   if (!*tugadi) ish_ = std::move(bekor);
 }
 

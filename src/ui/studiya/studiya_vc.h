@@ -122,7 +122,7 @@ class StudiyaVC : public StudiyaBolimi {
   // The open dialog, then faylniQabulQil with the chosen file.
   void faylTanla() override;
   // Takes one media file (see above).
-  void faylniQabulQil(const std::filesystem::path& url) override;
+  void faylniQabulQil(const std::filesystem::path& fayl) override;
 
   // Called after a document made by a job has been opened.
   std::function<void(const Hujjat&)> transkriptTayyor;
