@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "ai/sse.h"
+#include "core/json_text.h"
 
 namespace zarvo {
 namespace {
@@ -101,7 +102,7 @@ std::optional<LLMXato> LLMMijoz::birMartaYubor(const Provayder& provayder, const
   for (auto& h : kalitSarlavhalari(provayder, kalit)) sorov.headers.push_back(std::move(h));
   // Without this curl holds a large body back for up to a second waiting for "100 Continue".
   sorov.headers.push_back({"Expect", ""});
-  sorov.body = soravTanasi(provayder, model, system, user).dump();
+  sorov.body = jsonText(soravTanasi(provayder, model, system, user));
   sorov.stallSeconds = vaqtlar_.chatKutish;
   sorov.connectSeconds = vaqtlar_.chatKutish;
   sorov.timeoutSeconds = vaqtlar_.chatMuddat;

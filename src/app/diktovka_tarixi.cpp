@@ -12,6 +12,7 @@
 #include "core/atomic_file.h"
 #include "core/file_lock.h"
 #include "core/iso_sana.h"
+#include "core/json_text.h"
 #include "core/vumra_log.h"
 #include "platform/secure_random.h"
 
@@ -36,7 +37,7 @@ std::optional<std::string> kodla(const std::vector<DiktovkaYozuvi>& yozuvlar) {
       e["davomiylik"] = y.davomiylik;
     arr.push_back(std::move(e));
   }
-  return solidusniQochir(arr.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  return solidusniQochir(jsonText(arr));
 }
 
 }  // namespace

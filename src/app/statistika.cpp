@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "build_info.h"
+#include "core/json_text.h"
 #include "core/tizim.h"
 #include "platform/secure_random.h"
 
@@ -46,8 +47,6 @@ std::string grafika() {
   }
   return "?";
 }
-
-std::string matn(const Json& tana) { return tana.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 }  // namespace
 
@@ -90,7 +89,7 @@ void Statistika::pingYubor() {
                {"gpu", grafika()},
                {"ram_gb", gigabayt(xotira)},
                {"yadro", static_cast<std::int64_t>(::sysconf(_SC_NPROCESSORS_CONF))}};
-  yubor("/v1/ping", matn(tana));
+  yubor("/v1/ping", jsonText(tana));
 }
 
 void Statistika::amalYubor(const std::string& tur, std::optional<double> ovoz_s, std::optional<std::int64_t> belgi,
@@ -101,7 +100,7 @@ void Statistika::amalYubor(const std::string& tur, std::optional<double> ovoz_s,
   if (ovoz_s) tana["ovoz_s"] = *ovoz_s;
   if (belgi) tana["belgi"] = *belgi;
   if (backend) tana["backend"] = *backend;
-  yubor("/v1/amal", matn(tana));
+  yubor("/v1/amal", jsonText(tana));
 }
 
 void Statistika::yubor(const std::string& yol, std::string tana) {

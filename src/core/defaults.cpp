@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/atomic_file.h"
+#include "core/json_text.h"
 #include "core/vumra_log.h"
 
 namespace zarvo {
@@ -128,7 +129,8 @@ void Defaults::saveLocked() {
   for (const auto& [key, v] : values_) std::visit([&doc, &key = key](const auto& x) { doc[key] = x; }, v);
   makeFolders(file_.parent_path());
   // A failed write keeps the values in memory for this run; the next change tries again.
-  writeFileAtomically(file_, doc.dump(2) + "\n", 0600);
+  if (auto yozildi = writeFileAtomically(file_, jsonText(doc, 2) + "\n", 0600); !yozildi)
+    VumraLog::write("sozlamalar yozilmadi: " + yozildi.error().text);
 }
 
 }  // namespace zarvo

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/iso_sana.h"
+#include "core/json_text.h"
 
 namespace zarvo {
 namespace {
@@ -19,7 +20,7 @@ Json son(double v) {
 }
 
 std::string yoz(const Json& j, int indent) {
-  return solidusniQochir(j.dump(indent, ' ', false, nlohmann::json::error_handler_t::replace));
+  return solidusniQochir(jsonText(j, indent));
 }
 
 }  // namespace

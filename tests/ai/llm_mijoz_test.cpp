@@ -209,6 +209,20 @@ TEST(LLMMijoz, AnthropicStreams) {
   oqimJadvali("anthropic", cases);
 }
 
+// Text cut inside a character (a selection, a file in another encoding) still makes a request:
+// each byte that is not UTF-8 goes as U+FFFD.
+TEST(LLMMijoz, TextThatIsNotUtf8IsSentWithReplacementCharacters) {
+  HttpTestServer server([](const HttpTestRequest&) { return HttpTestResponse::events(openaiChunk("a") + "data: [DONE]\n"); });
+  const Provayder p = provayder("openai", server);
+  const LLMNatija<void> r =
+      LLMMijoz(tez).oqim(p, p.baseURL, "m-1", "sk-test", "S\xC3", "o\xCA\xBB\xFFz", [](const std::string&) {});
+  EXPECT_TRUE(r) << r.error().text;
+  ASSERT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(server.requests().at(0).body,
+            "{\"model\":\"m-1\",\"stream\":true,\"messages\":[{\"role\":\"system\",\"content\":\"S\xEF\xBF\xBD\"},"
+            "{\"role\":\"user\",\"content\":\"o\xCA\xBB\xEF\xBF\xBDz\"}]}");
+}
+
 TEST(LLMMijoz, StatusesAndRetries) {
   struct Case {
     std::vector<int> holatlar;

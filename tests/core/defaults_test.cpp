@@ -36,6 +36,34 @@ TEST(Defaults, KeepsTypesAcrossReload) {
   EXPECT_TRUE(d.textList("bo'sh").empty());
 }
 
+// A value that is not UTF-8 (a device's name, a path) is kept with U+FFFD for each bad byte
+// instead of the write throwing.
+TEST(Defaults, TextThatIsNotUtf8IsWrittenWithReplacementCharacters) {
+  test::TempDir dir;
+  const auto file = dir.path() / "defaults.json";
+  {
+    Defaults d(file);
+    d.setText("t", "a\xFF" "b");
+    d.setTextList("l", {"o\xCA\xBB", "\xC3"});
+  }
+  Defaults d(file);
+  EXPECT_EQ(d.text("t"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(d.textList("l"), (std::vector<std::string>{"o\xCA\xBB", "\xEF\xBF\xBD"}));
+}
+
+// The values stay for this run, and the log says why the file was not written.
+TEST(Defaults, AFailedWriteIsLoggedWithTheSystemsReason) {
+  test::TempHome home;
+  test::TempDir dir;
+  ASSERT_TRUE(writeFileAtomically(dir.path() / "fayl", "x"));
+  Defaults d(dir.path() / "fayl" / "defaults.json");
+  test::LogKuzatuvchi log;
+  d.setInt("i", 7);
+  EXPECT_EQ(d.integer("i"), 7);
+  EXPECT_NE(log.yangi().find("sozlamalar yozilmadi: "), std::string::npos) << log.yangi();
+  EXPECT_NE(log.yangi().find("Not a directory"), std::string::npos) << log.yangi();
+}
+
 TEST(Defaults, TypedReadingsConvert) {
   test::TempDir dir;
   // A list is read only when every element is a text: one that is not leaves the key unread.
