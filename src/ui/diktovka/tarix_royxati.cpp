@@ -152,17 +152,8 @@ TarixRoyxati::TarixRoyxati(Rejalashtiruvchi rejalar, const Clock& soat, QWidget*
     : QListView(ota), model_(new TarixModeli(soat, this)), rejalar_(std::move(rejalar)) {
   setModel(model_);
   setItemDelegate(new QatorChizgich(this, model_));
-  setUniformItemSizes(true);
-  setSelectionMode(NoSelection);
-  setEditTriggers(NoEditTriggers);
+  U::qatorRoyxati(this);
   fokusSiyosati();
-  setFrameShape(QFrame::NoFrame);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setVerticalScrollMode(ScrollPerPixel);
-  setMouseTracking(true);
-  viewport()->setAttribute(Qt::WA_Hover);
-  setAutoFillBackground(false);
-  viewport()->setAutoFillBackground(false);
 }
 
 TarixRoyxati::~TarixRoyxati() = default;

@@ -124,17 +124,8 @@ class QatorChizgich final : public QStyledItemDelegate {
 HujjatRoyxati::HujjatRoyxati(QWidget* ota) : QListView(ota), model_(new HujjatlarModeli(this)) {
   setModel(model_);
   setItemDelegate(new QatorChizgich(this, model_));
-  setUniformItemSizes(true);
-  setSelectionMode(NoSelection);
-  setEditTriggers(NoEditTriggers);
+  U::qatorRoyxati(this);
   fokusSiyosati();
-  setFrameShape(QFrame::NoFrame);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setVerticalScrollMode(ScrollPerPixel);
-  setMouseTracking(true);
-  viewport()->setAttribute(Qt::WA_Hover);
-  setAutoFillBackground(false);
-  viewport()->setAutoFillBackground(false);
 }
 
 HujjatRoyxati::~HujjatRoyxati() = default;
