@@ -57,7 +57,6 @@
 #include "olchov.h"
 #include "seq2seq/model.h"
 #include "seq2seq/q8_kernels.h"
-#include "seq2seq/q8_matmul.h"
 
 namespace {
 
@@ -286,14 +285,25 @@ struct LoadCost {
 
 double seconds_of(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; }
 
+// How the measured engines compute: their threads (0: the engine's rule) and the Q8_0 kernel of
+// their products.
+struct Engine {
+  int threads = 0;
+  seq2seq::Q8Kernel kernel = seq2seq::bestQ8Kernel();
+};
+
+seq2seq::LoadResult<std::unique_ptr<seq2seq::Model>> load_model(const fs::path& dir, const Engine& engine) {
+  return seq2seq::Model::load(dir.string(), seq2seq::Compute::int8, engine.threads, {}, engine.kernel);
+}
+
 // Loads the model once in this process; its cost goes to *cost.
-int load_once(const Bench& bench, const fs::path& dir, int threads, LoadCost* cost) {
+int load_once(const Bench& bench, const fs::path& dir, const Engine& engine, LoadCost* cost) {
   std::string error;
   std::unique_ptr<seq2seq::Model> model;
   rusage before{};
   getrusage(RUSAGE_SELF, &before);
   cost->seconds = bench::seconds([&] {
-    auto loaded = seq2seq::Model::load(dir.string(), seq2seq::Compute::int8, threads);
+    auto loaded = load_model(dir, engine);
     if (loaded) model = std::move(loaded).value();
     else error = loaded.error().text;
   });
@@ -375,13 +385,14 @@ Steps measure_steps(const seq2seq::Model& model, int bandwidth_threads) {
   return s;
 }
 
-int run(const Bench& bench, const fs::path& dir, int threads, bool busyToo) {
-  auto loaded = seq2seq::Model::load(dir.string(), seq2seq::Compute::int8, threads);
+int run(const Bench& bench, const fs::path& dir, const Engine& engine, bool busyToo) {
+  auto loaded = load_model(dir, engine);
   if (!loaded) {
     std::fprintf(stderr, "%s\n", loaded.error().text.c_str());
     return 1;
   }
   const auto& model = loaded.value();
+  const int threads = engine.threads;
   const int most = threads > 0 ? threads : seq2seq::defaultThreads();
   const double step_bytes = static_cast<double>(model->decoderStepBytes());
   std::printf("  weight bytes per decoder step %.1f MB; %s\n", step_bytes / 1e6,
@@ -455,9 +466,9 @@ std::vector<std::string> source_of(int tokens) {
 
 // Loads the model in this process, under the application's allocator policy when `policy`, and
 // times new sentences on it; the figures go to *cost.
-int measure_start_once(const fs::path& dir, int threads, bool policy, StartCost* cost) {
+int measure_start_once(const fs::path& dir, const Engine& engine, bool policy, StartCost* cost) {
   if (policy) zarvo::setAllocatorPolicy();
-  auto loaded = seq2seq::Model::load(dir.string(), seq2seq::Compute::int8, threads);
+  auto loaded = load_model(dir, engine);
   if (!loaded) {
     std::fprintf(stderr, "%s\n", loaded.error().text.c_str());
     return 1;
@@ -483,13 +494,13 @@ int measure_start_once(const fs::path& dir, int threads, bool policy, StartCost*
 }
 
 // The start of a sentence with glibc's default policy and with the application's, one process each.
-bool measure_start(const fs::path& dir, int threads) {
+bool measure_start(const fs::path& dir, const Engine& engine) {
   void* page = mmap(nullptr, 2 * sizeof(StartCost), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS,
                     -1, 0);
   if (page == MAP_FAILED) return false;
   auto* shared = static_cast<StartCost*>(page);  // zeroed by mmap
-  const bool ok = in_child([&] { return measure_start_once(dir, threads, false, &shared[0]); }) &&
-                  in_child([&] { return measure_start_once(dir, threads, true, &shared[1]); });
+  const bool ok = in_child([&] { return measure_start_once(dir, engine, false, &shared[0]); }) &&
+                  in_child([&] { return measure_start_once(dir, engine, true, &shared[1]); });
   if (ok) {
     const StartCost& plain = shared[0];
     const StartCost& fixed = shared[1];
@@ -534,9 +545,9 @@ struct MemoryCost {
 // Loads the model under the application's allocator policy and runs long beam-4 sentences the way
 // the application asks them (steps enough to double the decoder caches to 256 positions); the
 // figures go to *cost.
-int measure_memory_once(const fs::path& dir, int threads, MemoryCost* cost) {
+int measure_memory_once(const fs::path& dir, const Engine& engine, MemoryCost* cost) {
   zarvo::setAllocatorPolicy();
-  auto loaded = seq2seq::Model::load(dir.string(), seq2seq::Compute::int8, threads);
+  auto loaded = load_model(dir, engine);
   if (!loaded) {
     std::fprintf(stderr, "%s\n", loaded.error().text.c_str());
     return 1;
@@ -564,11 +575,11 @@ int measure_memory_once(const fs::path& dir, int threads, MemoryCost* cost) {
   return 0;
 }
 
-bool measure_memory(const Bench& bench, const fs::path& dir, int threads) {
+bool measure_memory(const Bench& bench, const fs::path& dir, const Engine& engine) {
   void* page = mmap(nullptr, sizeof(MemoryCost), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   if (page == MAP_FAILED) return false;
   auto* cost = static_cast<MemoryCost*>(page);  // zeroed by mmap
-  const bool ok = in_child([&] { return measure_memory_once(dir, threads, cost); });
+  const bool ok = in_child([&] { return measure_memory_once(dir, engine, cost); });
   if (ok) {
     const double w = weights_in_memory(bench.shape, bench.shape.vocabulary);
     const double gb = 1e9;
@@ -593,7 +604,7 @@ bool measure_memory(const Bench& bench, const fs::path& dir, int threads) {
 }
 
 // Loads from a warm page cache kRepeats times, each in a fresh process, after one warming read.
-bool measure_loads(const Bench& bench, const fs::path& dir, int threads) {
+bool measure_loads(const Bench& bench, const fs::path& dir, const Engine& engine) {
   {
     std::ifstream warm(dir / "model.bin", std::ios::binary);
     std::vector<char> chunk(1 << 20);
@@ -607,7 +618,7 @@ bool measure_loads(const Bench& bench, const fs::path& dir, int threads) {
   std::vector<LoadCost> costs;
   bool ok = true;
   for (int i = 0; i < kRepeats && ok; ++i) {
-    ok = in_child([&] { return load_once(bench, dir, threads, shared); });
+    ok = in_child([&] { return load_once(bench, dir, engine, shared); });
     costs.push_back(*shared);
   }
   munmap(page, 4096);
@@ -667,7 +678,7 @@ int main(int argc, char** argv) {
 
   fs::path work;
   std::vector<std::string> wanted;
-  int threads = 0;
+  Engine engine;
   bool busyToo = true;
   bool startOnly = false;
   bool memoryOnly = false;
@@ -675,7 +686,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--threads" && i + 1 < argc && std::atoi(argv[i + 1]) > 0) {
-      threads = std::atoi(argv[++i]);
+      engine.threads = std::atoi(argv[++i]);
     } else if (a == "--idle") {
       busyToo = false;
     } else if (a == "--start-only") {
@@ -699,7 +710,7 @@ int main(int argc, char** argv) {
     std::fputs("--avx2: this processor or ggml's installation has no AVX2 path\n", stderr);
     return 1;
   } else {
-    seq2seq::useQ8KernelInGraphs(seq2seq::Q8Kernel::avx2);
+    engine.kernel = seq2seq::Q8Kernel::avx2;
   }
   const bool temporary = work.empty();
   if (temporary) work = fs::temp_directory_path() / ("zarvo-translation-bench-" + std::to_string(getpid()));
@@ -724,10 +735,10 @@ int main(int argc, char** argv) {
     }
     const fs::path dir = work / bench.name;
     if (!in_child([&] { return write_model(bench, dir); }) ||
-        (everything && !measure_loads(bench, dir, threads)) ||
-        (everything && !in_child([&] { return run(bench, dir, threads, busyToo); })) ||
-        (!memoryOnly && !measure_start(dir, threads)) ||
-        (!startOnly && !measure_memory(bench, dir, threads))) {
+        (everything && !measure_loads(bench, dir, engine)) ||
+        (everything && !in_child([&] { return run(bench, dir, engine, busyToo); })) ||
+        (!memoryOnly && !measure_start(dir, engine)) ||
+        (!startOnly && !measure_memory(bench, dir, engine))) {
       status = 1;
     }
     fs::remove_all(dir);

@@ -197,7 +197,7 @@ Result<void, LoadError> Model::check(const std::string& dir) {
 }
 
 LoadResult<std::unique_ptr<Model>> Model::load(const std::string& dir, Compute compute, int threads,
-                                               const std::function<bool()>& stop) {
+                                               const std::function<bool()>& stop, Q8Kernel kernel) {
   try {
     Folder folder;
     if (auto read = readFolder(dir, folder); !read) return read.error();
@@ -230,7 +230,7 @@ LoadResult<std::unique_ptr<Model>> Model::load(const std::string& dir, Compute c
     if (!weights) return weights.error();
     impl->weights = std::move(weights).value();
     impl->transformer = std::make_unique<Transformer>(*impl->weights, impl->backend.get(),
-                                                      impl->config.layerNormEpsilon);
+                                                      impl->config.layerNormEpsilon, kernel);
     return std::unique_ptr<Model>(new Model(std::move(impl)));
   } catch (const std::bad_alloc&) {
     return Error<LoadError>{LoadError::memory, "out of memory while loading the model"};

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "seq2seq/load_error.h"
+#include "seq2seq/q8_kernels.h"
 #include "seq2seq/translate_error.h"
 
 namespace zarvo::seq2seq {
@@ -68,10 +69,13 @@ class Model {
   // the count follows the processors usable then; > 0: that many, cut by jobThreads() at the load.
   // `stop`, when set, is asked on the calling thread between pieces of the weights' conversion (a
   // few megabytes each); true ends the load there: the error `stopped`, "the load was stopped".
+  // `kernel` multiplies the int8 weights: one this processor runs, other than bestQ8Kernel() only
+  // where a bench measures a lesser processor's path on this one.
   // The process loads ggml's back-end plug-ins first (ggml_backend_load_all); without them the
   // load fails as `backend`, "no CPU compute backend".
   static LoadResult<std::unique_ptr<Model>> load(const std::string& dir, Compute compute, int threads,
-                                                 const std::function<bool()>& stop = {});
+                                                 const std::function<bool()>& stop = {},
+                                                 Q8Kernel kernel = bestQ8Kernel());
   // load()'s checks of the folder without placing any weight (nor needing a backend): the files,
   // model.bin's records against its size, every shape against the configuration and the
   // vocabularies; the error load() would give. Maps model.bin and reads the vocabularies; any thread.

@@ -1,7 +1,6 @@
 #include "seq2seq/q8_matmul.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -12,17 +11,11 @@ namespace {
 // Row shares start on a multiple of this many rows, so that no two threads write one cache line.
 constexpr int64_t kRowGrain = 16;
 
-// The node's user data: which epilogue steps it does. Its sources are the weights, x, then the
-// bias and the residual where present.
-enum : uintptr_t { kBias = 1, kRelu = 2, kResidual = 4 };
-
-// The kernel useQ8KernelInGraphs chose, or -1 for the best.
-std::atomic<int> chosenKernel{-1};
-
-Q8Kernel graphKernel() {
-  const int chosen = chosenKernel.load(std::memory_order_relaxed);
-  return chosen < 0 ? bestQ8Kernel() : static_cast<Q8Kernel>(chosen);
-}
+// The node's user data, a number rather than a pointer so that the node owns nothing: which
+// epilogue steps it does in the low bits, its kernel above them. Its sources are the weights, x,
+// then the bias and the residual where present.
+enum : uintptr_t { kBias = 1, kRelu = 2, kResidual = 4, kSteps = 7 };
+constexpr int kKernelShift = 3;
 
 bool isFloatRows(const ggml_tensor* t, int64_t rows, int64_t columns) {
   return t->type == GGML_TYPE_F32 && t->ne[0] == rows && t->ne[1] == columns && t->ne[2] == 1 &&
@@ -57,14 +50,16 @@ void finish(float* y, const float* bias, bool relu, const float* residual, int64
   }
 }
 
-void compute(ggml_tensor* out, int ith, int nth, void* steps) {
+void compute(ggml_tensor* out, int ith, int nth, void* userData) {
+  const auto data = reinterpret_cast<uintptr_t>(userData);
+  const auto kernel = static_cast<Q8Kernel>(data >> kKernelShift);
+  const uintptr_t flags = data & kSteps;
   const ggml_tensor* w = out->src[0];
   const ggml_tensor* x = out->src[1];
   const int64_t blocks = w->ne[0] / 32;
   const int64_t rows = w->ne[1];
   // Every thread quantises the columns for itself: a few microseconds, against a barrier.
   thread_local Q8Columns columns;
-  const Q8Kernel kernel = graphKernel();
   quantizeColumns(kernel, static_cast<const float*>(x->data), x->nb[1] / sizeof(float),
                   static_cast<size_t>(x->ne[1]), static_cast<size_t>(blocks), columns);
   const int64_t grains = (rows + kRowGrain - 1) / kRowGrain;
@@ -77,7 +72,6 @@ void compute(ggml_tensor* out, int ith, int nth, void* steps) {
   q8RowsTimesColumns(kernel, {weights, static_cast<size_t>((last - first) * blocks)}, columns,
                      y + first, yStride);
 
-  const auto flags = reinterpret_cast<uintptr_t>(steps);
   if (flags == 0) return;
   int source = 2;
   const float* bias = flags & kBias ? static_cast<const float*>(out->src[source++]->data) : nullptr;
@@ -92,8 +86,6 @@ void compute(ggml_tensor* out, int ith, int nth, void* steps) {
 
 }  // namespace
 
-void useQ8KernelInGraphs(Q8Kernel kernel) { chosenKernel.store(static_cast<int>(kernel)); }
-
 bool q8MatMulFits(const ggml_tensor* weights, const ggml_tensor* x, const Epilogue& epilogue) {
   const int64_t rows = weights->ne[1];
   return weights->type == GGML_TYPE_Q8_0 && ggml_is_contiguous(weights) && x->type == GGML_TYPE_F32 &&
@@ -103,7 +95,8 @@ bool q8MatMulFits(const ggml_tensor* weights, const ggml_tensor* x, const Epilog
          (epilogue.residual == nullptr || isFloatRows(epilogue.residual, rows, x->ne[1]));
 }
 
-ggml_tensor* q8MatMul(ggml_context* ctx, ggml_tensor* weights, ggml_tensor* x, const Epilogue& epilogue) {
+ggml_tensor* q8MatMul(ggml_context* ctx, Q8Kernel kernel, ggml_tensor* weights, ggml_tensor* x,
+                      const Epilogue& epilogue) {
   ggml_tensor* args[4] = {weights, x};
   int count = 2;
   uintptr_t flags = 0;
@@ -116,8 +109,9 @@ ggml_tensor* q8MatMul(ggml_context* ctx, ggml_tensor* weights, ggml_tensor* x, c
     args[count++] = epilogue.residual;
     flags |= kResidual;
   }
+  const uintptr_t data = flags | static_cast<uintptr_t>(kernel) << kKernelShift;
   return ggml_custom_4d(ctx, GGML_TYPE_F32, weights->ne[1], x->ne[1], 1, 1, args, count, compute,
-                        GGML_N_TASKS_MAX, reinterpret_cast<void*>(flags));
+                        GGML_N_TASKS_MAX, reinterpret_cast<void*>(data));
 }
 
 }  // namespace zarvo::seq2seq

@@ -26,13 +26,12 @@ struct Epilogue {
 // whose rows are contiguous, and an epilogue whose tensors have the shapes above.
 bool q8MatMulFits(const ggml_tensor* weights, const ggml_tensor* x, const Epilogue& epilogue);
 
-// Makes every q8MatMul node use `kernel` (one this processor runs) instead of bestQ8Kernel(), so
-// that a bench measures a lesser processor's path on this one. Call before any graph runs.
-void useQ8KernelInGraphs(Q8Kernel kernel);
-
 // [out, columns] float32 = the epilogue applied to weights · x, as the same ggml operations
 // (ggml_mul_mat, ggml_add, ggml_relu, ggml_add) compute it, with the numerics of q8_kernels.h.
-// Runs on the backend's threads, each taking a share of the weight rows.
-ggml_tensor* q8MatMul(ggml_context* ctx, ggml_tensor* weights, ggml_tensor* x, const Epilogue& epilogue);
+// The node multiplies with `kernel`, which must be one this processor runs (bestQ8Kernel() but for
+// a bench measuring a lesser processor's path on this one). Runs on the backend's threads, each
+// taking a share of the weight rows.
+ggml_tensor* q8MatMul(ggml_context* ctx, Q8Kernel kernel, ggml_tensor* weights, ggml_tensor* x,
+                      const Epilogue& epilogue);
 
 }  // namespace zarvo::seq2seq

@@ -14,24 +14,13 @@ namespace zarvo::seq2seq {
 
 namespace {
 
-// l · x + bias, then ReLU when asked, then + residual when given.
-ggml_tensor* linear(ggml_context* ctx, ggml_tensor* x, const LinearWeights& l, bool relu = false,
-                    ggml_tensor* residual = nullptr) {
-  const Epilogue epilogue{l.bias, relu, residual};
-  // Also for one column: as fast as ggml's own product there, and the epilogue saves its nodes.
-  if (q8MatMulFits(l.weight, x, epilogue)) return q8MatMul(ctx, l.weight, x, epilogue);
-  ggml_tensor* y = ggml_mul_mat(ctx, l.weight, x);
-  if (l.bias != nullptr) y = ggml_add(ctx, y, l.bias);
-  if (relu) y = ggml_relu(ctx, y);
-  return residual != nullptr ? ggml_add(ctx, y, residual) : y;
-}
-
 float* hostData(ggml_tensor* t) { return static_cast<float*>(t->data); }
 
 }  // namespace
 
-Transformer::Transformer(const Weights& weights, ggml_backend_t backend, float layerNormEpsilon)
-    : w_(weights), backend_(backend), epsilon_(layerNormEpsilon) {
+Transformer::Transformer(const Weights& weights, ggml_backend_t backend, float layerNormEpsilon,
+                         Q8Kernel kernel)
+    : w_(weights), backend_(backend), epsilon_(layerNormEpsilon), kernel_(kernel) {
   newAllocators();
   graphSize_ = 64 * (w_.encoder.layers.size() + w_.decoder.layers.size()) + 256;
   graphMemory_.resize(ggml_tensor_overhead() * graphSize_ * 2 +
@@ -88,6 +77,17 @@ ggml_context* Transformer::graphContext() {
 ggml_tensor* Transformer::norm(ggml_context* ctx, ggml_tensor* x, const NormWeights& n) const {
   if (n.gamma == nullptr) return x;
   return ggml_add(ctx, ggml_mul(ctx, ggml_norm(ctx, x, epsilon_), n.gamma), n.beta);
+}
+
+ggml_tensor* Transformer::linear(ggml_context* ctx, ggml_tensor* x, const LinearWeights& l, bool relu,
+                                 ggml_tensor* residual) const {
+  const Epilogue epilogue{l.bias, relu, residual};
+  // Also for one column: as fast as ggml's own product there, and the epilogue saves its nodes.
+  if (q8MatMulFits(l.weight, x, epilogue)) return q8MatMul(ctx, kernel_, l.weight, x, epilogue);
+  ggml_tensor* y = ggml_mul_mat(ctx, l.weight, x);
+  if (l.bias != nullptr) y = ggml_add(ctx, y, l.bias);
+  if (relu) y = ggml_relu(ctx, y);
+  return residual != nullptr ? ggml_add(ctx, y, residual) : y;
 }
 
 const float* Transformer::positionRow(const StackWeights& stack, size_t position) {
@@ -437,7 +437,7 @@ void Sentence::buildStep(int nbInt) {
   const float scale = 1.0f / std::sqrt(static_cast<float>(dh));
   for (size_t l = 0; l < dec.layers.size(); ++l) {
     const LayerWeights& layer = dec.layers[l];
-    ggml_tensor* qkv = linear(ctx, m.norm(ctx, y, layer.selfNorm), layer.selfQkv);  // [3d, nb]
+    ggml_tensor* qkv = m.linear(ctx, m.norm(ctx, y, layer.selfNorm), layer.selfQkv);  // [3d, nb]
     const size_t row = qkv->nb[1];
     // This step's keys and values go into row `g.row` of the caches; attention reads the caches
     // through the writes' results, so it runs after them.
@@ -453,20 +453,20 @@ void Sentence::buildStep(int nbInt) {
     ggml_tensor* v = ggml_view_4d(ctx, values, cap, dh, H, nb, cap * f, cap * dh * f, cap * d * f, 0);
     ggml_tensor* p = ggml_soft_max_ext(ctx, ggml_mul_mat(ctx, k, q), g.mask, scale, 0.0f);  // [cap, 1, H, nb]
     ggml_tensor* o = ggml_reshape_2d(ctx, ggml_mul_mat(ctx, v, p), d, nb);
-    y = linear(ctx, o, layer.selfOut, false, y);
+    y = m.linear(ctx, o, layer.selfOut, false, y);
 
-    ggml_tensor* cq = linear(ctx, m.norm(ctx, y, layer.crossNorm), layer.crossQ);  // [d, nb]
+    ggml_tensor* cq = m.linear(ctx, m.norm(ctx, y, layer.crossNorm), layer.crossQ);  // [d, nb]
     cq = ggml_permute(ctx, ggml_reshape_3d(ctx, cq, dh, H, nb), 0, 2, 1, 3);      // [dh, nb, H]
     ggml_tensor* cp =
         ggml_soft_max_ext(ctx, ggml_mul_mat(ctx, crossKeys_[l], cq), nullptr, scale, 0.0f);  // [S, nb, H]
     ggml_tensor* co = ggml_mul_mat(ctx, crossValues_[l], cp);                                // [dh, nb, H]
     co = ggml_reshape_2d(ctx, ggml_cont(ctx, ggml_permute(ctx, co, 0, 2, 1, 3)), d, nb);
-    y = linear(ctx, co, layer.crossOut, false, y);
+    y = m.linear(ctx, co, layer.crossOut, false, y);
 
     ggml_tensor* h = m.norm(ctx, y, layer.ffnNorm);
-    y = linear(ctx, linear(ctx, h, layer.ffnIn, true), layer.ffnOut, false, y);
+    y = m.linear(ctx, m.linear(ctx, h, layer.ffnIn, true), layer.ffnOut, false, y);
   }
-  g.logits = linear(ctx, m.norm(ctx, y, dec.finalNorm), w.projection);  // [V, nb]
+  g.logits = m.linear(ctx, m.norm(ctx, y, dec.finalNorm), w.projection);  // [V, nb]
   ggml_set_output(g.logits);
   ggml_build_forward_expand(graph, g.logits);
   if (!ggml_gallocr_alloc_graph(m.stepAllocator_, graph)) {

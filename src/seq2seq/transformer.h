@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "seq2seq/model.h"
+#include "seq2seq/q8_kernels.h"
 #include "seq2seq/translate_error.h"
 #include "seq2seq/weights.h"
 
@@ -94,7 +95,8 @@ class Sentence {
 
 class Transformer {
  public:
-  Transformer(const Weights& weights, ggml_backend_t backend, float layerNormEpsilon);
+  // `kernel`: the one the Q8_0 products of its graphs multiply with (q8_matmul.h).
+  Transformer(const Weights& weights, ggml_backend_t backend, float layerNormEpsilon, Q8Kernel kernel);
   ~Transformer();
   Transformer(const Transformer&) = delete;
   Transformer& operator=(const Transformer&) = delete;
@@ -117,6 +119,9 @@ class Transformer {
   const float* positionRow(const StackWeights& stack, size_t position);
   ggml_context* graphContext();
   ggml_tensor* norm(ggml_context* ctx, ggml_tensor* x, const NormWeights& n) const;
+  // l · x + bias, then ReLU when asked, then + residual when given.
+  ggml_tensor* linear(ggml_context* ctx, ggml_tensor* x, const LinearWeights& l, bool relu = false,
+                      ggml_tensor* residual = nullptr) const;
   void compute(ggml_cgraph* graph, const char* what);
   // Places every tensor of `ctx` in one buffer: the smallest kept one that holds them, else a new
   // one. Sets `need` to the bytes they take; nullptr when memory runs out.
@@ -135,6 +140,7 @@ class Transformer {
   const Weights& w_;
   ggml_backend_t backend_;
   float epsilon_;
+  Q8Kernel kernel_;
   ggml_gallocr_t encoderAllocator_ = nullptr;
   ggml_gallocr_t stepAllocator_ = nullptr;
   std::vector<uint8_t> graphMemory_;

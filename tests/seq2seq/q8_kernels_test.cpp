@@ -192,8 +192,9 @@ TEST(Q8Kernels, EveryQuantiserThisProcessorRunsGivesThePortableOnesBits) {
   }
 }
 
-// The node on the CPU backend with several threads against ggml_mul_mat of the same operands,
-// followed by ggml's own bias add, ReLU and residual add where the node does them.
+// The node with each kernel this processor runs, on the CPU backend with several threads, against
+// ggml_mul_mat of the same operands, followed by ggml's own bias add, ReLU and residual add where
+// the node does them.
 TEST(Q8Kernels, GraphNodeMatchesGgmlsOwnQ8ProductAndItsEpilogue) {
   ggml_backend_t backend = ggml_backend_init_by_type(GGML_BACKEND_DEVICE_TYPE_CPU, nullptr);
   ASSERT_NE(backend, nullptr);
@@ -223,29 +224,39 @@ TEST(Q8Kernels, GraphNodeMatchesGgmlsOwnQ8ProductAndItsEpilogue) {
     ggml_backend_tensor_set(bias, p.x.data() + 3, 0, 70 * sizeof(float));
     ggml_backend_tensor_set(residual, p.x.data() + 5, 0, 70 * 6 * sizeof(float));
     ggml_tensor* x = ggml_view_2d(ctx, xs, k, 6, xs->nb[1], 0);
-    std::vector<std::pair<ggml_tensor*, ggml_tensor*>> pairs;
+    struct Pair {
+      ggml_tensor *ours, *theirs;
+      Q8Kernel kernel;
+      size_t steps;
+    };
+    std::vector<Pair> pairs;
     ggml_cgraph* graph = ggml_new_graph(ctx);
-    for (const Steps& s : table) {
+    for (size_t t = 0; t < std::size(table); ++t) {
+      const Steps& s = table[t];
       const Epilogue epilogue{s.bias ? bias : nullptr, s.relu, s.residual ? residual : nullptr};
       ASSERT_TRUE(q8MatMulFits(w, x, epilogue));
       ggml_tensor* theirs = ggml_mul_mat(ctx, w, x);
       if (s.bias) theirs = ggml_add(ctx, theirs, bias);
       if (s.relu) theirs = ggml_relu(ctx, theirs);
       if (s.residual) theirs = ggml_add(ctx, theirs, residual);
-      pairs.emplace_back(q8MatMul(ctx, w, x, epilogue), theirs);
-      ggml_build_forward_expand(graph, pairs.back().first);
-      ggml_build_forward_expand(graph, pairs.back().second);
+      ggml_build_forward_expand(graph, theirs);
+      for (Q8Kernel kernel : {Q8Kernel::portable, Q8Kernel::avx2, Q8Kernel::avx512vnni}) {
+        if (!q8KernelRuns(kernel)) continue;
+        pairs.push_back({q8MatMul(ctx, kernel, w, x, epilogue), theirs, kernel, t});
+        ggml_build_forward_expand(graph, pairs.back().ours);
+      }
     }
     ggml_gallocr_t allocator = ggml_gallocr_new(ggml_backend_get_default_buffer_type(backend));
     ASSERT_TRUE(ggml_gallocr_alloc_graph(allocator, graph));
     ASSERT_EQ(ggml_backend_graph_compute(backend, graph), GGML_STATUS_SUCCESS);
-    for (size_t t = 0; t < pairs.size(); ++t) {
+    for (const Pair& pair : pairs) {
       std::vector<float> a(70 * 6), b(70 * 6);
-      ggml_backend_tensor_get(pairs[t].first, a.data(), 0, a.size() * sizeof(float));
-      ggml_backend_tensor_get(pairs[t].second, b.data(), 0, b.size() * sizeof(float));
+      ggml_backend_tensor_get(pair.ours, a.data(), 0, a.size() * sizeof(float));
+      ggml_backend_tensor_get(pair.theirs, b.data(), 0, b.size() * sizeof(float));
       for (size_t i = 0; i < a.size(); ++i) {
         EXPECT_NEAR(a[i], b[i], 1e-5f * (1 + std::fabs(b[i])))
-            << threads << " threads, epilogue " << t << ", " << i;
+            << threads << " threads, kernel " << static_cast<int>(pair.kernel) << ", epilogue "
+            << pair.steps << ", " << i;
       }
     }
     ggml_gallocr_free(allocator);
