@@ -8,6 +8,7 @@
 #include <atomic>
 #include <stdexcept>
 
+#include "ai/scripted_runner.h"
 #include "core/atomic_file.h"
 #include "support/temp_home.h"
 #include "support/test_main_loop.h"
@@ -16,14 +17,6 @@ namespace zarvo {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct ScriptedRun {
-  Amal amal;
-  std::string matn;
-  AmalIshi::MatnFn delta, tayyor;
-  AmalIshi::XatoFn xato;
-  std::shared_ptr<AmalVazifasi> vazifa;
-};
 
 struct DocumentActionsTest : ::testing::Test {
   test::TestMainLoop loop;
@@ -38,21 +31,12 @@ struct DocumentActionsTest : ::testing::Test {
                        return r;
                      },
                      Clock::system()};
-  std::vector<ScriptedRun> runs;
-  bool refuse = false;  // the runner answers "empty text" at once
+  test::ScriptedRunner runner;
   std::vector<std::string> page;  // what reached the page's seams, in order
 
   DocumentActions::Qismlari parts() {
     DocumentActions::Qismlari q;
-    q.bajar = [this](const Amal& a, const std::string& matn, AmalIshi::MatnFn d, AmalIshi::MatnFn t,
-                     AmalIshi::XatoFn x) -> std::shared_ptr<AmalVazifasi> {
-      if (refuse) {
-        x({AmalXatosi::matnBosh, "Matn boʻsh."});
-        return nullptr;
-      }
-      runs.push_back({a, matn, std::move(d), std::move(t), std::move(x), std::make_shared<AmalVazifasi>()});
-      return runs.back().vazifa;
-    };
+    q.bajar = runner.bajar();
     q.ombor = &ombor;
     q.bolak = [this](std::string p) { page.push_back("bolak " + p); };
     q.tugadi = [this] { page.push_back(std::string("tugadi band=") + (actions->band() ? "1" : "0")); };
@@ -65,7 +49,7 @@ struct DocumentActionsTest : ::testing::Test {
   std::unique_ptr<DocumentActions> actions = std::make_unique<DocumentActions>(parts());
 
   Hujjat doc(const std::string& nom) { return ombor.saqla("/tmp/" + nom, 10, {{0, 1, nom}}, Apostrof::standart).value(); }
-  std::optional<std::string> stored(const Hujjat& h, const ScriptedRun& r) {
+  std::optional<std::string> stored(const Hujjat& h, const test::ScriptedRun& r) {
     return readWholeFile(*ombor.papka(h.id) / "natijalar" / (r.amal.id + ".md"));
   }
   bool waitForWrites(int n) {
@@ -81,25 +65,25 @@ TEST_F(DocumentActionsTest, OneRunAtATimeItsPiecesAndItsAnswerStored) {
   EXPECT_TRUE(actions->start(amal, a.id, "A matni"));
   EXPECT_TRUE(actions->band());
   EXPECT_EQ(actions->amalNomi(), amal.nom);
-  ASSERT_EQ(runs.size(), 1u);
-  EXPECT_EQ(runs[0].matn, "A matni");
+  ASSERT_EQ(runner.runs.size(), 1u);
+  EXPECT_EQ(runner.runs[0].matn, "A matni");
 
   // A second run while one goes is refused and reaches no runner.
   EXPECT_FALSE(actions->start(amallar().back(), a.id, "boshqa"));
-  EXPECT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runner.runs.size(), 1u);
   EXPECT_EQ(actions->amalNomi(), amal.nom);
 
-  runs[0].delta("Bir");
-  runs[0].delta("inchi");
+  runner.runs[0].delta("Bir");
+  runner.runs[0].delta("inchi");
   const int before = writes;
-  runs[0].tayyor("Birinchi");
+  runner.runs[0].tayyor("Birinchi");
   EXPECT_FALSE(actions->band());
   EXPECT_EQ(page, (Page{"bolak Bir", "bolak inchi", "tugadi band=0"}));
   ASSERT_TRUE(waitForWrites(before + 1));
-  EXPECT_EQ(stored(a, runs[0]), "Birinchi");
+  EXPECT_EQ(stored(a, runner.runs[0]), "Birinchi");
 
   EXPECT_TRUE(actions->start(amallar().back(), a.id, "A matni"));
-  EXPECT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runner.runs.size(), 2u);
 }
 
 // The page moved on (another text, another document): the run goes on, its pieces and failure stay
@@ -107,18 +91,18 @@ TEST_F(DocumentActionsTest, OneRunAtATimeItsPiecesAndItsAnswerStored) {
 TEST_F(DocumentActionsTest, ARunForADocumentNoLongerShown) {
   const Hujjat a = doc("a.mp3");
   ASSERT_TRUE(actions->start(amallar().front(), a.id, "A matni"));
-  runs[0].delta("ko'rinadi");
+  runner.runs[0].delta("ko'rinadi");
   actions->sahifaAlmashdi();
-  runs[0].delta("yoʻq");
+  runner.runs[0].delta("yoʻq");
   EXPECT_TRUE(actions->band());
   const int before = writes;
-  runs[0].tayyor("javob");
+  runner.runs[0].tayyor("javob");
   ASSERT_TRUE(waitForWrites(before + 1));
-  EXPECT_EQ(stored(a, runs[0]), "javob");
+  EXPECT_EQ(stored(a, runner.runs[0]), "javob");
 
   ASSERT_TRUE(actions->start(amallar().front(), a.id, "A matni"));
   actions->sahifaAlmashdi();
-  runs[1].xato({AmalXatosi::provayder, "Tarmoq xatosi"});
+  runner.runs[1].xato({AmalXatosi::provayder, "Tarmoq xatosi"});
   EXPECT_EQ(page, (Page{"bolak ko'rinadi", "tugadi band=0", "tugadi band=0"}));
 }
 
@@ -127,20 +111,18 @@ TEST_F(DocumentActionsTest, CancelEndsThroughTheRunnersAnswer) {
   const Hujjat a = doc("a.mp3");
   ASSERT_TRUE(actions->start(amallar().front(), a.id, "A matni"));
   actions->cancel();
-  EXPECT_TRUE(runs[0].vazifa->cancelled());
+  EXPECT_TRUE(runner.runs[0].vazifa->cancelled());
   EXPECT_TRUE(actions->band());
-  runs[0].xato({AmalXatosi::bekorQilindi, "Bekor qilindi."});
+  runner.runs[0].xato({AmalXatosi::bekorQilindi, "Bekor qilindi."});
   EXPECT_FALSE(actions->band());
   EXPECT_EQ(page, (Page{"tugadi band=0", "xato Bekor qilindi."}));
 }
 
 TEST_F(DocumentActionsTest, ARunnerThatRefusesEndsTheRunBeforeStartReturns) {
   const Hujjat a = doc("a.mp3");
-  refuse = true;
   EXPECT_TRUE(actions->start(amallar().front(), a.id, ""));
   EXPECT_FALSE(actions->band());
   EXPECT_EQ(page, (Page{"tugadi band=0", "xato Matn boʻsh."}));
-  refuse = false;
   EXPECT_TRUE(actions->start(amallar().front(), a.id, "A matni"));
 }
 
@@ -148,10 +130,10 @@ TEST_F(DocumentActionsTest, AFailedWriteIsToldWithItsDocumentAndAction) {
   const Hujjat a = doc("a.mp3");
   ASSERT_TRUE(actions->start(amallar().front(), a.id, "A matni"));
   diskFull = true;
-  runs[0].tayyor("javob");
+  runner.runs[0].tayyor("javob");
   ASSERT_TRUE(loop.runUntil([&] { return page.size() == 2u; }));
   EXPECT_EQ(page[1], "saqlanmadi " + a.id + " " + amallar().front().nom);
-  EXPECT_FALSE(stored(a, runs[0]));
+  EXPECT_FALSE(stored(a, runner.runs[0]));
 }
 
 // At quit the page goes while a run still streams: the answer is still kept, nothing is told.
@@ -159,12 +141,12 @@ TEST_F(DocumentActionsTest, AnOwnerGoneBeforeItsRunEnds) {
   const Hujjat a = doc("a.mp3");
   ASSERT_TRUE(actions->start(amallar().front(), a.id, "A matni"));
   actions.reset();
-  runs[0].delta("kech");
+  runner.runs[0].delta("kech");
   const int before = writes;
-  runs[0].tayyor("javob");
+  runner.runs[0].tayyor("javob");
   ASSERT_TRUE(waitForWrites(before + 1));
   loop.drain();
-  EXPECT_EQ(stored(a, runs[0]), "javob");
+  EXPECT_EQ(stored(a, runner.runs[0]), "javob");
   EXPECT_TRUE(page.empty());
 }
 

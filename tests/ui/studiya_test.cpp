@@ -20,6 +20,7 @@
 #include <mutex>
 #include <thread>
 
+#include "ai/scripted_runner.h"
 #include "core/atomic_file.h"
 #include "core/main_queue.h"
 #include "core/notifications.h"
@@ -164,14 +165,6 @@ struct IshSoxta {
   int bekor = 0;
 };
 
-struct AmalSoxta {
-  Amal amal;
-  std::string matn;
-  AmalIshi::MatnFn delta, tayyor;
-  AmalIshi::XatoFn xato;
-  std::shared_ptr<AmalVazifasi> vazifa;
-};
-
 class Studiya : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -188,15 +181,7 @@ class Studiya : public ::testing::Test {
       const std::size_t i = ishlar.size() - 1;
       return std::function<void()>([this, i] { ++ishlar[i].bekor; });
     };
-    m.amalBajar = [this](const Amal& a, const std::string& matn, AmalIshi::MatnFn d, AmalIshi::MatnFn t,
-                         AmalIshi::XatoFn x) -> std::shared_ptr<AmalVazifasi> {
-      if (matn.empty()) {
-        x({AmalXatosi::matnBosh, "Matn boʻsh."});
-        return nullptr;
-      }
-      amallarRoyxati.push_back({a, matn, d, t, x, std::make_shared<AmalVazifasi>()});
-      return amallarRoyxati.back().vazifa;
-    };
+    m.amalBajar = runner.bajar();
     m.ogohlantir = [this](QWidget*, const QString& s, const QString& t) { alertlar.push_back({s, t}); };
     m.faylSorash = [this](QWidget*) { return tanlanadi; };
     m.saqlashSorash = [this](QWidget*, const QString& taklif) {
@@ -276,7 +261,7 @@ class Studiya : public ::testing::Test {
   bool natijaBormi(const Hujjat& h, const std::string& amal) const { return fs::exists(*ombor.natijaFayl(h.id, amal)); }
   bool modelTayyor = true, ishBor = false, diktovka = false, ai = false;
   std::vector<IshSoxta> ishlar;
-  std::vector<AmalSoxta> amallarRoyxati;
+  test::ScriptedRunner runner;
   std::vector<std::pair<QString, QString>> alertlar;
   std::optional<fs::path> tanlanadi;
   std::optional<fs::path> saqlashYoli;
@@ -326,7 +311,7 @@ TEST_F(Studiya, IshTayyorBolgachHujjatOchiladi) {
   EXPECT_EQ(vc->joriy(), h);
   EXPECT_EQ(matn()->toPlainText(), "Salom dunyo");
   // AI is not configured: no clean-up started.
-  EXPECT_TRUE(amallarRoyxati.empty());
+  EXPECT_TRUE(runner.runs.empty());
 
   vc->royxatgaQayt();
   EXPECT_FALSE(vc->findChild<QLabel*>("bosYozuv")->isVisible());
@@ -482,10 +467,10 @@ TEST_F(Studiya, NatijaFaqatOqiladi) {
   const fs::path papka = *ombor.papka(h.id);
   auto* izoh = vc->findChild<QLabel*>("ogohlantirish");
   vc->amalMenyusi()->actions().first()->trigger();
-  amallarRoyxati[0].delta("natija");
+  runner.runs[0].delta("natija");
   ASSERT_TRUE(QTest::qWaitFor([&] { return matn()->toPlainText() == "natija"; }));
-  amallarRoyxati[0].tayyor("natija");
-  const std::string amal = amallarRoyxati[0].amal.id;
+  runner.runs[0].tayyor("natija");
+  const std::string amal = runner.runs[0].amal.id;
   EXPECT_EQ(natija(h, amal), "natija");
   const auto keyin = vaqtlar(papka);
   matn()->setFocus();
@@ -624,20 +609,20 @@ TEST_F(Studiya, FondagiNatijaXatosiAytiladi) {
   yozishBuziq = true;
   vc->hujjatniOch(a);
   vc->amalMenyusi()->actions().first()->trigger();
-  const QString nom = QString::fromStdString(amallarRoyxati[0].amal.nom);
-  amallarRoyxati[0].tayyor("natija");
+  const QString nom = QString::fromStdString(runner.runs[0].amal.nom);
+  runner.runs[0].tayyor("natija");
   ASSERT_TRUE(QTest::qWaitFor([&] { return izoh->text().contains("natijasi saqlanmadi"); }));
   EXPECT_TRUE(izoh->text().startsWith("«" + nom + "» natijasi saqlanmadi. " + diskTola)) << izoh->text().toStdString();
   vc->amalMenyusi()->actions().first()->trigger();
   vc->hujjatniOch(b);
-  amallarRoyxati[1].tayyor("natija");
+  runner.runs[1].tayyor("natija");
   ASSERT_TRUE(QTest::qWaitFor([&] { return alertlar.size() == 1u; }));
   EXPECT_EQ(alertlar.back(), std::make_pair(QString("Xato"), "«" + nom + "» natijasi saqlanmadi. " + diskTola));
 
   vc.reset();
   QApplication::processEvents();
   EXPECT_EQ(alertlar.size(), 1u);
-  EXPECT_FALSE(natijaBormi(a, amallarRoyxati[0].amal.id));
+  EXPECT_FALSE(natijaBormi(a, runner.runs[0].amal.id));
 }
 
 TEST_F(Studiya, AmalOqimiFaqatOzSahifasiga) {
@@ -649,16 +634,16 @@ TEST_F(Studiya, AmalOqimiFaqatOzSahifasiga) {
   QMenu* menyu = vc->amalMenyusi();
   ASSERT_FALSE(menyu->actions().isEmpty());
   menyu->actions().first()->trigger();
-  ASSERT_EQ(amallarRoyxati.size(), 1u);
-  EXPECT_EQ(amallarRoyxati[0].matn, "A matni");
-  EXPECT_EQ(matn()->accessibleName(), QString::fromStdString("«" + amallarRoyxati[0].amal.nom + "» natijasi"));
+  ASSERT_EQ(runner.runs.size(), 1u);
+  EXPECT_EQ(runner.runs[0].matn, "A matni");
+  EXPECT_EQ(matn()->accessibleName(), QString::fromStdString("«" + runner.runs[0].amal.nom + "» natijasi"));
   EXPECT_TRUE(vc->bandmi());
   EXPECT_FALSE(tugma("yaxshilashTugma")->isEnabled());
   EXPECT_FALSE(tugma("tarjimaTugma")->isEnabled());
   EXPECT_TRUE(strip()->isVisible());
 
-  amallarRoyxati[0].delta("Bir");
-  amallarRoyxati[0].delta("inchi");
+  runner.runs[0].delta("Bir");
+  runner.runs[0].delta("inchi");
   EXPECT_TRUE(QTest::qWaitFor([&] { return matn()->toPlainText() == "Birinchi"; }));
 
   // A file while the action runs is refused.
@@ -666,12 +651,12 @@ TEST_F(Studiya, AmalOqimiFaqatOzSahifasiga) {
   EXPECT_EQ(alertlar.back().first, "Amal ketmoqda");
 
   vc->hujjatniOch(b);
-  amallarRoyxati[0].delta(" boʻlak");
+  runner.runs[0].delta(" boʻlak");
   EXPECT_EQ(matn()->toPlainText(), "B matni");
   EXPECT_EQ(matn()->accessibleName(), "Tayyor matn");
-  amallarRoyxati[0].tayyor("Birinchi boʻlak");
-  EXPECT_EQ(natija(a, amallarRoyxati[0].amal.id), "Birinchi boʻlak");
-  EXPECT_FALSE(natijaBormi(b, amallarRoyxati[0].amal.id));
+  runner.runs[0].tayyor("Birinchi boʻlak");
+  EXPECT_EQ(natija(a, runner.runs[0].amal.id), "Birinchi boʻlak");
+  EXPECT_FALSE(natijaBormi(b, runner.runs[0].amal.id));
   EXPECT_FALSE(vc->bandmi());
   EXPECT_FALSE(strip()->isVisible());
   EXPECT_TRUE(tugma("yaxshilashTugma")->isEnabled());
@@ -680,11 +665,11 @@ TEST_F(Studiya, AmalOqimiFaqatOzSahifasiga) {
   menyu = vc->amalMenyusi();
   menyu->actions().first()->trigger();
   vc->xomniKorsat();
-  amallarRoyxati[1].delta("yoʻq");
+  runner.runs[1].delta("yoʻq");
   EXPECT_EQ(matn()->toPlainText(), "b matni");
   EXPECT_EQ(matn()->accessibleName(), "Asl (tahrirsiz) matn");
-  amallarRoyxati[1].tayyor("B natija");
-  EXPECT_EQ(natija(b, amallarRoyxati[1].amal.id), "B natija");
+  runner.runs[1].tayyor("B natija");
+  EXPECT_EQ(natija(b, runner.runs[1].amal.id), "B natija");
   EXPECT_TRUE(alertlar.size() == 1u);
 }
 
@@ -697,30 +682,30 @@ TEST_F(Studiya, OqimBirUndoQadami) {
   vc->amalMenyusi()->actions().first()->trigger();
   std::string kutilgan;
   for (int partiya = 0; partiya < 3; ++partiya) {
-    for (int i = 0; i < 200; ++i) amallarRoyxati[0].delta(i % 40 == 39 ? "\n" : "a");
+    for (int i = 0; i < 200; ++i) runner.runs[0].delta(i % 40 == 39 ? "\n" : "a");
     for (int qator = 0; qator < 5; ++qator) kutilgan += std::string(39, 'a') + "\n";
     const QString q = QString::fromStdString(kutilgan);
     ASSERT_TRUE(QTest::qWaitFor([&] { return matn()->toPlainText() == q; }));
   }
   // A character split between two pieces, the page written in between, arrives whole.
-  amallarRoyxati[0].delta("o\xca");
+  runner.runs[0].delta("o\xca");
   const QString yarmi = QString::fromStdString(kutilgan + "o");
   ASSERT_TRUE(QTest::qWaitFor([&] { return matn()->toPlainText() == yarmi; }));
-  amallarRoyxati[0].delta("\xbbxiri");
-  amallarRoyxati[0].tayyor(kutilgan + "oʻxiri");
+  runner.runs[0].delta("\xbbxiri");
+  runner.runs[0].tayyor(kutilgan + "oʻxiri");
   const QString hammasi = QString::fromStdString(kutilgan + "oʻxiri");
   ASSERT_TRUE(QTest::qWaitFor([&] { return matn()->toPlainText() == hammasi; }));
   matn()->undo();
   EXPECT_EQ(matn()->toPlainText(), "");
 
   vc->amalMenyusi()->actions().first()->trigger();
-  amallarRoyxati[1].delta("bir");
+  runner.runs[1].delta("bir");
   ASSERT_TRUE(QTest::qWaitFor([&] { return matn()->toPlainText() == "bir"; }));
   QTextCursor c(matn()->document());
   c.movePosition(QTextCursor::End);
   c.insertText("!");
-  amallarRoyxati[1].delta(" ikki");
-  amallarRoyxati[1].tayyor("bir ikki");
+  runner.runs[1].delta(" ikki");
+  runner.runs[1].tayyor("bir ikki");
   ASSERT_TRUE(QTest::qWaitFor([&] { return matn()->toPlainText() == "bir! ikki"; }));
   matn()->undo();
   EXPECT_EQ(matn()->toPlainText(), "bir!");
@@ -731,11 +716,11 @@ TEST_F(Studiya, AmalBekorVaBoshMatn) {
   const Hujjat h = hujjat("/tmp/a.mp3", "matn");
   vc->hujjatniOch(h);
   vc->amalMenyusi()->actions().first()->trigger();
-  amallarRoyxati[0].delta("yarim");
+  runner.runs[0].delta("yarim");
   tugma("bekorTugma")->click();
-  EXPECT_TRUE(amallarRoyxati[0].vazifa->cancelled());
+  EXPECT_TRUE(runner.runs[0].vazifa->cancelled());
   EXPECT_EQ(holat(), "Bekor qilinmoqda…");
-  amallarRoyxati[0].xato({AmalXatosi::bekorQilindi, "Bekor qilindi."});
+  runner.runs[0].xato({AmalXatosi::bekorQilindi, "Bekor qilindi."});
   EXPECT_EQ(matn()->toPlainText(), "Matn");
   EXPECT_EQ(alertlar.back(), std::make_pair(QString("Xato"), QString("Bekor qilindi.")));
   EXPECT_FALSE(strip()->isVisible());
@@ -766,7 +751,7 @@ TEST_F(Studiya, KlaviaturaIshDavomEtganJoygaOtadi) {
   vc->amalMenyusi()->actions().first()->trigger();
   EXPECT_EQ(fokus(), matn());
   tugma("bekorTugma")->setFocus();
-  amallarRoyxati[0].tayyor("natija");
+  runner.runs[0].tayyor("natija");
   EXPECT_EQ(fokus(), matn());
 
   QTest::keyClick(vc->findChild<BosiladiganYozuv*>("orqaga"), Qt::Key_Return);
@@ -822,19 +807,19 @@ TEST_F(Studiya, IshVaAmalBittaStripda) {
   // Cancel stops the job, not the action.
   tugma("bekorTugma")->click();
   EXPECT_EQ(ishlar[0].bekor, 1);
-  EXPECT_FALSE(amallarRoyxati[0].vazifa->cancelled());
+  EXPECT_FALSE(runner.runs[0].vazifa->cancelled());
 
   // The job ends first: the strip stays for the action, whose cancel button still works; the new
   // document opens, the stream no longer reaches the page, and no automatic clean-up starts.
   const Hujjat yangi = hujjat("/tmp/yangi.mp3", "yangi matn");
   ishTayyor(yangi);
   EXPECT_TRUE(strip()->isVisible());
-  EXPECT_EQ(amallarRoyxati.size(), 1u);
-  amallarRoyxati[0].delta("kech");
+  EXPECT_EQ(runner.runs.size(), 1u);
+  runner.runs[0].delta("kech");
   EXPECT_EQ(matn()->toPlainText(), "Yangi matn");
   tugma("bekorTugma")->click();
-  EXPECT_TRUE(amallarRoyxati[0].vazifa->cancelled());
-  amallarRoyxati[0].xato({AmalXatosi::bekorQilindi, "Bekor qilindi."});
+  EXPECT_TRUE(runner.runs[0].vazifa->cancelled());
+  runner.runs[0].xato({AmalXatosi::bekorQilindi, "Bekor qilindi."});
   EXPECT_FALSE(strip()->isVisible());
   // The page no longer showed the action: no alert.
   EXPECT_TRUE(alertlar.empty());
@@ -843,11 +828,11 @@ TEST_F(Studiya, IshVaAmalBittaStripda) {
   vc->amalMenyusi()->actions().first()->trigger();
   vc->faylniQabulQil("/tmp/ikkinchi.mp3");
   EXPECT_EQ(alertlar.back().first, "Amal ketmoqda");
-  amallarRoyxati[1].tayyor("Toza");
+  runner.runs[1].tayyor("Toza");
   vc->faylniQabulQil("/tmp/ikkinchi.mp3");
   ASSERT_EQ(ishlar.size(), 2u);
   vc->amalMenyusi()->actions().first()->trigger();
-  amallarRoyxati[2].tayyor("Toza");
+  runner.runs[2].tayyor("Toza");
   EXPECT_TRUE(strip()->isVisible());
   tugma("bekorTugma")->click();
   EXPECT_EQ(ishlar[1].bekor, 1);
@@ -863,11 +848,11 @@ TEST_F(Studiya, AvtomatikTozalashVaTugmaKorinishi) {
 
   const Hujjat h = hujjat("/tmp/a.mp3", "iflos matn");
   ishTayyor(h);
-  ASSERT_EQ(amallarRoyxati.size(), 1u);
-  EXPECT_EQ(amallarRoyxati[0].amal.id, "tozalash");
-  amallarRoyxati[0].delta("Toza matn.");
+  ASSERT_EQ(runner.runs.size(), 1u);
+  EXPECT_EQ(runner.runs[0].amal.id, "tozalash");
+  runner.runs[0].delta("Toza matn.");
   EXPECT_TRUE(QTest::qWaitFor([&] { return matn()->toPlainText() == "Toza matn."; }));
-  amallarRoyxati[0].tayyor("Toza matn.");
+  runner.runs[0].tayyor("Toza matn.");
   EXPECT_EQ(natija(h, "tozalash"), "Toza matn.");
   EXPECT_EQ(ombor.matnOqi(h.id, MatnTuri::chiroyli), "Iflos matn");
 }
@@ -878,13 +863,13 @@ TEST_F(Studiya, ErkinSorovVaTarjimagaUzatish) {
   vc->hujjatniOch(h);
   sorov = QString(" \t ");
   vc->erkinBosildi();
-  EXPECT_TRUE(amallarRoyxati.empty());
+  EXPECT_TRUE(runner.runs.empty());
   sorov = QString("  qisqartir\n");
   vc->erkinBosildi();
-  ASSERT_EQ(amallarRoyxati.size(), 1u);
-  EXPECT_EQ(amallarRoyxati[0].amal.id, "erkin");
-  EXPECT_TRUE(amallarRoyxati[0].amal.system.ends_with("qisqartir\n"));
-  amallarRoyxati[0].tayyor("x");
+  ASSERT_EQ(runner.runs.size(), 1u);
+  EXPECT_EQ(runner.runs[0].amal.id, "erkin");
+  EXPECT_TRUE(runner.runs[0].amal.system.ends_with("qisqartir\n"));
+  runner.runs[0].tayyor("x");
 
   std::vector<std::pair<std::string, std::optional<Til>>> uzatilgan;
   vc->onTarjima = [&](const std::string& m, std::optional<Til> t) { uzatilgan.push_back({m, t}); };
