@@ -3,9 +3,7 @@
 #include <QAbstractListModel>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QCursor>
 #include <QGuiApplication>
-#include <QHoverEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -149,11 +147,9 @@ class QatorChizgich final : public QStyledItemDelegate {
 }  // namespace
 
 TarixRoyxati::TarixRoyxati(Rejalashtiruvchi rejalar, const Clock& soat, QWidget* ota)
-    : QListView(ota), model_(new TarixModeli(soat, this)), rejalar_(std::move(rejalar)) {
+    : PaintedList(kQatorBalandligi, ota), model_(new TarixModeli(soat, this)), rejalar_(std::move(rejalar)) {
   setModel(model_);
   setItemDelegate(new QatorChizgich(this, model_));
-  U::qatorRoyxati(this);
-  fokusSiyosati();
 }
 
 TarixRoyxati::~TarixRoyxati() = default;
@@ -161,37 +157,20 @@ TarixRoyxati::~TarixRoyxati() = default;
 const std::vector<DiktovkaYozuvi>& TarixRoyxati::yozuvlar() const { return model_->yozuvlar; }
 
 void TarixRoyxati::toldir(std::vector<DiktovkaYozuvi> yozuvlar) {
-  const QModelIndex joriy = currentIndex();
-  const std::string joriyId = joriy.isValid() ? model_->yozuvlar[std::size_t(joriy.row())].id : std::string();
-  ustidagi_ = bosilgan_ = -1;
+  bosilgan_ = -1;
   model_->almashtir(std::move(yozuvlar));
-  fokusSiyosati();
-  for (std::size_t i = 0; !joriyId.empty() && i < model_->yozuvlar.size(); ++i) {
-    if (model_->yozuvlar[i].id != joriyId) continue;
-    selectionModel()->setCurrentIndex(model_->index(int(i)), QItemSelectionModel::NoUpdate);
-    break;
-  }
-  if (viewport()->underMouse()) ustidaginiTop(viewport()->mapFromGlobal(QCursor::pos()));
 }
 
 void TarixRoyxati::yuqorigaQosh(const DiktovkaYozuvi& yozuv) {
-  // The rows below move down by one, the pointer's and the pressed one with them.
-  if (ustidagi_ >= 0) ++ustidagi_;
+  // The rows below move down by one, the pressed one with them.
   if (bosilgan_ >= 0) ++bosilgan_;
   model_->yuqorigaQosh(yozuv);
   if (bosilgan_ >= model_->rowCount()) bosilgan_ = -1;
-  fokusSiyosati();
 }
 
-// Tab only, and only while there is a row to show the ring on: a click must not leave a focus ring
-// behind, and an empty list is no stop.
-void TarixRoyxati::fokusSiyosati() { setFocusPolicy(model_->yozuvlar.empty() ? Qt::NoFocus : Qt::TabFocus); }
+std::string_view TarixRoyxati::rowId(int row) const { return model_->yozuvlar[std::size_t(row)].id; }
 
-int TarixRoyxati::qatorOstida(QPoint nuqta) const {
-  const QModelIndex q = indexAt(nuqta);
-  if (!q.isValid() || !qutisi(visualRect(q)).contains(nuqta)) return -1;
-  return q.row();
-}
+void TarixRoyxati::pressRow(int row) { nusxaOl(row); }
 
 QString TarixRoyxati::tugmaMatni(int qator) const {
   const bool olindi = qator >= 0 && qator < model_->rowCount() && olindi_.contains(model_->yozuvlar[std::size_t(qator)].id);
@@ -212,11 +191,7 @@ void TarixRoyxati::nusxaOl(int qator) {
     olindi_.erase(id);
     viewport()->update();
   });
-  qatorniYangila(qator);
-}
-
-void TarixRoyxati::qatorniYangila(int qator) {
-  if (qator >= 0 && qator < model_->rowCount()) viewport()->update(visualRect(model_->index(qator)));
+  repaintRow(qator);
 }
 
 // Ctrl+C is the menu bar's copy everywhere else: on a row it is the row's, as a text field's is its own.
@@ -226,17 +201,17 @@ bool TarixRoyxati::event(QEvent* e) {
     e->accept();
     return true;
   }
-  return QListView::event(e);
+  return PaintedList::event(e);
 }
 
 void TarixRoyxati::keyPressEvent(QKeyEvent* e) {
   const QModelIndex joriy = currentIndex();
-  if (joriy.isValid() && (U::bosishTugmasi(*e) || e->matches(QKeySequence::Copy))) {
+  if (joriy.isValid() && e->matches(QKeySequence::Copy)) {
     e->accept();
     nusxaOl(joriy.row());
     return;
   }
-  QListView::keyPressEvent(e);
+  PaintedList::keyPressEvent(e);
 }
 
 void TarixRoyxati::mousePressEvent(QMouseEvent* e) {
@@ -248,7 +223,7 @@ void TarixRoyxati::mousePressEvent(QMouseEvent* e) {
   }
   e->accept();
   bosilgan_ = q;
-  qatorniYangila(q);
+  repaintRow(q);
 }
 
 // The button is pressed on release over it, as a push button is.
@@ -259,12 +234,9 @@ void TarixRoyxati::mouseReleaseEvent(QMouseEvent* e) {
   }
   e->accept();
   const int q = std::exchange(bosilgan_, -1);
-  qatorniYangila(q);
+  repaintRow(q);
   if (tugmaJoyi(q).contains(e->position().toPoint())) nusxaOl(q);
 }
-
-// The second press of a double click is a press like the first.
-void TarixRoyxati::mouseDoubleClickEvent(QMouseEvent* e) { mousePressEvent(e); }
 
 void TarixRoyxati::contextMenuEvent(QContextMenuEvent* e) {
   e->accept();
@@ -282,38 +254,6 @@ void TarixRoyxati::contextMenuEvent(QContextMenuEvent* e) {
   scrollTo(joriy);
   const QRect quti = qutisi(visualRect(joriy));
   onMenyu(joriy.row(), viewport()->mapToGlobal(QPoint(quti.left() + kChet, quti.bottom())));
-}
-
-bool TarixRoyxati::viewportEvent(QEvent* e) {
-  switch (e->type()) {
-    case QEvent::HoverEnter:
-    case QEvent::HoverMove:
-      ustidaginiTop(static_cast<QHoverEvent*>(e)->position().toPoint());
-      break;
-    case QEvent::MouseMove:
-      ustidaginiTop(static_cast<QMouseEvent*>(e)->position().toPoint());
-      break;
-    case QEvent::HoverLeave:
-    case QEvent::Leave:
-      ustidaginiTop(QPoint(-1, -1));
-      break;
-    default:
-      break;
-  }
-  return QListView::viewportEvent(e);
-}
-
-// The rows move under a still pointer.
-void TarixRoyxati::scrollContentsBy(int dx, int dy) {
-  QListView::scrollContentsBy(dx, dy);
-  if (viewport()->underMouse()) ustidaginiTop(viewport()->mapFromGlobal(QCursor::pos()));
-}
-
-void TarixRoyxati::ustidaginiTop(const QPoint& nuqta) {
-  const int q = qatorOstida(nuqta);
-  if (q == ustidagi_) return;
-  qatorniYangila(std::exchange(ustidagi_, q));
-  qatorniYangila(q);
 }
 
 }  // namespace zarvo

@@ -1,6 +1,6 @@
-// TarixRoyxati: the dictation section's list of past dictations, newest first. The rows are painted,
-// not made as widgets, and only the visible ones are; a row paints and names itself from a bounded
-// prefix of its text, so a row of any length costs what a short one does.
+// TarixRoyxati: the dictation section's list of past dictations, newest first, a PaintedList (its
+// view, keyboard, pointer and refills); a row paints and names itself from a bounded prefix of its
+// text, so a row of any length costs what a short one does.
 //
 // A row is 64 high with 8 below it: a rounded box (radius U::radiusQator) with a 1 px border, the
 // text on one line cut with an ellipsis, its time below (VaqtFormat::nisbiy against the clock),
@@ -8,16 +8,13 @@
 // while the pointer is on it. A left click on the button copies the row's text and its title reads
 // "Nusxa olindi" for 1.5 s; the button is for the mouse and is no Tab stop.
 //
-// The list is one Tab stop while it has rows (Tab only: a click leaves no ring behind); while it has
-// the keyboard its current row shows the focus ring and the arrow keys move it; Return, Space or
-// Ctrl+C copy that row. A secondary click, or the Menu key, asks onMenyu for the menu of the row
+// While the list has the keyboard its current row shows the focus ring; Return, Space or Ctrl+C copy
+// that row. A secondary click, or the Menu key, asks onMenyu for the menu of the row
 // under the pointer or of the current row. Assistive technology sees one item per row, named by
 // the text and its time.
 //
 // Main thread only.
 #pragma once
-
-#include <QListView>
 
 #include <functional>
 #include <memory>
@@ -28,12 +25,13 @@
 #include "app/diktovka_tarixi.h"
 #include "core/clock.h"
 #include "core/taymer.h"
+#include "ui/vidjetlar/painted_list.h"
 
 namespace zarvo {
 
 class TarixModeli;
 
-class TarixRoyxati final : public QListView {
+class TarixRoyxati final : public PaintedList {
   Q_OBJECT
 
  public:
@@ -46,8 +44,6 @@ class TarixRoyxati final : public QListView {
   void yuqorigaQosh(const DiktovkaYozuvi& yozuv);
   const std::vector<DiktovkaYozuvi>& yozuvlar() const;
 
-  // The row whose box (not the gap below it) holds a point of the viewport; -1 for none.
-  int qatorOstida(QPoint nuqta) const;
   // A row's copy button in viewport coordinates, and its title now.
   QRect tugmaJoyi(int qator) const;
   QString tugmaMatni(int qator) const;
@@ -57,8 +53,7 @@ class TarixRoyxati final : public QListView {
   // The menu of a row (-1: no row) is asked for at a point of the screen.
   std::function<void(int qator, QPoint ekranda)> onMenyu;
 
-  // How a row looks now, for the painter.
-  bool ustida(int qator) const { return qator == ustidagi_; }
+  // Whether the row's button is held down, for the painter.
   bool bosilgan(int qator) const { return qator == bosilgan_; }
 
   static constexpr int kQatorBalandligi = 64;
@@ -69,19 +64,13 @@ class TarixRoyxati final : public QListView {
   void keyPressEvent(QKeyEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
-  void mouseDoubleClickEvent(QMouseEvent* e) override;
   void contextMenuEvent(QContextMenuEvent* e) override;
-  bool viewportEvent(QEvent* e) override;
-  void scrollContentsBy(int dx, int dy) override;
+  std::string_view rowId(int row) const override;
+  void pressRow(int row) override;
 
  private:
-  void ustidaginiTop(const QPoint& nuqta);
-  void qatorniYangila(int qator);
-  void fokusSiyosati();
-
   TarixModeli* model_;
   Rejalashtiruvchi rejalar_;
-  int ustidagi_ = -1;
   int bosilgan_ = -1;
   // The entries whose button says "Nusxa olindi", by id, each with its way back to "Nusxa".
   std::unordered_map<std::string, std::unique_ptr<Taymer>> olindi_;

@@ -1,12 +1,8 @@
 #include "ui/studiya/hujjat_royxati.h"
 
 #include <QAbstractListModel>
-#include <QCursor>
-#include <QHoverEvent>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 #include "ui/vidjetlar/vaqt_format.h"
@@ -61,13 +57,6 @@ constexpr int kTepa = 12;      // the name's distance from the row's top
 constexpr int kChevrongacha = 14;
 constexpr int kRadius = 10;
 
-// The row whose box (not the gap below it) holds the point; -1 for none.
-int qutidagiQator(const QListView& v, const QPoint& nuqta) {
-  const QModelIndex q = v.indexAt(nuqta);
-  if (!q.isValid() || nuqta.y() >= v.visualRect(q).top() + HujjatRoyxati::kQatorBalandligi) return -1;
-  return q.row();
-}
-
 class QatorChizgich final : public QStyledItemDelegate {
  public:
   QatorChizgich(HujjatRoyxati* royxat, const HujjatlarModeli* model)
@@ -121,11 +110,9 @@ class QatorChizgich final : public QStyledItemDelegate {
 
 }  // namespace
 
-HujjatRoyxati::HujjatRoyxati(QWidget* ota) : QListView(ota), model_(new HujjatlarModeli(this)) {
+HujjatRoyxati::HujjatRoyxati(QWidget* ota) : PaintedList(kQatorBalandligi, ota), model_(new HujjatlarModeli(this)) {
   setModel(model_);
   setItemDelegate(new QatorChizgich(this, model_));
-  U::qatorRoyxati(this);
-  fokusSiyosati();
 }
 
 HujjatRoyxati::~HujjatRoyxati() = default;
@@ -139,44 +126,25 @@ void HujjatRoyxati::toldir(std::vector<Hujjat> hujjatlar, double hozir) {
     viewport()->update();
     return;
   }
-  const Hujjat* joriy = joriyHujjat();
-  const std::string joriyId = joriy ? joriy->id : std::string();
-  ustidagi_ = -1;
   model_->almashtir(std::move(hujjatlar));
-  fokusSiyosati();
-  for (std::size_t i = 0; !joriyId.empty() && i < model_->hujjatlar.size(); ++i) {
-    if (model_->hujjatlar[i].id != joriyId) continue;
-    selectionModel()->setCurrentIndex(model_->index(int(i)), QItemSelectionModel::NoUpdate);
-    break;
-  }
-  if (viewport()->underMouse()) ustidaginiTop(viewport()->mapFromGlobal(QCursor::pos()));
 }
 
 void HujjatRoyxati::yuqorigaQosh(const Hujjat& h) {
-  for (const Hujjat& bor : model_->hujjatlar)
-    if (bor.id == h.id) return;
+  if (rowOf(h.id) >= 0) return;
   // The rows below move down by one: what the pointer has left moves with them.
   std::unordered_set<int> surilgan;
   for (int q : tarkEtilgan_) surilgan.insert(q + 1);
   tarkEtilgan_ = std::move(surilgan);
-  if (ustidagi_ >= 0) ++ustidagi_;
   model_->yuqorigaQosh(h);
-  fokusSiyosati();
 }
 
-// Tab only, and only while there is a row to show the ring on: a click opens a document and must not
-// leave a focus ring behind, and an empty list is no stop.
-void HujjatRoyxati::fokusSiyosati() { setFocusPolicy(model_->hujjatlar.empty() ? Qt::NoFocus : Qt::TabFocus); }
-
 bool HujjatRoyxati::joriyQil(const std::string& id) {
-  for (std::size_t i = 0; i < model_->hujjatlar.size(); ++i) {
-    if (model_->hujjatlar[i].id != id) continue;
-    const QModelIndex q = model_->index(int(i));
-    selectionModel()->setCurrentIndex(q, QItemSelectionModel::NoUpdate);
-    scrollTo(q);
-    return true;
-  }
-  return false;
+  const int qator = rowOf(id);
+  if (qator < 0) return false;
+  const QModelIndex q = model_->index(qator);
+  selectionModel()->setCurrentIndex(q, QItemSelectionModel::NoUpdate);
+  scrollTo(q);
+  return true;
 }
 
 const Hujjat* HujjatRoyxati::joriyHujjat() const {
@@ -185,68 +153,28 @@ const Hujjat* HujjatRoyxati::joriyHujjat() const {
   return &model_->hujjatlar[std::size_t(q.row())];
 }
 
-void HujjatRoyxati::keyPressEvent(QKeyEvent* e) {
-  const Hujjat* h = joriyHujjat();
-  if (h && U::bosishTugmasi(*e)) {
-    e->accept();
-    // The callback may fill the list again: it gets its own copy.
-    const Hujjat ochiladi = *h;
-    if (onOch) onOch(ochiladi);
-    return;
-  }
-  QListView::keyPressEvent(e);
+std::string_view HujjatRoyxati::rowId(int row) const { return model_->hujjatlar[std::size_t(row)].id; }
+
+void HujjatRoyxati::pressRow(int row) {
+  // The callback may fill the list again: it gets its own copy.
+  const Hujjat ochiladi = model_->hujjatlar[std::size_t(row)];
+  if (onOch) onOch(ochiladi);
 }
 
 void HujjatRoyxati::mousePressEvent(QMouseEvent* e) {
-  const int q = qutidagiQator(*this, e->position().toPoint());
+  const int q = qatorOstida(e->position().toPoint());
   if (e->button() != Qt::LeftButton || q < 0) {
     e->ignore();
     return;
   }
   e->accept();
-  const Hujjat ochiladi = model_->hujjatlar[std::size_t(q)];
-  if (onOch) onOch(ochiladi);
+  pressRow(q);
 }
 
-// The second press of a double click is a press like the first.
-void HujjatRoyxati::mouseDoubleClickEvent(QMouseEvent* e) { mousePressEvent(e); }
-
-bool HujjatRoyxati::viewportEvent(QEvent* e) {
-  switch (e->type()) {
-    case QEvent::HoverEnter:
-    case QEvent::HoverMove:
-      ustidaginiTop(static_cast<QHoverEvent*>(e)->position().toPoint());
-      break;
-    case QEvent::MouseMove:
-      ustidaginiTop(static_cast<QMouseEvent*>(e)->position().toPoint());
-      break;
-    case QEvent::HoverLeave:
-    case QEvent::Leave:
-      ustidaginiQoy(-1);
-      break;
-    default:
-      break;
-  }
-  return QListView::viewportEvent(e);
-}
-
-// The rows move under a still pointer.
-void HujjatRoyxati::scrollContentsBy(int dx, int dy) {
-  QListView::scrollContentsBy(dx, dy);
-  if (viewport()->underMouse()) ustidaginiTop(viewport()->mapFromGlobal(QCursor::pos()));
-}
-
-void HujjatRoyxati::ustidaginiTop(const QPoint& nuqta) { ustidaginiQoy(qutidagiQator(*this, nuqta)); }
-
-void HujjatRoyxati::ustidaginiQoy(int qator) {
-  if (qator == ustidagi_) return;
-  if (ustidagi_ >= 0) {
-    tarkEtilgan_.insert(ustidagi_);
-    viewport()->update(visualRect(model_->index(ustidagi_)));
-  }
-  ustidagi_ = qator;
-  if (qator >= 0) viewport()->update(visualRect(model_->index(qator)));
-  viewport()->setCursor(qator >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
+// What the pointer leaves keeps the clear colour until the next fill.
+void HujjatRoyxati::hoverMoved(int from, int to) {
+  if (from >= 0) tarkEtilgan_.insert(from);
+  viewport()->setCursor(to >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
 }  // namespace zarvo

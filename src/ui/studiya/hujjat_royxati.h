@@ -1,19 +1,17 @@
-// HujjatRoyxati: the studio's list of stored documents, newest first. The rows are painted, not made
-// as widgets, and only the visible ones are, so a library of ten thousand documents costs what a
-// screenful costs, however it grows.
+// HujjatRoyxati: the studio's list of stored documents, newest first, a PaintedList (its view,
+// keyboard, pointer and refills), so a library of ten thousand documents costs what a screenful
+// costs, however it grows.
 //
 // A row is 60 high with 8 below it, a rounded box (radius 10) in the resting panel colour holding
 // the source file's name (shortened in the middle), its duration and day below it, and a chevron.
 // The box takes the hover colour while the pointer is on it and the clear colour once the pointer
-// has left it, until the list is filled again. A left press on a row, or Space
-// or Return on the current row, calls onOch with its document. Tab reaches the list while it has
-// rows and a click does not (no ring left behind); while the list has the keyboard its current row
-// shows the focus ring and the arrow keys move it. Assistive technology sees one item per row, named by the file.
+// has left it, until the list is filled again; the pointer is a hand over a row. A left press on a
+// row, or Space or Return on the current row, calls onOch with its document. While the list has the
+// keyboard its current row shows the focus ring. Assistive technology sees one item per row, named
+// by the file.
 //
 // Main thread only.
 #pragma once
-
-#include <QListView>
 
 #include <functional>
 #include <string>
@@ -21,12 +19,13 @@
 #include <vector>
 
 #include "studio/hujjat.h"
+#include "ui/vidjetlar/painted_list.h"
 
 namespace zarvo {
 
 class HujjatlarModeli;
 
-class HujjatRoyxati : public QListView {
+class HujjatRoyxati : public PaintedList {
   Q_OBJECT
 
  public:
@@ -48,27 +47,20 @@ class HujjatRoyxati : public QListView {
 
   std::function<void(const Hujjat&)> onOch;
 
-  // How a row looks now, for the painter: the pointer on it, or left by it since the last fill.
-  bool ustida(int qator) const { return qator == ustidagi_; }
+  // Whether the pointer has left the row since the last fill, for the painter.
   bool tark(int qator) const { return tarkEtilgan_.contains(qator); }
 
   static constexpr int kQatorBalandligi = 60;
   static constexpr int kOraliq = 8;
 
  protected:
-  void keyPressEvent(QKeyEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
-  void mouseDoubleClickEvent(QMouseEvent* e) override;
-  bool viewportEvent(QEvent* e) override;
-  void scrollContentsBy(int dx, int dy) override;
+  std::string_view rowId(int row) const override;
+  void pressRow(int row) override;
+  void hoverMoved(int from, int to) override;
 
  private:
-  void ustidaginiQoy(int qator);
-  void ustidaginiTop(const QPoint& nuqta);
-  void fokusSiyosati();
-
   HujjatlarModeli* model_;
-  int ustidagi_ = -1;
   std::unordered_set<int> tarkEtilgan_;
 };
 

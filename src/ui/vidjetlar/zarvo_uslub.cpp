@@ -15,19 +15,6 @@ QFont U::f(int olcham, QFont::Weight vazn) {
   return font;
 }
 
-void U::qatorRoyxati(QListView* royxat) {
-  royxat->setUniformItemSizes(true);
-  royxat->setSelectionMode(QAbstractItemView::NoSelection);
-  royxat->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  royxat->setFrameShape(QFrame::NoFrame);
-  royxat->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  royxat->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-  royxat->setMouseTracking(true);
-  royxat->viewport()->setAttribute(Qt::WA_Hover);
-  royxat->setAutoFillBackground(false);
-  royxat->viewport()->setAutoFillBackground(false);
-}
-
 void U::fokusHalqasi(QPainter& p, const QRectF& r, qreal radius) {
   p.save();
   p.setRenderHint(QPainter::Antialiasing);

@@ -12,7 +12,6 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QLabel>
-#include <QListView>
 #include <QPushButton>
 #include <QRect>
 #include <QWidget>
@@ -68,11 +67,6 @@ QFont f(int olcham, QFont::Weight vazn = QFont::Normal);
 // A frame measured from the bottom-left corner of a content area `balandlik` high, as Qt's
 // top-left one: the windows' layout numbers are given that way.
 constexpr QRect quyidan(int balandlik, int x, int y, int w, int h) { return QRect(x, balandlik - y - h, w, h); }
-
-// Sets up a list whose rows a delegate paints (the history's, the studio's documents): no frame, no
-// selection (the current row is the keyboard's), no editing, no horizontal scroll, per-pixel
-// vertical scroll, hover tracked on the viewport, and no background of its own.
-void qatorRoyxati(QListView* royxat);
 
 // The keyboard focus ring every control of ours draws: a 2 px blue line lying just inside r, with
 // corners of the given radius, and a thin white line inside it so that it shows on blue too.
