@@ -7,13 +7,15 @@
 // busy machine stretches the gaps), the peak resident memory over the size's rest before it and
 // what stays after, and, for scale, one listing read by the store alone. Goals at 10,000 documents:
 // first show <= 1 s, later shows <= 100 ms; at every size: stall <= 100 ms. The load average is
-// printed beside each line. The allocator's policy is the application's.
+// printed beside each line. The allocator's policy is the application's. Arguments: the library sizes
+// to measure instead.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -124,6 +126,9 @@ int main(int argc, char** argv) {
   test::TempHome home;
   QApplication app(argc, argv);
   installQtMainQueue();
-  for (int documents : {1000, 10000, 100000}) measure(documents);
+  std::vector<int> sizes;
+  for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
+  if (sizes.empty()) sizes = {1000, 10000, 100000};
+  for (int documents : sizes) measure(documents);
   return 0;
 }

@@ -267,6 +267,11 @@ void HujjatOmbori::listInBackground(std::function<void(std::vector<Hujjat>)> tay
   navbat_.async([this, tayyor = std::move(tayyor)] { tayyor(royxat()); });
 }
 
+void HujjatOmbori::releaseInBackground(std::vector<Hujjat> royxat) {
+  if (royxat.empty()) return;
+  navbat_.async([royxat = std::move(royxat)] {});
+}
+
 void HujjatOmbori::sweepLeftovers() const {
   const Path& root = ildiz_;
   std::error_code ec;

@@ -116,6 +116,10 @@ class HujjatOmbori {
   // royxat() on the store's thread, after the writes handed over before it; returns at once and
   // hands the list to tayyor on that thread. For a library too large to read on the main thread.
   void listInBackground(std::function<void(std::vector<Hujjat>)> tayyor);
+  // Frees a list on the store's thread, after the work handed over before it; returns at once. A
+  // large library's list is hundreds of thousands of strings made on that thread: the main thread
+  // takes longer than a frame to free them.
+  void releaseInBackground(std::vector<Hujjat> royxat);
 
   // At start, while no other copy of the application writes: removes the hidden folders of saves
   // that never finished (".yangi-XXXXXX") and the temporaries that killed writes left beside a

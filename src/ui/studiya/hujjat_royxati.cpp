@@ -34,10 +34,12 @@ class HujjatlarModeli final : public QAbstractListModel {
     return QString::fromStdString(VaqtFormat::davomiylik(h.davomiylik) + " · " + VaqtFormat::kun(h.yaratilgan, hozir));
   }
 
-  void almashtir(std::vector<Hujjat> yangi) {
+  // Gives back the rows it held.
+  std::vector<Hujjat> almashtir(std::vector<Hujjat> yangi) {
     beginResetModel();
-    hujjatlar = std::move(yangi);
+    std::swap(hujjatlar, yangi);
     endResetModel();
+    return yangi;
   }
 
   void yuqorigaQosh(const Hujjat& h) {
@@ -119,14 +121,14 @@ HujjatRoyxati::~HujjatRoyxati() = default;
 
 const std::vector<Hujjat>& HujjatRoyxati::hujjatlar() const { return model_->hujjatlar; }
 
-void HujjatRoyxati::toldir(std::vector<Hujjat> hujjatlar, double hozir) {
+std::vector<Hujjat> HujjatRoyxati::toldir(std::vector<Hujjat> hujjatlar, double hozir) {
   tarkEtilgan_.clear();
   model_->hozir = hozir;
   if (hujjatlar == model_->hujjatlar) {
     viewport()->update();
-    return;
+    return hujjatlar;
   }
-  model_->almashtir(std::move(hujjatlar));
+  return model_->almashtir(std::move(hujjatlar));
 }
 
 void HujjatRoyxati::yuqorigaQosh(const Hujjat& h) {

@@ -34,8 +34,10 @@ class HujjatRoyxati : public PaintedList {
 
   // Replaces the rows with hujjatlar (newest first); hozir (seconds since 1970) is the moment the
   // day texts are told against. The current row stays on its document while that is listed, and
-  // every row takes its resting colour again. An unchanged list costs no new layout.
-  void toldir(std::vector<Hujjat> hujjatlar, double hozir);
+  // every row takes its resting colour again. An unchanged list costs no new layout. Gives back the
+  // rows it no longer holds (the old ones, or hujjatlar itself when unchanged) for the caller to
+  // free off the main thread.
+  std::vector<Hujjat> toldir(std::vector<Hujjat> hujjatlar, double hozir);
   // Puts a new document on top unless it is listed already.
   void yuqorigaQosh(const Hujjat& h);
   const std::vector<Hujjat>& hujjatlar() const;

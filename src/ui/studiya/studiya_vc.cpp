@@ -198,7 +198,7 @@ void StudiyaVC::kutubxonaniYangila() {
 void StudiyaVC::royxatKeldi(std::vector<Hujjat> hujjatlar) {
   royxatOqilmoqda_ = false;
   royxatOqildi_ = true;
-  royxat_->toldir(std::move(hujjatlar), muhit_.ombor->soat().wall());
+  muhit_.ombor->releaseInBackground(royxat_->toldir(std::move(hujjatlar), muhit_.ombor->soat().wall()));
   bosYozuvniYangila();
   if (std::exchange(yanaOqi_, false)) kutubxonaniYangila();
 }
