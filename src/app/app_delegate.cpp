@@ -24,14 +24,15 @@ AppDelegate::Qismlar& toliq(AppDelegate::Qismlar& q) {
 
 std::vector<std::string> AppDelegate::Qismlar::bosJoylar() const {
   return emptySeams(*this, seam("tray", tray), seam("hotkey", hotkey), optionalMember(login),
-                    seam("sozlamalar", sozlamalar), seam("overlay", overlay), seam("korsatYozish", korsatYozish),
+                    seam("sozlamalar", sozlamalar), seam("standartHotKey", standartHotKey, &HotKeyConfig::hasKey),
+                    seam("overlay", overlay), seam("korsatYozish", korsatYozish),
                     seam("oldingaChiqar", oldingaChiqar), seam("studiyagaFayl", studiyagaFayl),
                     seam("hotkeyniOrnat", hotkeyniOrnat), seam("modelTayyormi", modelTayyormi), seam("modelYoli", modelYoli),
                     seam("modelYuklashKorsat", modelYuklashKorsat), seam("arxitektura", arxitektura));
 }
 
 AppDelegate::AppDelegate(DiktovkaDavri& davr, Qismlar qismlar, BuyruqQatori qator)
-    : davr_(davr), q_(std::move(toliq(qismlar))), qator_(std::move(qator)), hkConfig_(HotKeyStore::load(*q_.sozlamalar)) {
+    : davr_(davr), q_(std::move(toliq(qismlar))), qator_(std::move(qator)), hkConfig_(HotKeyStore::load(*q_.sozlamalar, q_.standartHotKey)) {
   hotkey_ = q_.hotkey(bilan(&AppDelegate::toggle));
   davr_.onSaqlanganOzgardi = bilan(&AppDelegate::trayniYangila);
 }

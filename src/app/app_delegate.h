@@ -35,6 +35,7 @@ class AppDelegate {
     // which never enters itself.
     std::optional<LoginItem> login;
     Defaults* sozlamalar = nullptr;  // the hot key, onboarding
+    HotKeyConfig standartHotKey;     // the hot key when none is stored (HotKeyConfig::standart)
     Overlay* overlay = nullptr;      // tells when the shortcut cannot be had
     // The main window: show it on the dictation section; bring it forward keeping its section; show
     // the studio with a file; show the installed shortcut.

@@ -69,7 +69,7 @@ std::string Nusxa::tavsif() const {
   return std::to_string(elementlar.size()) + " element, " + std::to_string(turlar) + " tur";
 }
 
-Nusxa nusxaOl(QClipboard& clipboard, std::chrono::milliseconds byudjet, std::size_t baytChegarasi) {
+Nusxa nusxaOl(QClipboard& clipboard, X11Display& x11, std::chrono::milliseconds byudjet, std::size_t baytChegarasi) {
   Nusxa nusxa;
   if (clipboard.ownsClipboard()) {
     // Our own content (a copy from one of our windows, or our pending write): Qt has it at hand.
@@ -82,7 +82,7 @@ Nusxa nusxaOl(QClipboard& clipboard, std::chrono::milliseconds byudjet, std::siz
     if (!element.empty()) nusxa.elementlar.push_back(std::move(element));
     return nusxa;
   }
-  SelectionSnapshot x = x11ClipboardSnapshot(byudjet, baytChegarasi);
+  SelectionSnapshot x = x11ClipboardSnapshot(x11, byudjet, baytChegarasi);
   switch (x.natija) {
     case SelectionSnapshot::Natija::egasiYoq:
       break;

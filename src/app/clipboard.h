@@ -5,7 +5,8 @@
 //
 // The temporary text carries the target "x-kde-passwordManagerHint" = "secret", which clipboard
 // managers honour by neither recording nor showing it. A snapshot reads every format of the
-// current owner (platform/x11/x11_clipboard_snapshot.h) within one time budget and byte cap. An owner
+// current owner (platform/x11/x11_clipboard_snapshot.h), over the X connection it is handed, within
+// one time budget and byte cap. An owner
 // that does not give its content within them yields a snapshot that is not `olindi`: the caller
 // must then leave the clipboard alone, since putting such a snapshot back would lose the user's
 // copy. Main thread only (the Qt clipboard).
@@ -19,6 +20,10 @@
 #include <vector>
 
 class QClipboard;
+
+namespace zarvo {
+class X11Display;
+}
 
 namespace zarvo::Clipboard {
 
@@ -41,7 +46,7 @@ struct Nusxa {
   std::string tavsif() const;
 };
 
-Nusxa nusxaOl(QClipboard& clipboard, std::chrono::milliseconds byudjet = kByudjet,
+Nusxa nusxaOl(QClipboard& clipboard, X11Display& x11, std::chrono::milliseconds byudjet = kByudjet,
               std::size_t baytChegarasi = kBaytChegarasi);
 
 // Makes the text, marked as a secret, the clipboard's content, and returns the mark of this write.

@@ -120,7 +120,7 @@ void DiktovkaDavri::mikrofonJavobi(const Recorder::Natija& natija) {
     case Recorder::Natija::Tur::ok: {
       yozishBoshlandi_ = hozir();
       if (!q_.oyna.faolOynaBor()) {
-        overlay_.asosiy = "Yozilmoqda… (yana " + HotKeyStore::load(*q_.sozlamalar).displayString() + ")";
+        overlay_.asosiy = "Yozilmoqda… (yana " + HotKeyStore::load(*q_.sozlamalar, q_.standartHotKey).displayString() + ")";
         overlay_.show(*overlay_.asosiy, true);
       }
       std::weak_ptr<DiktovkaDavri*> w = ozi_;

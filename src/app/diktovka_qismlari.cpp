@@ -35,7 +35,8 @@ class WhisperDvigateli final : public NutqDvigateli {
 
 std::vector<std::string> DiktovkaQismlari::bosJoylar() const {
   return emptySeams(*this, seam("mikrofon", mikrofon), seam("dvigatel", dvigatel), seam("taymer", taymer),
-                    seam("fon", fon), seam("overlay", overlay), seam("soat", soat), seam("sozlamalar", sozlamalar), seam("band", band), seam("tarix", tarix),
+                    seam("fon", fon), seam("overlay", overlay), seam("soat", soat), seam("sozlamalar", sozlamalar),
+                    seam("standartHotKey", standartHotKey, &HotKeyConfig::hasKey), seam("band", band), seam("tarix", tarix),
                     seam("saqlanmaganPapka", saqlanmaganPapka), seam("modelTayyormi", modelTayyormi),
                     seam("insert", insert), seam("clipboardgaYoz", clipboardgaYoz), seam("statistika", statistika),
                     seam("oyna", oyna), seam("modelYuklashKorsat", modelYuklashKorsat),

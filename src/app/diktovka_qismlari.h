@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/hot_key_config.h"
 #include "app/inserter.h"
 #include "app/overlay.h"
 #include "audio/recorder.h"
@@ -68,6 +69,7 @@ struct DiktovkaQismlari {
   Overlay* overlay = nullptr;
   const Clock* soat = nullptr;
   Defaults* sozlamalar = nullptr;  // the stored hot key's text, apostrophe and diagnostic mode
+  HotKeyConfig standartHotKey;     // the hot key when none is stored (HotKeyConfig::standart)
   Bandlik* band = nullptr;  // writes its dictation holder, reads the studio's
   DiktovkaTarixi* tarix = nullptr;
   std::filesystem::path saqlanmaganPapka;  // kept audio

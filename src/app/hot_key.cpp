@@ -3,6 +3,8 @@
 #include <X11/X.h>
 
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "core/bos_joylar.h"
 #include "core/main_queue.h"
@@ -17,9 +19,12 @@ constexpr int kNoDisplay = -1;
 
 }  // namespace
 
-HotKey::HotKey(std::function<void()> bosildi, GrabOchish grabOch, const Defaults& sozlamalar)
-    : bosildi_(std::move(bosildi)), grabOch_(std::move(grabOch)), sozlamalar_(sozlamalar) {
-  if (!grabOch_) bosJoySiz("HotKey", {"grabOch"});
+HotKey::HotKey(std::function<void()> bosildi, GrabOchish grabOch, const Defaults& sozlamalar, HotKeyConfig standart)
+    : bosildi_(std::move(bosildi)), grabOch_(std::move(grabOch)), sozlamalar_(sozlamalar), standart_(std::move(standart)) {
+  std::vector<std::string> bos;
+  if (!grabOch_) bos.emplace_back("grabOch");
+  if (!standart_.hasKey()) bos.emplace_back("standart");
+  bosJoySiz("HotKey", bos);
 }
 HotKey::~HotKey() = default;
 
@@ -37,7 +42,7 @@ HotKeyResult HotKey::install() {
       VumraLog::write("hotkey: X server detectable auto-repeat bermadi — takroriy bosishlar vaqt bilan ajratiladi");
     installed_ = true;
   }
-  return apply(HotKeyStore::load(sozlamalar_));
+  return apply(HotKeyStore::load(sozlamalar_, standart_));
 }
 
 HotKeyResult HotKey::apply(const HotKeyConfig& c) {

@@ -3,7 +3,8 @@
 // gone.
 //
 // install() opens the X connection that watches the keys (once, through the given opener) and
-// registers the shortcut stored in the settings it was given (HotKeyStore::load); the stored value
+// registers the shortcut stored in the settings it was given (HotKeyStore::load, with the given
+// default); the stored value
 // is kept either way. apply() replaces the registration; when the new one cannot be made, the
 // previous one is registered again. Both answer why a registration failed: another program holds
 // the combination (some desktops bind Ctrl+Alt+D themselves; bandXabari() is the user's text for
@@ -37,8 +38,9 @@ class HotKey {
   // there is no X server (the application gives X11KeyGrab::open).
   using GrabOchish = std::function<std::unique_ptr<X11KeyGrab>(std::function<void()> onPress)>;
 
-  // sozlamalar must outlive the object. Throws std::invalid_argument when grabOch is empty.
-  HotKey(std::function<void()> bosildi, GrabOchish grabOch, const Defaults& sozlamalar);
+  // sozlamalar must outlive the object; standart is the shortcut when none is stored
+  // (HotKeyConfig::standart). Throws std::invalid_argument when grabOch or standart is empty.
+  HotKey(std::function<void()> bosildi, GrabOchish grabOch, const Defaults& sozlamalar, HotKeyConfig standart);
   ~HotKey();
   HotKey(const HotKey&) = delete;
   HotKey& operator=(const HotKey&) = delete;
@@ -57,6 +59,7 @@ class HotKey {
   const std::function<void()> bosildi_;
   const GrabOchish grabOch_;
   const Defaults& sozlamalar_;
+  const HotKeyConfig standart_;
   std::unique_ptr<X11KeyGrab> grab_;
   bool installed_ = false;
   std::optional<HotKeyConfig> joriy_;

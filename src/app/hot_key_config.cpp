@@ -32,9 +32,9 @@ constexpr Named kNamedKeys[] = {
 
 }  // namespace
 
-HotKeyConfig HotKeyConfig::standart() {
-  static const unsigned keycode = x11KeycodeOfKeysym(kXKeysymD).value_or(kDefaultKeycodeD);
-  return HotKeyConfig{keycode, CarbonMod::control | CarbonMod::option, "D"};
+HotKeyConfig HotKeyConfig::standart(X11Display& x11) {
+  return HotKeyConfig{x11KeycodeOfKeysym(x11, kXKeysymD).value_or(kDefaultKeycodeD),
+                      CarbonMod::control | CarbonMod::option, "D"};
 }
 
 std::string HotKeyConfig::displayString() const {
@@ -55,17 +55,17 @@ unsigned HotKeyConfig::x11Modifiers() const {
   return mask;
 }
 
-HotKeyConfig HotKeyStore::load(const Defaults& store) {
-  if (!store.has(kKeyCode)) return HotKeyConfig::standart();
+HotKeyConfig HotKeyStore::load(const Defaults& store, const HotKeyConfig& standart) {
+  if (!store.has(kKeyCode)) return standart;
   std::int64_t code = store.integer(kKeyCode);
   std::int64_t mods = store.integer(kMods);
   constexpr std::int64_t kMax = std::numeric_limits<std::uint32_t>::max();
-  if (code < 0 || code > kMax || mods < 0 || mods > kMax) return HotKeyConfig::standart();
+  if (code < 0 || code > kMax || mods < 0 || mods > kMax) return standart;
   // Only these are key codes an X server can grab.
-  if (code < 8 || code > 255) return HotKeyConfig::standart();
+  if (code < 8 || code > 255) return standart;
   HotKeyConfig c{static_cast<std::uint32_t>(code), static_cast<std::uint32_t>(mods),
                  store.text(kLabel).value_or("?")};
-  if (!c.modifikatorYetarli()) return HotKeyConfig::standart();
+  if (!c.modifikatorYetarli()) return standart;
   return c;
 }
 
@@ -95,7 +95,5 @@ std::string keyLabelForKeysym(unsigned long keysym, unsigned keycode) {
   }
   return "Key" + std::to_string(keycode);
 }
-
-std::string keyLabel(unsigned keycode) { return keyLabelForKeysym(x11KeysymOfKeycode(keycode), keycode); }
 
 }  // namespace zarvo

@@ -42,8 +42,8 @@ struct Inserter::SekinTerish {
   SerialQueue queue{kSekinNavbat};
 };
 
-Inserter::Inserter(Rejalashtiruvchi taymer, TypistOchish typistOch, const Defaults& sozlamalar)
-    : taymer_(std::move(taymer)), typistOch_(std::move(typistOch)), sozlamalar_(sozlamalar), sekin_(std::make_unique<SekinTerish>()) {
+Inserter::Inserter(Rejalashtiruvchi taymer, TypistOchish typistOch, X11Display& x11, const Defaults& sozlamalar)
+    : taymer_(std::move(taymer)), typistOch_(std::move(typistOch)), x11_(x11), sozlamalar_(sozlamalar), sekin_(std::make_unique<SekinTerish>()) {
   std::vector<std::string> bos;
   if (!taymer_) bos.emplace_back("taymer");
   if (!typistOch_) bos.emplace_back("typistOch");
@@ -130,7 +130,7 @@ void Inserter::pasteViaClipboard(const std::string& text, const Tugadi& tugadi) 
   auto oldingi = tiklashlar_.find(oxirgiBelgi_);
   auto nusxa = oldingi != tiklashlar_.end() && Clipboard::bizniki(*clipboard, oldingi->first)
                    ? oldingi->second.nusxa
-                   : std::make_shared<const Clipboard::Nusxa>(Clipboard::nusxaOl(*clipboard));
+                   : std::make_shared<const Clipboard::Nusxa>(Clipboard::nusxaOl(*clipboard, x11_));
   if (!nusxa->olindi) {
     // Borrowing the clipboard now would lose the user's copy for good: type the text instead.
     VumraLog::write("insert: clipboard egasidan nusxa olinmadi — matn terib kiritiladi");

@@ -12,10 +12,11 @@
 // keeps its grab active, so our keys would reach us instead of the focused window. Keys still down
 // after kTugmaKutish are released synthetically.
 //
-// The entry (src/main/) makes one and hands it to its users. Main thread only. It owns its X
-// connections, its timers and the typing queue: destroying it gives back the user's clipboard for
-// every paste still waiting (as tiklashniYakunla), drops the key waits (their insertions never
-// end), and waits for the text already queued for typing.
+// The entry (src/main/) makes one and hands it to its users. Main thread only. It reads the user's
+// clipboard over the application's X connection it is given, and owns the typists' connections,
+// its timers and the typing queue: destroying it gives back the user's clipboard for every paste
+// still waiting (as tiklashniYakunla), drops the key waits (their insertions never end), and waits
+// for the text already queued for typing.
 #pragma once
 
 #include <chrono>
@@ -30,6 +31,7 @@
 
 namespace zarvo {
 
+class X11Display;
 class X11Typist;
 namespace Clipboard {
 struct Nusxa;
@@ -52,9 +54,10 @@ class Inserter {
   // gives X11Typist::open). Called on the main thread, at first need and again after a failure.
   using TypistOchish = std::function<std::unique_ptr<X11Typist>()>;
 
-  // taymer: the main loop's timers; sozlamalar must outlive the object. Throws
-  // std::invalid_argument when taymer or typistOch is empty.
-  Inserter(Rejalashtiruvchi taymer, TypistOchish typistOch, const Defaults& sozlamalar);
+  // taymer: the main loop's timers; x11: the main thread's X connection, for clipboard snapshots.
+  // x11 and sozlamalar must outlive the object. Throws std::invalid_argument when taymer or
+  // typistOch is empty.
+  Inserter(Rejalashtiruvchi taymer, TypistOchish typistOch, X11Display& x11, const Defaults& sozlamalar);
   ~Inserter();
   Inserter(const Inserter&) = delete;
   Inserter& operator=(const Inserter&) = delete;
@@ -93,6 +96,7 @@ class Inserter {
 
   const Rejalashtiruvchi taymer_;
   const TypistOchish typistOch_;
+  X11Display& x11_;
   const Defaults& sozlamalar_;
   // The main thread's connection for Ctrl+V; opened at first need, again after a failure.
   std::unique_ptr<X11Typist> pasteTypist_;

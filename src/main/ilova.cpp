@@ -76,10 +76,12 @@ bool faolOynaBor() {
 
 }  // namespace
 
-Ilova::Ilova(int& argc, char** argv, KirishQismlari k, BuyruqQatori qator, YagonaNusxa& nusxa)
+Ilova::Ilova(int& argc, char** argv, KirishQismlari k, BuyruqQatori qator, YagonaNusxa& nusxa, X11Display& x11)
     : k_(std::move(k)),
       qator_(std::move(qator)),
       nusxa_(nusxa),
+      x11_(x11),
+      standartHotKey_(HotKeyConfig::standart(x11_)),
       app_(argc, argv),
       sozlamalar_(Yollar::sozlamalar()),
       nutqModeli_(nutqModeliManbasi(yuklashlar_.fon(), k_.tarmoqBormi)),
@@ -90,7 +92,7 @@ Ilova::Ilova(int& argc, char** argv, KirishQismlari k, BuyruqQatori qator, Yagon
       statistika_(build::kStatsHost, sozlamalar_, Clock::system(), std::string(Tizim::arxitektura())),
       tarix_(Yollar::diktovkaTarixi()),
       tarjimon_(tarjimonQismlari()),
-      inserter_(taymer_, &X11Typist::open, sozlamalar_),
+      inserter_(taymer_, &X11Typist::open, x11_, sozlamalar_),
       overlay_(taymer_),
       ishchilar_(uzunIshlar_.fon()),
       hujjatlar_(Yollar::hujjatlar(), hujjatFayliniYoz, Clock::system()),
@@ -137,6 +139,7 @@ AsosiyOynaQismlari Ilova::oynaQismlari() {
   AsosiyOynaQismlari q;
   q.taymer = taymer_;
   q.sozlamalar = &sozlamalar_;
+  q.standartHotKey = standartHotKey_;
   BolimYasovchilar& b = q.bolimlar;
   b.diktovka = [this](QWidget* ota) -> DiktovkaBolimi* {
     auto* vc = new DiktovkaVC(tarix_, ruxsatlar_, taymer_, Clock::system(), ota);
@@ -162,7 +165,7 @@ AsosiyOynaQismlari Ilova::oynaQismlari() {
   // The settings sheet is made at its first opening; its parts are gathered now, so that an empty
   // one stops the start.
   SozlamalarTizimi sozlamalar =
-      sozlamalarTizimi(qtFon(), ishchilar_, ruxsatlar_, yangilovchi_, std::make_shared<const LLMMijoz>(), sozlamalar_);
+      sozlamalarTizimi(qtFon(), ishchilar_, ruxsatlar_, yangilovchi_, std::make_shared<const LLMMijoz>(), sozlamalar_, x11_);
   bosJoylarniYoz("SozlamalarTizimi", sozlamalar.bosJoylar());
   b.sozlamalar = sozlamalarYasovchisi(std::move(sozlamalar));
   StudiyaMuhit studiya;
@@ -255,6 +258,7 @@ DiktovkaQismlari Ilova::diktovkaQismlari() {
   q.overlay = &overlay_;
   q.soat = &Clock::system();
   q.sozlamalar = &sozlamalar_;
+  q.standartHotKey = standartHotKey_;
   q.band = &bandlik_;
   q.tarix = &tarix_;
   q.saqlanmaganPapka = Yollar::saqlanmagan();
@@ -284,10 +288,11 @@ AppDelegate::Qismlar Ilova::delegateQismlari() {
   AppDelegate::Qismlar q;
   q.tray = &StatusMenyu::yarat;
   q.hotkey = [this](std::function<void()> bosildi) {
-    return std::make_unique<HotKey>(std::move(bosildi), &X11KeyGrab::open, sozlamalar_);
+    return std::make_unique<HotKey>(std::move(bosildi), &X11KeyGrab::open, sozlamalar_, standartHotKey_);
   };
   if (!LoginItem::yigishdanmi()) q.login = LoginItem::joriy();
   q.sozlamalar = &sozlamalar_;
+  q.standartHotKey = standartHotKey_;
   q.overlay = &overlay_;
   q.korsatYozish = [this] { oyna_.korsat(Bolim::yozish); };
   q.oldingaChiqar = [this] { oyna_.oldingaChiqar(); };

@@ -4,8 +4,8 @@
 // has returned: nothing of ours outlives it. No other code reaches its members but through what it
 // was handed.
 //
-// Build it after the second-copy rule, once per process, on the main thread; argc and argv must
-// outlive it.
+// Build it after the second-copy rule, once per process, on the main thread; argc, argv and x11 (the
+// X connection the entry opened, used on the main thread) must outlive it.
 #pragma once
 
 #include <QApplication>
@@ -36,9 +36,11 @@
 
 namespace zarvo {
 
+class X11Display;
+
 class Ilova {
  public:
-  Ilova(int& argc, char** argv, KirishQismlari k, BuyruqQatori qator, YagonaNusxa& nusxa);
+  Ilova(int& argc, char** argv, KirishQismlari k, BuyruqQatori qator, YagonaNusxa& nusxa, X11Display& x11);
   ~Ilova();
   Ilova(const Ilova&) = delete;
   Ilova& operator=(const Ilova&) = delete;
@@ -64,6 +66,10 @@ class Ilova {
   const KirishQismlari k_;
   const BuyruqQatori qator_;
   YagonaNusxa& nusxa_;
+  // The main thread's X connection: the keymap look-ups of the hot key and the clipboard snapshots.
+  X11Display& x11_;
+  // The hot key when none is stored, asked of the keymap once.
+  const HotKeyConfig standartHotKey_;
 
   QApplication app_;
   QtMatnlari qtMatnlari_;  // Qt's own texts in Uzbek, for every window

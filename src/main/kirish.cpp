@@ -3,6 +3,7 @@
 #include <ggml-backend.h>
 
 #include <cstdio>
+#include <memory>
 
 #include "app/single_instance.h"
 #include "core/bos_joylar.h"
@@ -30,8 +31,10 @@ std::vector<std::string> KirishQismlari::bosJoylar() const {
 
 int kirish(int argc, char** argv, KirishQismlari k) {
   setAllocatorPolicy();
-  // Qt would abort without an X server, leaving its own text and our lock behind.
-  if (!X11Display::open()) {
+  // Qt would abort without an X server, leaving its own text and our lock behind. The connection
+  // stays for the application's keymap look-ups and clipboard snapshots.
+  const std::unique_ptr<X11Display> x11 = X11Display::open();
+  if (!x11) {
     VumraLog::write(kXYoqUz);
     std::fprintf(stderr, "%s\n%s\n", kXYoqUz, kXYoqEn);
     return 1;
@@ -51,7 +54,7 @@ int kirish(int argc, char** argv, KirishQismlari k) {
 
   int rc;
   {
-    Ilova ilova(argc, argv, std::move(k), qator, nusxa);
+    Ilova ilova(argc, argv, std::move(k), qator, nusxa, *x11);
     rc = ilova.ishla();
   }
   // The event loop is gone: what is posted from now on waits, unrun, until the process ends.

@@ -12,6 +12,7 @@
 #include "core/vumra_log.h"
 #include "core/yollar.h"
 #include "platform/qt/qt_taymer.h"
+#include "platform/x11/x11_keysyms.h"
 #include "ui/sozlamalar/sozlamalar_sheet.h"
 #include "ui/sozlamalar/sozlamalar_vc.h"
 #include "update/yangilovchi.h"
@@ -24,9 +25,10 @@ std::vector<std::string> SozlamalarTizimi::bosJoylar() const {
 }
 
 SozlamalarTizimi sozlamalarTizimi(FonIsh fon, WorkerGroup& ishchilar, Ruxsatlar& ruxsatlar, Yangilovchi& yangilovchi,
-                                  std::shared_ptr<const LLMMijoz> mijoz, Defaults& sozlamalar) {
+                                  std::shared_ptr<const LLMMijoz> mijoz, Defaults& sozlamalar, X11Display& x11) {
   SozlamalarTizimi t;
   AsosiySozlamalar::Qismlari& a = t.asosiy;
+  a.keysymOf = [&x11](unsigned keycode) { return x11KeysymOfKeycode(x11, keycode); };
   a.fon = std::move(fon);
   a.kirishlar = AudioDevices::inputs;
   const LoginItem avto = LoginItem::joriy();

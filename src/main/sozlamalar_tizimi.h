@@ -19,6 +19,7 @@
 namespace zarvo {
 
 class Ruxsatlar;
+class X11Display;
 class Yangilovchi;
 
 struct SozlamalarTizimi {
@@ -31,10 +32,11 @@ struct SozlamalarTizimi {
 };
 
 // The pages' parts on this desktop; fon runs their short blocking work and ishchilar the provider's
-// requests (stopped at quit); ruxsatlar, yangilovchi, ishchilar and sozlamalar outlive every sheet
-// made from the result.
+// requests (stopped at quit); x11 is the main thread's X connection, for the hot key's keymap
+// look-ups; ruxsatlar, yangilovchi, ishchilar, sozlamalar and x11 outlive every sheet made from the
+// result.
 SozlamalarTizimi sozlamalarTizimi(FonIsh fon, WorkerGroup& ishchilar, Ruxsatlar& ruxsatlar, Yangilovchi& yangilovchi,
-                                  std::shared_ptr<const LLMMijoz> mijoz, Defaults& sozlamalar);
+                                  std::shared_ptr<const LLMMijoz> mijoz, Defaults& sozlamalar, X11Display& x11);
 
 // The main window's maker of the settings sheet: the three pages over t, the page and the sheet.
 std::function<SozlamalarOynasi*(QWidget* ota, SozlamalarUlanishi ulanish)> sozlamalarYasovchisi(SozlamalarTizimi t);

@@ -27,10 +27,11 @@ class AppDelegateTest : public test::DiktovkaSinovi {
       return std::unique_ptr<StatusMenyu>();
     };
     k.hotkey = [this](std::function<void()> bosildi) {
-      return std::make_unique<HotKey>(std::move(bosildi), grabOch, sozlamalar);
+      return std::make_unique<HotKey>(std::move(bosildi), grabOch, sozlamalar, standartHotKey);
     };
     k.login = LoginItem(papka.path() / "autostart" / "zarvo.desktop", "/opt/zarvo/zarvo");
     k.sozlamalar = &sozlamalar;
+    k.standartHotKey = standartHotKey;
     k.overlay = &overlay;
     k.korsatYozish = [this] { ++oynaKorsatildi; };
     k.oldingaChiqar = [this] { ++oldingaChiqdi; };
@@ -89,7 +90,7 @@ TEST_F(AppDelegateTest, TheTraysActionsReachTheCycle) {
 TEST_F(AppDelegateTest, OnlyATakenShortcutIsToldThePerson) {
   Display* boshqa = XOpenDisplay(nullptr);
   ASSERT_NE(boshqa, nullptr);
-  const HotKeyConfig c = HotKeyStore::load(sozlamalar);
+  const HotKeyConfig c = HotKeyStore::load(sozlamalar, standartHotKey);
   XGrabKey(boshqa, int(c.keyCode), c.x11Modifiers(), DefaultRootWindow(boshqa), False, GrabModeAsync, GrabModeAsync);
   XSync(boshqa, False);
   ad->hotkeyniOch();

@@ -10,6 +10,7 @@
 #include <chrono>
 
 #include "app/qt_x11_app.h"
+#include "platform/x11/x11_display.h"
 #include "platform/x11/x11_test_clients.h"
 
 namespace zarvo {
@@ -36,11 +37,13 @@ class ClipboardTest : public ::testing::Test {
   }
 
   QClipboard* clipboard = nullptr;
+  // One connection for every snapshot of a test, as the application has.
+  const std::unique_ptr<X11Display> x11 = X11Display::open();
 };
 
 TEST_F(ClipboardTest, ForeignFormatsComeBackAfterTheTemporaryText) {
   TestClipboardOwner owner(kForeign);
-  Clipboard::Nusxa nusxa = Clipboard::nusxaOl(*clipboard);
+  Clipboard::Nusxa nusxa = Clipboard::nusxaOl(*clipboard, *x11);
   EXPECT_EQ(nusxa.tavsif(), "1 element, 3 tur");
 
   std::uint64_t belgi = Clipboard::vaqtinchaYoz("diktovka", *clipboard);
@@ -56,7 +59,7 @@ TEST_F(ClipboardTest, ForeignFormatsComeBackAfterTheTemporaryText) {
 
 TEST_F(ClipboardTest, AnEmptyClipboardIsLeftWithoutOwner) {
   ASSERT_FALSE(test::clipboardHasOwner());
-  Clipboard::Nusxa nusxa = Clipboard::nusxaOl(*clipboard);
+  Clipboard::Nusxa nusxa = Clipboard::nusxaOl(*clipboard, *x11);
   EXPECT_TRUE(nusxa.boshmi());
   EXPECT_EQ(nusxa.tavsif(), "0 element, 0 tur");
   std::uint64_t belgi = Clipboard::vaqtinchaYoz("matn", *clipboard);
@@ -66,7 +69,7 @@ TEST_F(ClipboardTest, AnEmptyClipboardIsLeftWithoutOwner) {
 }
 
 TEST_F(ClipboardTest, ACopyMadeMeanwhileIsNotOverwritten) {
-  Clipboard::Nusxa nusxa = Clipboard::nusxaOl(*clipboard);
+  Clipboard::Nusxa nusxa = Clipboard::nusxaOl(*clipboard, *x11);
   std::uint64_t belgi = Clipboard::vaqtinchaYoz("matn", *clipboard);
   TestClipboardOwner user(TestClipboardOwner::Targets{{"UTF8_STRING", "yangi nusxa"}});
   ASSERT_TRUE(waitFor([&] { return !Clipboard::bizniki(*clipboard, belgi); }));
@@ -76,10 +79,10 @@ TEST_F(ClipboardTest, ACopyMadeMeanwhileIsNotOverwritten) {
 }
 
 TEST_F(ClipboardTest, OnlyTheLatestWriteMayRestore) {
-  Clipboard::Nusxa nusxa = Clipboard::nusxaOl(*clipboard);
+  Clipboard::Nusxa nusxa = Clipboard::nusxaOl(*clipboard, *x11);
   std::uint64_t first = Clipboard::vaqtinchaYoz("bir", *clipboard);
   // A snapshot of our own temporary write keeps its marker too.
-  Clipboard::Nusxa ofFirst = Clipboard::nusxaOl(*clipboard);
+  Clipboard::Nusxa ofFirst = Clipboard::nusxaOl(*clipboard, *x11);
   std::uint64_t second = Clipboard::vaqtinchaYoz("ikki", *clipboard);
   EXPECT_FALSE(Clipboard::tikla(nusxa, *clipboard, first));
   ASSERT_TRUE(Clipboard::tikla(ofFirst, *clipboard, second));
@@ -121,7 +124,7 @@ TEST_F(ClipboardTest, AHostileOwnerCostsOnlyTheBudgetAndKeepsItsClipboard) {
     TestClipboardOwner owner(kForeign, h.hulq);
     owner.setSilent(h.jim);
     auto start = std::chrono::steady_clock::now();
-    Clipboard::Nusxa nusxa = Clipboard::nusxaOl(*clipboard, std::chrono::milliseconds(500), 4u << 20);
+    Clipboard::Nusxa nusxa = Clipboard::nusxaOl(*clipboard, *x11, std::chrono::milliseconds(500), 4u << 20);
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_FALSE(nusxa.olindi);
     EXPECT_EQ(nusxa.tavsif(), "olinmadi");
@@ -141,13 +144,13 @@ TEST_F(ClipboardTest, AHostileOwnerCostsOnlyTheBudgetAndKeepsItsClipboard) {
 // it causes does not end the process.
 TEST_F(ClipboardTest, TargetsThatNameNoAtomAreLeftOut) {
   TestClipboardOwner owner(kForeign, {.unknownAtoms = 2});
-  Clipboard::Nusxa nusxa = Clipboard::nusxaOl(*clipboard);
+  Clipboard::Nusxa nusxa = Clipboard::nusxaOl(*clipboard, *x11);
   EXPECT_EQ(nusxa.tavsif(), "1 element, 3 tur");
 }
 
 TEST_F(ClipboardTest, ALargeCopyWithinTheCapComesBackWhole) {
   TestClipboardOwner owner({{"image/png", ""}}, {.incrChunk = 256 << 10, .incrTotal = 3 << 20, .incrAnnounced = 3 << 20});
-  Clipboard::Nusxa nusxa = Clipboard::nusxaOl(*clipboard);
+  Clipboard::Nusxa nusxa = Clipboard::nusxaOl(*clipboard, *x11);
   ASSERT_TRUE(nusxa.olindi);
   ASSERT_EQ(nusxa.tavsif(), "1 element, 1 tur");
   EXPECT_EQ(nusxa.elementlar[0][0].first, "image/png");

@@ -123,7 +123,7 @@ TEST_F(DiktovkaDavriTest, MicrophoneAnswers) {
 
 TEST_F(DiktovkaDavriTest, RecordingShowsItsTextAndStopsByItselfAfterTheLimit) {
   yozishBoshla();
-  const std::string matn = "Yozilmoqda… (yana " + HotKeyStore::load(sozlamalar).displayString() + ")";
+  const std::string matn = "Yozilmoqda… (yana Ctrl+Alt+D)";
   EXPECT_EQ(overlay.asosiy, matn);
   EXPECT_EQ(overlay.matn(), matn);
   EXPECT_TRUE(overlay.yozishBelgisi());

@@ -13,6 +13,7 @@
 
 #include "app/diktovka_davri.h"
 #include "app/diktovka_tarixi.h"
+#include "app/hot_key_config.h"
 #include "core/defaults.h"
 #include "engine/bandlik.h"
 #include "support/log_oku.h"
@@ -93,6 +94,7 @@ class DiktovkaSinovi : public ::testing::Test {
     k.overlay = &overlay;
     k.soat = &soat;
     k.sozlamalar = &sozlamalar;
+    k.standartHotKey = standartHotKey;
     k.band = &bandlik;
     k.tarix = &t;
     k.saqlanmaganPapka = papka.path() / "saqlanmagan";
@@ -142,6 +144,8 @@ class DiktovkaSinovi : public ::testing::Test {
   test::TestMainLoop loop;
   test::TempDir papka;
   Defaults sozlamalar{papka.path() / "defaults.json"};
+  // The shortcut when none is stored: Ctrl+Alt+D on the key of "d" in the test X server's map.
+  const HotKeyConfig standartHotKey{40, CarbonMod::control | CarbonMod::option, "D"};
   ManualClock soat;
   Bandlik bandlik{soat};
   DiktovkaBand& band = bandlik.diktovka;

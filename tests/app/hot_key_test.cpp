@@ -8,7 +8,7 @@
 
 #include "core/defaults.h"
 #include "platform/x11/x11_key_grab.h"
-#include "platform/x11/x11_keysyms.h"
+#include "platform/x11/x11_display.h"
 #include "platform/x11/x11_test_clients.h"
 #include "support/temp_home.h"
 #include "support/test_main_loop.h"
@@ -23,7 +23,8 @@ namespace {
 using test::TestKeyboard;
 
 TEST(HotKeyStore, LoadRules) {
-  const HotKeyConfig standart = HotKeyConfig::standart();
+  // Not the usual key, so that a default made elsewhere shows.
+  const HotKeyConfig standart{52, 0x1800, "D"};
   struct Case {
     const char* name;
     std::optional<std::int64_t> keyCode, mods;
@@ -50,7 +51,7 @@ TEST(HotKeyStore, LoadRules) {
     if (c.keyCode) store.setInt(HotKeyStore::kKeyCode, *c.keyCode);
     if (c.mods) store.setInt(HotKeyStore::kMods, *c.mods);
     if (c.label) store.setText(HotKeyStore::kLabel, *c.label);
-    HotKeyConfig got = HotKeyStore::load(store);
+    HotKeyConfig got = HotKeyStore::load(store, standart);
     EXPECT_EQ(got.keyCode, c.expected.keyCode);
     EXPECT_EQ(got.carbonModifiers, c.expected.carbonModifiers);
     EXPECT_EQ(got.label, c.expected.label);
@@ -58,8 +59,10 @@ TEST(HotKeyStore, LoadRules) {
 }
 
 TEST(HotKeyStore, DefaultIsControlAltWithTheKeyOfD) {
-  HotKeyConfig c = HotKeyConfig::standart();
-  EXPECT_EQ(c.keyCode, x11KeycodeOfKeysym(XK_d).value_or(40));
+  const auto x11 = X11Display::open();
+  ASSERT_TRUE(x11);
+  HotKeyConfig c = HotKeyConfig::standart(*x11);
+  EXPECT_EQ(c.keyCode, TestKeyboard().keycode(XK_d));
   EXPECT_EQ(c.carbonModifiers, 0x1800u);
   EXPECT_EQ(c.displayString(), "Ctrl+Alt+D");
 }
@@ -68,7 +71,7 @@ TEST(HotKeyStore, SaveThenLoad) {
   test::TempDir dir;
   Defaults store(dir.path() / "defaults.json");
   HotKeyStore::save({65, 0x1200, "Space"}, store);
-  HotKeyConfig got = HotKeyStore::load(store);
+  HotKeyConfig got = HotKeyStore::load(store, {40, 0x1800, "D"});
   EXPECT_EQ(got.keyCode, 65u);
   EXPECT_EQ(got.carbonModifiers, 0x1200u);
   EXPECT_EQ(got.label, "Space");
@@ -103,9 +106,6 @@ TEST(HotKeyConfig, KeyLabels) {
       {0, 76, "Key76"},
   };
   for (const auto& c : cases) EXPECT_EQ(keyLabelForKeysym(c.keysym, c.keycode), c.label) << c.keycode;
-  // Through the keymap of the running X server.
-  TestKeyboard keyboard;
-  EXPECT_EQ(keyLabel(keyboard.keycode(XK_q)), "Q");
 }
 
 // A HotKey under the real X server, counting its presses on the test's main loop.
@@ -128,12 +128,13 @@ class HotKeyX11 : public ::testing::Test {
   TestKeyboard keyboard;
   test::TempDir dir;
   Defaults store{dir.path() / "defaults.json"};
+  const HotKeyConfig standart{keyboard.keycode(XK_d), CarbonMod::control | CarbonMod::option, "D"};
   int presses = 0;
   const std::function<void()> sana = [this] { ++presses; };
 };
 
 TEST_F(HotKeyX11, EachPressPostsOnceWhateverTheLocks) {
-  HotKey hotKey(sana, &X11KeyGrab::open, store);
+  HotKey hotKey(sana, &X11KeyGrab::open, store, standart);
   ASSERT_TRUE(hotKey.install());
   pressAndSettle({XK_Control_L, XK_Alt_L, XK_d});
   EXPECT_EQ(presses, 1);
@@ -149,7 +150,7 @@ TEST_F(HotKeyX11, EachPressPostsOnceWhateverTheLocks) {
 }
 
 TEST_F(HotKeyX11, HoldingTheKeysDownPostsOnce) {
-  HotKey hotKey(sana, &X11KeyGrab::open, store);
+  HotKey hotKey(sana, &X11KeyGrab::open, store, standart);
   ASSERT_TRUE(hotKey.install());
   for (auto key : {XK_Control_L, XK_Alt_L, XK_d}) keyboard.press(key);
   loop.runFor(2.0);  // long enough for the server to auto-repeat many times
@@ -161,7 +162,7 @@ TEST_F(HotKeyX11, HoldingTheKeysDownPostsOnce) {
 }
 
 TEST_F(HotKeyX11, ACombinationHeldByAnotherClientFailsAndTheOldOneStays) {
-  HotKey hotKey(sana, &X11KeyGrab::open, store);
+  HotKey hotKey(sana, &X11KeyGrab::open, store, standart);
   ASSERT_TRUE(hotKey.install());
   ASSERT_TRUE(hotKey.apply(config(XK_f, "F")));
   // Another application takes Ctrl+Alt+D first, as some desktops do.
@@ -181,13 +182,13 @@ TEST_F(HotKeyX11, ACombinationHeldByAnotherClientFailsAndTheOldOneStays) {
   EXPECT_EQ(presses, 1);
 
   // At launch the stored (default) shortcut is taken: install says so, and nothing is stored.
-  HotKey atLaunch(sana, &X11KeyGrab::open, store);
+  HotKey atLaunch(sana, &X11KeyGrab::open, store, standart);
   const HotKeyResult ochilmadi = atLaunch.install();
   ASSERT_FALSE(ochilmadi);
   EXPECT_EQ(ochilmadi.error().kind, HotKeyError::taken);
   EXPECT_FALSE(atLaunch.joriy());
   EXPECT_FALSE(store.has(HotKeyStore::kKeyCode));
-  EXPECT_NE(HotKey::bandXabari(HotKeyStore::load(store)).find("Ctrl+Alt+D"), std::string::npos);
+  EXPECT_NE(HotKey::bandXabari(HotKeyStore::load(store, standart)).find("Ctrl+Alt+D"), std::string::npos);
 
   XCloseDisplay(other);
   EXPECT_TRUE(hotKey.apply(config(XK_d, "D")));
@@ -195,23 +196,23 @@ TEST_F(HotKeyX11, ACombinationHeldByAnotherClientFailsAndTheOldOneStays) {
 
 // A key code the X server refuses and no X server at all are kinds of their own, not a taken key.
 TEST_F(HotKeyX11, OtherFailuresHaveTheirOwnKinds) {
-  HotKey hotKey(sana, &X11KeyGrab::open, store);
+  HotKey hotKey(sana, &X11KeyGrab::open, store, standart);
   ASSERT_TRUE(hotKey.install());
   const HotKeyResult rad = hotKey.apply(HotKeyConfig{7, CarbonMod::control | CarbonMod::option, "?"});
   ASSERT_FALSE(rad);
   EXPECT_EQ(rad.error().kind, HotKeyError::refused);
-  EXPECT_EQ(hotKey.joriy()->label, HotKeyStore::load(store).label);
+  EXPECT_EQ(hotKey.joriy()->label, HotKeyStore::load(store, standart).label);
 
-  HotKey xsiz(sana, [](std::function<void()>) { return std::unique_ptr<X11KeyGrab>(); }, store);
+  HotKey xsiz(sana, [](std::function<void()>) { return std::unique_ptr<X11KeyGrab>(); }, store, standart);
   const HotKeyResult yoq = xsiz.install();
   ASSERT_FALSE(yoq);
   EXPECT_EQ(yoq.error().kind, HotKeyError::noXServer);
 }
 
 TEST_F(HotKeyX11, ApplyingTheRegisteredShortcutAgainSucceeds) {
-  HotKey hotKey(sana, &X11KeyGrab::open, store);
+  HotKey hotKey(sana, &X11KeyGrab::open, store, standart);
   ASSERT_TRUE(hotKey.install());
-  EXPECT_TRUE(hotKey.apply(HotKeyStore::load(store)));
+  EXPECT_TRUE(hotKey.apply(HotKeyStore::load(store, standart)));
   pressAndSettle({XK_Control_L, XK_Alt_L, XK_d});
   EXPECT_EQ(presses, 1);
 }

@@ -79,8 +79,9 @@ class InserterTest : public ::testing::Test {
   test::TempDir dir;
   Defaults sozlamalar{dir.path() / "defaults.json"};
   // After what its end callbacks touch: going, it ends the pastes still waiting.
+  const std::unique_ptr<X11Display> x11 = X11Display::open();
   std::unique_ptr<Inserter> inserter =
-      std::make_unique<Inserter>(qtRejalashtiruvchi(), &X11Typist::open, sozlamalar);
+      std::make_unique<Inserter>(qtRejalashtiruvchi(), &X11Typist::open, *x11, sozlamalar);
 };
 
 TEST_F(InserterTest, EmptyTextInsertsNothing) {

@@ -43,7 +43,8 @@ struct Sinov {
   AsosiyOyna o{{test::sahtaBolimlar(jurnal), rejalar.rejalashtiruvchi(), &saqlangan, [this] {
                   ++yuklovchilar;
                   return std::make_unique<test::SahtaYuklovchi>();
-                }}};
+                },
+                 HotKeyConfig{40, CarbonMod::control | CarbonMod::option, "D"}}};
   SahtaDiktovka* diktovka() { return static_cast<SahtaDiktovka*>(o.diktovka()); }
   SahtaSozlamalar* sozlamalar() { return static_cast<SahtaSozlamalar*>(o.sozlamalar()); }
   QAbstractButton* segment(const QString& nom) {
@@ -66,7 +67,7 @@ TEST(AsosiyOyna, EmptyPartsAreRefused) {
     AsosiyOyna o(std::move(q));
     ADD_FAILURE() << "empty parts were taken";
   } catch (const std::invalid_argument& e) {
-    EXPECT_STREQ(e.what(), "AsosiyOynaQismlari: boʻsh joylar: bolimlar.studiya, taymer, sozlamalar, tarjimaModeliYuklash");
+    EXPECT_STREQ(e.what(), "AsosiyOynaQismlari: boʻsh joylar: bolimlar.studiya, taymer, sozlamalar, tarjimaModeliYuklash, standartHotKey");
   }
 }
 

@@ -98,6 +98,8 @@ class SozlamalarTest : public ::testing::Test {
 
   AsosiySozlamalar::Qismlari asosiyQismlari() {
     AsosiySozlamalar::Qismlari q;
+    // A US keymap's "d" key; the other keys are named by their event.
+    q.keysymOf = [](unsigned keycode) { return keycode == 40 ? 0x64ul : 0ul; };
     q.fon = ishchilar.fon();
     q.kirishlar = [this] {
       if (s.qurilmaDarvozasi.valid()) s.qurilmaDarvozasi.wait();

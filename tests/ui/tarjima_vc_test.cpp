@@ -519,7 +519,8 @@ TEST(TarjimaVC, AsosiyOynadaIshlaydi) {
   ManualClock soat;
   test::SahtaRejalar rejalar(soat);
   AsosiyOynaQismlari q{test::sahtaBolimlar(jurnal), rejalar.rejalashtiruvchi(), &m.sozlama,
-                       [] { return std::make_unique<test::SahtaYuklovchi>(); }};
+                       [] { return std::make_unique<test::SahtaYuklovchi>(); },
+                       HotKeyConfig{40, CarbonMod::control | CarbonMod::option, "D"}};
   q.bolimlar.tarjima = [&m](QWidget* ota) {
     return new TarjimaVC({m.tarjimon, [&m] { return m.tayyor; }, &m.sozlama}, ota);
   };

@@ -188,15 +188,13 @@ std::string holatMatni(Holat h) {
 
 }  // namespace
 
-SelectionSnapshot x11ClipboardSnapshot(std::chrono::milliseconds byudjet, std::size_t baytChegarasi) {
+SelectionSnapshot x11ClipboardSnapshot(X11Display& x11, std::chrono::milliseconds byudjet, std::size_t baytChegarasi) {
   const auto muddat = Clock::now() + byudjet;
-  auto display = X11Display::open();
-  if (!display) return olinmadi("X ulanishi yoʻq");
-  Oquvchi oquvchi(display->get(), display->fd(), muddat, baytChegarasi);
+  Oquvchi oquvchi(x11.get(), x11.fd(), muddat, baytChegarasi);
   if (!oquvchi.egasiBor()) return {};
 
   Xususiyat royxat;
-  Holat h = oquvchi.sora(XInternAtom(display->get(), "TARGETS", False), royxat);
+  Holat h = oquvchi.sora(XInternAtom(x11.get(), "TARGETS", False), royxat);
   if (h == Holat::rad) return olinmadi("egasi turlar roʻyxatini bermadi");
   if (h != Holat::bor) return olinmadi(holatMatni(h));
 

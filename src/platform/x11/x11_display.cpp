@@ -20,4 +20,14 @@ bool X11Display::hasXTest() const {
   return XTestQueryExtension(dpy_, &eventBase, &errorBase, &major, &minor);
 }
 
+void X11Display::takeKeymapChanges() {
+  // The round trip puts every change the server made before it in the queue.
+  XSync(dpy_, False);
+  while (XPending(dpy_) > 0) {
+    XEvent event;
+    XNextEvent(dpy_, &event);
+    if (event.type == MappingNotify) XRefreshKeyboardMapping(&event.xmapping);
+  }
+}
+
 }  // namespace zarvo

@@ -1,8 +1,11 @@
 // X11Display: one private connection to the X server named by $DISPLAY.
 //
-// Each platform facility opens its own connection and uses it from one thread at a time, so Xlib
-// needs no thread locking. open() gives none when there is no X server (no $DISPLAY, a Wayland
-// session without XWayland, a refused connection). The connection closes with the object.
+// The application opens one at start (src/main/) and hands it to the main thread's short X work:
+// keyboard-map look-ups (x11_keysyms.h) and clipboard snapshots. The key grab and the typist open
+// their own, as they use them on threads of their own. Xlib runs without thread locking here, so a
+// connection is used from one thread at a time. open() gives none when there is no X server (no
+// $DISPLAY, a Wayland session without XWayland, a refused connection). The connection closes with
+// the object.
 #pragma once
 
 #include <memory>
@@ -24,6 +27,9 @@ class X11Display {
   int fd() const;
   // True when the server offers the XTEST extension (synthetic key presses).
   bool hasXTest() const;
+  // Takes in what the server sent up to now (one round trip): keymap changes are applied, so the
+  // look-ups that follow see the current map; other events waiting on the connection are dropped.
+  void takeKeymapChanges();
 
  private:
   explicit X11Display(Display* dpy) : dpy_(dpy) {}

@@ -1,7 +1,8 @@
 // X11KeyGrab: one global key combination, grabbed on the root window so that its presses reach us
 // whatever window has the focus.
 //
-// open() makes a private X connection and an event thread that reads it; none without an X server.
+// open() makes a private X connection and an event thread that reads it (its own: that thread waits
+// on it all the time, and Xlib runs without thread locking); none without an X server.
 // onPress runs on that event thread, once per press: the auto-repeat of a held combination fires
 // nothing more until the key is released. grab() and release() may be called from any thread and
 // wait for the event thread to carry them out. Destroying the object releases the grab, stops the

@@ -24,17 +24,15 @@ unsigned long unicodeKeysym(char32_t codePoint) {
   return 0x01000000UL | codePoint;
 }
 
-unsigned long x11KeysymOfKeycode(unsigned keycode) {
+unsigned long x11KeysymOfKeycode(X11Display& x11, unsigned keycode) {
   if (keycode < 8 || keycode > 255) return NoSymbol;
-  auto display = X11Display::open();
-  if (!display) return NoSymbol;
-  return XkbKeycodeToKeysym(display->get(), static_cast<KeyCode>(keycode), 0, 0);
+  x11.takeKeymapChanges();
+  return XkbKeycodeToKeysym(x11.get(), static_cast<KeyCode>(keycode), 0, 0);
 }
 
-std::optional<unsigned> x11KeycodeOfKeysym(unsigned long keysym) {
-  auto display = X11Display::open();
-  if (!display) return std::nullopt;
-  KeyCode code = XKeysymToKeycode(display->get(), keysym);
+std::optional<unsigned> x11KeycodeOfKeysym(X11Display& x11, unsigned long keysym) {
+  x11.takeKeymapChanges();
+  KeyCode code = XKeysymToKeycode(x11.get(), keysym);
   if (code == 0) return std::nullopt;
   return code;
 }

@@ -104,17 +104,8 @@ std::unique_ptr<X11Typist> X11Typist::open() {
 
 X11Typist::~X11Typist() = default;
 
-void X11Typist::refresh() {
-  Display* dpy = display_->get();
-  while (XPending(dpy) > 0) {
-    XEvent event;
-    XNextEvent(dpy, &event);
-    if (event.type == MappingNotify) XRefreshKeyboardMapping(&event.xmapping);
-  }
-}
-
 std::vector<unsigned char> X11Typist::keysDown() {
-  refresh();
+  display_->takeKeymapChanges();
   char keys[32];
   XQueryKeymap(display_->get(), keys);
   std::vector<unsigned char> down;
@@ -135,7 +126,7 @@ int X11Typist::releaseHeldKeys() {
 }
 
 X11Typist::Paste X11Typist::pressCtrlV() {
-  refresh();
+  display_->takeKeymapChanges();
   Display* dpy = display_->get();
   KeyCode control = XKeysymToKeycode(dpy, XK_Control_L);
   KeyCode v = XKeysymToKeycode(dpy, XK_v);
@@ -152,7 +143,7 @@ X11Typist::Paste X11Typist::pressCtrlV() {
 }
 
 bool X11Typist::type(const std::u32string& text, std::chrono::microseconds pause) {
-  refresh();
+  display_->takeKeymapChanges();
   Display* dpy = display_->get();
   Keyboard keyboard(dpy);
   KeyCode shift = XKeysymToKeycode(dpy, XK_Shift_L);

@@ -1,7 +1,9 @@
 // X11Typist: synthetic keyboard input through the XTEST extension, on a private X connection.
 //
 // Not thread-safe: one thread at a time uses an object (the paste on the main thread, typing on
-// the slow-typing queue each have their own). open() gives none without an X server or XTEST.
+// the slow-typing queue each have their own). Each owns its connection, as the typing one lives on
+// its queue's thread and Xlib runs without thread locking. open() gives none without an X server
+// or XTEST.
 //
 // Characters the current layout has are typed with their own key (with Shift when needed). Any
 // other character is typed by giving a spare key code (one without symbols) its keysym first;
@@ -51,8 +53,6 @@ class X11Typist {
 
  private:
   explicit X11Typist(std::unique_ptr<X11Display> display) : display_(std::move(display)) {}
-  // Takes in the events the server sent meanwhile (keymap changes), so look-ups are current.
-  void refresh();
   std::vector<unsigned char> keysDown();
 
   std::unique_ptr<X11Display> display_;

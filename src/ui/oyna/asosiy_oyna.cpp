@@ -192,7 +192,8 @@ std::vector<std::string> BolimYasovchilar::bosJoylar() const {
 
 std::vector<std::string> AsosiyOynaQismlari::bosJoylar() const {
   return emptySeams(*this, seam("bolimlar", bolimlar), seam("taymer", taymer), seam("sozlamalar", sozlamalar),
-                    seam("tarjimaModeliYuklash", tarjimaModeliYuklash));
+                    seam("tarjimaModeliYuklash", tarjimaModeliYuklash),
+                    seam("standartHotKey", standartHotKey, &HotKeyConfig::hasKey));
 }
 
 AsosiyOyna::AsosiyOyna(AsosiyOynaQismlari qismlar) : q_(std::move(qismlar)) {
@@ -460,7 +461,7 @@ void AsosiyOyna::sozlamalarniOch() {
   if (!oyna_) return;
   if (!sozlamalar_) {
     SozlamalarUlanishi u;
-    u.hotkey = hotkeyKonfig_ ? *hotkeyKonfig_ : HotKeyStore::load(*q_.sozlamalar);
+    u.hotkey = hotkeyKonfig_ ? *hotkeyKonfig_ : HotKeyStore::load(*q_.sozlamalar, q_.standartHotKey);
     u.onSave = [this](const HotKeyConfig& c) { return hotkeySaqla(c); };
     u.onYop = [this] { sozlamalarniYop(); };
     u.donatOch = [this] { donatOch(); };

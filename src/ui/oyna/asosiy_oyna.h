@@ -50,6 +50,8 @@ struct AsosiyOynaQismlari {
   Defaults* sozlamalar = nullptr;
   // Makes one attempt at installing the translation model, for the download sheet.
   std::function<std::unique_ptr<Downloader>()> tarjimaModeliYuklash;
+  // The hot key when none is stored (HotKeyConfig::standart).
+  HotKeyConfig standartHotKey;
 
   // The names of the members left empty ("bolimlar.tarjima").
   std::vector<std::string> bosJoylar() const;

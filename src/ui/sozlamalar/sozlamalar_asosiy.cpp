@@ -15,7 +15,6 @@
 #include "core/prefs.h"
 #include "ui/vidjetlar/vaqt_format.h"
 #include "core/vumra_log.h"
-#include "platform/x11/x11_keysyms.h"
 #include "ui/vidjetlar/xabar_oynasi.h"
 #include "ui/sozlamalar/sozlamalar_qurilish.h"
 #include "ui/vidjetlar/tugmacha.h"
@@ -54,7 +53,7 @@ bool modifikatorTugmasi(const QKeyEvent* e) {
 }  // namespace
 
 std::vector<std::string> AsosiySozlamalar::Qismlari::bosJoylar() const {
-  return emptySeams(*this, seam("fon", fon), seam("kirishlar", kirishlar),
+  return emptySeams(*this, seam("keysymOf", keysymOf), seam("fon", fon), seam("kirishlar", kirishlar),
                     seam("avtoYoqilgan", avtoYoqilgan), seam("avtoOrnat", avtoOrnat), seam("avtoFayl", avtoFayl),
                     seam("ruxsatlar", ruxsatlar), seam("rejalashtir", rejalashtir), seam("yangilanishFaol", yangilanishFaol),
                     seam("oxirgiTekshiruv", oxirgiTekshiruv), seam("hozirTekshir", hozirTekshir), seam("soat", soat),
@@ -268,7 +267,7 @@ bool AsosiySozlamalar::tugmaBosildi(QKeyEvent* e) {
   const unsigned keycode = e->nativeScanCode();
   // Only X key codes can be grabbed; another platform plugin gives none.
   if (keycode < 8 || keycode > 255) return true;
-  const unsigned long keysym = x11KeysymOfKeycode(keycode);
+  const unsigned long keysym = q_.keysymOf(keycode);
   HotKeyConfig config{keycode, carbonModifiers(e->nativeModifiers()),
                       keyLabelForKeysym(keysym ? keysym : e->nativeVirtualKey(), keycode)};
   if (!config.modifikatorYetarli()) {

@@ -44,6 +44,9 @@ class AsosiySozlamalar final : public SozlamalarSahifasi {
   // What the part works with; src/main/ fills it with the real parts, tests with fakes. Every seam
   // is required (bosJoylar()).
   struct Qismlari {
+    // The keysym of a key code in the current keymap, without modifiers; 0 when none. Names a
+    // captured hot key.
+    std::function<unsigned long(unsigned keycode)> keysymOf;
     // Runs the device list off the main thread.
     FonIsh fon;
     // The sound server's answer: whether it has an input, its input devices and the default one

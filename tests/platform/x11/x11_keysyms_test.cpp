@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/x11/x11_display.h"
+
+// After gtest: X.h defines None as a macro.
+#include <X11/Xlib.h>
+
 namespace zarvo {
 namespace {
 
@@ -25,6 +30,32 @@ TEST(X11Keysyms, KeysymOfCharacterRoundTrips) {
     EXPECT_EQ(keysymUnicode(unicodeKeysym(cp)), cp);
   EXPECT_EQ(unicodeKeysym(U'a'), 0x61u);
   EXPECT_EQ(unicodeKeysym(U'ʻ'), 0x010002bbu);
+}
+
+// The application keeps one connection for its look-ups: a change another client makes to the
+// keyboard map after an earlier look-up shows in the next one.
+TEST(X11Keysyms, LookUpsFollowChangesOfTheKeymap) {
+  const auto x11 = X11Display::open();
+  ASSERT_TRUE(x11) << "needs an X server on DISPLAY (scripts/test starts Xvfb)";
+  unsigned spare = 255;
+  while (spare >= 8 && x11KeysymOfKeycode(*x11, spare) != NoSymbol) --spare;
+  ASSERT_GE(spare, 8u) << "the keymap has no key without symbols";
+  const unsigned long sym = unicodeKeysym(U'ʻ');
+  ASSERT_EQ(x11KeycodeOfKeysym(*x11, sym), std::nullopt);
+
+  Display* other = XOpenDisplay(nullptr);
+  ASSERT_NE(other, nullptr);
+  auto remap = [&](KeySym to) {
+    XChangeKeyboardMapping(other, static_cast<int>(spare), 1, &to, 1);
+    XSync(other, False);
+  };
+  remap(sym);
+  EXPECT_EQ(x11KeysymOfKeycode(*x11, spare), sym);
+  EXPECT_EQ(x11KeycodeOfKeysym(*x11, sym), spare);
+  remap(NoSymbol);
+  EXPECT_EQ(x11KeysymOfKeycode(*x11, spare), static_cast<unsigned long>(NoSymbol));
+  EXPECT_EQ(x11KeycodeOfKeysym(*x11, sym), std::nullopt);
+  XCloseDisplay(other);
 }
 
 }  // namespace

@@ -46,6 +46,7 @@ class X11TypistTest : public ::testing::Test {
 
   std::unique_ptr<X11Typist> typist;
   TestKeyboard keyboard;
+  const std::unique_ptr<X11Display> x11 = X11Display::open();
 };
 
 TEST_F(X11TypistTest, TypesUzbekTextExactlyWithAndWithoutCapsLock) {
@@ -58,7 +59,7 @@ TEST_F(X11TypistTest, TypesUzbekTextExactlyWithAndWithoutCapsLock) {
     EXPECT_TRUE(waitFor([&] { return receiver.text() == text; }, 5)) << receiver.text();
     // The lock is back as the user had it, and the borrowed key is empty again.
     EXPECT_EQ(keyboard.locked(LockMask), caps);
-    EXPECT_EQ(x11KeycodeOfKeysym(unicodeKeysym(U'ʻ')), std::nullopt);
+    EXPECT_EQ(x11KeycodeOfKeysym(*x11, unicodeKeysym(U'ʻ')), std::nullopt);
   }
 }
 
