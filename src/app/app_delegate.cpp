@@ -15,11 +15,6 @@ namespace {
 
 constexpr const char* kDidOnboard = "didOnboard";
 
-AppDelegate::Qismlar& toliq(AppDelegate::Qismlar& q) {
-  bosJoySiz("AppDelegate::Qismlar", q.bosJoylar());
-  return q;
-}
-
 }  // namespace
 
 std::vector<std::string> AppDelegate::Qismlar::bosJoylar() const {
@@ -32,7 +27,10 @@ std::vector<std::string> AppDelegate::Qismlar::bosJoylar() const {
 }
 
 AppDelegate::AppDelegate(DiktovkaDavri& davr, Qismlar qismlar, BuyruqQatori qator)
-    : davr_(davr), q_(std::move(toliq(qismlar))), qator_(std::move(qator)), hkConfig_(HotKeyStore::load(*q_.sozlamalar, q_.standartHotKey)) {
+    : davr_(davr),
+      q_(toliq("AppDelegate::Qismlar", std::move(qismlar))),
+      qator_(std::move(qator)),
+      hkConfig_(HotKeyStore::load(*q_.sozlamalar, q_.standartHotKey)) {
   hotkey_ = q_.hotkey(bilan(&AppDelegate::toggle));
   davr_.onSaqlanganOzgardi = bilan(&AppDelegate::trayniYangila);
 }

@@ -38,14 +38,10 @@ std::string floatMatni(float f) {
   return s;
 }
 
-DiktovkaQismlari& toliq(DiktovkaQismlari& q) {
-  bosJoySiz("DiktovkaQismlari", q.bosJoylar());
-  return q;
-}
-
 }  // namespace
 
-DiktovkaDavri::DiktovkaDavri(DiktovkaQismlari qismlar) : q_(std::move(toliq(qismlar))), overlay_(*q_.overlay) {
+DiktovkaDavri::DiktovkaDavri(DiktovkaQismlari qismlar)
+    : q_(toliq("DiktovkaQismlari", std::move(qismlar))), overlay_(*q_.overlay) {
   studiyaKuzatuvi_ = NotificationCenter::shared().observe(studiyaIshTugadi, [w = std::weak_ptr<DiktovkaDavri*>(ozi_)] {
     if (auto d = w.lock()) (*d)->scheduleIdleUnload();
   });

@@ -29,6 +29,14 @@ std::string bosJoylarMatni(const std::vector<std::string>& nomlar);
 // Throws std::invalid_argument "<tur>: boʻsh joylar: a, b" when nomlar is not empty.
 void bosJoySiz(const std::string& tur, const std::vector<std::string>& nomlar);
 
+// The parts themselves once bosJoySiz(tur, parts.bosJoylar()) has passed, for a constructor's
+// member initialiser: q_(toliq("Tur::Qismlar", std::move(qismlar))).
+template <class Parts>
+Parts&& toliq(const std::string& tur, Parts&& parts) {
+  bosJoySiz(tur, parts.bosJoylar());
+  return std::forward<Parts>(parts);
+}
+
 namespace detail {
 
 // Converts to any member's type; only used unevaluated, to count an aggregate's members.

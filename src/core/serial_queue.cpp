@@ -37,7 +37,6 @@ void SerialQueue::sync(const std::function<void()>& job) {
   done.get_future().wait();
 }
 
-
 void SerialQueue::run() {
   for (;;) {
     std::function<void()> job;

@@ -1,10 +1,10 @@
 // The application's entry, shared by the zarvo executable and the test build that runs it with a
 // stand-in speech bridge. It sets the allocator's policy (main/allocator_policy.h), opens the X
-// connection the application's main thread shares (refusing to start without one), applies the second-copy rule (before any window or X connection), moves the
-// support folder of a former version into place (before anything reads it), tidies what writes
-// killed midway left behind, then builds
-// the application (main/ilova.h) and runs it. Returns the process's exit status: 0 after a quit,
-// 1 without a display or when the wiring left a part empty (the part is named on stderr and in the
+// connection the application's main thread shares (refusing to start without one), applies the
+// second-copy rule (before any window), moves the support folder of a former version into place
+// (before anything reads it), tidies what writes killed midway left behind, then builds the
+// application (main/ilova.h) and runs it. Returns the process's exit status: 0 after a quit, 1
+// without a display or when the wiring left a part empty (the part is named on stderr and in the
 // log).
 #pragma once
 

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <memory>
 
-
 namespace zarvo {
 
 namespace ModelTanlov {
@@ -89,6 +88,5 @@ std::optional<std::string> ModelStore::existingPath() const {
 }
 
 bool ModelStore::isReady() const { return !nomzodlar().empty(); }
-
 
 }  // namespace zarvo

@@ -60,7 +60,6 @@ class ModelStore {
   // beside it (".part").
   Path downloadedURL() const;
   Path partURL() const;
-  const std::vector<Path>& papkalar() const { return papkalar_; }
   // Paths of the usable model files, in search order.
   std::vector<std::string> nomzodlar() const;
   std::optional<std::string> existingPath() const;

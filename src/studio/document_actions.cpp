@@ -12,16 +12,7 @@ std::vector<std::string> DocumentActions::Qismlari::bosJoylar() const {
                     seam("xato", xato), seam("saqlanmadi", saqlanmadi));
 }
 
-namespace {
-
-DocumentActions::Qismlari toliq(DocumentActions::Qismlari q) {
-  bosJoySiz("DocumentActions", q.bosJoylar());
-  return q;
-}
-
-}  // namespace
-
-DocumentActions::DocumentActions(Qismlari q) : q_(toliq(std::move(q))) {}
+DocumentActions::DocumentActions(Qismlari q) : q_(toliq("DocumentActions", std::move(q))) {}
 
 bool DocumentActions::start(const Amal& amal, const std::string& hujjatId, const std::string& matn) {
   if (band_) return false;

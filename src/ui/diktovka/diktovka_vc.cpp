@@ -133,12 +133,7 @@ QMenu* DiktovkaVC::menyu(int qator) {
   return m;
 }
 
-int DiktovkaVC::qatori(const std::optional<std::string>& id) const {
-  const auto& y = yozuvlar();
-  for (std::size_t i = 0; id && i < y.size(); ++i)
-    if (y[i].id == *id) return int(i);
-  return -1;
-}
+int DiktovkaVC::qatori(const std::optional<std::string>& id) const { return id ? royxat_->rowOf(*id) : -1; }
 
 void DiktovkaVC::menyuNusxa(const std::optional<std::string>& id) {
   if (const int q = qatori(id); q >= 0) QGuiApplication::clipboard()->setText(QString::fromStdString(yozuvlar()[std::size_t(q)].matn));

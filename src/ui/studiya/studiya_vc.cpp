@@ -59,18 +59,9 @@ void fonBer(QWidget* w, const QColor& rang) {
   w->setPalette(pal);
 }
 
-namespace {
-
-StudiyaMuhit toliq(StudiyaMuhit m) {
-  bosJoySiz("StudiyaMuhit", m.bosJoylar());
-  return m;
-}
-
-}  // namespace
-
 StudiyaVC::StudiyaVC(StudiyaMuhit muhit, QWidget* ota)
     : StudiyaBolimi(ota),
-      muhit_(toliq(std::move(muhit))),
+      muhit_(toliq("StudiyaMuhit", std::move(muhit))),
       actions_(amalQismlari()),
       saveFailures_(muhit_.ombor->soat()) {
   auto* tashqi = new QVBoxLayout(this);

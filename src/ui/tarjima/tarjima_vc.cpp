@@ -112,11 +112,6 @@ void tanla(QComboBox* quti, const Til& til) {
 
 bool boshmi(const QString& matn) { return matn.trimmed().isEmpty(); }
 
-const TarjimaVC::Qismlar& toliq(const TarjimaVC::Qismlar& q) {
-  bosJoySiz("TarjimaVC::Qismlar", q.bosJoylar());
-  return q;
-}
-
 }  // namespace
 
 std::vector<std::string> TarjimaVC::Qismlar::bosJoylar() const {
@@ -125,7 +120,7 @@ std::vector<std::string> TarjimaVC::Qismlar::bosJoylar() const {
 
 TarjimaVC::TarjimaVC(Qismlar qismlar, QWidget* ota)
     : TarjimaBolimi(ota),
-      q_(toliq(qismlar)),
+      q_(toliq("TarjimaVC::Qismlar", std::move(qismlar))),
       manbaTil_(new QComboBox),
       maqsadTil_(new QComboBox),
       manbaView_(new MatnView),

@@ -34,6 +34,9 @@ class PaintedList : public QListView {
   int qatorOstida(QPoint nuqta) const;
   // Whether the pointer is on the row's box, for the painter.
   bool ustida(int qator) const { return qator == hovered_; }
+  // The row of the item with this id, -1 when it is not listed; looked for outward from near, where
+  // it mostly still is.
+  int rowOf(std::string_view id, int near = 0) const;
 
  protected:
   PaintedList(int boxHeight, QWidget* parent);
@@ -45,9 +48,6 @@ class PaintedList : public QListView {
   // The pointer has moved from one row to another (-1: none); both rows are repainted.
   virtual void hoverMoved(int from, int to);
 
-  // The row of the item with this id, -1 when it is not listed; looked for outward from near, where
-  // it mostly still is.
-  int rowOf(std::string_view id, int near = 0) const;
   void repaintRow(int row);
 
   void keyPressEvent(QKeyEvent* e) override;
