@@ -143,14 +143,13 @@ PrivatePulse::PrivatePulse(const std::vector<std::string>& lines) {
                       {"XDG_RUNTIME_DIR", (dir / "run").string()},
                       {"XDG_CONFIG_HOME", (dir / "config").string()},
                       {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (dir / "no-bus").string()}});
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  bool ready = false;
-  while (!ready && std::chrono::steady_clock::now() < end) {
-    int fd = unixSoket(dir / "native", false);
-    ready = fd >= 0;
-    if (ready) ::close(fd);
-    else std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  const bool ready = waitForDaemon(
+      [&] {
+        const int fd = unixSoket(dir / "native", false);
+        if (fd >= 0) ::close(fd);
+        return fd >= 0;
+      },
+      20);
   EXPECT_TRUE(ready) << "pulseaudio did not start; see " << (dir / "daemon.log");
 }
 

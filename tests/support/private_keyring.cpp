@@ -4,26 +4,14 @@
 #include <gio/gio.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <fstream>
 #include <stdexcept>
-#include <thread>
 #include <vector>
 
 #include "support/daemon.h"
 
 namespace zarvo::test {
 namespace {
-
-template <typename F>
-bool waitFor(F ready, double seconds = 10) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < end) {
-    if (ready()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
-}
 
 bool nameHasOwner(const std::string& address, const char* name) {
   GDBusConnection* c = g_dbus_connection_new_for_address_sync(
@@ -64,7 +52,7 @@ PrivateKeyring::PrivateKeyring(bool withSecretService) {
   }
   bus_ = spawnDaemon({"dbus-daemon", "--config-file=" + (root / "bus.conf").string(), "--nofork"}, -1,
                (root / "bus.log").string());
-  if (!waitFor([&] { return std::filesystem::exists(socket); })) throw std::runtime_error("dbus-daemon did not start");
+  if (!waitForDaemon([&] { return std::filesystem::exists(socket); }, 10)) throw std::runtime_error("dbus-daemon did not start");
   address_ = "unix:path=" + socket.string();
   env_ = std::make_unique<ScopedEnv>("DBUS_SESSION_BUS_ADDRESS", address_);
   if (!withSecretService) return;
@@ -79,7 +67,7 @@ PrivateKeyring::PrivateKeyring(bool withSecretService) {
   const char password[] = "sinov-paroli";
   if (::write(pipeFds[1], password, sizeof password - 1) < 0) throw std::runtime_error("password not written");
   ::close(pipeFds[1]);
-  if (!waitFor([&] { return nameHasOwner(address_, "org.freedesktop.secrets"); }))
+  if (!waitForDaemon([&] { return nameHasOwner(address_, "org.freedesktop.secrets"); }, 10))
     throw std::runtime_error("gnome-keyring-daemon did not start");
 }
 
