@@ -39,12 +39,18 @@ void DiktovkaDavri::finishTranscription(const std::string& text, const std::vect
     b->kiritishTugadi();
     auto d = w.lock();
     if (!d || oqibat == Inserter::Oqibat::kiritildi) return;
-    // The paste went out, but no window took the text: say so rather than pass for a success, and
-    // leave the text where the person can still reach it.
-    if (oqibat == Inserter::Oqibat::olinmadi && *tarixda)
+    // No window took the text: say so rather than pass for a success, and leave the text where the
+    // person can still reach it.
+    const bool olinmadi = oqibat == Inserter::Oqibat::olinmadi || oqibat == Inserter::Oqibat::yetmadi;
+    if (olinmadi && *tarixda) {
       (*d)->overlay_.vaqtincha("⚠️ Matn hech qayerga kirmadi — tarixda bor", 4);
-    else
+    } else if (oqibat == Inserter::Oqibat::yetmadi) {
+      // A native window may not paste from the X clipboard: it holds the text, promised nowhere.
+      (*d)->q_.clipboardgaYoz(matn);
+      (*d)->overlay_.vaqtincha("⚠️ Matn hech qayerga kirmadi — clipboard'da", 4);
+    } else {
       (*d)->clipboardgaQoldir(matn);
+    }
   };
   band().kiritishBoshlandi();
   if (q_.insert(matn, tugadi)) {

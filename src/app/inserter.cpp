@@ -7,10 +7,11 @@
 
 #include "app/clipboard.h"
 #include "core/bos_joylar.h"
-#include "core/prefs.h"
+#include "core/main_queue.h"
 #include "core/serial_queue.h"
 #include "core/text_units.h"
 #include "core/vumra_log.h"
+#include "platform/native_input.h"
 #include "platform/x11/x11_display.h"
 #include "platform/x11/x11_typist.h"
 
@@ -42,8 +43,14 @@ struct Inserter::SekinTerish {
   SerialQueue queue{kSekinNavbat};
 };
 
-Inserter::Inserter(Rejalashtiruvchi taymer, TypistOchish typistOch, X11Display& x11, const Defaults& sozlamalar)
-    : taymer_(std::move(taymer)), typistOch_(std::move(typistOch)), x11_(x11), sozlamalar_(sozlamalar), sekin_(std::make_unique<SekinTerish>()) {
+Inserter::Inserter(Rejalashtiruvchi taymer, TypistOchish typistOch, X11Display& x11, const Defaults& sozlamalar,
+                   Sessiya sessiya)
+    : taymer_(std::move(taymer)),
+      typistOch_(std::move(typistOch)),
+      x11_(x11),
+      sozlamalar_(sozlamalar),
+      sessiya_(sessiya),
+      sekin_(std::make_unique<SekinTerish>()) {
   std::vector<std::string> bos;
   if (!taymer_) bos.emplace_back("taymer");
   if (!typistOch_) bos.emplace_back("typistOch");
@@ -112,17 +119,56 @@ void Inserter::typeCharByChar(const std::string& text, const Tugadi& tugadi) {
   if (!s.typist) s.typist = typistOch_();
   if (!s.typist) {
     VumraLog::write("insert(sekin): X ulanishi ochilmadi");
-    xabarBer(tugadi, Oqibat::yuborilmadi);
+    keyinXabarBer(tugadi, Oqibat::yuborilmadi);
     return;
   }
   X11Typist* typist = s.typist.get();
-  s.queue.async([typist, cps = codePoints(text), count = graphemeCount(text)] {
-    if (typist->type(cps, kTerishPauzasi))
-      VumraLog::write("insert(sekin): " + std::to_string(count) + " belgi yuborildi");
-    else
-      VumraLog::write("insert(sekin): hodisa yaratilmadi — toʻxtatildi");
+  s.queue.async([typist, cps = codePoints(text), count = graphemeCount(text), tugadi, tirik = tirik_.watch()] {
+    const bool yetdi = typist->type(cps, kTerishPauzasi);
+    if (yetdi) VumraLog::write("insert(sekin): " + std::to_string(count) + " belgi yuborildi");
+    else VumraLog::write("insert(sekin): hodisa yaratilmadi — toʻxtatildi");
+    postToMain([tugadi, tirik, yetdi] {
+      if (tirik) xabarBer(tugadi, yetdi ? Oqibat::kiritildi : Oqibat::yuborilmadi);
+    });
   });
-  xabarBer(tugadi, Oqibat::kiritildi);
+}
+
+void Inserter::keyinXabarBer(const Tugadi& tugadi, Oqibat oqibat) {
+  postToMain([tugadi, oqibat, tirik = tirik_.watch()] {
+    if (tirik) xabarBer(tugadi, oqibat);
+  });
+}
+
+void Inserter::nativeYoldan(const std::string& text, const Tugadi& tugadi) {
+  NativeInput* native = sessiya_.native;
+  if (!native) {
+    VumraLog::write("insert: klaviatura X oynasida emas, boshqa yoʻl yoʻq — matn kiritilmadi");
+    keyinXabarBer(tugadi, Oqibat::yetmadi);
+    return;
+  }
+  VumraLog::write("insert: klaviatura X oynasida emas — " + native->name() + " orqali");
+  native->insert(text, [this, tugadi, nom = native->name(), tirik = tirik_.watch()](NativeInput::Outcome outcome,
+                                                                                 std::string reason) {
+    if (!tirik) return;
+    if (outcome == NativeInput::Outcome::delivered) {
+      VumraLog::write("insert: " + nom + " orqali yuborildi");
+      keyinXabarBer(tugadi, Oqibat::kiritildi);
+      return;
+    }
+    VumraLog::write("insert: " + nom + " orqali kiritilmadi — " + reason);
+    keyinXabarBer(tugadi, Oqibat::yetmadi);
+  });
+}
+
+// Once the keys are up: the X way while the keys reach the window with the keyboard, else the
+// native one.
+void Inserter::kiritishYoli(const std::string& text, InsertMode mode, const Tugadi& tugadi) {
+  if (sessiya_.wayland && !x11_.keyboardOnXWindow()) {
+    nativeYoldan(text, tugadi);
+    return;
+  }
+  if (mode == InsertMode::slow) typeCharByChar(text, tugadi);
+  else pasteViaClipboard(text, tugadi);
 }
 
 void Inserter::pasteViaClipboard(const std::string& text, const Tugadi& tugadi) {
@@ -145,7 +191,7 @@ void Inserter::pasteViaClipboard(const std::string& text, const Tugadi& tugadi) 
   if (!paste.down || !paste.up) {
     // No restore: the text stays on the clipboard for the user to paste by hand.
     VumraLog::write("insert: Ctrl+V yuborilmadi — matn clipboard'da qoldi");
-    xabarBer(tugadi, Oqibat::yuborilmadi);
+    keyinXabarBer(tugadi, Oqibat::yuborilmadi);
     return;
   }
   Tiklash& t = tiklashlar_[belgi];
@@ -169,10 +215,8 @@ bool Inserter::insert(const std::string& text, std::function<void(Oqibat)> tugad
     return false;
   }
   // Before the clipboard changes hands or a key is typed.
-  tugmalarQoyilgach(std::chrono::steady_clock::now() + kTugmaKutish, [this, text, mode, tugadi = std::move(tugadi)] {
-    if (mode == InsertMode::slow) typeCharByChar(text, tugadi);
-    else pasteViaClipboard(text, tugadi);
-  });
+  tugmalarQoyilgach(std::chrono::steady_clock::now() + kTugmaKutish,
+                    [this, text, mode, tugadi = std::move(tugadi)] { kiritishYoli(text, mode, tugadi); });
   return true;
 }
 

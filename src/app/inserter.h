@@ -12,11 +12,17 @@
 // keeps its grab active, so our keys would reach us instead of the focused window. Keys still down
 // after kTugmaKutish are released synthetically.
 //
+// In a Wayland session XTest's keys reach only X windows (XWayland), and the server takes them
+// without complaint whoever has the keyboard. So there, once the keys are up, the X way is taken
+// only while an X window has the keyboard (X11Display::keyboardOnXWindow); otherwise the text goes
+// through the native way the session was given (platform/native_input.h), and without one it is
+// not inserted at all (yetmadi), the clipboard untouched.
+//
 // The entry (src/main/) makes one and hands it to its users. Main thread only. It reads the user's
 // clipboard over the application's X connection it is given, and owns the typists' connections,
 // its timers and the typing queue: destroying it gives back the user's clipboard for every paste
-// still waiting (as tiklashniYakunla), drops the key waits (their insertions never end), and waits
-// for the text already queued for typing.
+// still waiting (as tiklashniYakunla), drops the key waits and the native way's answers (their
+// insertions never end), and waits for the text already queued for typing.
 #pragma once
 
 #include <chrono>
@@ -27,15 +33,25 @@
 #include <string>
 
 #include "core/defaults.h"
+#include "core/prefs.h"
+#include "core/liveness.h"
 #include "core/taymer.h"
 
 namespace zarvo {
 
+class NativeInput;
 class X11Display;
 class X11Typist;
 namespace Clipboard {
 struct Nusxa;
 }
+
+// The session an Inserter's keys go into. wayland: a Wayland session (platform/session_type.h).
+// native: the way into native windows, or null for none; it must outlive the Inserter.
+struct InserterSessiyasi {
+  bool wayland = false;
+  NativeInput* native = nullptr;
+};
 
 class Inserter {
  public:
@@ -45,26 +61,32 @@ class Inserter {
   static constexpr std::chrono::milliseconds kTugmaKutish{1500};
   static constexpr const char* kSekinNavbat = "com.rurizide.dictation.sekin-kiritish";
 
-  // How a started insertion ended: typed, or pasted and taken by a window (kiritildi); pasted, but
-  // no window took the text before kTiklashChegarasi and the user's clipboard is back (olinmadi);
-  // the keys could not be sent, and the text stays on the clipboard when it was pasted (yuborilmadi).
-  enum class Oqibat { kiritildi, olinmadi, yuborilmadi };
+  // How a started insertion ended: typed to the end, pasted and taken by a window, or handed over
+  // by the native way (kiritildi); pasted, but no window took the text before kTiklashChegarasi
+  // and the user's clipboard is back (olinmadi); the keys could not be sent, and the text stays on
+  // the clipboard when it was pasted (yuborilmadi); in a Wayland session the keyboard is not on an
+  // X window and no native way took the text: nothing was sent, the clipboard is untouched, and a
+  // paste by hand into that window would not bring it either (yetmadi).
+  enum class Oqibat { kiritildi, olinmadi, yuborilmadi, yetmadi };
+
+  using Sessiya = InserterSessiyasi;
 
   // Opens a connection for synthetic keys; null without an X server with XTEST (the application
   // gives X11Typist::open). Called on the main thread, at first need and again after a failure.
   using TypistOchish = std::function<std::unique_ptr<X11Typist>()>;
 
-  // taymer: the main loop's timers; x11: the main thread's X connection, for clipboard snapshots.
-  // x11 and sozlamalar must outlive the object. Throws std::invalid_argument when taymer or
-  // typistOch is empty.
-  Inserter(Rejalashtiruvchi taymer, TypistOchish typistOch, X11Display& x11, const Defaults& sozlamalar);
+  // taymer: the main loop's timers; x11: the main thread's X connection, for clipboard snapshots
+  // and the keyboard's place. x11 and sozlamalar must outlive the object. Throws
+  // std::invalid_argument when taymer or typistOch is empty.
+  Inserter(Rejalashtiruvchi taymer, TypistOchish typistOch, X11Display& x11, const Defaults& sozlamalar,
+           Sessiya sessiya = {});
   ~Inserter();
   Inserter(const Inserter&) = delete;
   Inserter& operator=(const Inserter&) = delete;
 
-  // True when insertion was started; `tugadi` then hears once, on the main thread, how it ended
-  // (typing is only queued by then). False when nothing can be inserted: empty text, or no X server
-  // with XTEST.
+  // True when insertion was started; `tugadi` then hears once, on the main thread and never before
+  // insert() has returned, how it ended. False when nothing can be inserted: empty text, or no X
+  // server with XTEST.
   bool insert(const std::string& text, std::function<void(Oqibat)> tugadi);
 
   // Whether synthetic key input is possible now (an X server with XTEST).
@@ -89,6 +111,10 @@ class Inserter {
 
   X11Typist* pasteTypist();
   void tugmalarQoyilgach(std::chrono::steady_clock::time_point muddat, std::function<void()> ish);
+  void kiritishYoli(const std::string& text, InsertMode mode, const Tugadi& tugadi);
+  void nativeYoldan(const std::string& text, const Tugadi& tugadi);
+  // Tells tugadi the outcome from the main queue, unless the object is gone by then.
+  void keyinXabarBer(const Tugadi& tugadi, Oqibat oqibat);
   void typeCharByChar(const std::string& text, const Tugadi& tugadi);
   void pasteViaClipboard(const std::string& text, const Tugadi& tugadi);
   void tiklashQadami(std::uint64_t belgi);
@@ -98,6 +124,7 @@ class Inserter {
   const TypistOchish typistOch_;
   X11Display& x11_;
   const Defaults& sozlamalar_;
+  const Sessiya sessiya_;
   // The main thread's connection for Ctrl+V; opened at first need, again after a failure.
   std::unique_ptr<X11Typist> pasteTypist_;
   std::unique_ptr<SekinTerish> sekin_;
@@ -109,6 +136,8 @@ class Inserter {
   // The latest paste's mark. A paste that comes before that restore would otherwise snapshot our own
   // temporary text and later put it back in place of the user's clipboard.
   std::uint64_t oxirgiBelgi_ = 0;
+  // Last: the answers posted to the main queue (typing's end, the native way's) see it end first.
+  Liveness tirik_;
 };
 
 }  // namespace zarvo

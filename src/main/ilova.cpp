@@ -26,6 +26,7 @@
 #include "main/model_manbalari.h"
 #include "main/sozlamalar_tizimi.h"
 #include "main/yangilash_sozlamasi.h"
+#include "platform/session_type.h"
 #include "platform/tovush_sozlamalari.h"
 #include "platform/qt/qt_fon.h"
 #include "platform/qt/qt_ilova.h"
@@ -92,7 +93,7 @@ Ilova::Ilova(int& argc, char** argv, KirishQismlari k, BuyruqQatori qator, Yagon
       statistika_(build::kStatsHost, sozlamalar_, Clock::system(), std::string(Tizim::arxitektura())),
       tarix_(Yollar::diktovkaTarixi()),
       tarjimon_(tarjimonQismlari()),
-      inserter_(taymer_, &X11Typist::open, x11_, sozlamalar_),
+      inserter_(taymer_, &X11Typist::open, x11_, sozlamalar_, {.wayland = waylandSession(), .native = nullptr}),
       overlay_(taymer_),
       ishchilar_(uzunIshlar_.fon()),
       hujjatlar_(Yollar::hujjatlar(), hujjatFayliniYoz, Clock::system()),

@@ -3,6 +3,7 @@
 #include <ggml-backend.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "app/single_instance.h"
@@ -13,6 +14,7 @@
 #include "core/yollar.h"
 #include "main/allocator_policy.h"
 #include "main/ilova.h"
+#include "platform/qt/qt_platforma.h"
 #include "platform/x11/x11_display.h"
 
 namespace zarvo {
@@ -52,9 +54,12 @@ int kirish(int argc, char** argv, KirishQismlari k) {
     removeStaleTemporaries(fayl);
   }
 
+  // Before the application object, which loads the platform.
+  QtBuyruqQatori qt(argc, argv, std::getenv("QT_QPA_PLATFORM"));
+  VumraLog::write("Qt platformasi: " + qt.platforma());
   int rc;
   {
-    Ilova ilova(argc, argv, std::move(k), qator, nusxa, *x11);
+    Ilova ilova(qt.argc(), qt.argv(), std::move(k), qator, nusxa, *x11);
     rc = ilova.ishla();
   }
   // The event loop is gone: what is posted from now on waits, unrun, until the process ends.

@@ -3,9 +3,9 @@
 // connection the application's main thread shares (refusing to start without one), applies the
 // second-copy rule (before any window), moves the support folder of a former version into place
 // (before anything reads it), tidies what writes killed midway left behind, then builds the
-// application (main/ilova.h) and runs it. Returns the process's exit status: 0 after a quit, 1
-// without a display or when the wiring left a part empty (the part is named on stderr and in the
-// log).
+// application (main/ilova.h) on Qt's X platform (platform/qt/qt_platforma.h) and runs it. Returns
+// the process's exit status: 0 after a quit, 1 without a display or when the wiring left a part
+// empty (the part is named on stderr and in the log).
 #pragma once
 
 #include <functional>

@@ -270,9 +270,11 @@ TEST_F(DiktovkaDavriTest, AnInsertionThatWentNowhereIsSaid) {
   toxtat(2, ovoz(2));
   dv->javob("salom");
   ASSERT_TRUE(insertTugadi);
-  insertTugadi(Inserter::Oqibat::olinmadi);
-  EXPECT_EQ(oxirgiXabar(), std::make_pair(std::string("⚠️ Matn hech qayerga kirmadi — tarixda bor"), 4.0));
-  EXPECT_TRUE(clipboard.empty());
+  for (auto oqibat : {Inserter::Oqibat::olinmadi, Inserter::Oqibat::yetmadi}) {
+    insertTugadi(oqibat);
+    EXPECT_EQ(oxirgiXabar(), std::make_pair(std::string("⚠️ Matn hech qayerga kirmadi — tarixda bor"), 4.0));
+    EXPECT_TRUE(clipboard.empty());
+  }
   insertTugadi(Inserter::Oqibat::yuborilmadi);
   EXPECT_EQ(clipboard, "salom");
   EXPECT_EQ(oxirgiXabar(), std::make_pair(std::string("Matn clipboard'da — Ctrl+V bosing"), 4.0));
@@ -294,6 +296,20 @@ TEST_F(DiktovkaDavriTest, ATextNeitherStoredNorTakenGoesToTheClipboard) {
   EXPECT_EQ(clipboard, "salom");
   EXPECT_EQ(oxirgiXabar(), std::make_pair(std::string("Matn clipboard'da — Ctrl+V bosing"), 4.0));
   for (const auto& [matn, soniya] : xabarlar) EXPECT_EQ(matn.find("tarixda"), std::string::npos) << matn;
+  EXPECT_FALSE(band.faol());
+}
+
+// A window the keys cannot reach (a native one in a Wayland session) may not paste from the X
+// clipboard either: the text stays there, but nothing tells the person to press Ctrl+V.
+TEST_F(DiktovkaDavriTest, ATextNoWayReachedIsNotPromisedToAPaste) {
+  tarixYozilmasin();
+  insertKutsin = true;
+  yozishBoshla();
+  toxtat(2, ovoz(2));
+  dv->javob("salom");
+  insertTugadi(Inserter::Oqibat::yetmadi);
+  EXPECT_EQ(clipboard, "salom");
+  EXPECT_EQ(oxirgiXabar(), std::make_pair(std::string("⚠️ Matn hech qayerga kirmadi — clipboard'da"), 4.0));
   EXPECT_FALSE(band.faol());
 }
 

@@ -7,12 +7,15 @@
 #include <QGuiApplication>
 #include <QTimer>
 
+#include <optional>
 #include <thread>
 
 #include "app/clipboard.h"
 #include "app/qt_x11_app.h"
 #include "core/defaults.h"
 #include "core/prefs.h"
+#include "platform/native_input.h"
+#include "platform/qt/qt_main_queue.h"
 #include "platform/qt/qt_taymer.h"
 #include "platform/x11/x11_key_grab.h"
 #include "platform/x11/x11_typist.h"
@@ -38,7 +41,10 @@ const TestClipboardOwner::Targets kForeign{
 
 class InserterTest : public ::testing::Test {
  protected:
-  void SetUp() override { test::ensureQtX11App(); }
+  void SetUp() override {
+    test::ensureQtX11App();
+    installQtMainQueue();
+  }
   // Inserts over the main loop's timers, recording how each insertion ended.
   bool kirit(const std::string& text) {
     return inserter->insert(text, [this](Inserter::Oqibat o) { oqibatlar.push_back(o); });
@@ -73,6 +79,12 @@ class InserterTest : public ::testing::Test {
     XCloseDisplay(dpy);
     EXPECT_TRUE(waitFor([&] { return seen == 2; }));
     QObject::disconnect(counter);
+  }
+
+  // From now on the insertions go into a Wayland session, with this native way or none.
+  void waylandda(NativeInput* native = nullptr) {
+    inserter = std::make_unique<Inserter>(qtRejalashtiruvchi(), &X11Typist::open, *x11, sozlamalar,
+                                          Inserter::Sessiya{.wayland = true, .native = native});
   }
 
   std::vector<Inserter::Oqibat> oqibatlar;
@@ -240,6 +252,124 @@ TEST_F(InserterTest, SlowModeTypesTheTextWithoutTouchingTheClipboard) {
   EXPECT_TRUE(waitFor([&] { return receiver.text() == kMatn + "\n2-qator"; })) << receiver.text();
   EXPECT_TRUE(owner.owns());
   EXPECT_TRUE(receiver.pasteStates().empty());
+}
+
+// A typing run that stops early is not passed for a success: with no spare key code left for a
+// character outside the layout, the text is reported as not sent.
+TEST_F(InserterTest, TypingThatStopsEarlyIsReportedAsNotSent) {
+  Prefs::setInsertMode(sozlamalar, InsertMode::slow);
+  TestReceiver receiver;
+  Display* dpy = XOpenDisplay(nullptr);
+  ASSERT_NE(dpy, nullptr);
+  int min = 0, max = 0;
+  XDisplayKeycodes(dpy, &min, &max);
+  int perCode = 0;
+  KeySym* map = XGetKeyboardMapping(dpy, min, max - min + 1, &perCode);
+  std::vector<int> spare;
+  for (int code = min; code <= max; ++code) {
+    bool empty = true;
+    for (int i = 0; i < perCode; ++i) empty = empty && map[(code - min) * perCode + i] == NoSymbol;
+    if (empty) spare.push_back(code);
+  }
+  XFree(map);
+  KeySym filler = XK_F35;
+  for (int code : spare) XChangeKeyboardMapping(dpy, code, 1, &filler, 1);
+  XSync(dpy, False);
+  const bool started = kirit("ab\u02BBc");
+  if (started) waitFor([&] { return !oqibatlar.empty(); }, 10);
+  // The keyboard map back before anything can stop the test.
+  KeySym none = NoSymbol;
+  for (int code : spare) XChangeKeyboardMapping(dpy, code, 1, &none, 1);
+  XCloseDisplay(dpy);
+  ASSERT_TRUE(started);
+  EXPECT_EQ(oqibatlar, std::vector<Inserter::Oqibat>{Inserter::Oqibat::yuborilmadi});
+  EXPECT_TRUE(waitFor([&] { return receiver.text() == "ab"; })) << receiver.text();
+}
+
+// A way into native windows that records what it was given and answers as told.
+struct SahtaNative final : NativeInput {
+  std::string name() const override { return "sahta"; }
+  void insert(const std::string& text, Done done) override {
+    matnlar.push_back(text);
+    done(javob, javob == Outcome::delivered ? "" : "ruxsat berilmadi");
+  }
+  Outcome javob = Outcome::delivered;
+  std::vector<std::string> matnlar;
+};
+
+// In a Wayland session XTest's keys are taken whoever has the keyboard. While no X window has it
+// (the X focus on nothing or the root, as on sway; or an X focus the window manager does not call
+// active, as mutter's own unseen window), neither mode sends a key nor touches the clipboard, and
+// the text is not counted as inserted; a native way, where given, gets it instead.
+TEST_F(InserterTest, InAWaylandSessionKeysGoTheXWayOnlyWhileAnXWindowHasTheKeyboard) {
+  TestClipboardOwner owner(kForeign);
+  letQtSeeTheCopy();
+  TestReceiver receiver;
+  Display* dpy = XOpenDisplay(nullptr);
+  ASSERT_NE(dpy, nullptr);
+  Window receiverWindow = None;
+  int revert = 0;
+  XGetInputFocus(dpy, &receiverWindow, &revert);
+  const Window root = DefaultRootWindow(dpy);
+  const Atom active = XInternAtom(dpy, "_NET_ACTIVE_WINDOW", False);
+  struct Focus {
+    const char* name;
+    Window focus;
+    std::optional<Window> active;  // _NET_ACTIVE_WINDOW, none: no window manager keeps it
+  };
+  const Focus nativeFocus[] = {{"none", None, std::nullopt},
+                               {"pointer root", PointerRoot, std::nullopt},
+                               {"root", root, Window(None)},
+                               {"an X window the window manager does not call active", receiverWindow, Window(None)}};
+  const auto setFocus = [&](const Focus& f) {
+    XSetInputFocus(dpy, f.focus, RevertToNone, CurrentTime);
+    if (f.active) XChangeProperty(dpy, root, active, XA_WINDOW, 32, PropModeReplace,
+                                  reinterpret_cast<const unsigned char*>(&*f.active), 1);
+    else XDeleteProperty(dpy, root, active);
+    XSync(dpy, False);
+  };
+  SahtaNative native;
+  for (InsertMode mode : {InsertMode::fast, InsertMode::slow}) {
+    Prefs::setInsertMode(sozlamalar, mode);
+    for (const Focus& f : nativeFocus) {
+      SCOPED_TRACE(std::string(f.name) + (mode == InsertMode::slow ? ", typed" : ", pasted"));
+      setFocus(f);
+      waylandda();
+      oqibatlar.clear();
+      ASSERT_TRUE(kirit(kMatn));
+      ASSERT_TRUE(waitFor([&] { return !oqibatlar.empty(); }));
+      EXPECT_EQ(oqibatlar, std::vector<Inserter::Oqibat>{Inserter::Oqibat::yetmadi});
+      EXPECT_TRUE(owner.owns());
+
+      for (auto javob : {NativeInput::Outcome::delivered, NativeInput::Outcome::refused}) {
+        native.javob = javob;
+        waylandda(&native);
+        oqibatlar.clear();
+        ASSERT_TRUE(kirit(kMatn));
+        ASSERT_TRUE(waitFor([&] { return !oqibatlar.empty(); }));
+        EXPECT_EQ(oqibatlar, std::vector<Inserter::Oqibat>{javob == NativeInput::Outcome::delivered
+                                                               ? Inserter::Oqibat::kiritildi
+                                                               : Inserter::Oqibat::yetmadi});
+        EXPECT_EQ(native.matnlar.back(), kMatn);
+      }
+    }
+  }
+  // A key sent by mistake would have reached the receiver by now.
+  runQtFor(300ms);
+  EXPECT_EQ(receiver.text(), "");
+  EXPECT_TRUE(receiver.pasteStates().empty());
+
+  // An X window with the keyboard, as the window manager says too: the X way, as in an X session.
+  setFocus({"the receiver", receiverWindow, receiverWindow});
+  native.matnlar.clear();
+  waylandda(&native);
+  Prefs::setInsertMode(sozlamalar, InsertMode::fast);
+  oqibatlar.clear();
+  ASSERT_TRUE(kirit(kMatn));
+  EXPECT_TRUE(waitFor([&] { return receiver.text() == kMatn; })) << receiver.text();
+  EXPECT_TRUE(native.matnlar.empty());
+  XDeleteProperty(dpy, root, active);
+  XCloseDisplay(dpy);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/x11/x11_display.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
@@ -18,6 +19,25 @@ int X11Display::fd() const { return ConnectionNumber(dpy_); }
 bool X11Display::hasXTest() const {
   int eventBase = 0, errorBase = 0, major = 0, minor = 0;
   return XTestQueryExtension(dpy_, &eventBase, &errorBase, &major, &minor);
+}
+
+bool X11Display::keyboardOnXWindow() const {
+  Window focus = None;
+  int revert = 0;
+  XGetInputFocus(dpy_, &focus, &revert);
+  if (focus == None || focus == PointerRoot || focus == DefaultRootWindow(dpy_)) return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const Atom active = XInternAtom(dpy_, "_NET_ACTIVE_WINDOW", False);
+  const bool read = XGetWindowProperty(dpy_, DefaultRootWindow(dpy_), active, 0, 1, False, XA_WINDOW, &type, &format,
+                                       &count, &after, &data) == Success;
+  // No such property: no window manager says which window is active, the X focus alone tells.
+  bool onWindow = true;
+  if (read && type == XA_WINDOW && format == 32 && count == 1) onWindow = reinterpret_cast<unsigned long*>(data)[0] != None;
+  if (data) XFree(data);
+  return onWindow;
 }
 
 void X11Display::takeKeymapChanges() {

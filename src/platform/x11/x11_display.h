@@ -30,6 +30,12 @@ class X11Display {
   // Takes in what the server sent up to now (one round trip): keymap changes are applied, so the
   // look-ups that follow see the current map; other events waiting on the connection are dropped.
   void takeKeymapChanges();
+  // Whether an X window has the keyboard (two round trips): the X input focus is a window, not None,
+  // PointerRoot or the root, and, where a window manager keeps _NET_ACTIVE_WINDOW on the root, that
+  // names a window too. Under XWayland a native Wayland window having the keyboard looks like the
+  // former on sway and like the latter on mutter (whose own unseen window then holds the X focus);
+  // keys sent through XTest then reach no one.
+  bool keyboardOnXWindow() const;
 
  private:
   explicit X11Display(Display* dpy) : dpy_(dpy) {}
