@@ -109,6 +109,8 @@ struct Yugurish {
   Result<std::string, AmalXatosi> sorov(const std::string& system, const std::string& user, bool korinadi) const {
     const auto kalit = manba.kalit();
     if (!kalit) return Error<AmalXatosi>{AmalXatosi::kalitOqilmadi, Kalitlar::oqishXabari(kalit.error())};
+    // The start only knew what the keyring said last (UlanishManbai::sozlanganmi).
+    if (kalit->empty()) return Error<AmalXatosi>{AmalXatosi::kalitYoq, LLMXato::of(LLMXato::Tur::kalitYoq).xabar()};
     std::string natija;
     const LLMNatija<void> n = mijoz->oqim(provayder, manba.baseURL(), manba.model(), *kalit, system, user,
                                           [&](const std::string& bolak) {

@@ -34,6 +34,8 @@ namespace zarvo {
 // Where a run reads its provider and connection values (the application's: LLMSozlama's).
 struct UlanishManbai {
   std::function<std::optional<Provayder>()> tanlangan;
+  // Asked on the main thread as a run starts: it must not wait on the keyring (the application's
+  // answers from what the keyring said last; a run whose key then reads empty ends as kalitYoq).
   std::function<bool()> sozlanganmi;
   std::function<std::string()> baseURL;
   std::function<std::string()> model;

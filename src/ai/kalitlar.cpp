@@ -2,15 +2,19 @@
 
 #include <libsecret/secret.h>
 
+#include <pthread.h>
+
 #include <chrono>
 #include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
 
 #include "ai/provayder.h"
-#include "core/serial_queue.h"
 #include "core/vumra_log.h"
 
 namespace zarvo::Kalitlar {
@@ -41,51 +45,146 @@ struct ErrorFree {
 };
 using GXato = std::unique_ptr<GError, ErrorFree>;
 
+std::string javobYoqMatni() { return "javob kelmadi (" + std::to_string(int(kChegaraSoniya)) + " s)"; }
+
 // The kind of a GLib error: a call the bound cancelled got no answer; a bus without the service
 // is not the service refusing. A failure to reach the service at all is xizmatYoq (see xizmat()).
 Error<Xato> xatosi(const GError* e) {
   if (!e) return {Xato::rad, "kod -1"};
-  if (g_error_matches(e, G_IO_ERROR, G_IO_ERROR_CANCELLED))
-    return {Xato::javobYoq, "javob kelmadi (" + std::to_string(int(kChegaraSoniya)) + " s)"};
+  if (g_error_matches(e, G_IO_ERROR, G_IO_ERROR_CANCELLED)) return {Xato::javobYoq, javobYoqMatni()};
   if (g_error_matches(e, SECRET_ERROR, SECRET_ERROR_IS_LOCKED))
     return {Xato::qulflangan, "kalitlar toʻplami qulflangan"};
   const Xato tur = e->domain == G_DBUS_ERROR ? Xato::xizmatYoq : Xato::rad;
   return {tur, "kod " + std::to_string(e->code != 0 ? e->code : -1) + ": " + e->message};
 }
 
+// One keyring call: what it runs, and how far it got. The caller and the keyring's thread share it,
+// so a caller that stops waiting leaves nothing behind that either side still reads.
+struct Chaqiruv {
+  std::function<void(GCancellable*)> ish;  // runs the libsecret call and keeps its answer
+  std::unique_ptr<GCancellable, GObjectUnref> bekor{g_cancellable_new()};
+  bool tugadi = false;     // the answer is kept
+  bool tashlandi = false;  // nobody waits any more: not started if still queued
+  bool toxtatildi = false;  // the thread's stop let it go (toxtat)
+};
+
 // The one thread every libsecret call runs on. GIO ties the D-Bus proxies it makes to the calling
 // thread's default main context; on the worker pool's threads, which run Qt's GLib event dispatcher
 // and end when idle, each lookup left a few of GIO's blocks behind. On a thread of its own that GLib
-// sees from start to end, nothing is left. Joined when the process ends.
-SerialQueue& ip() {
-  static SerialQueue q("keyring");
-  return q;
+// sees from start to end, nothing is left.
+//
+// Each caller waits for its own call until its own limit and then cancels it: a call that is running
+// ends there (GIO honours the cancellable), a call still queued behind a stuck one is dropped
+// unstarted. So a stuck service costs every caller its own limit once, never the sum of the ones
+// ahead of it.
+class Navbat {
+ public:
+  enum class Oqibat { tugadi, vaqtOtdi, yopildi };
+
+  Navbat() {
+    ip_ = std::thread([this] { ishla(); });
+    pthread_setname_np(ip_.native_handle(), "keyring");
+  }
+  ~Navbat() { toxtat(0); }
+  Navbat(const Navbat&) = delete;
+  Navbat& operator=(const Navbat&) = delete;
+
+  Oqibat bajar(const std::shared_ptr<Chaqiruv>& c, std::chrono::steady_clock::time_point muddat) {
+    std::unique_lock lock(mu_);
+    if (yopiq_) return Oqibat::yopildi;
+    navbat_.push_back(c);
+    cv_.notify_all();
+    cv_.wait_until(lock, muddat, [&] { return c->tugadi || c->toxtatildi; });
+    if (c->toxtatildi) return Oqibat::yopildi;
+    if (c->tugadi) return Oqibat::tugadi;
+    c->tashlandi = true;
+    lock.unlock();
+    g_cancellable_cancel(c->bekor.get());
+    return Oqibat::vaqtOtdi;
+  }
+
+  void toxtat(double kutish) {
+    std::unique_lock lock(mu_);
+    if (!ip_.joinable()) return;
+    yopiq_ = true;
+    cv_.wait_for(lock, std::chrono::duration<double>(kutish), [&] { return navbat_.empty() && !joriy_; });
+    for (auto& c : navbat_) c->tashlandi = c->toxtatildi = true;
+    navbat_.clear();
+    std::shared_ptr<Chaqiruv> joriy = joriy_;
+    if (joriy) joriy->tashlandi = joriy->toxtatildi = true;
+    tugat_ = true;
+    cv_.notify_all();
+    lock.unlock();
+    if (joriy) g_cancellable_cancel(joriy->bekor.get());
+    ip_.join();
+  }
+
+ private:
+  void ishla() {
+    for (;;) {
+      std::shared_ptr<Chaqiruv> c;
+      {
+        std::unique_lock lock(mu_);
+        cv_.wait(lock, [&] { return tugat_ || !navbat_.empty(); });
+        if (navbat_.empty()) return;
+        c = std::move(navbat_.front());
+        navbat_.pop_front();
+        if (c->tashlandi) continue;
+        joriy_ = c;
+      }
+      c->ish(c->bekor.get());
+      {
+        std::lock_guard lock(mu_);
+        c->tugadi = true;
+        joriy_.reset();
+      }
+      cv_.notify_all();
+    }
+  }
+
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::deque<std::shared_ptr<Chaqiruv>> navbat_;
+  std::shared_ptr<Chaqiruv> joriy_;
+  bool yopiq_ = false;  // no new calls
+  bool tugat_ = false;  // the thread ends once what is queued is gone
+  std::thread ip_;
+};
+
+Navbat& navbat() {
+  static Navbat n;
+  return n;
 }
 
-// Runs f(cancellable) on the keyring's thread and cancels it once kChegaraSoniya has passed: D-Bus
-// calls to a service that never answers, or a prompt nobody can see, must not hold the caller.
-template <typename F>
-auto chegaralangan(F f) {
-  std::optional<decltype(f(nullptr))> natija;
-  ip().sync([&] {
-    std::unique_ptr<GCancellable, GObjectUnref> bekor(g_cancellable_new());
-    std::mutex mu;
-    std::condition_variable cv;
-    bool tugadi = false;
-    std::thread qorovul([&] {
-      std::unique_lock lock(mu);
-      if (!cv.wait_for(lock, std::chrono::duration<double>(kChegaraSoniya), [&] { return tugadi; }))
-        g_cancellable_cancel(bekor.get());
-    });
-    natija.emplace(f(bekor.get()));
-    {
-      std::lock_guard lock(mu);
-      tugadi = true;
-    }
-    cv.notify_one();
-    qorovul.join();
-  });
-  return std::move(*natija);
+// What the service last said of each provider's key (malum()).
+std::mutex malumMu;
+std::map<std::string, bool, std::less<>> malumlar;
+
+template <typename T>
+Result<T, Xato> bildi(Result<T, Xato> r, std::string_view provayder, bool bor) {
+  if (r) {
+    std::lock_guard lock(malumMu);
+    malumlar.insert_or_assign(std::string(provayder), bor);
+  }
+  return r;
+}
+
+// Runs f(cancellable) on the keyring's thread and waits for it at most kChegaraSoniya from now:
+// D-Bus calls to a service that never answers, or a prompt nobody can see, must not hold the caller.
+// f runs after its caller may have gone, so it holds its own copies.
+template <typename T>
+Result<T, Xato> chegaralangan(std::function<Result<T, Xato>(GCancellable*)> f) {
+  const auto muddat = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                             std::chrono::duration<double>(kChegaraSoniya));
+  auto natija = std::make_shared<std::optional<Result<T, Xato>>>();
+  auto c = std::make_shared<Chaqiruv>();
+  c->ish = [f = std::move(f), natija](GCancellable* bekor) { natija->emplace(f(bekor)); };
+  switch (navbat().bajar(c, muddat)) {
+    case Navbat::Oqibat::tugadi: return std::move(**natija);
+    case Navbat::Oqibat::vaqtOtdi: break;
+    case Navbat::Oqibat::yopildi: return Error<Xato>{Xato::yopildi, "Zarvo yopilmoqda"};
+  }
+  return Error<Xato>{Xato::javobYoq, javobYoqMatni()};
 }
 
 std::unique_ptr<GHashTable, HashUnref> belgilar(std::string_view provayder) {
@@ -175,22 +274,41 @@ std::string oqishXabari(const Error<Xato>& xato) {
     case Xato::qulflangan: return boshi + ": kalitlar ombori qulflangan. Uni oching va qayta urinib koʻring.";
     case Xato::javobYoq: return boshi + ": kalitlar ombori javob bermadi.";
     case Xato::yaroqsiz: return "Saqlangan API kalit buzilgan. Sozlamalarda kalitni qayta kiriting.";
+    case Xato::yopildi: return boshi + ": Zarvo yopilmoqda.";
     case Xato::rad: break;
   }
   return boshi + " (" + xato.text + ").";
 }
 
 Result<std::string, Xato> oqi(std::string_view provayder) {
-  return logla(chegaralangan([&](GCancellable* bekor) { return oqiIchida(provayder, bekor); }), "oʻqish");
+  auto r = logla(chegaralangan<std::string>([p = std::string(provayder)](GCancellable* bekor) { return oqiIchida(p, bekor); }),
+                 "oʻqish");
+  const bool bor = r && !r->empty();
+  return bildi(std::move(r), provayder, bor);
 }
 
 Result<void, Xato> saqla(std::string_view provayder, std::string_view kalit) {
   if (kalit.empty()) return ochir(provayder);
-  return logla(chegaralangan([&](GCancellable* bekor) { return saqlaIchida(provayder, kalit, bekor); }), "saqlash");
+  return bildi(logla(chegaralangan<void>([p = std::string(provayder), k = std::string(kalit)](GCancellable* bekor) {
+                       return saqlaIchida(p, k, bekor);
+                     }),
+                     "saqlash"),
+               provayder, true);
 }
 
 Result<void, Xato> ochir(std::string_view provayder) {
-  return logla(chegaralangan([&](GCancellable* bekor) { return ochirIchida(provayder, bekor); }), "oʻchirish");
+  return bildi(logla(chegaralangan<void>([p = std::string(provayder)](GCancellable* bekor) { return ochirIchida(p, bekor); }),
+                     "oʻchirish"),
+               provayder, false);
 }
+
+std::optional<bool> malum(std::string_view provayder) {
+  std::lock_guard lock(malumMu);
+  const auto it = malumlar.find(provayder);
+  if (it == malumlar.end()) return std::nullopt;
+  return it->second;
+}
+
+void toxtat(double kutish) { navbat().toxtat(kutish); }
 
 }  // namespace zarvo::Kalitlar

@@ -2,14 +2,16 @@
 // attributes service = "com.rurizide.dictation.llm" and account = the provider id, in the default
 // collection. The key is kept as entered; it is never logged and never written anywhere else.
 //
-// Every call is bounded (kChegaraSoniya): no session bus, no Secret Service, a locked collection or a
-// service that does not answer ends the call with its kind and one log line naming it ("keychain:
-// oʻqish xatosi, …"); never a hang, never a prompt on reading. No key stored is not an error: oqi()
-// answers "". Callable from any thread but the keyring's own: the calls run one at a time on that one
-// thread (made on first use, joined at the process's end), so a call may first wait for the one
-// before it.
+// Every call is bounded (kChegaraSoniya) from its own start: no session bus, no Secret Service, a
+// locked collection or a service that does not answer ends the call with its kind and one log line
+// naming it ("keychain: oʻqish xatosi, …"); never a hang, never a prompt on reading. No key stored is
+// not an error: oqi() answers "". The calls block, so they are made off the main thread, from any
+// thread but the keyring's own: they run one at a time on that one thread (made on first use,
+// named "keyring"), and a call that waits behind a stuck one ends at its own limit all the same,
+// without ever reaching the service. toxtat() ends the thread before the process does.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +30,7 @@ enum class Xato {
   javobYoq,    // the service did not answer within kChegaraSoniya
   yaroqsiz,    // the stored value is not valid UTF-8 (never handed on)
   rad,         // the service answered the request with an error
+  yopildi,     // the keyring's thread has stopped: the application quits (toxtat)
 };
 
 // The provider's key; "" when none is stored.
@@ -38,6 +41,16 @@ Result<void, Xato> saqla(std::string_view provayder, std::string_view kalit);
 
 // Deletes the provider's key; a missing key counts as success.
 Result<void, Xato> ochir(std::string_view provayder);
+
+// Whether the provider has a key, as the last call of this process that reached the service found
+// it (a read, a store, a delete); none before any did. Never waits: for the main thread.
+std::optional<bool> malum(std::string_view provayder);
+
+// Stops the keyring's thread; the entry calls it once, as the application quits, before it joins
+// the workers that may be waiting on a key. Calls already made get up to kutish seconds to end;
+// then the one running is cancelled and the rest answer yopildi, as does every later call. Returns
+// once the thread has ended: no keyring call runs after it. Idempotent; any thread but the keyring's.
+void toxtat(double kutish);
 
 // What the person is told when a key could not be read, by its kind.
 std::string oqishXabari(const Error<Xato>& xato);

@@ -37,13 +37,29 @@ std::string model(const Defaults& d) {
 
 void setModel(Defaults& d, const std::string& m) { d.setText(kModel, m); }
 
-bool sozlanganmi(const Defaults& d) {
+namespace {
+
+// The chosen provider when its address and model are set.
+std::optional<Provayder> toliqProvayder(const Defaults& d) {
   auto p = tanlangan(d);
-  if (!p || baseURL(d).empty() || model(d).empty()) return false;
+  if (!p || baseURL(d).empty() || model(d).empty()) return std::nullopt;
+  return p;
+}
+
+}  // namespace
+
+bool sozlanganmi(const Defaults& d) {
+  const auto p = toliqProvayder(d);
+  if (!p) return false;
   // The keyring is asked last: it is the only slow part. A keyring that cannot be read may still
   // hold the key; the run then tells why it could not read it, instead of the actions vanishing.
   const auto kalit = Kalitlar::oqi(p->id);
   return !kalit || !kalit->empty();
+}
+
+bool sozlanganKorinadi(const Defaults& d) {
+  const auto p = toliqProvayder(d);
+  return p && Kalitlar::malum(p->id).value_or(true);
 }
 
 Result<std::string, Kalitlar::Xato> joriyKalit(const Defaults& d) {

@@ -2,7 +2,8 @@
 // provider, its base address and model (missing or empty values fall back to the provider table),
 // and each provider's cached model list. The key itself lives in Kalitlar, never here. Every member reads the store at
 // each use, so a change made while an action runs takes effect at its next request. Thread-safe;
-// sozlanganmi() and joriyKalit() reach the keyring (bounded, see Kalitlar).
+// sozlanganmi() and joriyKalit() reach the keyring (bounded, see Kalitlar) and so are called off the
+// main thread; sozlanganKorinadi() never waits on it.
 #pragma once
 
 #include <optional>
@@ -36,6 +37,9 @@ void setModel(Defaults& d, const std::string& model);
 // A provider is chosen, its base address and model are non-empty, and its key is non-empty or the
 // keyring could not say (locked, absent, not answering: the run reports that when it reads the key).
 bool sozlanganmi(const Defaults& d);
+// As sozlanganmi, from what the keyring last said (Kalitlar::malum), without asking it: a provider
+// whose key was never read yet counts as having one. For the main thread.
+bool sozlanganKorinadi(const Defaults& d);
 
 // The chosen provider's key; "" when no provider is chosen or no key is stored; the keyring's kind
 // when it cannot be read.

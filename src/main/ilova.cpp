@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "ai/kalitlar.h"
 #include "ai/llm_sozlama.h"
 #include "app/ctrl_q.h"
 #include "app/login_item.h"
@@ -17,6 +18,8 @@
 #include "build_info.h"
 #include "core/bos_joylar.h"
 #include "core/defaults.h"
+#include "core/main_queue.h"
+#include "core/notifications.h"
 #include "core/prefs.h"
 #include "core/tizim.h"
 #include "core/vumra_log.h"
@@ -46,6 +49,9 @@
 
 namespace zarvo {
 namespace {
+
+// How long a key save handed to the keyring just before quit may still take.
+constexpr double kKalitlarKutishi = 0.5;
 
 void whisperLogi(const char* line) {
   if (!line) return;
@@ -100,7 +106,7 @@ Ilova::Ilova(int& argc, char** argv, KirishQismlari k, BuyruqQatori qator, Yagon
       ishMuhiti_(ishMuhiti()),
       amalIshi_(std::make_shared<LLMMijoz>(),
                 UlanishManbai{[this] { return LLMSozlama::tanlangan(sozlamalar_); },
-                              [this] { return LLMSozlama::sozlanganmi(sozlamalar_); },
+                              [this] { return LLMSozlama::sozlanganKorinadi(sozlamalar_); },
                               [this] { return LLMSozlama::baseURL(sozlamalar_); },
                               [this] { return LLMSozlama::model(sozlamalar_); },
                               [this] { return LLMSozlama::joriyKalit(sozlamalar_); }},
@@ -173,7 +179,7 @@ AsosiyOynaQismlari Ilova::oynaQismlari() {
   studiya.modelTayyor = k_.modelTayyormi;
   studiya.ishlayapti = [this] { return bandlik_.studiya.ishlayapti(); };
   studiya.diktovkaFaol = [this] { return bandlik_.diktovka.faol(); };
-  studiya.aiSozlangan = [this] { return LLMSozlama::sozlanganmi(sozlamalar_); };
+  studiya.aiSozlangan = [this] { return LLMSozlama::sozlanganKorinadi(sozlamalar_); };
   studiya.ishBoshla = [this](const std::filesystem::path& fayl, IshQollari qollar) -> std::function<void()> {
     auto ish = std::make_shared<TranskripsiyaIshi>(fayl, ishMuhiti_);
     ish->onProgress = std::move(qollar.progress);
@@ -225,6 +231,17 @@ void Ilova::yangilovchiniUla() {
   u.bannerBor = [this](BannerXabar x) { oyna_.yangilanishBor(std::move(x)); };
   u.bannerYoq = [this] { oyna_.yangilanishYoq(); };
   u.manzilniOch = brauzerdaOch;
+}
+
+// Whether the chosen provider has a key is learned off the main thread, which only reads the answer;
+// the windows that show the AI actions ask again once it is known.
+void Ilova::kalitniBil() {
+  ishchilar_.run(
+      [this] {
+        LLMSozlama::joriyKalit(sozlamalar_);
+        postToMain([] { NotificationCenter::shared().post(llmSozlamaSaqlandi); });
+      },
+      nullptr);
 }
 
 void Ilova::bosJoylarniYoz(const char* qism, const std::vector<std::string>& bos) {
@@ -339,6 +356,7 @@ int Ilova::ishla() {
         delegate_->hotkeyniOch();
         if (!LoginItem::yigishdanmi()) LoginItem::joriy().eskiRoyxatdanKochir();
         statistika_.pingYubor();
+        kalitniBil();
         yangilovchi_.boshla();
         if (k_.modelTayyormi()) delegate_->startOnboardingIfNeeded();
         else modelOynasiniKorsat();
@@ -350,9 +368,14 @@ int Ilova::ishla() {
   // Quit from the tray, SIGTERM and an update install all end here, while we still own the
   // clipboard: the user's copy goes back before anything is taken down.
   inserter_.tiklashniYakunla();
+  // Each window hands over what it holds (a changed setting, a key to store) while the workers it
+  // hands it to still take work.
+  for (QWidget* oyna : QApplication::topLevelWidgets()) oyna->hide();
   // Nothing a worker uses may go before it has returned. The main queue no longer runs, so what
-  // they post now never runs.
+  // they post now never runs. A worker may be waiting on the keyring: what was handed to it before
+  // gets a moment to be written, then the keyring lets every caller go.
   ishchilar_.stop();
+  Kalitlar::toxtat(kKalitlarKutishi);
   ishchilar_.join();
   return rc;
 }

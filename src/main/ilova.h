@@ -59,6 +59,7 @@ class Ilova {
   TranskripsiyaIshi::Muhit ishMuhiti();
   AsosiyOynaQismlari oynaQismlari();
   void yangilovchiniUla();
+  void kalitniBil();
   void modelOynasiniKorsat();
 
   // First: the members' parts note their empty seams here while they are built.

@@ -297,6 +297,21 @@ TEST(AmalIshi, AKeyringThatCannotBeReadEndsTheRunWithItsReason) {
                     "urinib koʻring.");
 }
 
+// The start asks only what the keyring said last; a key that then reads empty sends nothing.
+TEST(AmalIshi, AKeyThatReadsEmptyEndsTheRunAsNoKeyBeforeAnyRequest) {
+  test::TestMainLoop loop;
+  Ishchilar w;
+  Sozlama s;
+  s.kalit = "";
+  auto mijoz = std::make_shared<SahtaMijoz>([](auto, auto&, auto) { return std::vector<std::string>{"x"}; });
+  Korilgan k;
+  k.bajar(AmalIshi(mijoz, s.manba(), w.guruh), amal("xulosa"), "matn");
+  k.kut(loop, w.guruh);
+  EXPECT_TRUE(mijoz->sorovlar().empty());
+  EXPECT_EQ(k.xatoTuri, AmalXatosi::kalitYoq);
+  EXPECT_EQ(k.xato, "API kalit kiritilmagan. Sozlamalar → LLM boʻlimiga oʻting.");
+}
+
 TEST(AmalIshi, SettingsChangedMidRunApplyFromTheNextRequest) {
   test::TestMainLoop loop;
   Ishchilar w;

@@ -21,6 +21,7 @@
 #include "core/yollar.h"
 #include "platform/x11/x11_test_clients.h"
 #include "support/http_test_server.h"
+#include "support/log_oku.h"
 #include "support/private_keyring.h"
 
 namespace zarvo {
@@ -40,6 +41,14 @@ std::string lsanJurnali(const std::filesystem::path& papka) {
     matn += s.str();
   }
   return matn;
+}
+
+// SIGTERM, and the process's exit status with the seconds it took to end.
+std::pair<std::optional<int>, double> sigtermBilanTugat(test::IlovaJarayoni& ilova) {
+  const auto boshi = std::chrono::steady_clock::now();
+  ::kill(ilova.pid(), SIGTERM);
+  const std::optional<int> holat = ilova.tugashiniKut(30);
+  return {holat, std::chrono::duration<double>(std::chrono::steady_clock::now() - boshi).count()};
 }
 
 class ChiqishE2E : public ::testing::Test {
@@ -114,25 +123,46 @@ TEST_F(ChiqishE2E, QuitDoesNotWaitForAProviderThatDrips) {
   test::IlovaJarayoni ilova(ZARVO_SINOV_ILOVASI, {"--autostart"});
   ASSERT_TRUE(test::logdaKut("ishga tushdi: Zarvo ")) << test::logMatni();
   ASSERT_TRUE(test::oynaniKut("Zarvo")) << test::logMatni();
-  const auto oyna = test::oynaniTop("Zarvo");
-  ASSERT_TRUE(oyna);
-  // The gear at the right end of the toolbar, pressed until the sheet opens (the first click may
-  // come before the window takes clicks).
-  ASSERT_TRUE(test::waitFor(
-      [&] {
-        test::oynadaBos("Zarvo", oyna->eni - 27, 45);
-        return test::oynaniKut("Sozlamalar", true, 1);
-      },
-      20));
+  ASSERT_TRUE(test::sozlamalarniOch());
   ASSERT_TRUE(provayder.waitForRequests(1, 30)) << test::logMatni();
   EXPECT_EQ(provayder.requests().at(0).target, "/v1/models");
 
-  const auto boshi = std::chrono::steady_clock::now();
-  ::kill(ilova.pid(), SIGTERM);
-  const std::optional<int> holat = ilova.tugashiniKut(30);
-  const double soniya = std::chrono::duration<double>(std::chrono::steady_clock::now() - boshi).count();
+  const auto [holat, soniya] = sigtermBilanTugat(ilova);
   std::printf("quit with a provider request in flight: %.2f s\n", soniya);
   EXPECT_EQ(holat, 0) << test::logMatni();
+}
+
+// A Secret Service that stops answering (stopped with SIGSTOP) while the settings read the key: the
+// window keeps turning (a key press moves the focus long before the read's limit ends it, and the key
+// field says it is being read), and SIGTERM ends the process within moments, not after the limit.
+TEST_F(ChiqishE2E, AKeyringThatDoesNotAnswerHoldsNeitherTheWindowNorQuit) {
+  test::IlovaMuhiti muhit;
+  test::PrivateKeyring keyring;
+  ASSERT_TRUE(Kalitlar::saqla("custom", "sk-e2e"));
+  Defaults sozlama(Yollar::sozlamalar());
+  sozlama.setText("llm.provayder", "custom");
+  sozlama.setText("llm.baseURL", "http://127.0.0.1:9/v1");
+  sozlama.setText("llm.model", "m");
+  test::IlovaJarayoni ilova(ZARVO_SINOV_ILOVASI, {"--autostart"});
+  ASSERT_TRUE(test::logdaKut("ishga tushdi: Zarvo ")) << test::logMatni();
+  ASSERT_TRUE(test::oynaniKut("Zarvo")) << test::logMatni();
+  keyring.pauseSecretService();
+  test::LogKuzatuvchi oldin;
+  ASSERT_TRUE(test::sozlamalarniOch());
+  ASSERT_TRUE(test::fokusda("Sozlamalar"));
+  test::LogKuzatuvchi tab;
+  test::tugmalarBos({XK_Tab});
+  ASSERT_TRUE(test::waitFor([&] { return tab.yangi().find("fokus: ") != std::string::npos; }, 20)) << test::logMatni();
+  // The read the sheet started still waits on the stopped service: a window that waited for it
+  // would have logged its failure first.
+  EXPECT_EQ(oldin.yangi().find("keychain: "), std::string::npos) << oldin.yangi();
+  EXPECT_TRUE(test::tinchRasm("Sozlamalar", "sozlamalar-kalitlar-javobsiz.png"));
+
+  const auto [holat, soniya] = sigtermBilanTugat(ilova);
+  std::printf("quit with the keyring stopped under a read: %.2f s\n", soniya);
+  EXPECT_EQ(holat, 0) << test::logMatni();
+  EXPECT_LT(soniya, 4.0) << test::logMatni();
+  keyring.resumeSecretService();
 }
 
 // A part the wiring left empty stops the start before the event loop, naming the part, and the

@@ -433,6 +433,17 @@ std::optional<std::filesystem::path> tinchRasm(const std::string& nom, const std
   return rasmniKut(nom, fayl, [&](const QImage& rasm) { return rasm != eski; }, soniya);
 }
 
+bool sozlamalarniOch(double soniya) {
+  const auto oyna = oynaniTop("Zarvo");
+  if (!oyna) return false;
+  return waitFor(
+      [&] {
+        oynadaBos("Zarvo", oyna->eni - 27, 45);
+        return oynaniKut("Sozlamalar", true, 1);
+      },
+      soniya);
+}
+
 void hotkeyBos() {
   TestKeyboard kb;
   kb.tap({XK_Control_L, XK_Alt_L, XK_d});

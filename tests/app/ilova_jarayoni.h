@@ -114,6 +114,10 @@ void kursorniChetga();
 // Waits until a popup (a window the window manager does not frame, as a menu) of that title is
 // shown; false on time-out.
 bool popupniKut(const std::string& nom, double soniya = 10);
+// Opens the settings sheet with the gear at the right end of the main window's toolbar, pressed
+// until the sheet shows (the first click may come before the window takes clicks); false when it
+// does not within soniya.
+bool sozlamalarniOch(double soniya = 20);
 // Asks the titled window to close, as a window manager's close button does.
 bool oynaniYop(const std::string& nom);
 // The folder the screenshots go to: <build>/artefacts, created when missing.

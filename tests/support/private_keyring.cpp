@@ -1,6 +1,7 @@
 #include "support/private_keyring.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <gio/gio.h>
 #include <unistd.h>
 
@@ -71,7 +72,16 @@ PrivateKeyring::PrivateKeyring(bool withSecretService) {
     throw std::runtime_error("gnome-keyring-daemon did not start");
 }
 
+void PrivateKeyring::pauseSecretService() {
+  if (keyring_ > 0) ::kill(keyring_, SIGSTOP);
+}
+
+void PrivateKeyring::resumeSecretService() {
+  if (keyring_ > 0) ::kill(keyring_, SIGCONT);
+}
+
 PrivateKeyring::~PrivateKeyring() {
+  resumeSecretService();
   // GLib ends a process whose shared session bus goes away unless told otherwise.
   if (GDBusConnection* c = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
     g_dbus_connection_set_exit_on_close(c, FALSE);

@@ -23,6 +23,11 @@ class PrivateKeyring {
 
   const std::string& address() const { return address_; }
 
+  // Stops the Secret Service's process (SIGSTOP), as a hung daemon: its bus name stays, calls to it
+  // get no answer. resumeSecretService() lets it go on (SIGCONT); the destructor does too.
+  void pauseSecretService();
+  void resumeSecretService();
+
  private:
   TempDir dir_;
   std::string address_;

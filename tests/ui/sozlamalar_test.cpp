@@ -81,6 +81,7 @@ struct Sahta {
   std::map<std::string, std::string> kalitlar;
   bool oqiXato = false;
   bool saqlaXato = false;
+  std::shared_future<void> oqiDarvozasi;  // when valid, a key read waits for it
   std::vector<QUrl> ochildi;
   bool ochuvchiBor = true;
   int terminal = 0;
@@ -144,6 +145,7 @@ class SozlamalarTest : public ::testing::Test {
     q.sozlamalar = &sozlamalar;
     q.mijoz = std::make_shared<const LLMMijoz>(LLMMijoz::Vaqtlar{0.05, 5, 5});
     q.kalitOqi = [this](const std::string& p) -> Result<std::string, Kalitlar::Xato> {
+      if (s.oqiDarvozasi.valid()) s.oqiDarvozasi.wait();
       std::lock_guard l(s.kalitMu);
       if (s.oqiXato) return Error<Kalitlar::Xato>{Kalitlar::Xato::qulflangan, "kalitlar toʻplami qulflangan"};
       return s.kalitlar.count(p) ? s.kalitlar[p] : std::string();
@@ -172,6 +174,15 @@ class SozlamalarTest : public ::testing::Test {
     }
     sheet->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
+    kalitKelsin();
+  }
+  // The key store is read off the main thread; the field takes input once the key has come.
+  void kalitKelsin() {
+    kut([&] { return !w<QLineEdit>("kalitMaydon")->isReadOnly(); });
+  }
+  std::string kalit(const std::string& p) {
+    std::lock_guard l(s.kalitMu);
+    return s.kalitlar.count(p) ? s.kalitlar[p] : std::string();
   }
   void yop() { sheet->done(QDialog::Rejected); }
 
@@ -213,6 +224,7 @@ class SozlamalarTest : public ::testing::Test {
     ASSERT_GE(i, 1);
     p->setCurrentIndex(i);
     emit p->activated(i);
+    kalitKelsin();
   }
   QStringList modellar() {
     QStringList l;
@@ -685,7 +697,7 @@ TEST_F(SozlamalarTest, ModelListReplacementAndNotification) {
   const int oldin = xabarlar;
   tahrirTugadi("kalitMaydon", "  sk-1 \t");
   EXPECT_GT(xabarlar, oldin);
-  EXPECT_EQ(s.kalitlar["custom"], "sk-1");
+  kut([&] { return kalit("custom") == "sk-1"; });
   kut([&] { return matn("modelHolati") == "2 ta model"; });
   EXPECT_EQ(modellar(), (QStringList{"m-yangi", "m-ikki"}));
   EXPECT_EQ(LLMSozlama::keshdagiModellar(sozlamalar, "custom"), (std::vector<std::string>{"m-yangi", "m-ikki"}));
@@ -728,7 +740,7 @@ TEST_F(SozlamalarTest, ModelListReplacementAndNotification) {
   EXPECT_EQ(matn("modelHolati"), "");
   EXPECT_FALSE(korinadi("xosQator"));
   EXPECT_FALSE(korinadi("eskirganQator"));
-  EXPECT_EQ(s.kalitlar["custom"], "sk-1");
+  EXPECT_EQ(kalit("custom"), "sk-1");
 }
 
 TEST_F(SozlamalarTest, AnAnswerForAProviderLeftBehindIsDropped) {
@@ -760,6 +772,39 @@ TEST_F(SozlamalarTest, AnAnswerForAProviderLeftBehindIsDropped) {
   EXPECT_EQ(LLMSozlama::keshdagiModellar(sozlamalar, "custom"), std::vector<std::string>{"ikkinchi-model"});
 }
 
+// The key store may take its time (a keyring that does not answer): the page stays in use, the field
+// says the key is being read and takes no input, and hiding the page then writes nothing over the key.
+TEST_F(SozlamalarTest, AKeyBeingReadIsShownAsSuchAndNeverWrittenOver) {
+  {
+    std::lock_guard l(s.kalitMu);
+    s.kalitlar["openai"] = "sk-saqlangan";
+  }
+  LLMSozlama::provayderniTanla(sozlamalar, "openai");
+  std::promise<void> darvoza;
+  s.oqiDarvozasi = darvoza.get_future().share();
+  asosiy = new AsosiySozlamalar({40, CarbonMod::control | CarbonMod::option, "D"}, asosiyQismlari());
+  sahifa = new SozlamalarVC(asosiy, new QoshimchaSozlamalar(qoshimchaQismlari(), new LlmSozlamalari(llmQismlari())),
+                            [] {});
+  sheet = std::make_unique<SozlamalarSheetVC>(sahifa);
+  sheet->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
+  auto* maydon = w<QLineEdit>("kalitMaydon");
+  EXPECT_TRUE(maydon->isReadOnly());
+  EXPECT_EQ(maydon->text(), "");
+  EXPECT_EQ(maydon->placeholderText(), "API kalit oʻqilmoqda…");
+  yop();
+  sheet->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
+
+  darvoza.set_value();
+  kalitKelsin();
+  EXPECT_EQ(maydon->text(), "sk-saqlangan");
+  EXPECT_EQ(maydon->placeholderText(), "API kalit");
+  yop();
+  ishchilar.tugashiniKut();
+  EXPECT_EQ(kalit("openai"), "sk-saqlangan");
+}
+
 TEST_F(SozlamalarTest, KeyStoreFailureAndRefusedKey) {
   Provayderim pr;
   int xabarlar = 0;
@@ -771,7 +816,9 @@ TEST_F(SozlamalarTest, KeyStoreFailureAndRefusedKey) {
   w<QComboBox>("modelCombo")->setEditText("model-x");
   const int oldin = xabarlar;
   tahrirTugadi("kalitMaydon", "sk-2");
-  EXPECT_EQ(matn("tekshirNatija"), "⚠️ Kalit kalitlar omboriga saqlanmadi (kod 5: rad etildi). Qayta kiritib koʻring.");
+  kut([&] {
+    return matn("tekshirNatija") == "⚠️ Kalit kalitlar omboriga saqlanmadi (kod 5: rad etildi). Qayta kiritib koʻring.";
+  });
   EXPECT_EQ(rangi("tekshirNatija"), U::matn2);
   EXPECT_EQ(LLMSozlama::model(sozlamalar), "model-x");
   EXPECT_GT(xabarlar, oldin);
@@ -779,9 +826,9 @@ TEST_F(SozlamalarTest, KeyStoreFailureAndRefusedKey) {
   s.saqlaXato = false;
   tahrirTugadi("kalitMaydon", "sk-\x7f" "3");
   EXPECT_EQ(matn("tekshirNatija").toStdString(), "⚠️ " + LLMXato::of(LLMXato::Tur::kalitYaroqsiz).xabar());
-  EXPECT_EQ(s.kalitlar.count("custom"), 0u);
+  EXPECT_EQ(kalit("custom"), "");
   tahrirTugadi("kalitMaydon", "sk-3");
-  EXPECT_EQ(s.kalitlar["custom"], "sk-3");
+  kut([&] { return kalit("custom") == "sk-3"; });
 
   // A key that could not be read shows an empty field and says why, not that none is stored; hiding
   // the page must not delete the stored one.
@@ -793,7 +840,8 @@ TEST_F(SozlamalarTest, KeyStoreFailureAndRefusedKey) {
             "⚠️ API kalitni kalitlar omboridan oʻqib boʻlmadi: kalitlar ombori qulflangan. Uni oching va qayta urinib "
             "koʻring.");
   yop();
-  EXPECT_EQ(s.kalitlar["custom"], "sk-3");
+  ishchilar.tugashiniKut();
+  EXPECT_EQ(kalit("custom"), "sk-3");
 }
 
 TEST_F(SozlamalarTest, ConnectionTest) {

@@ -201,7 +201,7 @@ void LlmSozlamalari::llmniYukla() {
     kalitniOqi(it->id);
   } else {
     provayderPopup_->setCurrentIndex(0);
-    saqlanganKalit_.reset();
+    kalitniKutma();
   }
   baseURLMaydon_->setText(q(LLMSozlama::baseURL(*q_.sozlamalar)));
   modelCombo_->setEditText(q(LLMSozlama::model(*q_.sozlamalar)));
@@ -211,12 +211,58 @@ void LlmSozlamalari::llmniYukla() {
 }
 
 void LlmSozlamalari::kalitniOqi(const std::string& provayder) {
-  auto kalit = q_.kalitOqi(provayder);
+  const std::uint64_t avlod = ++kalitAvlod_;
+  saqlanganKalit_.reset();
+  kalitOqilmoqda_ = true;
+  kalitMaydon_->clear();
+  kalitMaydon_->setReadOnly(true);
+  kalitMaydon_->setPlaceholderText("API kalit oʻqilmoqda…");
+  QPointer<LlmSozlamalari> zaif(this);
+  q_.ishchilar->run([zaif, avlod, oqi = q_.kalitOqi, provayder] {
+    postToMain([zaif, avlod, kalit = oqi(provayder)] {
+      if (zaif && zaif->kalitAvlod_ == avlod) zaif->kalitKeldi(kalit);
+    });
+  }, nullptr);
+}
+
+void LlmSozlamalari::kalitniKutma() {
+  ++kalitAvlod_;
+  kalitOqilmoqda_ = false;
+  kalitMaydon_->setReadOnly(false);
+  kalitMaydon_->setPlaceholderText("API kalit");
+  saqlanganKalit_.reset();
+}
+
+void LlmSozlamalari::kalitKeldi(const Result<std::string, Kalitlar::Xato>& kalit) {
+  kalitniKutma();
   // The field shows "" for a key that could not be read; the saved copy says the same, so leaving
   // the field untouched writes nothing over the key the keyring may still hold.
   saqlanganKalit_ = kalit ? *kalit : std::string();
   kalitMaydon_->setText(q(*saqlanganKalit_));
   if (!kalit) tekshirNatija_->setText(q("⚠️ " + Kalitlar::oqishXabari(kalit.error())));
+  NotificationCenter::shared().post(llmSozlamaSaqlandi);
+  modellarniOl(false);
+}
+
+void LlmSozlamalari::kalitniSaqla(const std::string& provayder, const std::string& kalit) {
+  const std::optional<std::string> oldingi = saqlanganKalit_;
+  saqlanganKalit_ = kalit;
+  QPointer<LlmSozlamalari> zaif(this);
+  const bool boshlandi = q_.ishchilar->run([zaif, saqla = q_.kalitSaqla, provayder, kalit, oldingi] {
+    const auto saqlandi = saqla(provayder, kalit);
+    // Whether AI is set up may have changed with it (LLMSozlama::sozlanganKorinadi).
+    if (saqlandi) {
+      postToMain([] { NotificationCenter::shared().post(llmSozlamaSaqlandi); });
+      return;
+    }
+    postToMain([zaif, kalit, oldingi, sabab = saqlandi.error().text] {
+      if (!zaif) return;
+      // The next save tries again.
+      if (zaif->saqlanganKalit_ == kalit) zaif->saqlanganKalit_ = oldingi;
+      zaif->tekshirNatija_->setText(q("⚠️ Kalit kalitlar omboriga saqlanmadi (" + sabab + "). Qayta kiritib koʻring."));
+    });
+  }, nullptr);
+  if (!boshlandi) VumraLog::write("sozlamalar: API kalit saqlanmadi — Zarvo yopilmoqda");
 }
 
 bool LlmSozlamalari::manzilRuxsatEtilganmi(const std::string& base) const {
@@ -255,16 +301,14 @@ void LlmSozlamalari::llmniSaqla() {
   LLMSozlama::setModel(*q_.sozlamalar, kes(modelCombo_->currentText()));
   if (const auto p = LLMSozlama::tanlangan(*q_.sozlamalar)) {
     const std::string kalit = kes(kalitMaydon_->text());
-    if (boshqaruvBelgisiBor(kalit)) {
+    if (kalitOqilmoqda_) {
+      // Nothing typed yet: the field takes no input until the stored key has come.
+    } else if (boshqaruvBelgisiBor(kalit)) {
       tekshirNatija_->setText(q("⚠️ " + LLMXato::of(LLMXato::Tur::kalitYaroqsiz).xabar()));
     } else if (!saqlanganKalit_ || kalit != *saqlanganKalit_) {
       // Only a key the user changed is written: a key that could not be read shows an empty field,
       // and writing that back would delete the stored one.
-      const auto saqlandi = q_.kalitSaqla(p->id, kalit);
-      if (saqlandi) saqlanganKalit_ = kalit;
-      else
-        tekshirNatija_->setText(
-            q("⚠️ Kalit kalitlar omboriga saqlanmadi (" + saqlandi.error().text + "). Qayta kiritib koʻring."));
+      kalitniSaqla(p->id, kalit);
     }
   }
   NotificationCenter::shared().post(llmSozlamaSaqlandi);
@@ -277,8 +321,8 @@ void LlmSozlamalari::provayderOzgardi(int index) {
     baseURLMaydon_->clear();
     modelCombo_->clear();
     modelCombo_->setEditText({});
+    kalitniKutma();
     kalitMaydon_->clear();
-    saqlanganKalit_.reset();
     modelHolati_->clear();
     eskirganQator_->hide();
     xosQatorniYangila();
@@ -405,9 +449,12 @@ void LlmSozlamalari::ulanishniTekshir() {
   QPointer<LlmSozlamalari> zaif(this);
   // Runs to its end even when the sheet closes; the block keeps the result for its next showing.
   auto bekor = std::make_shared<HttpCancel>();
-  const bool boshlandi = q_.ishchilar->run([zaif, bekor, mijoz = q_.mijoz, kalitOqi = q_.kalitOqi, p = *p, base, model] {
+  // The key as the page holds it; the store's copy only while it is still being read.
+  std::optional<std::string> sahifadagi = saqlanganKalit_;
+  const bool boshlandi = q_.ishchilar->run([zaif, bekor, mijoz = q_.mijoz, kalitOqi = q_.kalitOqi, sahifadagi, p = *p,
+                                            base, model] {
     std::string javob;
-    const auto kalit = kalitOqi(p.id);
+    const auto kalit = sahifadagi ? Result<std::string, Kalitlar::Xato>(*sahifadagi) : kalitOqi(p.id);
     const LLMNatija<void> n =
         kalit ? mijoz->oqim(p, base, model, *kalit, "Faqat «ha» deb javob ber.", "Salom",
                             [&javob](const std::string& bolak) { javob += bolak; }, bekor.get())
