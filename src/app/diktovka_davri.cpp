@@ -8,6 +8,7 @@
 #include "app/diktovka_davri.h"
 #include "app/diktovka_tarixi.h"
 #include "app/hot_key_config.h"
+#include "app/saqlanmagan_ovoz.h"
 #include "audio/namuna.h"
 #include "core/bos_joylar.h"
 #include "core/vumra_log.h"
@@ -176,6 +177,7 @@ void DiktovkaDavri::yozishniToxtat() {
   band().transkripsiyaBoshlandi();
   // The recording as recorded stays for the kept audio; the engine gets the one normalised copy.
   auto yozuv = std::make_shared<std::vector<float>>(std::move(samples));
+  oqilayotgan_ = yozuv;
   std::vector<float> normal = kuchaytir(*yozuv);
   const double t0 = hozir();
   std::weak_ptr<DiktovkaDavri*> w = ozi_;
@@ -187,17 +189,39 @@ void DiktovkaDavri::yozishniToxtat() {
       [w, b, yozuv, dur, t0, belgi, statistika, soat](std::string text) {
         statistika(dur, soat->monotonic() - t0, "ok");
         b->transkripsiyaTugadi();
-        if (auto d = w.lock()) (*d)->finishTranscription(text, *yozuv, belgi);
+        if (auto d = w.lock()) {
+          (*d)->oqilayotgan_.reset();
+          (*d)->finishTranscription(text, *yozuv, belgi);
+        }
       },
       [w, b, yozuv, dur, t0, statistika, soat](std::string xato) {
         b->transkripsiyaTugadi();
         statistika(dur, soat->monotonic() - t0, "xato:transkripsiya");
         VumraLog::write("transcription XATO: " + xato);
         if (auto d = w.lock()) {
+          (*d)->oqilayotgan_.reset();
           (*d)->ovozniSaqla(std::move(*yozuv), xato);
           (*d)->scheduleIdleUnload();
         }
       });
+}
+
+void DiktovkaDavri::chiqishdaSaqla() {
+  std::shared_ptr<const std::vector<float>> yozuv = oqilayotgan_;
+  const char* qaysi = "matnga oʻgirilayotgan yozuv";
+  if (q_.mikrofon->isRecording()) {
+    maxYozishTimer_.reset();
+    yozuv = std::make_shared<const std::vector<float>>(q_.mikrofon->stop());
+    band().setMikrofon(false);
+    qaysi = "yozuv";
+  }
+  if (!yozuv || tepalik(*yozuv) < jimlikChegarasi) return;
+  const auto fayl = SaqlanmaganOvoz::saqla(*yozuv, q_.saqlanmaganPapka, q_.soat->wall());
+  if (fayl)
+    VumraLog::write(std::string("chiqishda ") + qaysi + " saqlandi: " + fayl->filename().string() + " (" +
+                    std::to_string(yozuv->size()) + " namuna)");
+  else
+    VumraLog::write(std::string("XATO: chiqishda ") + qaysi + "ni saqlab boʻlmadi: " + fayl.error().text);
 }
 
 }  // namespace zarvo

@@ -62,6 +62,10 @@ class DiktovkaDavri {
   void scheduleIdleUnload();
   // How many kept recordings wait for a retry.
   std::size_t saqlanganSoni() const;
+  // The application quits (every way it does: the menus, the tray, a signal, the X server gone): a
+  // recording still running is stopped, and it or one still being recognised is kept as kept audio
+  // for a later retry, unless it is silent. Written before it returns, on the calling thread.
+  void chiqishdaSaqla();
 
   // For checks.
   bool boshlanyapti() const { return boshlanyapti_; }
@@ -100,6 +104,8 @@ class DiktovkaDavri {
   double boshlashVaqti_ = 0;
   std::unique_ptr<Taymer> maxYozishTimer_;
   double yozishBoshlandi_ = 0;
+  // The recording the engine is turning into text; none once it answered.
+  std::shared_ptr<const std::vector<float>> oqilayotgan_;
   std::unique_ptr<Taymer> avtoQaytaTimer_;
   std::unique_ptr<Taymer> qaytaYoliTimer_;
   bool qaytaIshlanyapti_ = false;

@@ -12,20 +12,26 @@ namespace {
 
 int signalPipe[2] = {-1, -1};
 
-void onSignal(int) {
-  const char byte = 1;
+constexpr char kSignal = 1;
+constexpr char kXLost = 2;
+
+void yoz(char byte) {
+  if (signalPipe[1] < 0) return;
   [[maybe_unused]] auto n = ::write(signalPipe[1], &byte, 1);
 }
 
+void onSignal(int) { yoz(kSignal); }
+
 }  // namespace
 
-void quitOnTerminationSignals() {
+void quitOnTerminationSignals(std::function<void()> xUzildi) {
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
   auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
-  QObject::connect(notifier, &QSocketNotifier::activated, [] {
-    char byte;
+  QObject::connect(notifier, &QSocketNotifier::activated, [xUzildi = std::move(xUzildi)] {
+    char byte = 0;
     [[maybe_unused]] auto n = ::read(signalPipe[0], &byte, 1);
-    ilovadanChiq();
+    if (byte == kXLost && xUzildi) xUzildi();
+    else ilovadanChiq();
   });
   struct sigaction sa{};
   sa.sa_handler = onSignal;
@@ -34,5 +40,7 @@ void quitOnTerminationSignals() {
   ::sigaction(SIGINT, &sa, nullptr);
   ::sigaction(SIGTERM, &sa, nullptr);
 }
+
+void reportXConnectionLost() { yoz(kXLost); }
 
 }  // namespace zarvo

@@ -1,6 +1,7 @@
 #include "main/ilova.h"
 
 #include <QClipboard>
+#include <QtGui/qguiapplication_platform.h>
 #include <QDesktopServices>
 #include <QProcess>
 #include <QUrl>
@@ -35,6 +36,7 @@
 #include "platform/qt/qt_ilova.h"
 #include "platform/qt/qt_main_queue.h"
 #include "platform/qt/qt_taymer.h"
+#include "platform/x11/x11_connection_loss.h"
 #include "platform/x11/x11_key_grab.h"
 #include "platform/x11/x11_typist.h"
 #include "studio/transkripsiya_ishi.h"
@@ -122,7 +124,11 @@ Ilova::Ilova(int& argc, char** argv, KirishQismlari k, BuyruqQatori qator, Yagon
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::installTranslator(&qtMatnlari_);
   yorugKorinishniOrnat();
-  quitOnTerminationSignals();
+  quitOnTerminationSignals([this] { xUzildi("Zarvo'ning ulanishida"); });
+  // After the QApplication: Qt sets Xlib's process-wide I/O handler as it starts.
+  watchX11ConnectionLoss(&reportXConnectionLost);
+  if (auto* x = app_.nativeInterface<QNativeInterface::QX11Application>()) keepOnX11ConnectionLoss(x->display());
+  qtXUlanishiUzilganda([this] { xUzildi("Qt'ning ulanishida"); });
   ctrlQBilanChiq(ilovadanChiq);
   openContextMenusWithShiftF10();
 
@@ -323,7 +329,8 @@ AppDelegate::Qismlar Ilova::delegateQismlari() {
   return q;
 }
 
-int Ilova::ishla() {
+int Ilova::ishla(std::function<void(int)> xUzilganda) {
+  xUzilganda_ = std::move(xUzilganda);
   bosJoylarniYoz("KirishQismlari", k_.bosJoylar());
   bosJoylarniYoz("Yangilovchi::Ulanish", yangilovchi_.ulanish.bosJoylar());
   DiktovkaQismlari dq = diktovkaQismlari();
@@ -364,12 +371,17 @@ int Ilova::ishla() {
         if (!qator_.fayllar.empty()) delegate_->fayllarniOch(qator_.fayllar);
       },
       Qt::QueuedConnection);
-  const int rc = QApplication::exec();
-  // Quit from the tray, SIGTERM and an update install all end here, while we still own the
-  // clipboard: the user's copy goes back before anything is taken down.
+  return yakunla(QApplication::exec());
+}
+
+int Ilova::yakunla(int rc) {
+  // Whichever way the quit came (the menus, the tray, a signal, the X server gone), a recording
+  // still running is kept for a later retry.
+  if (davr_) davr_->chiqishdaSaqla();
+  // While we still own the clipboard: the user's copy goes back before anything is taken down.
   inserter_.tiklashniYakunla();
-  // Each window hands over what it holds (a changed setting, a key to store) while the workers it
-  // hands it to still take work.
+  // Each window hands over what it holds (a text edit, a changed setting) while the workers and
+  // stores it hands it to still take work.
   for (QWidget* oyna : QApplication::topLevelWidgets()) oyna->hide();
   // Nothing a worker uses may go before it has returned. The main queue no longer runs, so what
   // they post now never runs. A worker may be waiting on the keyring: what was handed to it before
@@ -378,6 +390,14 @@ int Ilova::ishla() {
   Kalitlar::toxtat(kKalitlarKutishi);
   ishchilar_.join();
   return rc;
+}
+
+// The loop does not come back: Qt would end the process from inside it, so the quit runs from here.
+void Ilova::xUzildi(const char* qaysi) {
+  if (!xUzilganda_) return;
+  VumraLog::write(std::string("X server bilan aloqa uzildi (") + qaysi + ") — Zarvo yopilmoqda");
+  auto tugat = std::exchange(xUzilganda_, nullptr);
+  tugat(yakunla(0));
 }
 
 }  // namespace zarvo

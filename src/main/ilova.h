@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QApplication>
+#include <functional>
 #include <memory>
 
 #include "ai/amal_ishi.h"
@@ -48,7 +49,11 @@ class Ilova {
   // Runs the start-up sequence and the event loop until the user, a signal or an update install
   // quits, and gives the exit status. A part the wiring left empty stops it before the loop with
   // status 1, naming the part.
-  int ishla();
+  //
+  // When the X server goes away the loop cannot go on, and Qt would end the process from inside it:
+  // the quit then runs where the main thread learns of the loss (the log says so), and ends with
+  // xUzilganda(status), which takes down what is left, this object first, and ends the process.
+  int ishla(std::function<void(int)> xUzilganda);
 
  private:
   // Adds the names of parts' empty seams to bosJoylar_, each after the part's name.
@@ -60,6 +65,11 @@ class Ilova {
   AsosiyOynaQismlari oynaQismlari();
   void yangilovchiniUla();
   void kalitniBil();
+  // The end of every quit, after the loop or from where the X server's loss was learned: a running
+  // recording kept, the clipboard given back, the windows' last edits handed over, every worker
+  // stopped and joined. Gives rc back.
+  int yakunla(int rc);
+  void xUzildi(const char* qaysi);
   void modelOynasiniKorsat();
 
   // First: the members' parts note their empty seams here while they are built.
@@ -106,6 +116,7 @@ class Ilova {
   // Made by ishla() once their parts are complete; the delegate reaches the cycle.
   std::unique_ptr<DiktovkaDavri> davr_;
   std::unique_ptr<AppDelegate> delegate_;
+  std::function<void(int)> xUzilganda_;
 };
 
 }  // namespace zarvo

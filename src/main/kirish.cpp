@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "app/single_instance.h"
 #include "core/bos_joylar.h"
@@ -45,8 +46,8 @@ int kirish(int argc, char** argv, KirishQismlari k) {
   // translation both need them.
   ggml_backend_load_all();
   const BuyruqQatori qator = BuyruqQatori::tahlil(argc, argv);
-  YagonaNusxa nusxa(Yollar::ishVaqti(), Yollar::ishVaqtiZaxira());
-  if (nusxa.ortiqchaNusxaChiqsin(qator)) return 0;
+  std::optional<YagonaNusxa> nusxa(std::in_place, Yollar::ishVaqti(), Yollar::ishVaqtiZaxira());
+  if (nusxa->ortiqchaNusxaChiqsin(qator)) return 0;
   // Only the copy that runs may move the folder, and only before any part reads it.
   Yollar::eskiQollabniKochir();
   // Writes killed midway left their temporary copies; no other copy of ours writes now.
@@ -57,15 +58,19 @@ int kirish(int argc, char** argv, KirishQismlari k) {
   // Before the application object, which loads the platform.
   QtBuyruqQatori qt(argc, argv, std::getenv("QT_QPA_PLATFORM"));
   VumraLog::write("Qt platformasi: " + qt.platforma());
-  int rc;
-  {
-    Ilova ilova(qt.argc(), qt.argv(), std::move(k), qator, nusxa, *x11);
-    rc = ilova.ishla();
-  }
-  // The event loop is gone: what is posted from now on waits, unrun, until the process ends.
-  installMainPoster(nullptr);
-  VumraLog::write("Zarvo yopildi");
-  return rc;
+  std::optional<Ilova> ilova(std::in_place, qt.argc(), qt.argv(), std::move(k), qator, *nusxa, *x11);
+  // What the process leaves through, in the order the end of this function takes it down.
+  const auto yopil = [&](int rc) {
+    ilova.reset();
+    // The event loop is gone: what is posted from now on waits, unrun, until the process ends.
+    installMainPoster(nullptr);
+    VumraLog::write("Zarvo yopildi");
+    nusxa.reset();
+    return rc;
+  };
+  // The X server gone: Ilova's quit ran where the main thread learnt it, inside the loop, and
+  // nothing may return there; the process ends as main's return would end it.
+  return yopil(ilova->ishla([&](int rc) { std::exit(yopil(rc)); }));
 }
 
 void logFayliniBer() { VumraLog::faylniBer(Yollar::log()); }

@@ -5,7 +5,9 @@
 // (before anything reads it), tidies what writes killed midway left behind, then builds the
 // application (main/ilova.h) on Qt's X platform (platform/qt/qt_platforma.h) and runs it. Returns
 // the process's exit status: 0 after a quit, 1 without a display or when the wiring left a part
-// empty (the part is named on stderr and in the log).
+// empty (the part is named on stderr and in the log). When the X server goes away under the running
+// application it does not return: once the application and the second-copy lock are taken down, as
+// after a quit, it ends the process with std::exit(0) from the main thread.
 #pragma once
 
 #include <functional>

@@ -355,6 +355,41 @@ TEST_F(DiktovkaDavriTest, AudioThatCannotBeKeptSaysWhyInTheLog) {
   EXPECT_EQ(oxirgiXabar(), std::make_pair(std::string("⚠️ Model yuklanmadi"), 3.5));
 }
 
+// At quit, what the person said and has no text for yet is kept for a later retry: a recording still
+// running, or one the engine has not answered; silence, an answered recording or none keep nothing.
+TEST_F(DiktovkaDavriTest, AtQuitARunningOrUnansweredRecordingIsKept) {
+  struct Case {
+    const char* nom;
+    std::function<void()> tayyorla;
+    std::size_t namunalar;  // of the kept file; 0: none kept
+  };
+  const Case cases[] = {
+      {"recording", [&] { yozishBoshla(); mik->yozuv = ovoz(2); }, 32000},
+      {"being recognised", [&] { yozishBoshla(); toxtat(3, ovoz(3)); }, 48000},
+      {"silent recording", [&] { yozishBoshla(); mik->yozuv = ovoz(2, 0.0f); }, 0},
+      {"answered", [&] { yozishBoshla(); toxtat(1.5, ovoz(1.5)); dv->javob("salom"); }, 0},
+      {"idle", [] {}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.nom);
+    std::filesystem::remove_all(papka.path() / "saqlanmagan");
+    d.reset();
+    q = qismlar(tarix);
+    mik = static_cast<test::FakeMikrofon*>(q.mikrofon.get());
+    d = std::make_unique<DiktovkaDavri>(std::move(q));
+    c.tayyorla();
+    d->chiqishdaSaqla();
+    EXPECT_FALSE(mik->isRecording());
+    EXPECT_FALSE(band.mikrofon());
+    const auto fayllar = SaqlanmaganOvoz::royxat(papka.path() / "saqlanmagan");
+    ASSERT_EQ(fayllar.size(), c.namunalar ? 1u : 0u);
+    if (c.namunalar) {
+      EXPECT_EQ(SaqlanmaganOvoz::namunalar(*readWholeFile(fayllar[0]))->size(), c.namunalar);
+    }
+    while (!dv->sorovlar.empty()) dv->javob("");
+  }
+}
+
 TEST_F(DiktovkaDavriTest, IdleUnloadWaitsWhileAStudioJobHoldsTheEngine) {
   d->scheduleIdleUnload();
   bandlik.studiya.egalla();

@@ -4,15 +4,22 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
+#include "platform/x11/x11_connection_loss.h"
+
 namespace zarvo {
 
 std::unique_ptr<X11Display> X11Display::open() {
   Display* dpy = XOpenDisplay(nullptr);
   if (!dpy) return nullptr;
+  keepOnX11ConnectionLoss(dpy);
   return std::unique_ptr<X11Display>(new X11Display(dpy));
 }
 
-X11Display::~X11Display() { XCloseDisplay(dpy_); }
+X11Display::~X11Display() {
+  // After a loss Xlib keeps the connection locked for the thread that met it, which may be gone:
+  // closing would wait for it for ever. The process is ending anyway.
+  if (!x11ConnectionLost()) XCloseDisplay(dpy_);
+}
 
 int X11Display::fd() const { return ConnectionNumber(dpy_); }
 

@@ -5,7 +5,7 @@
 // their own, as they use them on threads of their own. Xlib runs without thread locking here, so a
 // connection is used from one thread at a time. open() gives none when there is no X server (no
 // $DISPLAY, a Wayland session without XWayland, a refused connection). The connection closes with
-// the object.
+// the object. Its loss leaves the process running (x11_connection_loss.h): calls then fail at once.
 #pragma once
 
 #include <memory>

@@ -9,6 +9,7 @@
 
 #include <array>
 
+#include "platform/x11/x11_connection_loss.h"
 #include "platform/x11/x11_error_trap.h"
 
 namespace zarvo {
@@ -114,6 +115,9 @@ void X11KeyGrab::run() {
     XFlush(dpy);
     fds[0].revents = fds[1].revents = 0;
     if (::poll(fds.data(), fds.size(), -1) < 0) continue;
+    // The server went away: the connection's calls now fail at once (x11_connection_loss.h); only
+    // the jobs and the stop are left to wait for.
+    if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) || x11ConnectionLost()) fds[0].fd = -1;
     if (fds[1].revents & POLLIN) {
       std::uint64_t count = 0;
       (void)!::read(wakeFd_, &count, sizeof count);
