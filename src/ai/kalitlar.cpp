@@ -4,6 +4,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -85,7 +86,7 @@ class Navbat {
     ip_ = std::thread([this] { ishla(); });
     pthread_setname_np(ip_.native_handle(), "keyring");
   }
-  ~Navbat() { toxtat(0); }
+  ~Navbat() { toxtat(); }
   Navbat(const Navbat&) = delete;
   Navbat& operator=(const Navbat&) = delete;
 
@@ -94,7 +95,12 @@ class Navbat {
     if (yopiq_) return Oqibat::yopildi;
     navbat_.push_back(c);
     cv_.notify_all();
-    cv_.wait_until(lock, muddat, [&] { return c->tugadi || c->toxtatildi; });
+    // The quit may bring the limit closer while the call waits.
+    while (!c->tugadi && !c->toxtatildi) {
+      const auto m = std::min(muddat, chegara_);
+      if (std::chrono::steady_clock::now() >= m) break;
+      cv_.wait_until(lock, m);
+    }
     if (c->toxtatildi) return Oqibat::yopildi;
     if (c->tugadi) return Oqibat::tugadi;
     c->tashlandi = true;
@@ -103,11 +109,18 @@ class Navbat {
     return Oqibat::vaqtOtdi;
   }
 
-  void toxtat(double kutish) {
+  void qisqartir(std::chrono::steady_clock::time_point chegara) {
+    {
+      std::lock_guard lock(mu_);
+      chegara_ = std::min(chegara_, chegara);
+    }
+    cv_.notify_all();
+  }
+
+  void toxtat() {
     std::unique_lock lock(mu_);
     if (!ip_.joinable()) return;
     yopiq_ = true;
-    cv_.wait_for(lock, std::chrono::duration<double>(kutish), [&] { return navbat_.empty() && !joriy_; });
     for (auto& c : navbat_) c->tashlandi = c->toxtatildi = true;
     navbat_.clear();
     std::shared_ptr<Chaqiruv> joriy = joriy_;
@@ -146,6 +159,8 @@ class Navbat {
   std::condition_variable cv_;
   std::deque<std::shared_ptr<Chaqiruv>> navbat_;
   std::shared_ptr<Chaqiruv> joriy_;
+  // No call waits past it (qisqartir()).
+  std::chrono::steady_clock::time_point chegara_ = std::chrono::steady_clock::time_point::max();
   bool yopiq_ = false;  // no new calls
   bool tugat_ = false;  // the thread ends once what is queued is gone
   std::thread ip_;
@@ -309,6 +324,11 @@ std::optional<bool> malum(std::string_view provayder) {
   return it->second;
 }
 
-void toxtat(double kutish) { navbat().toxtat(kutish); }
+void muddatniQisqartir(double soniya) {
+  navbat().qisqartir(std::chrono::steady_clock::now() +
+                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(soniya)));
+}
+
+void toxtat() { navbat().toxtat(); }
 
 }  // namespace zarvo::Kalitlar

@@ -8,7 +8,8 @@
 // not an error: oqi() answers "". The calls block, so they are made off the main thread, from any
 // thread but the keyring's own: they run one at a time on that one thread (made on first use,
 // named "keyring"), and a call that waits behind a stuck one ends at its own limit all the same,
-// without ever reaching the service. toxtat() ends the thread before the process does.
+// without ever reaching the service. At quit muddatniQisqartir() brings every limit in and toxtat()
+// ends the thread before the process does.
 #pragma once
 
 #include <optional>
@@ -46,11 +47,16 @@ Result<void, Xato> ochir(std::string_view provayder);
 // it (a read, a store, a delete); none before any did. Never waits: for the main thread.
 std::optional<bool> malum(std::string_view provayder);
 
-// Stops the keyring's thread; the entry calls it once, as the application quits, before it joins
-// the workers that may be waiting on a key. Calls already made get up to kutish seconds to end;
-// then the one running is cancelled and the rest answer yopildi, as does every later call. Returns
-// once the thread has ended: no keyring call runs after it. Idempotent; any thread but the keyring's.
-void toxtat(double kutish);
+// The application quits: every call, waiting now or made from now on, ends at the latest soniya
+// from now (javobYoq), its own limit notwithstanding; calls still run, so a key handed over just
+// before the quit is still stored. Any thread.
+void muddatniQisqartir(double soniya);
+
+// Stops the keyring's thread; the entry calls it once, as the application quits, after the workers
+// that may call it have returned. The call running is cancelled, the queued ones and every later
+// one answer yopildi. Returns once the thread has ended: no keyring call runs after it.
+// Idempotent; any thread but the keyring's.
+void toxtat();
 
 // What the person is told when a key could not be read, by its kind.
 std::string oqishXabari(const Error<Xato>& xato);

@@ -52,7 +52,8 @@
 namespace zarvo {
 namespace {
 
-// How long a key save handed to the keyring just before quit may still take.
+// How long the keyring's calls may still take once the application quits: a key stored as the
+// settings hide takes milliseconds; a keyring that does not answer holds the quit no longer.
 constexpr double kKalitlarKutishi = 0.5;
 
 void whisperLogi(const char* line) {
@@ -384,11 +385,12 @@ int Ilova::yakunla(int rc) {
   // stores it hands it to still take work.
   for (QWidget* oyna : QApplication::topLevelWidgets()) oyna->hide();
   // Nothing a worker uses may go before it has returned. The main queue no longer runs, so what
-  // they post now never runs. A worker may be waiting on the keyring: what was handed to it before
-  // gets a moment to be written, then the keyring lets every caller go.
+  // they post now never runs. A worker may be waiting on the keyring: a key handed over just now
+  // still gets its moment to be stored, then the keyring lets every caller go.
   ishchilar_.stop();
-  Kalitlar::toxtat(kKalitlarKutishi);
+  Kalitlar::muddatniQisqartir(kKalitlarKutishi);
   ishchilar_.join();
+  Kalitlar::toxtat();
   return rc;
 }
 

@@ -51,7 +51,7 @@ std::future<Javob> oqiFonda() {
   });
 }
 
-TEST(KalitlarJavobsiz, EveryCallerWaitsItsOwnLimitAndTheStopAtQuitLetsEveryoneGoAndEndsTheThread) {
+TEST(KalitlarJavobsiz, EveryCallerWaitsItsOwnLimitAndTheQuitLetsEveryoneGoAndEndsTheThread) {
   test::PrivateKeyring keyring;
   ASSERT_TRUE(Kalitlar::saqla("openai", "sk-bir"));
   ASSERT_EQ(Kalitlar::oqi("openai").value_or("xato"), "sk-bir");
@@ -74,17 +74,23 @@ TEST(KalitlarJavobsiz, EveryCallerWaitsItsOwnLimitAndTheStopAtQuitLetsEveryoneGo
   keyring.resumeSecretService();
   ASSERT_EQ(Kalitlar::oqi("openai").value_or("xato"), "sk-bir");
 
-  // At quit a caller stuck on the service is let go at once, and no keyring thread is left to run
-  // anything after main returns.
-  keyring.pauseSecretService();
-  auto stuck = oqiFonda();
-  ASSERT_EQ(stuck.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+  // At quit every call ends within a short limit from then, whenever it came: a key handed over
+  // is still stored, a call waiting on the stuck service ends there instead of at its own limit.
   const auto boshi = Soat::now();
-  Kalitlar::toxtat(0);
-  const Javob qoyildi = stuck.get();
+  Kalitlar::muddatniQisqartir(2);
+  EXPECT_TRUE(Kalitlar::saqla("openai", "sk-uch"));
+  keyring.pauseSecretService();
+  auto birinchi = oqiFonda();
+  auto ikkinchi = oqiFonda();
+  for (auto* j : {&birinchi, &ikkinchi}) {
+    const Javob javob = j->get();
+    ASSERT_FALSE(javob.kalit);
+    EXPECT_EQ(javob.kalit.error().kind, Kalitlar::Xato::javobYoq);
+  }
   EXPECT_LT(otdi(boshi), Kalitlar::kChegaraSoniya / 2);
-  ASSERT_FALSE(qoyildi.kalit);
-  EXPECT_EQ(qoyildi.kalit.error().kind, Kalitlar::Xato::yopildi);
+
+  // Then the thread ends: no keyring thread is left to run anything after main returns.
+  Kalitlar::toxtat();
   EXPECT_EQ(iplar("keyring"), 0);
 
   // Later calls answer at once without a thread.
