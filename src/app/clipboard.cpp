@@ -12,12 +12,20 @@
 namespace zarvo::Clipboard {
 namespace {
 
-// Our temporary write: knows its mark and whether a paste target has read its text.
+// Our temporary write: knows its mark, whether its formats were asked for and whether a paste
+// target has read its text.
 class VaqtinchaMatn final : public QMimeData {
  public:
   explicit VaqtinchaMatn(std::uint64_t belgi) : belgi_(belgi) {}
   std::uint64_t belgi() const { return belgi_; }
   bool olindi() const { return olindi_; }
+  bool turlariSoraldi() const { return turlariSoraldi_; }
+
+  // Qt lists them to answer a request for the selection's targets.
+  QStringList formats() const override {
+    turlariSoraldi_ = true;
+    return QMimeData::formats();
+  }
 
  protected:
   QVariant retrieveData(const QString& mimetype, QMetaType type) const override {
@@ -28,6 +36,7 @@ class VaqtinchaMatn final : public QMimeData {
  private:
   std::uint64_t belgi_;
   mutable bool olindi_ = false;
+  mutable bool turlariSoraldi_ = false;
 };
 
 const VaqtinchaMatn* ourWrite(QClipboard& clipboard, std::uint64_t belgi) {
@@ -112,6 +121,11 @@ bool bizniki(QClipboard& clipboard, std::uint64_t belgi) { return ourWrite(clipb
 bool olindimi(QClipboard& clipboard, std::uint64_t belgi) {
   const VaqtinchaMatn* ours = ourWrite(clipboard, belgi);
   return ours && ours->olindi();
+}
+
+bool turlariSoraldimi(QClipboard& clipboard, std::uint64_t belgi) {
+  const VaqtinchaMatn* ours = ourWrite(clipboard, belgi);
+  return ours && ours->turlariSoraldi();
 }
 
 bool tikla(const Nusxa& nusxa, QClipboard& clipboard, std::uint64_t belgi) {

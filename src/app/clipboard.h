@@ -58,6 +58,11 @@ bool bizniki(QClipboard& clipboard, std::uint64_t belgi);
 // Whether another application has fetched the text of the write with this mark.
 bool olindimi(QClipboard& clipboard, std::uint64_t belgi);
 
+// Whether anyone has asked which formats the write with this mark offers. A Wayland compositor
+// asks as soon as an X window takes the clipboard, and hands the text to its own windows only once
+// it has the answer: a paste key pressed before that pastes what the clipboard held before.
+bool turlariSoraldimi(QClipboard& clipboard, std::uint64_t belgi);
+
 // Puts the snapshot back when the write with this mark is still there: an empty snapshot leaves
 // the clipboard without owner. True when the clipboard now holds the snapshot; false when it did
 // nothing (someone copied meanwhile, or the snapshot was not taken) or the write failed.

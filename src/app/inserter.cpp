@@ -20,6 +20,7 @@ namespace {
 
 constexpr std::chrono::milliseconds kOlinishniTekshirish{100};
 constexpr std::chrono::milliseconds kTugmaTekshirish{20};
+constexpr std::chrono::milliseconds kKoprikTekshirish{5};
 
 std::u32string codePoints(const std::string& utf8) {
   icu::UnicodeString u = icu::UnicodeString::fromUTF8(utf8);
@@ -147,6 +148,10 @@ void Inserter::nativeYoldan(const std::string& text, const Tugadi& tugadi) {
     return;
   }
   VumraLog::write("insert: klaviatura X oynasida emas — " + native->name() + " orqali");
+  if (native->pastesFromClipboard()) {
+    nativePaste(*native, text, tugadi);
+    return;
+  }
   native->insert(text, [this, tugadi, nom = native->name(), tirik = tirik_.watch()](NativeInput::Outcome outcome,
                                                                                  std::string reason) {
     if (!tirik) return;
@@ -171,12 +176,67 @@ void Inserter::kiritishYoli(const std::string& text, InsertMode mode, const Tuga
   else pasteViaClipboard(text, tugadi);
 }
 
-void Inserter::pasteViaClipboard(const std::string& text, const Tugadi& tugadi) {
+std::shared_ptr<const Clipboard::Nusxa> Inserter::nusxaOl() {
   QClipboard* clipboard = QGuiApplication::clipboard();
   auto oldingi = tiklashlar_.find(oxirgiBelgi_);
-  auto nusxa = oldingi != tiklashlar_.end() && Clipboard::bizniki(*clipboard, oldingi->first)
-                   ? oldingi->second.nusxa
-                   : std::make_shared<const Clipboard::Nusxa>(Clipboard::nusxaOl(*clipboard, x11_));
+  return oldingi != tiklashlar_.end() && Clipboard::bizniki(*clipboard, oldingi->first)
+             ? oldingi->second.nusxa
+             : std::make_shared<const Clipboard::Nusxa>(Clipboard::nusxaOl(*clipboard, x11_));
+}
+
+void Inserter::tiklashniKut(std::uint64_t belgi, std::shared_ptr<const Clipboard::Nusxa> nusxa, const Tugadi& tugadi) {
+  Tiklash& t = tiklashlar_[belgi];
+  t.nusxa = std::move(nusxa);
+  t.chegara = std::chrono::steady_clock::now() + kTiklashChegarasi;
+  t.tugadi = tugadi;
+  t.taymer = taymer_(soniya(kTiklashKechikishi), false, [this, belgi] { tiklashQadami(belgi); });
+}
+
+void Inserter::nativePaste(NativeInput& native, const std::string& text, const Tugadi& tugadi) {
+  auto nusxa = nusxaOl();
+  if (!nusxa->olindi) {
+    // Borrowing the clipboard now would lose the user's copy for good, and this way cannot type.
+    VumraLog::write("insert: clipboard egasidan nusxa olinmadi — " + native.name() + " orqali kiritilmadi");
+    keyinXabarBer(tugadi, Oqibat::yetmadi);
+    return;
+  }
+  const std::uint64_t belgi = Clipboard::vaqtinchaYoz(text, *QGuiApplication::clipboard());
+  oxirgiBelgi_ = belgi;
+  nativeTugmasi(native, belgi, std::move(nusxa), std::chrono::steady_clock::now() + kKoprikKutish, tugadi);
+}
+
+// Presses the paste key through the native way once the compositor has asked for the clipboard's
+// formats (or at muddat, or once someone else has copied); the restore then goes as after an X
+// paste, and without a press the clipboard comes back at once.
+void Inserter::nativeTugmasi(NativeInput& native, std::uint64_t belgi, std::shared_ptr<const Clipboard::Nusxa> nusxa,
+                             std::chrono::steady_clock::time_point muddat, const Tugadi& tugadi) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (Clipboard::bizniki(*clipboard, belgi) && !Clipboard::turlariSoraldimi(*clipboard, belgi) &&
+      std::chrono::steady_clock::now() < muddat) {
+    const int id = ++oxirgiKutish_;
+    kutishlar_[id] = taymer_(soniya(kKoprikTekshirish), false, [this, id, &native, belgi, nusxa, muddat, tugadi] {
+      kutishlar_.erase(id);
+      nativeTugmasi(native, belgi, nusxa, muddat, tugadi);
+    });
+    return;
+  }
+  native.insert({}, [this, belgi, nusxa, tugadi, nom = native.name(), tirik = tirik_.watch()](NativeInput::Outcome outcome,
+                                                                                           std::string reason) {
+    if (!tirik) return;
+    if (outcome == NativeInput::Outcome::delivered) {
+      VumraLog::write("insert: " + nom + " orqali yuborildi, clipboard nusxasi: " + nusxa->tavsif());
+      tiklashniKut(belgi, nusxa, tugadi);
+      return;
+    }
+    VumraLog::write("insert: " + nom + " orqali kiritilmadi — " + reason);
+    if (Clipboard::tikla(*nusxa, *QGuiApplication::clipboard(), belgi)) VumraLog::write("clipboard tiklandi");
+    keyinXabarBer(tugadi, Oqibat::yetmadi);
+  });
+}
+
+void Inserter::pasteViaClipboard(const std::string& text, const Tugadi& tugadi) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  auto nusxa = nusxaOl();
   if (!nusxa->olindi) {
     // Borrowing the clipboard now would lose the user's copy for good: type the text instead.
     VumraLog::write("insert: clipboard egasidan nusxa olinmadi — matn terib kiritiladi");
@@ -194,11 +254,7 @@ void Inserter::pasteViaClipboard(const std::string& text, const Tugadi& tugadi) 
     keyinXabarBer(tugadi, Oqibat::yuborilmadi);
     return;
   }
-  Tiklash& t = tiklashlar_[belgi];
-  t.nusxa = nusxa;
-  t.chegara = std::chrono::steady_clock::now() + kTiklashChegarasi;
-  t.tugadi = tugadi;
-  t.taymer = taymer_(soniya(kTiklashKechikishi), false, [this, belgi] { tiklashQadami(belgi); });
+  tiklashniKut(belgi, std::move(nusxa), tugadi);
 }
 
 bool Inserter::insert(const std::string& text, std::function<void(Oqibat)> tugadi) {

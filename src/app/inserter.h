@@ -16,7 +16,11 @@
 // without complaint whoever has the keyboard. So there, once the keys are up, the X way is taken
 // only while an X window has the keyboard (X11Display::keyboardOnXWindow); otherwise the text goes
 // through the native way the session was given (platform/native_input.h), and without one it is
-// not inserted at all (yetmadi), the clipboard untouched.
+// not inserted at all (yetmadi), the clipboard untouched. A native way that only presses the paste
+// key (NativeInput::pastesFromClipboard) gets the text on the clipboard as the fast mode puts it
+// there, with the same restore; it presses once the compositor has asked for the new clipboard's
+// formats (pressed before, the key pastes what the clipboard held before), at the latest after
+// kKoprikKutish; when it does not press, the clipboard comes back at once (yetmadi).
 //
 // The entry (src/main/) makes one and hands it to its users. Main thread only. It reads the user's
 // clipboard over the application's X connection it is given, and owns the typists' connections,
@@ -59,6 +63,7 @@ class Inserter {
   static constexpr std::chrono::milliseconds kTiklashChegarasi{5000};
   static constexpr std::chrono::microseconds kTerishPauzasi{1500};
   static constexpr std::chrono::milliseconds kTugmaKutish{1500};
+  static constexpr std::chrono::milliseconds kKoprikKutish{300};
   static constexpr const char* kSekinNavbat = "com.rurizide.dictation.sekin-kiritish";
 
   // How a started insertion ended: typed to the end, pasted and taken by a window, or handed over
@@ -117,6 +122,13 @@ class Inserter {
   void keyinXabarBer(const Tugadi& tugadi, Oqibat oqibat);
   void typeCharByChar(const std::string& text, const Tugadi& tugadi);
   void pasteViaClipboard(const std::string& text, const Tugadi& tugadi);
+  // The person's clipboard to give back after a paste: the pending restore's when the clipboard
+  // still holds that paste's text, else a new snapshot.
+  std::shared_ptr<const Clipboard::Nusxa> nusxaOl();
+  void tiklashniKut(std::uint64_t belgi, std::shared_ptr<const Clipboard::Nusxa> nusxa, const Tugadi& tugadi);
+  void nativePaste(NativeInput& native, const std::string& text, const Tugadi& tugadi);
+  void nativeTugmasi(NativeInput& native, std::uint64_t belgi, std::shared_ptr<const Clipboard::Nusxa> nusxa,
+                     std::chrono::steady_clock::time_point muddat, const Tugadi& tugadi);
   void tiklashQadami(std::uint64_t belgi);
   void tiklashniTugat(std::uint64_t belgi);
 

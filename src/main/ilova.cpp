@@ -28,6 +28,7 @@
 #include "engine/vumra.h"
 #include "main/ilova_belgisi.h"
 #include "main/model_manbalari.h"
+#include "main/native_input_yasa.h"
 #include "main/sozlamalar_tizimi.h"
 #include "main/yangilash_sozlamasi.h"
 #include "platform/session_type.h"
@@ -102,7 +103,8 @@ Ilova::Ilova(int& argc, char** argv, KirishQismlari k, BuyruqQatori qator, Yagon
       statistika_(build::kStatsHost, sozlamalar_, Clock::system(), std::string(Tizim::arxitektura())),
       tarix_(Yollar::diktovkaTarixi()),
       tarjimon_(tarjimonQismlari()),
-      inserter_(taymer_, &X11Typist::open, x11_, sozlamalar_, {.wayland = waylandSession(), .native = nullptr}),
+      native_(nativeInputYasa(sozlamalar_)),
+      inserter_(taymer_, &X11Typist::open, x11_, sozlamalar_, {.wayland = waylandSession(), .native = native_.get()}),
       overlay_(taymer_),
       ishchilar_(uzunIshlar_.fon()),
       hujjatlar_(Yollar::hujjatlar(), hujjatFayliniYoz, Clock::system()),

@@ -25,6 +25,7 @@
 #include "engine/whisper.h"
 #include "main/kirish.h"
 #include "model/model_downloader.h"
+#include "platform/native_input.h"
 #include "platform/qt/qt_fon.h"
 #include "platform/qt/qt_matnlari.h"
 #include "studio/transkripsiya_ishi.h"
@@ -97,6 +98,8 @@ class Ilova {
   Statistika statistika_;
   DiktovkaTarixi tarix_;
   Tarjimon tarjimon_;
+  // The way into native Wayland windows (main/native_input_yasa.h), or none; the inserter uses it.
+  std::unique_ptr<NativeInput> native_;
   Inserter inserter_;
   Overlay overlay_;  // the dictation's floating panel; the updater speaks through it too
   QtLongJobPool uzunIshlar_;

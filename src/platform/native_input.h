@@ -25,6 +25,11 @@ class NativeInput {
   // For the log: "virtual-keyboard", "remote-desktop portal".
   virtual std::string name() const = 0;
 
+  // Whether this way only presses the paste key: the caller then puts the text on the clipboard
+  // first, as for an X paste, and gives the person's clipboard back afterwards; insert() ignores
+  // its text.
+  virtual bool pastesFromClipboard() const { return false; }
+
   // Sends text (UTF-8, may hold U+02BB) to the focused native window. `reason` is empty when it was
   // delivered, else a short Uzbek sentence for the log and the person ("ruxsat berilmadi").
   virtual void insert(const std::string& text, Done done) = 0;

@@ -90,9 +90,12 @@ TEST_F(ClipboardTest, OnlyTheLatestWriteMayRestore) {
   EXPECT_EQ(read(Clipboard::kParolBelgisi), Clipboard::kParolBelgisiQiymati);
 }
 
-TEST_F(ClipboardTest, KnowsWhenTheTextWasFetched) {
+// A compositor asks for the targets before it hands the text on; a paste target then fetches it.
+TEST_F(ClipboardTest, KnowsWhenTheFormatsWereAskedForAndWhenTheTextWasFetched) {
   std::uint64_t belgi = Clipboard::vaqtinchaYoz("matn", *clipboard);
+  EXPECT_FALSE(Clipboard::turlariSoraldimi(*clipboard, belgi));
   EXPECT_TRUE(offers("UTF8_STRING"));
+  EXPECT_TRUE(Clipboard::turlariSoraldimi(*clipboard, belgi));
   read(Clipboard::kParolBelgisi);
   EXPECT_FALSE(Clipboard::olindimi(*clipboard, belgi));
   EXPECT_EQ(read("UTF8_STRING"), "matn");

@@ -372,5 +372,50 @@ TEST_F(InserterTest, InAWaylandSessionKeysGoTheXWayOnlyWhileAnXWindowHasTheKeybo
   XCloseDisplay(dpy);
 }
 
+// A native way that only presses the paste key (the desktop portal's): the text goes on the
+// clipboard first, the key waits until the compositor has asked for the new clipboard's formats
+// (pressed before, it pastes the old clipboard), and the person's clipboard comes back after the
+// paste, or at once when the way did not press.
+TEST_F(InserterTest, ANativeWayThatPastesGetsTheTextOnTheClipboardAndTheClipboardBack) {
+  struct SahtaPaste final : NativeInput {
+    std::string name() const override { return "sahta paste"; }
+    bool pastesFromClipboard() const override { return true; }
+    void insert(const std::string&, Done done) override {
+      ++bosildi;
+      done(javob, javob == Outcome::delivered ? "" : "ruxsat berilmadi");
+    }
+    Outcome javob = Outcome::delivered;
+    int bosildi = 0;
+  } native;
+  TestClipboardOwner owner(kForeign);
+  letQtSeeTheCopy();
+  Display* dpy = XOpenDisplay(nullptr);
+  ASSERT_NE(dpy, nullptr);
+  XSetInputFocus(dpy, None, RevertToNone, CurrentTime);
+  XSync(dpy, False);
+  waylandda(&native);
+
+  ASSERT_TRUE(kirit(kMatn));
+  runQtFor(100ms);
+  EXPECT_EQ(native.bosildi, 0) << "the key went before the compositor had the clipboard";
+  EXPECT_FALSE(test::clipboardTargets(test::pumpQt).empty());
+  ASSERT_TRUE(waitFor([&] { return native.bosildi == 1; }));
+  EXPECT_EQ(test::readClipboard("UTF8_STRING", test::pumpQt), kMatn);
+  ASSERT_TRUE(waitFor([&] { return !oqibatlar.empty(); }, 8));
+  EXPECT_EQ(oqibatlar, std::vector<Inserter::Oqibat>{Inserter::Oqibat::kiritildi});
+  EXPECT_TRUE(restored());
+
+  // Refused, and no compositor asking: the key is tried at the latest after kKoprikKutish, and
+  // the clipboard is back as soon as it was not pressed.
+  native.javob = NativeInput::Outcome::refused;
+  oqibatlar.clear();
+  ASSERT_TRUE(kirit(kMatn));
+  ASSERT_TRUE(waitFor([&] { return !oqibatlar.empty(); }));
+  EXPECT_EQ(oqibatlar, std::vector<Inserter::Oqibat>{Inserter::Oqibat::yetmadi});
+  EXPECT_EQ(native.bosildi, 2);
+  EXPECT_TRUE(restored());
+  XCloseDisplay(dpy);
+}
+
 }  // namespace
 }  // namespace zarvo

@@ -1,7 +1,7 @@
 // RemoteDesktopInput: the way into native Wayland windows on GNOME and KDE, through the keyboard of
-// the desktop portal's RemoteDesktop (org.freedesktop.portal.RemoteDesktop). insert() presses
-// Ctrl+V through the portal: the text must be on the clipboard already (XWayland's clipboard
-// reaches native windows on these desktops). Typing key by key cannot take its place: the
+// the desktop portal's RemoteDesktop (org.freedesktop.portal.RemoteDesktop). It pastes from the
+// clipboard (pastesFromClipboard): the caller puts the text there, XWayland's clipboard reaches
+// native windows on these desktops, and insert() presses Ctrl+V through the portal. Typing key by key cannot take its place: the
 // compositor drops a character its keyboard map lacks, and ʻ (U+02BB) is such a character in most
 // layouts.
 //
@@ -53,6 +53,7 @@ class RemoteDesktopInput final : public NativeInput {
   RemoteDesktopInput& operator=(const RemoteDesktopInput&) = delete;
 
   std::string name() const override { return "remote-desktop portal"; }
+  bool pastesFromClipboard() const override { return true; }
   void insert(const std::string& text, Done done) override;
 
  private:
