@@ -54,10 +54,10 @@ DiktovkaBand& DiktovkaDavri::band() const { return q_.band->diktovka; }
 
 bool DiktovkaDavri::studiyaIshlayapti() const { return q_.band->studiya.ishlayapti(); }
 
-bool DiktovkaDavri::tarixgaQosh(const DiktovkaYozuvi& yozuv) {
-  if (!q_.tarix->qoshish(yozuv)) return false;
-  q_.oyna.tarixgaQoshildi(yozuv);
-  return true;
+DiktovkaTarixi::Natija DiktovkaDavri::tarixgaQosh(const DiktovkaYozuvi& yozuv) {
+  auto natija = q_.tarix->qoshish(yozuv);
+  if (natija) q_.oyna.tarixgaQoshildi(yozuv);
+  return natija;
 }
 
 void DiktovkaDavri::toggle() {

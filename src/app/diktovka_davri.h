@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/diktovka_qismlari.h"
+#include "app/diktovka_tarixi.h"
 #include "core/notifications.h"
 
 namespace zarvo {
@@ -91,9 +92,9 @@ class DiktovkaDavri {
 
   DiktovkaBand& band() const;
   bool studiyaIshlayapti() const;
-  // Adds the entry to the history and hands it to the window's list; false, with the list as it
-  // was, when the file was not written.
-  bool tarixgaQosh(const DiktovkaYozuvi& yozuv);
+  // Adds the entry to the history and hands it to the window's list; the store's error, with the
+  // list as it was, when the entry was not written.
+  DiktovkaTarixi::Natija tarixgaQosh(const DiktovkaYozuvi& yozuv);
   double hozir() const { return q_.soat->monotonic(); }
 
   DiktovkaQismlari q_;

@@ -1,43 +1,29 @@
 #include "app/diktovka_tarixi.h"
 
-#include <cerrno>
-#include <cmath>
 #include <cstdio>
-#include <ctime>
+#include <cstring>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
 
 #include "app/history_reader.h"
 #include "core/atomic_file.h"
 #include "core/file_lock.h"
-#include "core/iso_sana.h"
-#include "core/json_text.h"
 #include "core/vumra_log.h"
 #include "platform/secure_random.h"
 
 namespace zarvo {
 namespace {
 
-using Json = nlohmann::ordered_json;
-
 // The file's bytes; none when an entry cannot be written as JSON (a length that is not finite).
 std::optional<std::string> kodla(const std::vector<DiktovkaYozuvi>& yozuvlar) {
-  Json arr = Json::array();
+  std::string out = "[";
   for (const auto& y : yozuvlar) {
-    if (!std::isfinite(y.davomiylik)) return std::nullopt;
-    Json e = Json::object();
-    e["id"] = y.id;
-    e["matn"] = y.matn;
-    e["sana"] = isoSana(y.sana);
-    // Whole lengths are written without a fraction ("3", not "3.0"), as the format always had them.
-    if (std::trunc(y.davomiylik) == y.davomiylik && std::fabs(y.davomiylik) < 9.0e15)
-      e["davomiylik"] = static_cast<std::int64_t>(y.davomiylik);
-    else
-      e["davomiylik"] = y.davomiylik;
-    arr.push_back(std::move(e));
+    const auto qator = historyRowText(y);
+    if (!qator) return std::nullopt;
+    if (out.size() > 1) out += ',';
+    out += *qator;
   }
-  return solidusniQochir(jsonText(arr));
+  return out + "]";
 }
 
 }  // namespace
@@ -47,16 +33,21 @@ DiktovkaYozuvi::DiktovkaYozuvi(std::string matn_, double davomiylik_, double san
 
 std::string DiktovkaYozuvi::yangiId() { return secureRandomUuid(); }
 
-DiktovkaTarixi::Oqilgan DiktovkaTarixi::oqiQulfda() const {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(fayl_.c_str(), "rbe"), &std::fclose);
-  if (!f) {
+HistoryRead DiktovkaTarixi::oqiQulfda() const {
+  auto fd = openRegularFile(fayl_);
+  if (!fd) {
     // Nothing there: no history yet, also when the folder's place holds a file.
-    Oqilgan o;
-    o.buzuq = errno != ENOENT && errno != ENOTDIR;
+    HistoryRead o;
+    if (fd.error().kind != OpenError::missing)
+      o.buzuq = Error<HistoryDamage>{
+          fd.error().kind == OpenError::notRegular ? HistoryDamage::notRegular : HistoryDamage::readError,
+          fd.error().text};
     return o;
   }
-  HistoryRead o = readHistory(f.get(), chegara);
-  return {std::move(o.yozuvlar), o.buzuq};
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(::fdopen(fd->get(), "rb"), &std::fclose);
+  if (!f) return {{}, Error<HistoryDamage>{HistoryDamage::readError, fayl_.string() + ": fdopen"}};
+  fd->release();
+  return readHistory(f.get(), chegara);
 }
 
 std::vector<DiktovkaYozuvi> DiktovkaTarixi::oqi() const {
@@ -64,36 +55,34 @@ std::vector<DiktovkaYozuvi> DiktovkaTarixi::oqi() const {
   return oqiQulfda().yozuvlar;
 }
 
-bool DiktovkaTarixi::qoshish(const DiktovkaYozuvi& yozuv) {
+DiktovkaTarixi::Natija DiktovkaTarixi::qoshish(const DiktovkaYozuvi& yozuv) {
   // A row the reader would take for damage is not written: the caller keeps the text elsewhere.
-  if (const auto qator = kodla({yozuv}); qator && qator->size() - 2 > kHistoryRowBytes) {
-    VumraLog::write("tarix fayli yozilmadi: matn tarix qatoriga sigʻmaydi (" + std::to_string(qator->size()) + " bayt)");
-    return false;
-  }
+  if (const auto qator = historyRowText(yozuv); qator && qator->size() > kHistoryRowBytes)
+    return Error<Xato>{Xato::uzun, "matn tarix qatoriga sigʻmaydi (" + std::to_string(qator->size()) + " bayt)"};
   std::lock_guard lock(mu_);
   FileLock qulf = boshqaJarayonlardanQulf(true);
-  Oqilgan o = oqiQulfda();
+  HistoryRead o = oqiQulfda();
   o.yozuvlar.insert(o.yozuvlar.begin(), yozuv);
   if (o.yozuvlar.size() > chegara) o.yozuvlar.erase(o.yozuvlar.begin() + chegara, o.yozuvlar.end());
-  return yoz(o.yozuvlar, o.buzuq).ok();
+  return yoz(o.yozuvlar, o.buzuq);
 }
 
 DiktovkaTarixi::Natija DiktovkaTarixi::ochir(const std::string& id) {
   std::lock_guard lock(mu_);
   FileLock qulf = boshqaJarayonlardanQulf(false);
-  Oqilgan o = oqiQulfda();
+  HistoryRead o = oqiQulfda();
   const auto it = std::find_if(o.yozuvlar.begin(), o.yozuvlar.end(), [&](const auto& y) { return y.id == id; });
   if (it == o.yozuvlar.end()) return Error<Xato>{Xato::yoq, "tarixda bu yozuv yoʻq"};
   o.yozuvlar.erase(it);
   return yoz(o.yozuvlar, o.buzuq);
 }
 
-bool DiktovkaTarixi::tozala() {
+DiktovkaTarixi::Natija DiktovkaTarixi::tozala() {
   std::lock_guard lock(mu_);
   FileLock qulf = boshqaJarayonlardanQulf(true);
   // A write killed midway left its copy of the dictated text under a temporary name.
   if (qulf.held()) removeStaleTemporaries(fayl_);
-  return yoz({}, oqiQulfda().buzuq).ok();
+  return yoz({}, oqiQulfda().buzuq);
 }
 
 FileLock DiktovkaTarixi::boshqaJarayonlardanQulf(bool papkaYarat) const {
@@ -101,12 +90,13 @@ FileLock DiktovkaTarixi::boshqaJarayonlardanQulf(bool papkaYarat) const {
   return FileLock(fayl_.parent_path() / ("." + fayl_.filename().string() + ".lock"));
 }
 
-DiktovkaTarixi::Natija DiktovkaTarixi::yoz(const std::vector<DiktovkaYozuvi>& yozuvlar, bool buzuq) {
+DiktovkaTarixi::Natija DiktovkaTarixi::yoz(const std::vector<DiktovkaYozuvi>& yozuvlar,
+                                           const std::optional<Error<HistoryDamage>>& buzuq) {
   if (fayl_.has_parent_path()) makeFolders(fayl_.parent_path());
   const auto bayt = kodla(yozuvlar);
   if (!bayt) return Error<Xato>{Xato::yozilmadi, "davomiylik son emas"};
   // Rows that could not be read are dropped by the rewrite: the file they are in is kept first.
-  if (buzuq && !chetgaOl()) return Error<Xato>{Xato::yozilmadi, "buzuq tarix faylini chetga olib boʻlmadi"};
+  if (buzuq && !chetgaOl(*buzuq)) return Error<Xato>{Xato::yozilmadi, "buzuq tarix faylini chetga olib boʻlmadi"};
   const WriteResult yozildi = writeFileAtomically(fayl_, *bayt, 0600);
   if (!yozildi) {
     VumraLog::write("tarix fayli yozilmadi: " + yozildi.error().text);
@@ -115,12 +105,13 @@ DiktovkaTarixi::Natija DiktovkaTarixi::yoz(const std::vector<DiktovkaYozuvi>& yo
   return {};
 }
 
-bool DiktovkaTarixi::chetgaOl() {
+bool DiktovkaTarixi::chetgaOl(const Error<HistoryDamage>& buzuq) {
   if (auto nishon = buzuqniChetgaOl(fayl_)) {
-    VumraLog::write("tarix faylida oʻqilmagan joy bor, chetga olindi: " + nishon->filename().string());
+    VumraLog::write("tarix faylida oʻqilmagan joy bor (" + buzuq.text + "), chetga olindi: " + nishon->filename().string());
     return true;
   }
-  VumraLog::write("tarix faylida oʻqilmagan joy bor va uni chetga olib boʻlmadi; tarix yozilmadi");
+  VumraLog::write("tarix faylida oʻqilmagan joy bor (" + buzuq.text + ") va uni chetga olib boʻlmadi (" +
+                  std::strerror(errno) + "); tarix yozilmadi");
   return false;
 }
 

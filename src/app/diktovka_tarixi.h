@@ -11,8 +11,10 @@
 // when it has all four keys with their types and that exact date form; other keys are ignored. A
 // file with something it could not read (a row, the text around the array, a bound) is never
 // overwritten: the next change moves it aside as
-// "diktovka-tarixi.buzuq-<its UTC modification time>.json" (one log line) and writes the rows it
-// read, changed. A write that fails logs its reason.
+// "diktovka-tarixi.buzuq-<its UTC modification time>.json" (one log line with what could not be
+// read) and writes the rows it read, changed. A named pipe, a device or a folder in the file's place
+// is such a file: it is never opened in a way that waits, and it is moved aside the same way. A write
+// that fails logs its reason.
 // Thread-safe: operations on one store run one at a time, and each change holds an flock on
 // ".diktovka-tarixi.json.lock" beside the file, so changes from other processes are not lost
 // either. The store posts no notification; the callers that add an entry hand it to the window's
@@ -22,6 +24,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +33,9 @@
 #include "core/result.h"
 
 namespace zarvo {
+
+enum class HistoryDamage;
+struct HistoryRead;
 
 inline constexpr const char* diktovkaTarixYangilandi = "diktovkaTarixYangilandi";
 
@@ -50,8 +56,9 @@ class DiktovkaTarixi {
  public:
   static constexpr std::size_t chegara = 200;
 
-  // Why a change was not made: the entry is not there, or the file could not be written.
-  enum class Xato { yoq, yozilmadi };
+  // Why a change was not made: the entry is not there, it is longer than a row may be, or the file
+  // could not be written (the text then holds the system's words).
+  enum class Xato { yoq, uzun, yozilmadi };
   using Natija = Result<void, Xato>;
 
   explicit DiktovkaTarixi(std::filesystem::path fayl) : fayl_(std::move(fayl)) {}
@@ -63,28 +70,25 @@ class DiktovkaTarixi {
   // The history, newest first, at most `chegara` entries: the rows of the file that could be read;
   // empty when it is missing. Never writes.
   std::vector<DiktovkaYozuvi> oqi() const;
-  // Puts the entry first and keeps the newest `chegara`. True when the file was written; false, writing
-  // nothing, for an entry longer than a row may be (kHistoryRowBytes, app/history_reader.h).
-  bool qoshish(const DiktovkaYozuvi& yozuv);
+  // Puts the entry first and keeps the newest `chegara`. `uzun`, writing nothing, for an entry longer
+  // than a row may be as written (kHistoryRowBytes, app/history_reader.h); `yozilmadi` when the
+  // file could not be written.
+  Natija qoshish(const DiktovkaYozuvi& yozuv);
   // Removes the newest entry with that id. `yoq`, writing nothing, when there is none; `yozilmadi`
   // with the system's words when the file could not be written.
   Natija ochir(const std::string& id);
   // Empties the history, and removes the temporary files that writes killed midway left with
-  // dictated text in them. True when the file was written.
-  bool tozala();
+  // dictated text in them. `yozilmadi` when the file could not be written.
+  Natija tozala();
 
  private:
-  struct Oqilgan {
-    std::vector<DiktovkaYozuvi> yozuvlar;
-    bool buzuq = false;  // the file holds something that could not be read
-  };
-  Oqilgan oqiQulfda() const;
+  HistoryRead oqiQulfda() const;
   // The lock against other processes; without papkaYarat a missing folder gives no lock (and
   // there is no history to change).
   FileLock boshqaJarayonlardanQulf(bool papkaYarat) const;
   // Writes the list, first moving a damaged file aside when there is one.
-  Natija yoz(const std::vector<DiktovkaYozuvi>& yozuvlar, bool buzuq);
-  bool chetgaOl();
+  Natija yoz(const std::vector<DiktovkaYozuvi>& yozuvlar, const std::optional<Error<HistoryDamage>>& buzuq);
+  bool chetgaOl(const Error<HistoryDamage>& buzuq);
 
   const std::filesystem::path fayl_;
   mutable std::mutex mu_;

@@ -60,8 +60,9 @@ void DiktovkaDavri::finishTranscription(const std::string& text, const std::vect
     clipboardgaQoldir(matn);
   }
 
-  *tarixda = tarixgaQosh(DiktovkaYozuvi(matn, dur, q_.soat->wall()));
-  if (!*tarixda) VumraLog::write("tarixga yozib boʻlmadi");
+  const auto yozildi = tarixgaQosh(DiktovkaYozuvi(matn, dur, q_.soat->wall()));
+  *tarixda = yozildi.ok();
+  if (!yozildi) VumraLog::write("tarixga yozib boʻlmadi: " + yozildi.error().text);
   NotificationCenter::shared().post(diktovkaTarixYangilandi);
   scheduleIdleUnload();
 

@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
 #include "core/iso_sana.h"
+#include "core/json_text.h"
 
 namespace zarvo {
 namespace {
@@ -119,13 +123,13 @@ class Splitter {
         case Phase::before:
           if (bosliq(c)) break;
           if (c == '[') phase_ = Phase::element;
-          else damagedStop();
+          else damagedStop("massivdan oldin ortiqcha matn");
           break;
         case Phase::element:
           elementByte(c);
           break;
         case Phase::after:
-          if (!bosliq(c)) damagedStop();
+          if (!bosliq(c)) damagedStop("massivdan keyin ortiqcha matn");
           break;
         case Phase::done:
           break;
@@ -133,9 +137,12 @@ class Splitter {
     }
   }
 
-  // The bytes ran out: the end of the file (nothingRead: an empty one), a read error or the bound.
-  void ended(bool whole, bool nothingRead) {
-    if (!whole || (phase_ != Phase::after && !nothingRead)) r_.buzuq = true;
+  // The bytes ran out: at the end of the file (nothingRead: an empty one), or cut there by a bound
+  // or a read error.
+  void ended(std::optional<Error<HistoryDamage>> cut, bool nothingRead) {
+    if (cut) damage(std::move(cut->kind), std::move(cut->text));
+    else if (phase_ == Phase::element) damage(HistoryDamage::row, element() + "fayl massiv yopilmasdan tugadi");
+    else if (phase_ == Phase::before && !nothingRead) damage(HistoryDamage::outside, "faylda massiv yoʻq");
     phase_ = Phase::done;
   }
 
@@ -144,10 +151,15 @@ class Splitter {
  private:
   enum class Phase { before, element, after, done };
 
-  void damagedStop() {
-    r_.buzuq = true;
+  // Keeps the first damage: the one the log names.
+  void damage(HistoryDamage kind, std::string text) {
+    if (!r_.buzuq) r_.buzuq = Error<HistoryDamage>{kind, std::move(text)};
+  }
+  void damagedStop(const char* where) {
+    damage(HistoryDamage::outside, where);
     phase_ = Phase::done;
   }
+  std::string element() const { return std::to_string(rows_ + 1) + "-element: "; }
 
   void keep(char c) {
     if (tooLong_) return;
@@ -195,6 +207,11 @@ class Splitter {
           return;
         }
         break;
+      case '\0':
+        // The element's JSON reader would take it for the end of its input and never see what
+        // follows; in JSON text it is damage wherever it stands.
+        nul_ = true;
+        break;
       default:
         break;
     }
@@ -204,17 +221,30 @@ class Splitter {
   void endElement(bool last) {
     const bool empty = !tooLong_ && std::all_of(row_.begin(), row_.end(), bosliq);
     if (!(empty && last && rows_ == 0 && !afterComma_)) {
+      readElement();
       ++rows_;
-      ElementReader o;
-      if (!tooLong_ && Json::sax_parse(row_, &o) && o.yozuv) r_.yozuvlar.push_back(std::move(*o.yozuv));
-      else r_.buzuq = true;
     }
     row_.clear();
     tooLong_ = false;
+    nul_ = false;
     depth_ = 0;
     afterComma_ = !last;
     if (last) phase_ = Phase::after;
     else if (rows_ == maxRows_) phase_ = Phase::done;
+  }
+
+  void readElement() {
+    if (tooLong_) return damage(HistoryDamage::rowBound, element() + "qator chegaradan uzun");
+    if (nul_) return damage(HistoryDamage::row, element() + "NUL bayt");
+    ElementReader o;
+    if (!Json::sax_parse(row_, &o) || !o.yozuv) return damage(HistoryDamage::row, element() + "tarix qatori emas");
+    // Written back, a row may grow ("/" becomes "\/", a number gets its full form): one that would
+    // then pass the bound is not taken, so that whatever is read can be written back and read again.
+    const auto yozilishi = historyRowText(*o.yozuv);
+    if (!yozilishi) return damage(HistoryDamage::row, element() + "tarix qatori emas");
+    if (yozilishi->size() > kHistoryRowBytes)
+      return damage(HistoryDamage::rowBound, element() + "qayta yozilganda chegaradan uzun");
+    r_.yozuvlar.push_back(std::move(*o.yozuv));
   }
 
   const std::size_t maxRows_;
@@ -225,23 +255,42 @@ class Splitter {
   bool tooLong_ = false;
   std::size_t depth_ = 0;
   bool inString_ = false, escape_ = false;
+  bool nul_ = false;  // a NUL byte outside the element's strings
   bool afterComma_ = false;
 };
 
 }  // namespace
+
+std::optional<std::string> historyRowText(const DiktovkaYozuvi& y) {
+  if (!std::isfinite(y.davomiylik)) return std::nullopt;
+  Json e = Json::object();
+  e["id"] = y.id;
+  e["matn"] = y.matn;
+  e["sana"] = isoSana(y.sana);
+  // Whole lengths are written without a fraction ("3", not "3.0"), as the format always had them.
+  if (std::trunc(y.davomiylik) == y.davomiylik && std::fabs(y.davomiylik) < 9.0e15)
+    e["davomiylik"] = static_cast<std::int64_t>(y.davomiylik);
+  else
+    e["davomiylik"] = y.davomiylik;
+  return solidusniQochir(jsonText(e));
+}
 
 HistoryRead readHistory(std::FILE* f, std::size_t maxRows) {
   Splitter s(maxRows);
   std::array<char, 1 << 16> buf;
   std::size_t read = 0;
   while (s.going()) {
-    if (read == kHistoryFileBytes) {
-      s.ended(false, false);
+    // At the bound, one byte more tells a file of exactly that size from a longer one.
+    const std::size_t n = std::fread(buf.data(), 1, std::min(buf.size(), kHistoryFileBytes + 1 - read), f);
+    if (n == 0) {
+      std::optional<Error<HistoryDamage>> cut;
+      if (std::ferror(f)) cut = Error<HistoryDamage>{HistoryDamage::readError, std::string("oʻqib boʻlmadi: ") + std::strerror(errno)};
+      s.ended(std::move(cut), read == 0);
       break;
     }
-    const std::size_t n = std::fread(buf.data(), 1, std::min(buf.size(), kHistoryFileBytes - read), f);
-    if (n == 0) {
-      s.ended(!std::ferror(f), read == 0);
+    if (read + n > kHistoryFileBytes) {
+      s.feed(buf.data(), kHistoryFileBytes - read);
+      if (s.going()) s.ended(Error<HistoryDamage>{HistoryDamage::fileBound, "fayl 32 MiB chegarasidan uzun"}, false);
       break;
     }
     read += n;

@@ -3,20 +3,24 @@
 //
 // The array is split into its elements by their brackets, braces and string quotes alone; each
 // element is then read on its own by the format's strict rules. An element that breaks them (a
-// missing key, a value of the wrong type, a syntax error inside it, text that is not UTF-8) is left
-// out and the rows around it are kept. Quotes or brackets that do not pair (an unterminated string)
-// hide the element boundaries after them: that element swallows what follows, up to a bound.
+// missing key, a value of the wrong type, a syntax error inside it, a NUL byte anywhere, text that
+// is not UTF-8) is left out and the rows around it are kept. Quotes or brackets that do not pair (an
+// unterminated string) hide the element boundaries after them: that element swallows what follows,
+// up to a bound.
 //
 // Bounds: reading stops at the end of element `maxRows` (damaged ones count), whatever follows; an
-// element longer than kHistoryRowBytes is damage, skipped without being kept; no more than
-// kHistoryFileBytes are read, and a file not finished by then is damaged there. So a read keeps at
-// most kHistoryFileBytes of text and costs time and memory that do not grow with the file.
+// element longer than kHistoryRowBytes, as it stands in the file or as the store would write it back
+// (historyRowText), is damage, skipped without being kept; no more than kHistoryFileBytes are read,
+// and a file longer than that is damaged there. So a read keeps at most kHistoryFileBytes of text and
+// costs time and memory that do not grow with the file, and every row read can be written back.
 //
 // Any thread; reads only from `f`.
 #pragma once
 
 #include <cstddef>
 #include <cstdio>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "app/diktovka_tarixi.h"
@@ -28,12 +32,27 @@ inline constexpr std::size_t kHistoryRowBytes = std::size_t{128} << 10;
 // 32 MiB: more than 200 rows of the longest kind; scanning it takes tens of milliseconds.
 inline constexpr std::size_t kHistoryFileBytes = std::size_t{32} << 20;
 
+// What in a history file could not be read.
+enum class HistoryDamage {
+  notRegular,  // a pipe, a device or a folder in the file's place (the store's open tells it)
+  outside,     // the text around the array
+  row,         // an element that is not a row of the format
+  rowBound,    // an element past kHistoryRowBytes
+  fileBound,   // the file goes on past kHistoryFileBytes
+  readError,   // the system refused to read on
+};
+
 struct HistoryRead {
   std::vector<DiktovkaYozuvi> yozuvlar;  // newest first, the good rows in file order
-  // Something read was damaged (an element, the text around the array, a bound, a read error):
-  // rewriting the file would drop it.
-  bool buzuq = false;
+  // The first damage met, with words for the log ("3-element: …"); rewriting the file would drop
+  // what it touched.
+  std::optional<Error<HistoryDamage>> buzuq;
 };
+
+// One row as the store writes it: compact JSON, keys in the format's order, "/" as "\/", whole
+// lengths without a fraction, bytes that are not UTF-8 as U+FFFD. None for a length that is not
+// finite, which JSON cannot hold.
+std::optional<std::string> historyRowText(const DiktovkaYozuvi& yozuv);
 
 // Reads from the current position of `f` to the end of the array. An empty file is an empty history.
 HistoryRead readHistory(std::FILE* f, std::size_t maxRows);

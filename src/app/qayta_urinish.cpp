@@ -84,10 +84,11 @@ void DiktovkaDavri::faylniOgir(std::shared_ptr<QaytaYurish> yurish, std::size_t 
             bool saqlandi = true;
             if (!matn.empty()) {
               const double sana = SaqlanmaganOvoz::sana(fayl.filename().string()).value_or(a.q_.soat->wall());
-              saqlandi = a.tarixgaQosh(DiktovkaYozuvi(matn, davomiylik, sana));
+              const auto yozildi = a.tarixgaQosh(DiktovkaYozuvi(matn, davomiylik, sana));
+              saqlandi = yozildi.ok();
               if (saqlandi) ++yurish->tarixda;
-              else VumraLog::write("tarixga yozib boʻlmadi — ovoz fayli saqlanib qoldi: " +
-                                             fayl.filename().string());
+              else VumraLog::write("tarixga yozib boʻlmadi (" + yozildi.error().text + ") — ovoz fayli saqlanib qoldi: " +
+                                   fayl.filename().string());
               yurish->natijalar.push_back(matn);
             }
             // The recording goes only when its text is safe in the history.

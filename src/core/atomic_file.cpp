@@ -6,9 +6,8 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
-#include <fstream>
-#include <sstream>
 #include <unistd.h>
 #include <vector>
 
@@ -146,25 +145,55 @@ std::optional<std::filesystem::path> buzuqniChetgaOl(const std::filesystem::path
   char tamga[32];
   std::strftime(tamga, sizeof tamga, "%Y%m%dT%H%M%SZ", &tm);
   const std::string asos = fayl.stem().string() + ".buzuq-" + tamga;
-  // link() refuses to replace, so an earlier damaged copy is never lost either.
+  // Neither way replaces, so an earlier damaged copy is never lost either. A rename moves a folder
+  // too; link() is for file systems that cannot rename without replacing.
   for (int i = 0; i < 100; ++i) {
     const auto nishon = fayl.parent_path() / (asos + (i ? "-" + std::to_string(i) : "") + fayl.extension().string());
-    if (::link(fayl.c_str(), nishon.c_str()) == 0) {
-      ::unlink(fayl.c_str());
-      return nishon;
+    if (::renameat2(AT_FDCWD, fayl.c_str(), AT_FDCWD, nishon.c_str(), RENAME_NOREPLACE) == 0) return nishon;
+    if (errno == EINVAL || errno == ENOSYS) {
+      if (::link(fayl.c_str(), nishon.c_str()) == 0) {
+        ::unlink(fayl.c_str());
+        return nishon;
+      }
     }
     if (errno != EEXIST) break;
   }
   return std::nullopt;
 }
 
+Result<UniqueFd, OpenError> openRegularFile(const std::filesystem::path& path) {
+  // O_NONBLOCK makes opening a named pipe return at once; fstat then tells what was opened.
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (fd.get() < 0) {
+    const int e = errno;
+    return Error<OpenError>{e == ENOENT || e == ENOTDIR ? OpenError::missing : OpenError::system,
+                            path.string() + ": " + std::strerror(e)};
+  }
+  struct stat st{};
+  if (::fstat(fd.get(), &st) != 0) return Error<OpenError>{OpenError::system, path.string() + ": " + std::strerror(errno)};
+  if (!S_ISREG(st.st_mode))
+    return Error<OpenError>{OpenError::notRegular, path.string() + ": oddiy fayl emas (quvur, qurilma yoki papka)"};
+  // A regular file never makes a read wait; the flag goes all the same, so the descriptor reads as
+  // any other.
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags >= 0) ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
 std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream out;
-  out << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return std::move(out).str();
+  auto fd = openRegularFile(path);
+  if (!fd) return std::nullopt;
+  std::string out;
+  char buf[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd->get(), buf, sizeof buf);
+    if (n == 0) return out;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    out.append(buf, static_cast<std::size_t>(n));
+  }
 }
 
 }  // namespace zarvo

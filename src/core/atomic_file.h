@@ -16,6 +16,7 @@
 #include <sys/types.h>
 
 #include "core/result.h"
+#include "core/unique_fd.h"
 
 namespace zarvo {
 
@@ -49,12 +50,25 @@ int removeStaleTemporaries(const std::filesystem::path& target);
 // Creates a folder with its parents. True when it exists afterwards.
 bool makeFolders(const std::filesystem::path& folder);
 
-// Reads a whole file; none when it cannot be opened or read.
+enum class OpenError {
+  missing,     // nothing there, or a file where a folder on the way belongs
+  notRegular,  // a named pipe, a device or a folder
+  system,      // the system refused
+};
+
+// Opens a file of the person's data for reading: a regular file only (symbolic links followed), and
+// never waiting in open() (a named pipe with no writer would hold the caller for good, the main
+// thread included). The error's text is the path and the system's words, or for notRegular the path
+// and "oddiy fayl emas (quvur, qurilma yoki papka)". Any thread.
+Result<UniqueFd, OpenError> openRegularFile(const std::filesystem::path& path);
+
+// Reads a whole regular file (opened as openRegularFile does); none when it cannot be opened or read.
 std::optional<std::string> readWholeFile(const std::filesystem::path& path);
 
 // Moves a file that could not be read aside, in its folder, as
 // "<stem>.buzuq-<its modification time, UTC, YYYYMMDDTHHMMSSZ>[-n]<extension>", never replacing an
-// earlier one. The new path, or none when it could not be moved (the file then stays).
+// earlier one; a named pipe, a device or a folder in the file's place moves the same way. The new
+// path, or none when it could not be moved (the file then stays).
 std::optional<std::filesystem::path> buzuqniChetgaOl(const std::filesystem::path& fayl);
 
 }  // namespace zarvo

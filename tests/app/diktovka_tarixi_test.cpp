@@ -170,6 +170,17 @@ std::string qatorlar(int n, int buzuq = -1, const std::string& oʻrniga = "") {
   return s + "]";
 }
 
+// A row that holds "/" unescaped, of `yozilgani` bytes as the store writes it back.
+std::string qatorYozilgani(const std::string& id, std::size_t yozilgani) {
+  const std::size_t bosh = qator(id, "").size(), chiziqlar = 1000;
+  std::string matn(chiziqlar, '/');
+  matn += std::string(yozilgani - bosh - 2 * chiziqlar, 'a');
+  return qator(id, matn);
+}
+
+// The file's text padded with spaces after the array to that size.
+std::string toFileSize(std::string matn, std::size_t hajm) { return matn + std::string(hajm - matn.size(), ' '); }
+
 std::vector<std::string> idlar(int dan, int gacha, int ortiqcha = -1) {
   std::vector<std::string> r;
   for (int i = dan; i < gacha; ++i)
@@ -208,6 +219,18 @@ TEST_F(DiktovkaTarixiTest, DamageCostsWhatItTouchesAndTheFileIsKeptAside) {
        std::vector<std::string>{"0", "2"}, true},
       {"a row past the file bound", [&] { return qatorlar(152, 149, qator("149", std::string(kHistoryFileBytes, 'a'))); },
        idlar(0, 149), true},
+      {"a NUL byte between two rows", [&] { return qatorlar(3, 1, qator("1") + std::string(1, '\0') + qator("x")); },
+       std::vector<std::string>{"0", "2"}, true},
+      // Written back, each "/" takes two bytes: a row within the bound as read but not as written
+      // would come back as damage.
+      {"a row past the row bound once written", [&] { return qatorlar(3, 1, qatorYozilgani("1", kHistoryRowBytes + 1)); },
+       std::vector<std::string>{"0", "2"}, true},
+      {"a row at the row bound once written", [&] { return qatorlar(3, 1, qatorYozilgani("1", kHistoryRowBytes)); },
+       idlar(0, 3), false},
+      {"a whole file of exactly the file bound", [&] { return toFileSize(qatorlar(3), kHistoryFileBytes); },
+       idlar(0, 3), false},
+      {"a whole file a byte past the file bound", [&] { return toFileSize(qatorlar(3), kHistoryFileBytes + 1); },
+       idlar(0, 3), true},
       {"fraction", [&] { return qatorlar(2, 1, R"({"id":"1","matn":"m","sana":"2024-01-01T00:00:00.5Z","davomiylik":1})"); },
        idlar(0, 1), true},
       {"offset", [&] { return qatorlar(1, 0, R"({"id":"0","matn":"m","sana":"2024-01-01T00:00:00+00:00","davomiylik":1})"); },
@@ -259,7 +282,10 @@ TEST_F(DiktovkaTarixiTest, DamageCostsWhatItTouchesAndTheFileIsKeptAside) {
 TEST_F(DiktovkaTarixiTest, DeletingFromADamagedFileKeepsItAside) {
   const std::string matn = qatorlar(3, 1, "null");
   put(matn);
+  test::LogKuzatuvchi kuzat;
   ASSERT_TRUE(tarix.ochir("2").ok());
+  // The log says what could not be read.
+  EXPECT_NE(kuzat.yangi().find("oʻqilmagan joy bor (2-element: tarix qatori emas), chetga olindi"), std::string::npos);
   ASSERT_EQ(tarix.oqi().size(), 1u);
   const auto names = files();
   ASSERT_EQ(names.size(), 2u);
@@ -275,15 +301,19 @@ TEST_F(DiktovkaTarixiTest, FilesSetAsideWithinOneSecondAreAllKept) {
   EXPECT_NE(test::logMatni().find("chetga olindi"), std::string::npos);
 }
 
-// The store writes no row that its reader would take for damage.
+// The store writes no row that its reader would take for damage: the bound holds on the row as
+// written, where each "/" takes two bytes.
 TEST_F(DiktovkaTarixiTest, AnEntryLongerThanARowMayBeIsNotWritten) {
   ASSERT_TRUE(tarix.qoshish({std::string(kHistoryRowBytes - 100, 'x'), 1.0, 0.0, "uzun"}));
   ASSERT_EQ(tarix.oqi().size(), 1u);
   const std::string oldin = bytes();
-  test::LogKuzatuvchi kuzat;
-  EXPECT_FALSE(tarix.qoshish({std::string(kHistoryRowBytes, 'x'), 1.0, 0.0, "juda uzun"}));
-  EXPECT_EQ(bytes(), oldin);
-  EXPECT_NE(kuzat.yangi().find("matn tarix qatoriga sigʻmaydi"), std::string::npos);
+  for (const std::string& matn : {std::string(kHistoryRowBytes, 'x'), std::string(kHistoryRowBytes / 2, '/')}) {
+    const auto r = tarix.qoshish({matn, 1.0, 0.0, "juda uzun"});
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().kind, DiktovkaTarixi::Xato::uzun);
+    EXPECT_NE(r.error().text.find("matn tarix qatoriga sigʻmaydi"), std::string::npos);
+    EXPECT_EQ(bytes(), oldin);
+  }
 }
 
 TEST_F(DiktovkaTarixiTest, EmptyFileIsAnEmptyHistory) {

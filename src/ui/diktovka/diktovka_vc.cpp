@@ -166,7 +166,7 @@ void DiktovkaVC::menyuTozala() {
   QPointer<DiktovkaVC> ozi(this);
   tasdiq_ = xabarOch(x, this, [ozi](bool tozalansin) {
     if (!ozi || !tozalansin) return;
-    ozi->tarix_.tozala();
+    if (const auto r = ozi->tarix_.tozala(); !r) VumraLog::write("tarix tozalanmadi: " + r.error().text);
     ozi->yangila();
   });
 }
