@@ -4,10 +4,15 @@
 //    <= 150 MB);
 //  - the application (with DISPLAY and PULSE_SERVER set): from starting the process to the
 //    dictation list shown in its window, and from SIGTERM to its end, with an empty history, with
-//    20,000 and 1,000,000 rows, and with damaged files: row 150 without a key, 200 good rows then
+//    20,000 and 1,000,000 rows, 200 rows of about 120 KiB, and with damaged files: row 150 without a key, 200 good rows then
 //    ",null]", a string left open for 100 MB after row 10, a first row of 20 MB (goal: the list
 //    <= 1 s later than over the empty history, the end <= 2 s, peak memory <= 50 MB above the empty
-//    history's).
+//    history's);
+//  - the dictation section (offscreen, in this process) over a full history at the bounds, 200 rows
+//    of about 120 KiB: the longest stall of the main thread (the gap between two ticks of a 5 ms
+//    timer, less the 5 ms) while the section is shown again and again, entries are added as a
+//    dictation adds them and rows are deleted (goal <= 16 ms), and the main thread's own processor
+//    time within that gap.
 // Prints the min and median of repeats after a warm-up, with the load average beside them. Run
 // with bench/history.sh, which starts a private X server and sound server; the application's
 // figures carry the test application's list probe, which looks five times a second.
@@ -24,13 +29,23 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
+#include <QMenu>
+
 #include "app/diktovka_tarixi.h"
 #include "app/ilova_jarayoni.h"
+#include "app/ruxsatlar.h"
 #include "core/atomic_file.h"
+#include "core/main_queue.h"
 #include "core/vumra_log.h"
 #include "core/yollar.h"
+#include "main/allocator_policy.h"
+#include "main_thread_stalls.h"
 #include "olchov.h"
+#include "platform/qt/qt_main_queue.h"
+#include "support/sahta_rejalar.h"
 #include "support/temp_home.h"
+#include "ui/diktovka/diktovka_vc.h"
 
 namespace {
 
@@ -137,6 +152,82 @@ void damagedStoreFigures(const std::vector<Fayl>& fayllar) {
   }
 }
 
+// A history at the bounds: 200 rows of about 120 KiB each ("yozuv <i>" and then letters).
+void chegaradagiTarix(const fs::path& fayl) {
+  std::ofstream out(fayl, std::ios::binary);
+  out << '[';
+  for (int i = 0; i < 200; ++i)
+    out << (i ? "," : "") << R"({"id":"ID-)" << i << R"(","matn":"yozuv )" << i << ' ' << std::string(120 << 10, 'a')
+        << R"(","sana":"2024-01-01T00:00:00Z","davomiylik":4.5})";
+  out << ']';
+}
+
+// Permissions that are all there, answered at once.
+class BorRuxsatlar final : public zarvo::Ruxsatlar {
+ public:
+  std::optional<zarvo::RuxsatHolati> holat() const override { return zarvo::RuxsatHolati{true, true}; }
+  void yangila(std::function<void(const zarvo::RuxsatHolati&)> tayyor) override {
+    if (tayyor) tayyor(zarvo::RuxsatHolati{true, true});
+  }
+};
+
+// Waits until the store has done the work handed to it and the main thread has taken what it told:
+// a change, and then the read it asks for.
+void storeSettled(DiktovkaTarixi& tarix) {
+  for (int i = 0; i < 2; ++i) {
+    bool otdi = false;
+    tarix.inBackground([&](DiktovkaTarixi&) { zarvo::postToMain([&] { otdi = true; }); });
+    bench::runUntil([&] { return otdi; });
+  }
+}
+
+void sectionFigures(int argc, char** argv) {
+  zarvo::test::TempDir papka;
+  const fs::path fayl = papka.path() / "diktovka-tarixi.json";
+  chegaradagiTarix(fayl);
+  const double mb = fs::file_size(fayl) / 1048576.0;
+  DiktovkaTarixi tarix(fayl);
+  const double oqish = bench::seconds([&] { tarix.oqi(); });
+
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  zarvo::installQtMainQueue();
+  bench::MainThreadStalls stalls;
+
+  zarvo::ManualClock vaqt{1'700'000'000.0};
+  zarvo::test::SahtaRejalar rejalar{vaqt};
+  BorRuxsatlar ruxsatlar;
+  {
+    zarvo::DiktovkaVC vc(tarix, ruxsatlar, rejalar.rejalashtiruvchi(), vaqt);
+    vc.resize(720, 600);
+    for (int i = 0; i < 5; ++i) {
+      vc.show();
+      storeSettled(tarix);
+      vc.hide();
+      QCoreApplication::processEvents();
+    }
+    vc.show();
+    storeSettled(tarix);
+    for (int i = 0; i < 5; ++i) {
+      // As a dictation adds its entry: on the store's thread, then handed to the list.
+      DiktovkaYozuvi yozuv("yangi " + std::to_string(i) + " " + std::string(120 << 10, 'b'), 4.5, vaqt.wall());
+      tarix.inBackground([&vc, yozuv](DiktovkaTarixi& t) {
+        if (t.qoshish(yozuv)) zarvo::postToMain([&vc, yozuv] { vc.yozuvQoshildi(yozuv); });
+      });
+      storeSettled(tarix);
+      std::unique_ptr<QMenu> menyu(vc.menyu(3));
+      menyu->actions().at(1)->trigger();  // «Oʻchirish»
+      storeSettled(tarix);
+    }
+  }
+  stalls.stop();
+  std::printf("a history at the bounds (200 rows of 120 KiB, %.0f MB; one read on the store's thread %.0f ms): "
+              "the section shown 6 times, 5 entries added and 5 rows deleted: longest main-thread stall %lld ms "
+              "(goal <= 16), the main thread's own work in it %.1f ms; %s\n",
+              mb, oqish * 1e3, static_cast<long long>(stalls.longest()), stalls.longestWork(), bench::loadAverage().c_str());
+  std::fflush(stdout);
+}
+
 struct Ishga {
   double royxat = 0, chiqish = 0, xotira = 0;
 };
@@ -194,9 +285,11 @@ void applicationFigures(const std::vector<Fayl>& fayllar) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  zarvo::setAllocatorPolicy();  // as the application's entry does
   // The application's log, in the home bench/services.sh made, is where the bench reads its steps.
   zarvo::VumraLog::faylniBer(zarvo::Yollar::log());
+  sectionFigures(argc, argv);
   zarvo::test::TempDir papka;
   const fs::path katta = papka.path() / "million.json", yigirmaMing = papka.path() / "20000.json";
   tarixYoz(katta, 1000000);
@@ -208,7 +301,12 @@ int main() {
     std::printf("no DISPLAY or PULSE_SERVER: the application's figures need bench/history.sh\n");
     return 0;
   }
-  std::vector<Fayl> fayllar = {{"empty history", {}, 0}, {"20,000 rows", yigirmaMing, 200}, {"1,000,000 rows", katta, 200}};
+  const fs::path chegarada = papka.path() / "chegarada.json";
+  chegaradagiTarix(chegarada);
+  std::vector<Fayl> fayllar = {{"empty history", {}, 0},
+                               {"20,000 rows", yigirmaMing, 200},
+                               {"1,000,000 rows", katta, 200},
+                               {"200 x 120 KiB", chegarada, 200}};
   fayllar.insert(fayllar.end(), buzuqlar.begin(), buzuqlar.end());
   applicationFigures(fayllar);
   return 0;

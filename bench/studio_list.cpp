@@ -11,7 +11,6 @@
 // to measure instead.
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -21,6 +20,7 @@
 
 #include "core/main_queue.h"
 #include "main/allocator_policy.h"
+#include "main_thread_stalls.h"
 #include "olchov.h"
 #include "studio_seams.h"
 #include "platform/qt/qt_main_queue.h"
@@ -49,10 +49,6 @@ class PaintCounter : public QObject {
   }
 };
 
-void runUntil(const std::function<bool()>& done) {
-  while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-}
-
 void measure(int documents) {
   test::TempDir dir;
   const auto root = dir.path() / "hujjatlar";
@@ -64,21 +60,7 @@ void measure(int documents) {
 
   QElapsedTimer clock;
   clock.start();
-  qint64 lastTick = -1, longestStall = 0;
-  double lastCpu = 0, longestWork = 0;
-  QTimer tick;
-  QObject::connect(&tick, &QTimer::timeout, [&] {
-    const qint64 now = clock.elapsed();
-    const double cpu = bench::threadCpuMs();
-    if (lastTick >= 0) {
-      longestStall = std::max(longestStall, now - lastTick - 5);
-      longestWork = std::max(longestWork, cpu - lastCpu);
-    }
-    lastTick = now;
-    lastCpu = cpu;
-  });
-  tick.start(5);
-  runUntil([&] { return lastTick >= 0; });
+  bench::MainThreadStalls stalls;
 
   StudiyaVC page(bench::inertStudioSeams(store));
   page.resize(820, 640);
@@ -87,9 +69,9 @@ void measure(int documents) {
 
   const qint64 firstStart = clock.elapsed();
   page.show();
-  runUntil([&] { return int(list->hujjatlar().size()) == documents; });
+  bench::runUntil([&] { return int(list->hujjatlar().size()) == documents; });
   const int paintsBefore = painted.paints;
-  runUntil([&] { return painted.paints > paintsBefore; });
+  bench::runUntil([&] { return painted.paints > paintsBefore; });
   const double first = (clock.elapsed() - firstStart) / 1000.0;
 
   std::vector<double> later;
@@ -99,20 +81,20 @@ void measure(int documents) {
     const int paints = painted.paints;
     const qint64 start = clock.elapsed();
     page.show();
-    runUntil([&] { return painted.paints > paints; });
+    bench::runUntil([&] { return painted.paints > paints; });
     later.push_back((clock.elapsed() - start) / 1000.0);
     // The fresh listing behind this show: one more asked after it arrives in order behind it.
     bool fresh = false;
     store.listInBackground([&fresh](std::vector<Hujjat>) { postToMain([&fresh] { fresh = true; }); });
-    runUntil([&] { return fresh; });
+    bench::runUntil([&] { return fresh; });
   }
-  tick.stop();
+  stalls.stop();
   const bench::Figure f = bench::figure(later);
   std::printf("%6d documents: first show %.3f s (goal <= 1), later shows min %.1f / median %.1f / max %.1f ms "
               "(goal <= 100), longest main-thread stall %lld ms (goal <= 100), the main thread's own work in it "
               "%.0f ms; peak %.0f MB over rest, %.0f MB held after; one listing on the store's thread %.3f s; %s\n",
               documents, first, f.min * 1000, f.median * 1000, *std::max_element(later.begin(), later.end()) * 1000,
-              static_cast<long long>(longestStall), longestWork, bench::statusMB("VmHWM:") - rest,
+              static_cast<long long>(stalls.longest()), stalls.longestWork(), bench::statusMB("VmHWM:") - rest,
               bench::statusMB("VmRSS:") - rest,
               listing, bench::loadAverage().c_str());
   std::fflush(stdout);

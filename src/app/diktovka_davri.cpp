@@ -11,6 +11,7 @@
 #include "app/saqlanmagan_ovoz.h"
 #include "audio/namuna.h"
 #include "core/bos_joylar.h"
+#include "core/main_queue.h"
 #include "core/vumra_log.h"
 #include "engine/bandlik.h"
 #include "studio/transkripsiya_ishi.h"
@@ -54,10 +55,23 @@ DiktovkaBand& DiktovkaDavri::band() const { return q_.band->diktovka; }
 
 bool DiktovkaDavri::studiyaIshlayapti() const { return q_.band->studiya.ishlayapti(); }
 
-DiktovkaTarixi::Natija DiktovkaDavri::tarixgaQosh(const DiktovkaYozuvi& yozuv) {
-  auto natija = q_.tarix->qoshish(yozuv);
-  if (natija) q_.oyna.tarixgaQoshildi(yozuv);
-  return natija;
+void DiktovkaDavri::tarixgaQosh(DiktovkaYozuvi yozuv, std::function<void(const DiktovkaTarixi::Natija&)> tugadi) {
+  q_.tarix->inBackground([w = std::weak_ptr<DiktovkaDavri*>(ozi_), yozuv = std::move(yozuv),
+                          tugadi = std::move(tugadi)](DiktovkaTarixi& tarix) mutable {
+    auto natija = tarix.qoshish(yozuv);
+    postToMain([w, yozuv = std::move(yozuv), tugadi = std::move(tugadi), natija = std::move(natija)] {
+      auto d = w.lock();
+      if (!d) return;
+      DiktovkaDavri& a = **d;
+      if (natija) {
+        a.q_.oyna.tarixgaQoshildi(yozuv);
+      } else {
+        VumraLog::write("tarixga yozib boʻlmadi: " + natija.error().text);
+        a.q_.oyna.tarixYozilmadi();
+      }
+      tugadi(natija);
+    });
+  });
 }
 
 void DiktovkaDavri::toggle() {

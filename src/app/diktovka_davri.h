@@ -92,9 +92,11 @@ class DiktovkaDavri {
 
   DiktovkaBand& band() const;
   bool studiyaIshlayapti() const;
-  // Adds the entry to the history and hands it to the window's list; the store's error, with the
-  // list as it was, when the entry was not written.
-  DiktovkaTarixi::Natija tarixgaQosh(const DiktovkaYozuvi& yozuv);
+  // Adds the entry to the history on the store's thread; then, on the main thread, hands it to the
+  // window's list when it was written, or tells the window and the log (with the store's reason)
+  // when it was not, and gives tugadi the outcome. Nothing happens on the main thread once the cycle
+  // is gone; the write itself is made all the same.
+  void tarixgaQosh(DiktovkaYozuvi yozuv, std::function<void(const DiktovkaTarixi::Natija&)> tugadi);
   double hozir() const { return q_.soat->monotonic(); }
 
   DiktovkaQismlari q_;

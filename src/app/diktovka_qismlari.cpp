@@ -45,7 +45,8 @@ std::vector<std::string> DiktovkaQismlari::bosJoylar() const {
 
 std::vector<std::string> OynaXizmatlari::bosJoylar() const {
   return emptySeams(*this, seam("korsatYozish", korsatYozish), seam("diktovkaHolati", diktovkaHolati),
-                    seam("tarixgaQoshildi", tarixgaQoshildi), seam("faolOynaBor", faolOynaBor));
+                    seam("tarixgaQoshildi", tarixgaQoshildi), seam("tarixYozilmadi", tarixYozilmadi),
+                    seam("faolOynaBor", faolOynaBor));
 }
 
 std::unique_ptr<Mikrofon> recorderMikrofon(std::shared_ptr<MikrofonManbai> manba, Rejalashtiruvchi taymer,

@@ -54,6 +54,8 @@ struct OynaXizmatlari {
   std::function<void(bool yozilyapti)> diktovkaHolati;
   // An entry the dictation has just added to the history: the section's list shows it first.
   std::function<void(const DiktovkaYozuvi&)> tarixgaQoshildi;
+  // The history refused an entry's write: the section tells it (DiktovkaTarixi::yozishXatosi).
+  std::function<void()> tarixYozilmadi;
   // The application is active and one of its titled windows is visible.
   std::function<bool()> faolOynaBor;
 

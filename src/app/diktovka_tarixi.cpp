@@ -64,7 +64,7 @@ DiktovkaTarixi::Natija DiktovkaTarixi::qoshish(const DiktovkaYozuvi& yozuv) {
   HistoryRead o = oqiQulfda();
   o.yozuvlar.insert(o.yozuvlar.begin(), yozuv);
   if (o.yozuvlar.size() > chegara) o.yozuvlar.erase(o.yozuvlar.begin() + chegara, o.yozuvlar.end());
-  return yoz(o.yozuvlar, o.buzuq);
+  return yozVaEslab(o.yozuvlar, o.buzuq);
 }
 
 DiktovkaTarixi::Natija DiktovkaTarixi::ochir(const std::string& id) {
@@ -74,7 +74,7 @@ DiktovkaTarixi::Natija DiktovkaTarixi::ochir(const std::string& id) {
   const auto it = std::find_if(o.yozuvlar.begin(), o.yozuvlar.end(), [&](const auto& y) { return y.id == id; });
   if (it == o.yozuvlar.end()) return Error<Xato>{Xato::yoq, "tarixda bu yozuv yoʻq"};
   o.yozuvlar.erase(it);
-  return yoz(o.yozuvlar, o.buzuq);
+  return yozVaEslab(o.yozuvlar, o.buzuq);
 }
 
 DiktovkaTarixi::Natija DiktovkaTarixi::tozala() {
@@ -82,7 +82,7 @@ DiktovkaTarixi::Natija DiktovkaTarixi::tozala() {
   FileLock qulf = boshqaJarayonlardanQulf(true);
   // A write killed midway left its copy of the dictated text under a temporary name.
   if (qulf.held()) removeStaleTemporaries(fayl_);
-  return yoz({}, oqiQulfda().buzuq);
+  return yozVaEslab({}, oqiQulfda().buzuq);
 }
 
 FileLock DiktovkaTarixi::boshqaJarayonlardanQulf(bool papkaYarat) const {
@@ -103,6 +103,24 @@ DiktovkaTarixi::Natija DiktovkaTarixi::yoz(const std::vector<DiktovkaYozuvi>& yo
     return Error<Xato>{Xato::yozilmadi, yozildi.error().text};
   }
   return {};
+}
+
+DiktovkaTarixi::Natija DiktovkaTarixi::yozVaEslab(const std::vector<DiktovkaYozuvi>& yozuvlar,
+                                                 const std::optional<Error<HistoryDamage>>& buzuq) {
+  Natija natija = yoz(yozuvlar, buzuq);
+  std::lock_guard lock(holatMu_);
+  if (natija) yozishXatosi_.reset();
+  else yozishXatosi_ = natija.error();
+  return natija;
+}
+
+void DiktovkaTarixi::inBackground(std::function<void(DiktovkaTarixi&)> ish) {
+  navbat_.async([this, ish = std::move(ish)] { ish(*this); });
+}
+
+std::optional<Error<DiktovkaTarixi::Xato>> DiktovkaTarixi::yozishXatosi() const {
+  std::lock_guard lock(holatMu_);
+  return yozishXatosi_;
 }
 
 bool DiktovkaTarixi::chetgaOl(const Error<HistoryDamage>& buzuq) {

@@ -17,12 +17,15 @@
 // that fails logs its reason.
 // Thread-safe: operations on one store run one at a time, and each change holds an flock on
 // ".diktovka-tarixi.json.lock" beside the file, so changes from other processes are not lost
-// either. The store posts no notification; the callers that add an entry hand it to the window's
+// either. A full history takes longer than a frame to read or write, so the main thread hands
+// every operation to the store's own thread (inBackground), which the store's destruction lets
+// finish. The store posts no notification; the callers that add an entry hand it to the window's
 // list and post diktovkaTarixYangilandi.
 #pragma once
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -31,6 +34,7 @@
 #include "core/clock.h"
 #include "core/file_lock.h"
 #include "core/result.h"
+#include "core/serial_queue.h"
 
 namespace zarvo {
 
@@ -81,6 +85,13 @@ class DiktovkaTarixi {
   // dictated text in them. `yozilmadi` when the file could not be written.
   Natija tozala();
 
+  // Runs ish with this store on the store's thread, after the work handed over before it; returns
+  // at once.
+  void inBackground(std::function<void(DiktovkaTarixi&)> ish);
+  // The error of the last write the store tried (the system's words), none once one went through:
+  // whether the history is being kept. Any thread; never waits on the file.
+  std::optional<Error<Xato>> yozishXatosi() const;
+
  private:
   HistoryRead oqiQulfda() const;
   // The lock against other processes; without papkaYarat a missing folder gives no lock (and
@@ -88,10 +99,15 @@ class DiktovkaTarixi {
   FileLock boshqaJarayonlardanQulf(bool papkaYarat) const;
   // Writes the list, first moving a damaged file aside when there is one.
   Natija yoz(const std::vector<DiktovkaYozuvi>& yozuvlar, const std::optional<Error<HistoryDamage>>& buzuq);
+  // yoz, keeping its outcome for yozishXatosi.
+  Natija yozVaEslab(const std::vector<DiktovkaYozuvi>& yozuvlar, const std::optional<Error<HistoryDamage>>& buzuq);
   bool chetgaOl(const Error<HistoryDamage>& buzuq);
 
   const std::filesystem::path fayl_;
   mutable std::mutex mu_;
+  mutable std::mutex holatMu_;
+  std::optional<Error<Xato>> yozishXatosi_;
+  SerialQueue navbat_{"diktovka-tarixi"};  // last: it goes first, finishing the work it holds
 };
 
 }  // namespace zarvo

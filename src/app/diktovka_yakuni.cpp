@@ -30,26 +30,32 @@ void DiktovkaDavri::finishTranscription(const std::string& text, const std::vect
   }
 
   std::weak_ptr<DiktovkaDavri*> w = ozi_;
-  // Whether the history took the text; until it is known, it did not.
-  auto tarixda = std::make_shared<bool>(false);
+  // Whether the history took the text (until it is known, it did not), and whether the text was left
+  // on the clipboard, whose notice no later one covers.
+  struct Holat {
+    bool tarixda = false, clipboardda = false;
+  };
+  auto h = std::make_shared<Holat>();
   // The insertion holds the dictation busy until it ended: an update must not restart the process
   // while the user's clipboard still waits to come back.
   DiktovkaBand* b = &band();
-  auto tugadi = [w, b, matn, tarixda](Inserter::Oqibat oqibat) {
+  auto tugadi = [w, b, matn, h](Inserter::Oqibat oqibat) {
     b->kiritishTugadi();
     auto d = w.lock();
     if (!d || oqibat == Inserter::Oqibat::kiritildi) return;
     // No window took the text: say so rather than pass for a success, and leave the text where the
     // person can still reach it.
     const bool olinmadi = oqibat == Inserter::Oqibat::olinmadi || oqibat == Inserter::Oqibat::yetmadi;
-    if (olinmadi && *tarixda) {
+    if (olinmadi && h->tarixda) {
       (*d)->overlay_.vaqtincha("⚠️ Matn hech qayerga kirmadi — tarixda bor", 4);
     } else if (oqibat == Inserter::Oqibat::yetmadi) {
       // A native window may not paste from the X clipboard: it holds the text, promised nowhere.
       (*d)->q_.clipboardgaYoz(matn);
       (*d)->overlay_.vaqtincha("⚠️ Matn hech qayerga kirmadi — clipboard'da", 4);
+      h->clipboardda = true;
     } else {
       (*d)->clipboardgaQoldir(matn);
+      h->clipboardda = true;
     }
   };
   band().kiritishBoshlandi();
@@ -58,12 +64,14 @@ void DiktovkaDavri::finishTranscription(const std::string& text, const std::vect
   } else {
     band().kiritishTugadi();
     clipboardgaQoldir(matn);
+    h->clipboardda = true;
   }
 
-  const auto yozildi = tarixgaQosh(DiktovkaYozuvi(matn, dur, q_.soat->wall()));
-  *tarixda = yozildi.ok();
-  if (!yozildi) VumraLog::write("tarixga yozib boʻlmadi: " + yozildi.error().text);
-  NotificationCenter::shared().post(diktovkaTarixYangilandi);
+  tarixgaQosh(DiktovkaYozuvi(matn, dur, q_.soat->wall()), [this, h](const DiktovkaTarixi::Natija& yozildi) {
+    h->tarixda = yozildi.ok();
+    if (!yozildi && !h->clipboardda) overlay_.vaqtincha("⚠️ Matn tarixga yozilmadi — sababi Zarvo oynasida", 4);
+    NotificationCenter::shared().post(diktovkaTarixYangilandi);
+  });
   scheduleIdleUnload();
 
   avtoQaytaTimer_ = q_.taymer(avtoQaytaKechikishi, false, [w] {

@@ -81,22 +81,25 @@ void DiktovkaDavri::faylniOgir(std::shared_ptr<QaytaYurish> yurish, std::size_t 
             if (!d) return;
             DiktovkaDavri& a = **d;
             const std::string matn = matnniTayyorla(text, Prefs::apostrof(*a.q_.sozlamalar));
-            bool saqlandi = true;
-            if (!matn.empty()) {
-              const double sana = SaqlanmaganOvoz::sana(fayl.filename().string()).value_or(a.q_.soat->wall());
-              const auto yozildi = a.tarixgaQosh(DiktovkaYozuvi(matn, davomiylik, sana));
-              saqlandi = yozildi.ok();
-              if (saqlandi) ++yurish->tarixda;
-              else VumraLog::write("tarixga yozib boʻlmadi (" + yozildi.error().text + ") — ovoz fayli saqlanib qoldi: " +
-                                   fayl.filename().string());
-              yurish->natijalar.push_back(matn);
-            }
             // The recording goes only when its text is safe in the history.
-            if (saqlandi) {
-              std::error_code ec;
-              std::filesystem::remove(fayl, ec);
-            }
-            a.faylniOgir(yurish, i + 1);
+            auto keyingi = [w, yurish, i, fayl](bool saqlandi) {
+              auto d = w.lock();
+              if (!d) return;
+              if (saqlandi) {
+                std::error_code ec;
+                std::filesystem::remove(fayl, ec);
+              }
+              (*d)->faylniOgir(yurish, i + 1);
+            };
+            if (matn.empty()) return keyingi(true);
+            yurish->natijalar.push_back(matn);
+            const double sana = SaqlanmaganOvoz::sana(fayl.filename().string()).value_or(a.q_.soat->wall());
+            a.tarixgaQosh(DiktovkaYozuvi(matn, davomiylik, sana),
+                          [yurish, fayl, keyingi](const DiktovkaTarixi::Natija& yozildi) {
+                            if (yozildi) ++yurish->tarixda;
+                            else VumraLog::write("ovoz fayli saqlanib qoldi: " + fayl.filename().string());
+                            keyingi(yozildi.ok());
+                          });
           },
           [w, yurish](std::string xato) {
             auto d = w.lock();

@@ -305,6 +305,9 @@ DiktovkaQismlari Ilova::diktovkaQismlari() {
   q.oyna.tarixgaQoshildi = [this](const DiktovkaYozuvi& y) {
     if (DiktovkaBolimi* d = oyna_.diktovka()) d->yozuvQoshildi(y);
   };
+  q.oyna.tarixYozilmadi = [this] {
+    if (DiktovkaBolimi* d = oyna_.diktovka()) d->tarixYozilmadi();
+  };
   q.oyna.faolOynaBor = faolOynaBor;
   q.modelYuklashKorsat = [this] { modelOynasiniKorsat(); };
   q.bloklanganmi = [this] { return yangilovchi_.bloklanganmi(); };

@@ -183,6 +183,7 @@ TEST_F(DiktovkaDavriTest, OverlappingRecognitionsFinishInOrder) {
   dv->javob("ikkinchi");
   EXPECT_FALSE(band.faol());
   EXPECT_EQ(kiritilgan, (std::vector<std::string>{"birinchi", "ikkinchi"}));
+  tarixniKut();
   auto yozuvlar = tarix.oqi();
   ASSERT_EQ(yozuvlar.size(), 2u);
   EXPECT_EQ(yozuvlar[0].matn, "ikkinchi");
@@ -219,6 +220,7 @@ TEST_F(DiktovkaDavriTest, TextIsCleanedInsertedRememberedAndKeptAudioRetriedThre
   ASSERT_EQ(kiritilgan.size(), 1u);
   EXPECT_EQ(kiritilgan[0], "bu gap oʻzbek");
   EXPECT_EQ(overlay.panel()->isVisible(), false);
+  tarixniKut();
   EXPECT_EQ(tarix.oqi().at(0).matn, "bu gap oʻzbek");
 
   taymerlar.otkaz(2.9);
@@ -238,6 +240,7 @@ TEST_F(DiktovkaDavriTest, NotInsertedTextStaysOnTheClipboardAndInTheHistory) {
   toxtat(2, ovoz(2));
   dv->javob("salom");
   EXPECT_EQ(clipboard, "salom");
+  tarixniKut();
   EXPECT_EQ(oxirgiXabar(), std::make_pair(std::string("Matn clipboard'da — Ctrl+V bosing"), 4.0));
   EXPECT_EQ(tarix.oqi().size(), 1u);
   EXPECT_FALSE(band.faol());
@@ -270,6 +273,7 @@ TEST_F(DiktovkaDavriTest, AnInsertionThatWentNowhereIsSaid) {
   toxtat(2, ovoz(2));
   dv->javob("salom");
   ASSERT_TRUE(insertTugadi);
+  tarixniKut();
   for (auto oqibat : {Inserter::Oqibat::olinmadi, Inserter::Oqibat::yetmadi}) {
     insertTugadi(oqibat);
     EXPECT_EQ(oxirgiXabar(), std::make_pair(std::string("⚠️ Matn hech qayerga kirmadi — tarixda bor"), 4.0));
@@ -290,7 +294,10 @@ TEST_F(DiktovkaDavriTest, ATextNeitherStoredNorTakenGoesToTheClipboard) {
   yozishBoshla();
   toxtat(2, ovoz(2));
   dv->javob("salom");
-  EXPECT_NE(log().find("tarixga yozib boʻlmadi"), std::string::npos);
+  tarixniKut();
+  EXPECT_NE(log().find("tarixga yozib boʻlmadi: "), std::string::npos);
+  EXPECT_EQ(tarixYozilmadi, 1);
+  EXPECT_EQ(oxirgiXabar(), std::make_pair(std::string("⚠️ Matn tarixga yozilmadi — sababi Zarvo oynasida"), 4.0));
   EXPECT_TRUE(clipboard.empty());
   insertTugadi(Inserter::Oqibat::olinmadi);
   EXPECT_EQ(clipboard, "salom");
@@ -414,7 +421,7 @@ class QaytaUrinishTest : public DiktovkaDavriTest {
       if (m) dv->javob(*m);
       else dv->xato("Matnga oʻgirib boʻlmadi");
     }
-    loop.runFor(0.05);
+    ASSERT_TRUE(loop.runUntil([&] { return !d->qaytaIshlanyapti(); }, 5));
   }
   std::vector<std::filesystem::path> qolgan() { return SaqlanmaganOvoz::royxat(papka.path() / "saqlanmagan"); }
 };
@@ -507,6 +514,7 @@ TEST_F(QaytaUrinishTest, FileStaysWhenItsTextCannotBeStored) {
   EXPECT_EQ(oxirgiXabar(), std::make_pair(std::string("✓ 1 ta ovoz matnga oʻgirildi — clipboard'da (Ctrl+V)"), 5.0));
   EXPECT_NE(log().find("tarixga yozib boʻlmadi"), std::string::npos);
   EXPECT_TRUE(royxatga.empty());
+  EXPECT_EQ(tarixYozilmadi, 2);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "app/diktovka_tarixi.h"
 #include "app/hot_key_config.h"
 #include "core/defaults.h"
+#include "core/main_queue.h"
 #include "engine/bandlik.h"
 #include "support/log_oku.h"
 #include "support/sahta_rejalar.h"
@@ -111,6 +112,7 @@ class DiktovkaSinovi : public ::testing::Test {
     k.oyna.korsatYozish = [this] { ++oynaKorsatildi; };
     k.oyna.diktovkaHolati = [this](bool y) { holat.push_back(y); };
     k.oyna.tarixgaQoshildi = [this](const DiktovkaYozuvi& y) { royxatga.push_back(y.matn); };
+    k.oyna.tarixYozilmadi = [this] { ++tarixYozilmadi; };
     k.oyna.faolOynaBor = [this] { return oynaFaol; };
     k.modelYuklashKorsat = [this] { ++modelOynasi; };
     k.bloklanganmi = [this] { return bloklangan; };
@@ -125,6 +127,17 @@ class DiktovkaSinovi : public ::testing::Test {
     q = qismlar(*buzuqTarix);
     mik = static_cast<FakeMikrofon*>(q.mikrofon.get());
     d = std::make_unique<DiktovkaDavri>(std::move(q));
+  }
+
+  // Waits until the history stores have done the work handed to them and the main queue has run
+  // what they told it.
+  void tarixniKut() {
+    for (DiktovkaTarixi* t : {&tarix, buzuqTarix.get()}) {
+      if (!t) continue;
+      bool otdi = false;
+      t->inBackground([&](DiktovkaTarixi&) { postToMain([&] { otdi = true; }); });
+      ASSERT_TRUE(loop.runUntil([&] { return otdi; }));
+    }
   }
 
   std::string log() const { return test::logMatni(); }
@@ -170,7 +183,7 @@ class DiktovkaSinovi : public ::testing::Test {
   bool insertKutsin = false;
   std::function<void(Inserter::Oqibat)> insertTugadi;
   bool modelBor = true, insertOk = true, oynaFaol = false, bloklangan = false;
-  int oynaKorsatildi = 0, modelOynasi = 0, tarixXabari = 0;
+  int oynaKorsatildi = 0, modelOynasi = 0, tarixXabari = 0, tarixYozilmadi = 0;
   // The texts of the entries handed to the window's list, in order.
   std::vector<std::string> royxatga;
 };

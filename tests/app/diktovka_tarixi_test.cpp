@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <csignal>
+#include <cstring>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include "core/atomic_file.h"
 #include "core/yollar.h"
 #include "support/log_oku.h"
+#include "support/odd_files.h"
 #include "support/temp_home.h"
 
 namespace zarvo {
@@ -313,6 +315,31 @@ TEST_F(DiktovkaTarixiTest, AnEntryLongerThanARowMayBeIsNotWritten) {
     EXPECT_EQ(r.error().kind, DiktovkaTarixi::Xato::uzun);
     EXPECT_NE(r.error().text.find("matn tarix qatoriga sigʻmaydi"), std::string::npos);
     EXPECT_EQ(bytes(), oldin);
+  }
+}
+
+// A named pipe, a folder or a device in the file's place is read as damage without waiting for
+// anything, and moved aside whole by the next change, which then writes the history.
+TEST_F(DiktovkaTarixiTest, OddFilesInTheFilesPlaceAreDamageMovedAside) {
+  for (const test::OddFile& g : test::oddFiles()) {
+    SCOPED_TRACE(g.name);
+    std::filesystem::remove_all(fayl.parent_path());
+    makeFolders(fayl.parent_path());
+    if (!g.make(fayl)) {
+      ASSERT_EQ(g.type, S_IFCHR) << std::strerror(errno);
+      continue;
+    }
+    EXPECT_TRUE(tarix.oqi().empty());
+    EXPECT_EQ(tarix.ochir("x").error().kind, DiktovkaTarixi::Xato::yoq);
+    ASSERT_TRUE(g.isAt(fayl));
+
+    test::LogKuzatuvchi kuzat;
+    ASSERT_TRUE(tarix.qoshish({"yangi", 1.0, 0.0, "n"}));
+    ASSERT_EQ(tarix.oqi().size(), 1u);
+    const auto names = files();
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_TRUE(g.isAt(fayl.parent_path() / names[0])) << names[0];
+    EXPECT_NE(kuzat.yangi().find("oddiy fayl emas"), std::string::npos);
   }
 }
 

@@ -8,6 +8,8 @@
 
 #include <QColor>
 #include <QImage>
+#include <sys/stat.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -17,6 +19,7 @@
 #include "app/ilova_jarayoni.h"
 #include "app/saqlanmagan_ovoz.h"
 #include "core/apostrof.h"
+#include "core/atomic_file.h"
 #include "platform/x11/x11_test_clients.h"
 #include "core/yollar.h"
 #include "studio/hujjat_ombori.h"
@@ -115,6 +118,30 @@ TEST_F(StudiyaE2E, ListPageAndDocumentPage) {
   // "Nusxa olish" is the blue button 20 from the left, 44 high, centred in the bar.
   EXPECT_EQ(sahifa.pixel(24, H - 38), rgb(0x0A6CFF));
   EXPECT_EQ(sahifa.pixel(18, H - 38), rgb(0xFAFAFB));
+}
+
+// Named pipes with no writer where the history file and a document's text belong: the window lists
+// no history, opens the document (its text refused, not waited on), and SIGTERM ends the process
+// through main's return, the history's thread included.
+TEST_F(StudiyaE2E, NamedPipesInPlaceOfFilesLeaveTheWindowAlive) {
+  const auto h = ombor_.saqla("/tmp/quvur.mp3", 5, {{0, 5, "quvur ortidagi matn"}}, Apostrof::standart);
+  ASSERT_TRUE(h);
+  const auto matn = *ombor_.matnFayl(h->id, MatnTuri::chiroyli);
+  ASSERT_TRUE(std::filesystem::remove(matn));
+  ASSERT_EQ(::mkfifo(matn.c_str(), 0600), 0);
+  ASSERT_TRUE(makeFolders(Yollar::diktovkaTarixi().parent_path()));
+  ASSERT_EQ(::mkfifo(Yollar::diktovkaTarixi().c_str(), 0600), 0);
+
+  ishgaTushir();
+  ASSERT_TRUE(test::logdaKut("tarix: 0 qator")) << test::logMatni();
+  test::tugmalarBos({XK_Control_L, XK_2});
+  const QImage royxat = rasm("studiya-quvur-royxat.png", [](const QImage& r) { return qatorTepasi(r) >= 0; });
+  ASSERT_FALSE(royxat.isNull());
+  ASSERT_TRUE(test::oynadaBos("Zarvo", 28 + 40, qatorTepasi(royxat) + 30));
+  EXPECT_FALSE(rasm("studiya-quvur-hujjat.png", nusxaTugmasi).isNull());
+
+  ::kill(ilova_->pid(), SIGTERM);
+  EXPECT_EQ(ilova_->tugashiniKut(20), 0) << test::logMatni();
 }
 
 // A library of ten thousand documents: the list shows with the newest on top, in the same rows as

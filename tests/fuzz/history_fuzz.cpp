@@ -3,9 +3,10 @@
 // the store did not read is kept aside, byte for byte, before it is overwritten; and what the store
 // writes, it reads back whole.
 //
-// The input is the file, except that the bytes FF FF, a back length of 3 bytes and a count of 2
-// (little-endian) repeat the last back-length bytes made so far count times: a small input reaches
-// a row of 128 KiB, 200 rows and a file past 32 MiB (what is made stops a mebibyte past that).
+// The input is the file, except that the bytes FF FF, a back length of 2 bytes (little-endian) and a
+// count of 1 byte repeat the last back-length bytes made so far count times: a small input reaches
+// a row of 128 KiB, 200 rows and a file past 32 MiB (what is made stops a mebibyte past that), while
+// one repetition that mutation makes by chance grows the file by at most 255 times 64 KiB.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -29,11 +30,11 @@ constexpr std::size_t kMade = kHistoryFileBytes + (std::size_t{1} << 20);
 std::string expand(const uint8_t* data, size_t size) {
   std::string out;
   for (size_t i = 0; i < size && out.size() < kMade;) {
-    if (i + 7 <= size && data[i] == 0xFF && data[i + 1] == 0xFF) {
-      const std::size_t back = std::min<std::size_t>(out.size(), data[i + 2] | data[i + 3] << 8 | data[i + 4] << 16);
-      const std::size_t count = data[i + 5] | data[i + 6] << 8;
+    if (i + 5 <= size && data[i] == 0xFF && data[i + 1] == 0xFF) {
+      const std::size_t back = std::min<std::size_t>(out.size(), data[i + 2] | data[i + 3] << 8);
+      const std::size_t count = data[i + 4];
       for (std::size_t k = 0; back && k < count && out.size() < kMade; ++k) out.append(out, out.size() - back, back);
-      i += 7;
+      i += 5;
     } else {
       out += static_cast<char>(data[i++]);
     }

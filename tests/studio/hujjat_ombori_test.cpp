@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <future>
 #include <mutex>
@@ -17,6 +19,7 @@
 #include "core/yollar.h"
 #include "studio/hujjat_json.h"
 #include "support/log_oku.h"
+#include "support/odd_files.h"
 #include "support/temp_home.h"
 
 namespace zarvo {
@@ -386,6 +389,30 @@ TEST_F(HujjatOmboriTest, AFailedSaveLeavesNothingBehind) {
   }
   saqlaOk("/x/a.mp3");
   EXPECT_EQ(ombor.royxat().size(), 1u);
+}
+
+// A named pipe, a folder or a device where a document's text or record belongs is refused at once,
+// not waited on: the text reads as an error (not as empty) and the listing leaves the document out.
+TEST_F(HujjatOmboriTest, OddFilesInADocumentAreRefusedWithoutWaiting) {
+  for (const test::OddFile& g : test::oddFiles()) {
+    SCOPED_TRACE(g.name);
+    const Hujjat h = saqlaOk("/x/a.mp3");
+    const fs::path matn = *ombor.matnFayl(h.id, MatnTuri::chiroyli);
+    fs::remove(matn);
+    if (!g.make(matn)) {
+      ASSERT_EQ(g.type, S_IFCHR) << std::strerror(errno);
+      continue;
+    }
+    const auto oqildi = ombor.matnOqiAniq(h.id, MatnTuri::chiroyli);
+    ASSERT_FALSE(oqildi);
+    EXPECT_EQ(oqildi.error().kind, OmborXatosi::fayl);
+
+    const fs::path yozuv = *ombor.papka(h.id) / "hujjat.json";
+    fs::remove(yozuv);
+    ASSERT_TRUE(g.make(yozuv));
+    EXPECT_TRUE(ombor.royxat().empty());
+    fs::remove_all(*ombor.papka(h.id));
+  }
 }
 
 TEST_F(HujjatOmboriTest, EmptySegmentsMakeAnEmptyDocument) {

@@ -47,6 +47,7 @@ struct Diktovka final : Maydonli<DiktovkaBolimi> {
   void hotkeyMatniniOrnat(const std::string&) override {}
   void holatniOzgartir(bool) override {}
   void yozuvQoshildi(const DiktovkaYozuvi&) override {}
+  void tarixYozilmadi() override {}
 };
 struct Studiya final : Maydonli<StudiyaBolimi> {
   using Maydonli::Maydonli;

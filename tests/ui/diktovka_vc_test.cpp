@@ -8,7 +8,9 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QContextMenuEvent>
+#include <csignal>
 #include <set>
+#include <sys/resource.h>
 #include <gtest/gtest.h>
 
 #include "ui/vidjetlar/zarvo_uslub.h"
@@ -82,7 +84,17 @@ struct Diktovka : ::testing::Test {
     vc = std::make_unique<DiktovkaVC>(tarix, ruxsatlar, rejalar.rejalashtiruvchi(), soat);
     vc->resize(720, 600);
     vc->show();
-    QApplication::processEvents();
+    tarixniKut();
+  }
+
+  // Waits until the store's thread has done the work handed over so far and the main thread has
+  // taken what it told: the list read, or a change and then the reload it asks for.
+  void tarixniKut() {
+    for (int i = 0; i < 2; ++i) {
+      bool otdi = false;
+      tarix.inBackground([&](DiktovkaTarixi&) { postToMain([&] { otdi = true; }); });
+      ASSERT_TRUE(QTest::qWaitFor([&] { return otdi; }));
+    }
   }
 
   // Three records, newest first.
@@ -127,6 +139,7 @@ TEST_F(Diktovka, EmptyHistoryShowsTheEmptyTextAndCanStillBeCleared) {
   amal(m.get(), "Tarixni tozalash…")->trigger();
   ASSERT_NE(vc->tasdiq(), nullptr);
   tugmasi(vc->tasdiq(), "Tozalash")->click();
+  tarixniKut();
   EXPECT_TRUE(std::filesystem::exists(tarix.fayl()));
   EXPECT_TRUE(tarix.oqi().empty());
 }
@@ -179,6 +192,7 @@ TEST_F(Diktovka, DeletingTheThirdRowRemovesExactlyThatRecord) {
   const QPoint uchinchi = royxat()->visualRect(royxat()->model()->index(2, 0)).topLeft() + QPoint(5, 5);
   auto m = menyu(royxat()->qatorOstida(uchinchi));
   amal(m.get(), "Oʻchirish")->trigger();
+  tarixniKut();
   EXPECT_EQ(idlar(), (std::vector<std::string>{"ID-1", "ID-2", "ID-4"}));
   ASSERT_EQ(vc->yozuvlar().size(), 3u);
   EXPECT_EQ(matnOf(royxat(), 2), "to'rtinchi");
@@ -196,6 +210,7 @@ TEST_F(Diktovka, TheMenuActsOnItsOwnEntryOrNotAtAll) {
   EXPECT_EQ(QApplication::clipboard()->text(), "ikkinchi");
   test::LogKuzatuvchi log;
   amal(m.get(), "Oʻchirish")->trigger();
+  tarixniKut();
   EXPECT_EQ(idlar(), (std::vector<std::string>{"ID-1", "ID-3"}));
   // The handed-in entry is not in this file: the reload shows what the store holds.
   ASSERT_EQ(vc->yozuvlar().size(), 2u);
@@ -205,6 +220,7 @@ TEST_F(Diktovka, TheMenuActsOnItsOwnEntryOrNotAtAll) {
   const std::string oldin = readWholeFile(tarix.fayl()).value_or("");
   amal(m.get(), "Nusxa olish")->trigger();
   amal(m.get(), "Oʻchirish")->trigger();
+  tarixniKut();
   EXPECT_EQ(QApplication::clipboard()->text(), "oldingi");
   EXPECT_EQ(readWholeFile(tarix.fayl()).value_or(""), oldin);
 
@@ -212,9 +228,58 @@ TEST_F(Diktovka, TheMenuActsOnItsOwnEntryOrNotAtAll) {
   auto m2 = menyu(0);
   ASSERT_TRUE(tarix.ochir("ID-1").ok());
   amal(m2.get(), "Oʻchirish")->trigger();
+  tarixniKut();
   EXPECT_NE(log.yangi().find("tarixdan oʻchirilmadi: yozuv tarix faylida yoʻq"), std::string::npos);
   EXPECT_EQ(idlar(), std::vector<std::string>{"ID-3"});
   EXPECT_EQ(vc->yozuvlar().size(), 1u);
+}
+
+// Files of this process may not grow past a few bytes while it lives, as on a full disk (root too).
+class DiskToʻla {
+ public:
+  DiskToʻla() {
+    ::getrlimit(RLIMIT_FSIZE, &oldin_);
+    eskiSignal_ = ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit chegara{8, oldin_.rlim_max};
+    ::setrlimit(RLIMIT_FSIZE, &chegara);
+  }
+  ~DiskToʻla() {
+    ::setrlimit(RLIMIT_FSIZE, &oldin_);
+    ::signal(SIGXFSZ, eskiSignal_);
+  }
+
+ private:
+  rlimit oldin_{};
+  sighandler_t eskiSignal_;
+};
+
+// A deletion the disk refuses keeps the row and says so under the title with the system's words,
+// for as long as the history's writes fail; a write that goes through takes the words away.
+TEST_F(Diktovka, AWriteTheDiskRefusesIsToldWhileItLasts) {
+  uchta();
+  yarat();
+  EXPECT_FALSE(vc->yozishXatosi()->isVisible());
+  {
+    DiskToʻla disk;
+    auto m = menyu(1);
+    amal(m.get(), "Oʻchirish")->trigger();
+    tarixniKut();
+  }
+  EXPECT_EQ(vc->yozuvlar().size(), 3u);
+  ASSERT_TRUE(vc->yozishXatosi()->isVisible());
+  EXPECT_TRUE(vc->yozishXatosi()->text().startsWith("⚠️ Tarix saqlanmayapti: ")) << vc->yozishXatosi()->text().toStdString();
+  EXPECT_TRUE(vc->yozishXatosi()->text().contains("File too large")) << vc->yozishXatosi()->text().toStdString();
+  // Shown again, the section still tells it.
+  vc->hide();
+  vc->show();
+  tarixniKut();
+  EXPECT_TRUE(vc->yozishXatosi()->isVisible());
+
+  auto m = menyu(1);
+  amal(m.get(), "Oʻchirish")->trigger();
+  tarixniKut();
+  EXPECT_EQ(idlar(), (std::vector<std::string>{"ID-1", "ID-3"}));
+  EXPECT_FALSE(vc->yozishXatosi()->isVisible());
 }
 
 TEST_F(Diktovka, ClearingAsksFirstAndOnlyTozalashClears) {
@@ -234,6 +299,7 @@ TEST_F(Diktovka, ClearingAsksFirstAndOnlyTozalashClears) {
 
   amal(m.get(), "Tarixni tozalash…")->trigger();
   tugmasi(vc->tasdiq(), "Tozalash")->click();
+  tarixniKut();
   EXPECT_TRUE(tarix.oqi().empty());
   EXPECT_TRUE(vc->yozuvlar().empty());
   EXPECT_TRUE(vc->bosYozuv()->isVisible());

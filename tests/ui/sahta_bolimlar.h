@@ -35,6 +35,7 @@ class SahtaDiktovka final : public DiktovkaBolimi {
   void hotkeyMatniniOrnat(const std::string& m) override { hotkey = m; }
   void holatniOzgartir(bool y) override { j_(y ? "yozilyapti" : "tinch"); }
   void yozuvQoshildi(const DiktovkaYozuvi& y) override { j_("yozuv " + y.matn); }
+  void tarixYozilmadi() override { j_("tarix yozilmadi"); }
   std::string hotkey;
 
  private:

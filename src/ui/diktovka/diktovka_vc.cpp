@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMessageBox>
 
+#include "core/main_queue.h"
 #include "core/vumra_log.h"
 #include "ui/diktovka/ruxsat_banneri.h"
 #include "ui/diktovka/tarix_royxati.h"
@@ -48,6 +49,9 @@ DiktovkaVC::DiktovkaVC(DiktovkaTarixi& tarix, Ruxsatlar& ruxsatlar, Rejalashtiru
     if (onDiktovka) onDiktovka();
   };
   QLabel* sarlavha = U::bolimSarlavhasi("Oxirgi yozuvlar");
+  yozishXatosi_ = U::yozuv("", 13, QFont::Normal, U::bannerMatn);
+  yozishXatosi_->setWordWrap(true);
+  yozishXatosi_->hide();
 
   royxat_ = new TarixRoyxati(rejalar_, soat_);
   royxat_->setAccessibleName("Oxirgi yozuvlar");
@@ -81,6 +85,7 @@ DiktovkaVC::DiktovkaVC(DiktovkaTarixi& tarix, Ruxsatlar& ruxsatlar, Rejalashtiru
   asos_->addLayout(chetli(karta_, 24, 24));
   asos_->addSpacing(26);
   asos_->addLayout(chetli(sarlavha, 24, 24, Qt::AlignLeft));
+  asos_->addLayout(chetli(yozishXatosi_, 24, 24));
   asos_->addSpacing(12);
   asos_->addLayout(ustma, 1);
   // Hidden until the first answer about the permissions says it is needed, so that a desktop where
@@ -100,6 +105,15 @@ void DiktovkaVC::holatniOzgartir(bool yozilyapti) { karta_->setYozilyapti(yozily
 void DiktovkaVC::yozuvQoshildi(const DiktovkaYozuvi& yozuv) {
   royxat_->yuqorigaQosh(yozuv);
   bosYozuv_->setVisible(false);
+  yozishHolatiniKorsat();
+}
+
+void DiktovkaVC::tarixYozilmadi() { yozishHolatiniKorsat(); }
+
+void DiktovkaVC::yozishHolatiniKorsat() {
+  const auto xato = tarix_.yozishXatosi();
+  if (xato) yozishXatosi_->setText(QString::fromStdString("⚠️ Tarix saqlanmayapti: " + xato->text));
+  yozishXatosi_->setVisible(bool(xato));
 }
 
 void DiktovkaVC::showEvent(QShowEvent* e) {
@@ -115,8 +129,43 @@ void DiktovkaVC::hideEvent(QHideEvent* e) {
 }
 
 void DiktovkaVC::yangila() {
-  royxat_->toldir(tarix_.oqi());
+  if (oqilmoqda_) {
+    yanaOqi_ = true;
+    return;
+  }
+  oqilmoqda_ = true;
+  tarix_.inBackground([this, tirik = tirik_.watch()](DiktovkaTarixi& tarix) {
+    postToMain([this, tirik, yozuvlar = tarix.oqi()]() mutable {
+      if (tirik) royxatKeldi(std::move(yozuvlar));
+    });
+  });
+}
+
+void DiktovkaVC::royxatKeldi(std::vector<DiktovkaYozuvi> yozuvlar) {
+  oqilmoqda_ = false;
+  royxat_->toldir(std::move(yozuvlar));
   bosYozuv_->setVisible(royxat_->yozuvlar().empty());
+  yozishHolatiniKorsat();
+  if (std::exchange(yanaOqi_, false)) yangila();
+}
+
+void DiktovkaVC::ozgartir(std::function<DiktovkaTarixi::Natija(DiktovkaTarixi&)> ozgarish, std::string nima) {
+  tarix_.inBackground([this, tirik = tirik_.watch(), ozgarish = std::move(ozgarish), nima = std::move(nima)](DiktovkaTarixi& tarix) {
+    postToMain([this, tirik, natija = ozgarish(tarix), nima] {
+      if (tirik) ozgardi(natija, nima);
+    });
+  });
+}
+
+void DiktovkaVC::ozgardi(const DiktovkaTarixi::Natija& natija, const std::string& nima) {
+  // Gone from the file meanwhile (another copy of the program removed it) or not written: the
+  // reload shows which, the log says why, and the line under the title tells a write refused.
+  if (!natija) {
+    VumraLog::write(nima + ": " +
+                    (natija.error().kind == DiktovkaTarixi::Xato::yoq ? std::string("yozuv tarix faylida yoʻq")
+                                                                     : "tarix fayli yozilmadi (" + natija.error().text + ")"));
+  }
+  yangila();
 }
 
 const std::vector<DiktovkaYozuvi>& DiktovkaVC::yozuvlar() const { return royxat_->yozuvlar(); }
@@ -141,14 +190,7 @@ void DiktovkaVC::menyuNusxa(const std::optional<std::string>& id) {
 
 void DiktovkaVC::menyuOchir(const std::optional<std::string>& id) {
   if (qatori(id) < 0) return;
-  // Gone from the file meanwhile (another copy of the program removed it) or not written: the
-  // reload shows which, the log says why.
-  if (const auto r = tarix_.ochir(*id); !r) {
-    VumraLog::write(r.error().kind == DiktovkaTarixi::Xato::yoq
-                        ? std::string("tarixdan oʻchirilmadi: yozuv tarix faylida yoʻq")
-                        : "tarixdan oʻchirilmadi: tarix fayli yozilmadi (" + r.error().text + ")");
-  }
-  yangila();
+  ozgartir([id = *id](DiktovkaTarixi& tarix) { return tarix.ochir(id); }, "tarixdan oʻchirilmadi");
 }
 
 void DiktovkaVC::menyuTozala() {
@@ -166,8 +208,7 @@ void DiktovkaVC::menyuTozala() {
   QPointer<DiktovkaVC> ozi(this);
   tasdiq_ = xabarOch(x, this, [ozi](bool tozalansin) {
     if (!ozi || !tozalansin) return;
-    if (const auto r = ozi->tarix_.tozala(); !r) VumraLog::write("tarix tozalanmadi: " + r.error().text);
-    ozi->yangila();
+    ozi->ozgartir([](DiktovkaTarixi& tarix) { return tarix.tozala(); }, "tarix tozalanmadi");
   });
 }
 

@@ -5,10 +5,13 @@
 // after a confirmation. A deletion the store refuses is logged with its reason.
 //
 // It holds no dictation logic: a click on the card calls onDiktovka, and the recording state comes
-// in through holatniOzgartir. The list is read from the history store (at most its cap of rows)
-// when the section is shown; an entry added after a dictation is handed in through yozuvQoshildi,
-// also while the section is hidden, and put first without reading the file back; deleting and
-// clearing reload it. While shown, the permissions are asked again every 2 s (never waiting on the main
+// in through holatniOzgartir. The list is read on the history store's thread (at most its cap of
+// rows) when the section is shown, and fills when the read is done; an entry added after a
+// dictation is handed in through yozuvQoshildi, also while the section is hidden, and put first
+// without reading the file back; deleting and clearing run on the store's thread too and reload it.
+// While the store's last write failed (DiktovkaTarixi::yozishXatosi) a line under the title says
+// so with the system's words, looked at again after every change, on tarixYozilmadi and at each
+// show. While shown, the permissions are asked again every 2 s (never waiting on the main
 // thread). The banner's button opens the desktop's sound settings when the microphone is missing and
 // tovushSozlamalari is set; otherwise it asks once more and, when something is still missing, shows
 // what the user can do about it. Main thread only.
@@ -28,6 +31,7 @@
 #include "app/diktovka_tarixi.h"
 #include "app/ruxsatlar.h"
 #include "core/clock.h"
+#include "core/liveness.h"
 #include "core/taymer.h"
 #include "ui/oyna/bolim_vc.h"
 
@@ -48,6 +52,7 @@ class DiktovkaVC final : public DiktovkaBolimi {
   void hotkeyMatniniOrnat(const std::string& matn) override;
   void holatniOzgartir(bool yozilyapti) override;
   void yozuvQoshildi(const DiktovkaYozuvi& yozuv) override;
+  void tarixYozilmadi() override;
 
   // Opens the desktop's sound settings; false when it could not be started. Empty where this desktop
   // has no such program.
@@ -57,6 +62,8 @@ class DiktovkaVC final : public DiktovkaBolimi {
   RuxsatBanneri* banner() const { return banner_; }
   YozishKartasi* karta() const { return karta_; }
   QLabel* bosYozuv() const { return bosYozuv_; }
+  // The line that tells a history the disk refuses.
+  QLabel* yozishXatosi() const { return yozishXatosi_; }
   TarixRoyxati* royxat() const { return royxat_; }
   const std::vector<DiktovkaYozuvi>& yozuvlar() const;
 
@@ -74,6 +81,12 @@ class DiktovkaVC final : public DiktovkaBolimi {
 
  private:
   void yangila();
+  void royxatKeldi(std::vector<DiktovkaYozuvi> yozuvlar);
+  // Runs a change on the store's thread, then logs its refusal (with `nima`, what was not done) and
+  // reloads the list.
+  void ozgartir(std::function<DiktovkaTarixi::Natija(DiktovkaTarixi&)> ozgarish, std::string nima);
+  void ozgardi(const DiktovkaTarixi::Natija& natija, const std::string& nima);
+  void yozishHolatiniKorsat();
   void ruxsatniYangila();
   void bannerniKorsat(const RuxsatHolati& h);
   void ruxsatSora();
@@ -96,9 +109,12 @@ class DiktovkaVC final : public DiktovkaBolimi {
   YozishKartasi* karta_;
   TarixRoyxati* royxat_;
   QLabel* bosYozuv_;
+  QLabel* yozishXatosi_;
+  bool oqilmoqda_ = false, yanaOqi_ = false;
   std::unique_ptr<Taymer> ruxsatTimer_;
   QPointer<QMessageBox> tasdiq_;
   QPointer<QMessageBox> yordam_;
+  Liveness tirik_;
 };
 
 }  // namespace zarvo

@@ -34,6 +34,8 @@ class DiktovkaBolimi : public CutsChildrenFirst<QWidget> {
   virtual void holatniOzgartir(bool yozilyapti) = 0;
   // An entry just added to the history store, to show first without reading the file back.
   virtual void yozuvQoshildi(const DiktovkaYozuvi& yozuv) = 0;
+  // The history store refused to write an entry: the section tells how the history stands.
+  virtual void tarixYozilmadi() = 0;
 
   // The user asks to start or stop a dictation.
   std::function<void()> onDiktovka;
