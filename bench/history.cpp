@@ -192,11 +192,21 @@ void sectionFigures(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   zarvo::installQtMainQueue();
-  bench::MainThreadStalls stalls;
-
   zarvo::ManualClock vaqt{1'700'000'000.0};
   zarvo::test::SahtaRejalar rejalar{vaqt};
   BorRuxsatlar ruxsatlar;
+  // The first list a process shows loads its fonts and styles, whatever the history: one row shown
+  // first leaves the figure to the history's size.
+  {
+    DiktovkaTarixi bir(papka.path() / "bir.json");
+    bir.qoshish(DiktovkaYozuvi("bir qator", 1, vaqt.wall()));
+    zarvo::DiktovkaVC vc(bir, ruxsatlar, rejalar.rejalashtiruvchi(), vaqt);
+    vc.resize(720, 600);
+    vc.show();
+    storeSettled(bir);
+    vc.grab();
+  }
+  bench::MainThreadStalls stalls;
   {
     zarvo::DiktovkaVC vc(tarix, ruxsatlar, rejalar.rejalashtiruvchi(), vaqt);
     vc.resize(720, 600);
