@@ -31,7 +31,7 @@ HttpTestResponse cheksiz(std::string bolak) {
 using Chaqiruv = std::function<std::string(const zarvo::LLMMijoz&, const zarvo::Provayder&)>;
 
 std::string natija(const Chaqiruv& chaqiruv, const zarvo::Provayder& p) {
-  const std::string xato = chaqiruv(zarvo::LLMMijoz(), p);
+  const std::string xato = chaqiruv(zarvo::LLMMijoz([] { return true; }), p);
   return xato.empty() ? "success" : xato;
 }
 

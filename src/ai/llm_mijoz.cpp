@@ -56,6 +56,18 @@ std::optional<LLMXato> holatXatosi(int holat, const std::string& model) {
   return LLMXato::server(holat);
 }
 
+// A request that got no answer. A refusal is the server's whatever the routes say (the host
+// answered: a local model server that is not running); online, an unknown name or a host that
+// cannot be reached is that server's too; offline, or any other failure before an answer, the
+// network's.
+LLMXato javobsiz(const HttpResponse& javob, const std::function<bool()>& online) {
+  using T = LLMXato::Tur;
+  if (javob.refused) return LLMXato::of(T::ulanmadi);
+  const bool topilmadi = javob.error == HttpError::resolve;
+  if ((topilmadi || javob.error == HttpError::connect) && online()) return LLMXato::of(topilmadi ? T::serverTopilmadi : T::ulanmadi);
+  return LLMXato::of(T::tarmoq);
+}
+
 // Waits the pause between attempts; a cancel ends it early.
 void kut(double soniya, HttpCancel* bekor) {
   using Soat = std::chrono::steady_clock;
@@ -146,7 +158,7 @@ std::optional<LLMXato> LLMMijoz::birMartaYubor(const Provayder& provayder, const
 
   if (rad) return rad;
   if (javob.error == HttpError::badAnswer) return LLMXato::server(0);
-  if (!basOlindi) return LLMXato::of(LLMXato::Tur::tarmoq);
+  if (!basOlindi) return javobsiz(javob, online_);
   if (!yakun && javob.ok() && qatorlar.tugat(qator) && !yakun) hodisalar.tugat(hodisa);
   if (katta || qatorlar.toshdi() || hodisalar.toshdi()) return LLMXato::of(LLMXato::Tur::javobOqilmadi);
   if (yakun && yakun->tur == SSEHodisa::Tur::xato) return LLMXato::provayder(yakun->matn);
@@ -176,7 +188,7 @@ LLMNatija<std::vector<std::string>> LLMMijoz::modellar(const Provayder& provayde
     if (javob.error == HttpError::invalid || javob.error == HttpError::tooLarge)
       return LLMXato::of(T::javobOqilmadi).xato();
     if (javob.error == HttpError::badAnswer) return LLMXato::server(0).xato();
-    return LLMXato::of(T::tarmoq).xato();
+    return javobsiz(javob, online_).xato();
   }
   if (javob.status == 404) return std::vector<std::string>{};
   if (auto x = holatXatosi(javob.status, {})) return x->xato();

@@ -8,15 +8,17 @@
 // request. Status 401/403 notogriKalit, 404 modelTopilmadi, 429 limit, others outside 2xx server;
 // limit and server are tried three times in all, pausing pauza then twice that. A head that never
 // ends (HttpError::badAnswer: a flood of header lines, endless interim answers) is server with
-// status 0, not tried again. No answer at all (no connection, cancelled before the head, idle limit
-// or deadline) is tarmoq. Once text streams:
+// status 0, not tried again. A refused connection is ulanmadi; while online() says the machine has
+// a network, a name that does not resolve is serverTopilmadi and a host that cannot be reached
+// ulanmadi (online() is asked only then, on the calling thread). Any other request that got no
+// answer (offline, cancelled before the head, idle limit or deadline) is tarmoq. Once text streams:
 // an error event from the provider is provayder, a body that ends without its end mark
 // ("[DONE]", "message_stop") or a complete answer without any text javobOqilmadi, a broken
 // body (also the idle limit or the deadline passed) uzildi, a cancel bekorQilindi.
 // A cancel also ends the pause between attempts.
 //
 // modellar(): 2xx gives modellarniAjrat(body); 404 an empty list; other statuses and a head that
-// never ends as above without retry; no answer or the deadline passed tarmoq; an address that cannot be formed javobOqilmadi.
+// never ends as above without retry; no answer as above; an address that cannot be formed javobOqilmadi.
 //
 // Limits, so that a server can neither fill memory nor hold a call open for ever: each attempt of
 // a chat and each model list has a deadline for the whole exchange besides its idle limit (Vaqtlar).
@@ -68,9 +70,11 @@ class LLMMijoz final : public ChatMijoz {
     std::size_t javob = 32 << 20;  // the text of one answer
   };
 
-  LLMMijoz() = default;
-  explicit LLMMijoz(Vaqtlar vaqtlar) : vaqtlar_(vaqtlar) {}
-  LLMMijoz(Vaqtlar vaqtlar, Hajmlar hajmlar) : vaqtlar_(vaqtlar), hajmlar_(hajmlar) {}
+  // online: whether the machine has a network (platform/network_presence.h); callable from any thread.
+  explicit LLMMijoz(std::function<bool()> online) : online_(std::move(online)) {}
+  LLMMijoz(std::function<bool()> online, Vaqtlar vaqtlar) : online_(std::move(online)), vaqtlar_(vaqtlar) {}
+  LLMMijoz(std::function<bool()> online, Vaqtlar vaqtlar, Hajmlar hajmlar)
+      : online_(std::move(online)), vaqtlar_(vaqtlar), hajmlar_(hajmlar) {}
 
   LLMNatija<void> oqim(const Provayder& provayder, const std::string& baseURL, const std::string& model,
                        const std::string& kalit, const std::string& system, const std::string& user,
@@ -85,6 +89,7 @@ class LLMMijoz final : public ChatMijoz {
                      const std::string& kalit, const std::string& system, const std::string& user,
                      const DeltaFn& onDelta, HttpCancel* bekor) const;
 
+  std::function<bool()> online_;
   Vaqtlar vaqtlar_;
   Hajmlar hajmlar_;
 };

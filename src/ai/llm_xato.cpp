@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/text_units.h"
+#include "net/download.h"
 
 namespace zarvo {
 namespace {
@@ -46,6 +47,9 @@ std::string matni(LLMXato::Tur tur, int holat, const std::string& tafsilot) {
     case T::limit: return "Provayder limiti tugadi. Biroz kutib qayta urinib koʻring.";
     case T::tarmoq:
     case T::uzildi: return "Internetga ulanish yoʻq. Matn xom holda qoldi.";
+    // The model download's words for the same failures.
+    case T::serverTopilmadi: return tarmoqXatosiMatni(HttpError::resolve);
+    case T::ulanmadi: return tarmoqXatosiMatni(HttpError::connect);
     case T::javobOqilmadi: return "Provayder javobini oʻqib boʻlmadi.";
     case T::provayder:
       return tafsilot.empty() ? "Provayder xatosi. Keyinroq urinib koʻring."
@@ -60,6 +64,11 @@ std::string matni(LLMXato::Tur tur, int holat, const std::string& tafsilot) {
 }  // namespace
 
 LLMXato LLMXato::provayder(std::string_view xabar) { return LLMXato(Tur::provayder, 0, xavfsizMatn(xabar)); }
+
+std::string matnsizXabar(const Error<LLMXato::Tur>& xato) {
+  if (xato.kind == LLMXato::Tur::tarmoq || xato.kind == LLMXato::Tur::uzildi) return "Internetga ulanish yoʻq.";
+  return xato.text;
+}
 
 LLMXato::LLMXato(Tur tur, int holat, std::string tafsilot)
     : tur_(tur), holat_(holat), tafsilot_(std::move(tafsilot)), xabar_(matni(tur_, holat_, tafsilot_)) {}

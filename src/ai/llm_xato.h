@@ -20,6 +20,8 @@ class LLMXato {
     notogriKalit,    // status 401 or 403
     limit,           // status 429
     tarmoq,          // no answer came (or the chat address cannot be formed)
+    serverTopilmadi, // online, the server's name was not found
+    ulanmadi,        // the server refused the connection, or online it could not be reached
     javobOqilmadi,   // not an HTTP answer, or an answer that cannot be read or ended without its end mark
     provayder,       // the provider reported an error inside the stream; tafsilot = its message, made safe
     kalitYaroqsiz,   // the key holds a control character (a pasted line break) and cannot be sent
@@ -51,6 +53,10 @@ class LLMXato {
   std::string tafsilot_;
   std::string xabar_;
 };
+
+// The words of a failure met where no text was being processed (the settings' check and model
+// list): a lost network without the run's "Matn xom holda qoldi."; any other failure its own text.
+std::string matnsizXabar(const Error<LLMXato::Tur>& xato);
 
 template <class T>
 using LLMNatija = Result<T, LLMXato::Tur>;

@@ -23,7 +23,8 @@ std::vector<std::string> AppDelegate::Qismlar::bosJoylar() const {
                     seam("overlay", overlay), seam("korsatYozish", korsatYozish),
                     seam("oldingaChiqar", oldingaChiqar), seam("studiyagaFayl", studiyagaFayl),
                     seam("hotkeyniOrnat", hotkeyniOrnat), seam("modelTayyormi", modelTayyormi), seam("modelYoli", modelYoli),
-                    seam("modelYuklashKorsat", modelYuklashKorsat), seam("arxitektura", arxitektura));
+                    seam("modelYuklashKorsat", modelYuklashKorsat), seam("bildirishnoma", bildirishnoma),
+                    seam("arxitektura", arxitektura));
 }
 
 AppDelegate::AppDelegate(DiktovkaDavri& davr, Qismlar qismlar, BuyruqQatori qator)
@@ -33,6 +34,7 @@ AppDelegate::AppDelegate(DiktovkaDavri& davr, Qismlar qismlar, BuyruqQatori qato
       hkConfig_(HotKeyStore::load(*q_.sozlamalar, q_.standartHotKey)) {
   hotkey_ = q_.hotkey(bilan(&AppDelegate::toggle));
   davr_.onSaqlanganOzgardi = bilan(&AppDelegate::trayniYangila);
+  oynalarKuzatuvi_ = NotificationCenter::shared().observe(zarvo::oynalarYopildi, bilan(&AppDelegate::oynalarYopildi));
 }
 
 AppDelegate::~AppDelegate() = default;
@@ -85,12 +87,30 @@ std::pair<bool, std::string> AppDelegate::qaytaItemHolati() const {
 
 void AppDelegate::trayniOch() {
   statusItem_ = q_.tray(amallar());
+  davr_.trayBor = statusItem_ != nullptr;
   if (statusItem_) {
     trayniYangila();
   } else {
     VumraLog::write("tizim tray'i yoʻq — asosiy oyna koʻrsatildi");
     q_.korsatYozish();
   }
+}
+
+void AppDelegate::oynalarYopildi() {
+  if (statusItem_) {
+    VumraLog::write("oynalar yopildi — Zarvo trayda ishlayapti");
+    return;
+  }
+  const bool tinglaydi = hotkey_->installed();
+  const std::string hk = hkConfig_.displayString();
+  VumraLog::write("oynalar yopildi — tray yoʻq; Zarvo fonda ishlayapti, " +
+                  (tinglaydi ? hk + " diktovkani boshlaydi" : std::string("diktovka tugmasi oʻrnatilmagan")));
+  if (fondaAytildi_) return;
+  fondaAytildi_ = true;
+  q_.bildirishnoma("Zarvo fonda ishlashda davom etadi",
+                   (tinglaydi ? hk + " tugmalari hali ham diktovkani boshlaydi. " : std::string()) +
+                       "Oynani qayta ochish uchun Zarvoni yana ishga tushiring; chiqish uchun esa oynadagi Zarvo "
+                       "menyusidan «Zarvodan chiqish» bandini tanlang (Ctrl+Q).");
 }
 
 void AppDelegate::trayniYangila() {

@@ -21,6 +21,7 @@
 #include "app/login_item.h"
 #include "app/single_instance.h"
 #include "app/status_menyu.h"
+#include "core/notifications.h"
 
 namespace zarvo {
 
@@ -46,6 +47,8 @@ class AppDelegate {
     std::function<bool()> modelTayyormi;       // ModelStore::isReady
     std::function<std::optional<std::string>()> modelYoli;  // ModelStore::existingPath, for the start line
     std::function<void()> modelYuklashKorsat;  // the speech-model download window
+    // A desktop notification (platform/dbus/desktop_notifier.h): a title and one paragraph.
+    std::function<void(const std::string& sarlavha, const std::string& matn)> bildirishnoma;
     std::string arxitektura;                   // the machine's, for the start line
 
     // The names of the seams left empty; none in a usable set.
@@ -77,6 +80,11 @@ class AppDelegate {
   // The model download finished: onboarding, then an automatic kept-audio retry.
   void modelTayyor();
 
+  // Every window of ours was closed (the notification oynalarYopildi): the log says where Zarvo lives
+  // on. With no tray, the first time in a run the desktop is told in a notification that the hot key
+  // still records, how to open the window again and how to quit.
+  void oynalarYopildi();
+
   // The status menu's actions, which the main window's menu bar offers too.
   StatusMenyu::Amallar amallar() const;
   // A shortcut chosen in the settings: registered, stored and shown; false, with the reason logged,
@@ -102,6 +110,8 @@ class AppDelegate {
   std::unique_ptr<StatusMenyu> statusItem_;
   std::unique_ptr<HotKey> hotkey_;
   HotKeyConfig hkConfig_;
+  NotificationCenter::Observation oynalarKuzatuvi_;
+  bool fondaAytildi_ = false;  // the no-tray notice went out in this run
   std::shared_ptr<AppDelegate*> ozi_ = std::make_shared<AppDelegate*>(this);
 };
 

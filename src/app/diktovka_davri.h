@@ -42,6 +42,8 @@ class DiktovkaDavri {
   // After a failed recognition: the reason shows this long, then where the kept audio is retried.
   static constexpr double qaytaYoliKechikishi = 3.5;
   static constexpr const char* qaytaYoliXabari = "Menyuda: «Saqlangan ovozni matnga oʻgirish»";
+  // The same where the desktop has no tray: the main window's menu bar has the item.
+  static constexpr const char* qaytaYoliXabariTraysiz = "Fayl menyusida: «Saqlangan ovozni matnga oʻgirish»";
 
   // Throws std::invalid_argument naming the empty seams when qismlar is not complete.
   explicit DiktovkaDavri(DiktovkaQismlari qismlar);
@@ -52,6 +54,9 @@ class DiktovkaDavri {
   // Called whenever the number of kept recordings may have changed (the tray's retry item asks
   // again); may stay empty.
   std::function<void()> onSaqlanganOzgardi;
+  // Whether a tray shows the status menu, as the delegate found when it opened the tray (until
+  // then, as if it did): the hint after a kept recording names the menu that has the retry.
+  bool trayBor = true;
 
   // The hot key, the tray's item or the window's card: starts a recording or stops the one running.
   void toggle();

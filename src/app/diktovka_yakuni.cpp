@@ -107,7 +107,8 @@ void DiktovkaDavri::ovozniSaqla(std::vector<float> samples, const std::string& s
       const int g = a.overlay_.avlod();
       a.qaytaYoliTimer_ = a.q_.taymer(qaytaYoliKechikishi, false, [w, g] {
         auto d = w.lock();
-        if (d && (*d)->overlay_.avlod() == g) (*d)->overlay_.vaqtincha(qaytaYoliXabari, 4);
+        if (d && (*d)->overlay_.avlod() == g)
+          (*d)->overlay_.vaqtincha((*d)->trayBor ? qaytaYoliXabari : qaytaYoliXabariTraysiz, 4);
       });
       a.saqlanganOzgardi();
     });

@@ -153,8 +153,9 @@ bool LoginItem::isEnabled() const {
 LoginItem::Natija LoginItem::yoz() const {
   const std::string matn = "[Desktop Entry]\nType=Application\nName=Zarvo\nExec=" + execQiymati(dastur_) +
                            "\nIcon=zarvo\nTerminal=false\nX-GNOME-Autostart-enabled=true\n";
-  if (!makeFolders(fayl_.parent_path()))
-    return xato(LoginItemError::folder, "papka yaratilmadi: " + fayl_.parent_path().string());
+  std::error_code ec;
+  std::filesystem::create_directories(fayl_.parent_path(), ec);
+  if (ec) return xato(LoginItemError::folder, "papka yaratilmadi: " + fayl_.parent_path().string() + ": " + ec.message());
   if (const WriteResult yozildi = writeFileAtomically(fayl_, matn, 0644); !yozildi)
     return xato(LoginItemError::write, yozildi.error().text);
   return {};

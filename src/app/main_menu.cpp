@@ -12,6 +12,7 @@
 #include <QTextEdit>
 
 #include "platform/qt/qt_ilova.h"
+#include "platform/qt/qt_matnlari.h"
 
 namespace zarvo {
 namespace {
@@ -109,17 +110,17 @@ void Menyu::qur(QMenuBar& bar, const MenyuAmallari& amallar) {
   });
 
   QMenu* tahrir = bar.addMenu("&Tahrir");
-  band(tahrir, "&Orqaga qaytarish", QKeySequence(Qt::CTRL | Qt::Key_Z), [] { tahrirla(Tahrir::undo); });
-  band(tahrir, "&Qaytarish", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [] { tahrirla(Tahrir::redo); });
+  band(tahrir, tahrirSozi::orqagaQaytarish, QKeySequence(Qt::CTRL | Qt::Key_Z), [] { tahrirla(Tahrir::undo); });
+  band(tahrir, tahrirSozi::qaytarish, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [] { tahrirla(Tahrir::redo); });
   tahrir->addSeparator();
-  band(tahrir, "&Kesish", QKeySequence(Qt::CTRL | Qt::Key_X), [] { tahrirla(Tahrir::cut); });
-  band(tahrir, "&Nusxa olish", QKeySequence(Qt::CTRL | Qt::Key_C), [] { tahrirla(Tahrir::copy); });
-  band(tahrir, "Qoʻ&yish", QKeySequence(Qt::CTRL | Qt::Key_V), [] { tahrirla(Tahrir::paste); });
+  band(tahrir, tahrirSozi::kesish, QKeySequence(Qt::CTRL | Qt::Key_X), [] { tahrirla(Tahrir::cut); });
+  band(tahrir, tahrirSozi::nusxaOlish, QKeySequence(Qt::CTRL | Qt::Key_C), [] { tahrirla(Tahrir::copy); });
+  band(tahrir, tahrirSozi::qoyish, QKeySequence(Qt::CTRL | Qt::Key_V), [] { tahrirla(Tahrir::paste); });
   band(tahrir, "&Uslubsiz qoʻyish", QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_V),
        [] { tahrirla(Tahrir::pastePlain); });
-  band(tahrir, "Oʻ&chirish", {}, [] { tahrirla(Tahrir::del); });
+  band(tahrir, tahrirSozi::ochirish, {}, [] { tahrirla(Tahrir::del); });
   tahrir->addSeparator();
-  band(tahrir, "&Hammasini tanlash", QKeySequence(Qt::CTRL | Qt::Key_A), [] { tahrirla(Tahrir::selectAll); });
+  band(tahrir, tahrirSozi::hammasiniTanlash, QKeySequence(Qt::CTRL | Qt::Key_A), [] { tahrirla(Tahrir::selectAll); });
 
   QMenu* korinish = bar.addMenu("&Koʻrinish");
   for (size_t i = 0; i < amallar.bolimlar.size(); ++i) {

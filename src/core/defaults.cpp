@@ -7,6 +7,7 @@
 
 #include "core/atomic_file.h"
 #include "core/json_text.h"
+#include "core/notifications.h"
 #include "core/vumra_log.h"
 
 namespace zarvo {
@@ -108,14 +109,31 @@ std::vector<std::string> Defaults::textList(const std::string& key) const {
 }
 
 void Defaults::put(const std::string& key, Value value) {
-  std::lock_guard lock(mu_);
-  values_[key] = std::move(value);
-  saveLocked();
+  bool changed;
+  {
+    std::lock_guard lock(mu_);
+    values_[key] = std::move(value);
+    changed = saveLocked();
+  }
+  aytsin(changed);
 }
 
 void Defaults::remove(const std::string& key) {
+  bool changed = false;
+  {
+    std::lock_guard lock(mu_);
+    if (values_.erase(key) > 0) changed = saveLocked();
+  }
+  aytsin(changed);
+}
+
+std::optional<std::string> Defaults::yozishXatosi() const {
   std::lock_guard lock(mu_);
-  if (values_.erase(key) > 0) saveLocked();
+  return yozishXatosi_;
+}
+
+void Defaults::aytsin(bool changed) {
+  if (changed) NotificationCenter::shared().post(sozlamalarYozilishi);
 }
 
 void Defaults::reload() {
@@ -124,13 +142,21 @@ void Defaults::reload() {
   values_ = std::move(fresh);
 }
 
-void Defaults::saveLocked() {
+bool Defaults::saveLocked() {
   Json doc = Json::object();
   for (const auto& [key, v] : values_) std::visit([&doc, &key = key](const auto& x) { doc[key] = x; }, v);
   makeFolders(file_.parent_path());
   // A failed write keeps the values in memory for this run; the next change tries again.
-  if (auto yozildi = writeFileAtomically(file_, jsonText(doc, 2) + "\n", 0600); !yozildi)
-    VumraLog::write("sozlamalar yozilmadi: " + yozildi.error().text);
+  std::optional<std::string> xato;
+  if (auto yozildi = writeFileAtomically(file_, jsonText(doc, 2) + "\n", 0600); !yozildi) {
+    xato = yozildi.error().text;
+    VumraLog::write("sozlamalar yozilmadi: " + *xato);
+  } else if (yozishXatosi_) {
+    VumraLog::write("sozlamalar yana yozilyapti");
+  }
+  if (xato == yozishXatosi_) return false;
+  yozishXatosi_ = std::move(xato);
+  return true;
 }
 
 }  // namespace zarvo

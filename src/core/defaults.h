@@ -7,6 +7,11 @@
 // integer()/real()/boolean() read numbers, booleans and numeric texts (absent or unconvertible: 0,
 // 0.0, false); text() gives a text, or a number's decimal form; textList() gives only a stored list
 // (anything else: empty). All members are thread-safe.
+//
+// A change whose write fails stays in memory for this run, and the next change writes the whole
+// file again. yozishXatosi() holds the system's words for the failure while it lasts (until a write
+// goes through); each time it starts, changes its words or ends, the notification
+// sozlamalarYozilishi is posted on the writing thread, after the store's lock is let go.
 #pragma once
 
 #include <cstdint>
@@ -48,14 +53,21 @@ class Defaults {
   void reload();
 
   const std::filesystem::path& file() const { return file_; }
+  // The system's words for why the last write of the file failed ("write <path>: No space left on
+  // device"); none when it went through or before any.
+  std::optional<std::string> yozishXatosi() const;
 
  private:
   void put(const std::string& key, Value value);
-  void saveLocked();
+  // Writes the file; true when the failure standing changed (see yozishXatosi).
+  bool saveLocked();
+  // Tells the observers of sozlamalarYozilishi, when changed, outside the lock.
+  static void aytsin(bool changed);
 
   const std::filesystem::path file_;
   mutable std::mutex mu_;
   std::map<std::string, Value> values_;
+  std::optional<std::string> yozishXatosi_;
 };
 
 }  // namespace zarvo

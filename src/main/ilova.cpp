@@ -31,6 +31,7 @@
 #include "main/native_input_yasa.h"
 #include "main/sozlamalar_tizimi.h"
 #include "main/yangilash_sozlamasi.h"
+#include "platform/dbus/desktop_notifier.h"
 #include "platform/session_type.h"
 #include "platform/tovush_sozlamalari.h"
 #include "platform/qt/qt_fon.h"
@@ -109,7 +110,7 @@ Ilova::Ilova(int& argc, char** argv, KirishQismlari k, BuyruqQatori qator, Yagon
       ishchilar_(uzunIshlar_.fon()),
       hujjatlar_(Yollar::hujjatlar(), hujjatFayliniYoz, Clock::system()),
       ishMuhiti_(ishMuhiti()),
-      amalIshi_(std::make_shared<LLMMijoz>(),
+      amalIshi_(std::make_shared<LLMMijoz>(k_.tarmoqBormi),
                 UlanishManbai{[this] { return LLMSozlama::tanlangan(sozlamalar_); },
                               [this] { return LLMSozlama::sozlanganKorinadi(sozlamalar_); },
                               [this] { return LLMSozlama::baseURL(sozlamalar_); },
@@ -181,7 +182,7 @@ AsosiyOynaQismlari Ilova::oynaQismlari() {
   // The settings sheet is made at its first opening; its parts are gathered now, so that an empty
   // one stops the start.
   SozlamalarTizimi sozlamalar =
-      sozlamalarTizimi(qtFon(), ishchilar_, ruxsatlar_, yangilovchi_, std::make_shared<const LLMMijoz>(), sozlamalar_, x11_);
+      sozlamalarTizimi(qtFon(), ishchilar_, ruxsatlar_, yangilovchi_, std::make_shared<const LLMMijoz>(k_.tarmoqBormi), sozlamalar_, x11_);
   bosJoylarniYoz("SozlamalarTizimi", sozlamalar.bosJoylar());
   b.sozlamalar = sozlamalarYasovchisi(std::move(sozlamalar));
   StudiyaMuhit studiya;
@@ -331,6 +332,12 @@ AppDelegate::Qismlar Ilova::delegateQismlari() {
   q.modelTayyormi = k_.modelTayyormi;
   q.modelYoli = [store = ilovaModelStore()] { return store.existingPath(); };
   q.modelYuklashKorsat = [this] { modelOynasiniKorsat(); };
+  // Made at the first notice, on the main thread, once the event loop runs.
+  q.bildirishnoma = [notifier = std::shared_ptr<DesktopNotifier>()](const std::string& sarlavha,
+                                                                   const std::string& matn) mutable {
+    if (!notifier) notifier = std::make_shared<DesktopNotifier>();
+    notifier->notify(sarlavha, matn);
+  };
   q.arxitektura = std::string(Tizim::arxitektura());
   return q;
 }

@@ -33,7 +33,11 @@ SozlamalarTizimi sozlamalarTizimi(FonIsh fon, WorkerGroup& ishchilar, Ruxsatlar&
   a.kirishlar = AudioDevices::inputs;
   const LoginItem avto = LoginItem::joriy();
   a.avtoYoqilgan = [avto] { return avto.isEnabled(); };
-  a.avtoOrnat = [avto](bool on) { return avto.set(on).ok(); };
+  a.avtoOrnat = [avto](bool on) -> std::optional<std::string> {
+    const LoginItem::Natija n = avto.set(on);
+    if (n) return std::nullopt;
+    return n.error().text;
+  };
   a.avtoFayl = Yollar::autostart();
   a.ruxsatlar = &ruxsatlar;
   a.rejalashtir = qtRejalashtiruvchi();

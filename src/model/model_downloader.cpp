@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/hajm_matni.h"
 #include "core/bos_joylar.h"
 #include "core/main_queue.h"
 #include "core/vumra_log.h"
@@ -74,7 +75,7 @@ ModelDownloader::~ModelDownloader() = default;
 std::optional<Downloader::Matn> ModelDownloader::ornatibBolmaydi() const {
   if (!manba_.model.sha256.empty()) return std::nullopt;
   return Matn{"Zarvoning bu nusxasi modelni internetdan yuklab ololmaydi.",
-              manba_.model.fayl + " faylini (" + std::to_string(manba_.model.hajm) + " bayt) " +
+              manba_.model.fayl + " faylini (" + hajmMatni(manba_.model.hajm) + ") " +
                   manba_.modelFayl.parent_path().string() + " papkasiga qoʻlda koʻchiring."};
 }
 

@@ -14,6 +14,8 @@ namespace zarvo::TarjimaModel {
 inline constexpr std::array<const char*, 4> kerakliFayllar = {"model.bin", "shared_vocabulary.json",
                                                              "sentencepiece.bpe.model", "config.json"};
 inline constexpr std::int64_t taxminiyBayt = 3'114'748'195;  // the archive, until the server names its size
+// The archive's size as the windows that offer the download say it (the banner, the download's note).
+inline constexpr const char* yuklashHajmi = "3,1 GB";
 inline constexpr std::int64_t ochilganBayt = 3'366'822'263;  // the unpacked model
 inline constexpr std::int64_t kerakliJoy = taxminiyBayt + ochilganBayt;  // both at once
 

@@ -456,13 +456,39 @@ TEST(AmalIshi, RunsThroughTheRealClient) {
   UlanishManbai manba = s.manba();
   manba.baseURL = [&] { return server.url("/v1"); };
   Korilgan k;
-  k.bajar(AmalIshi(std::make_shared<LLMMijoz>(), manba, w.guruh), amal("qisqartirish"),
+  k.bajar(AmalIshi(std::make_shared<LLMMijoz>([] { return true; }), manba, w.guruh), amal("qisqartirish"),
           sozlar(3000, "a") + "\n\n" + sozlar(5, "b"));
   k.kut(loop, w.guruh);
   EXPECT_EQ(k.tayyor, "a a\n\nb b");
   EXPECT_EQ(k.matn(), "a a\n\nb b");
   ASSERT_EQ(server.requests().size(), 2u);
   EXPECT_EQ(server.requests()[1].header("x-api-key"), "k1");
+}
+
+// A local model server that is not running refuses: the run says so, in the download's words, not
+// that the Internet is gone; a lost network keeps the words that the text stayed raw.
+TEST(AmalIshi, ARefusedServerIsNotToldAsNoNetwork) {
+  test::TestMainLoop loop;
+  const struct {
+    std::string base;
+    bool tarmoqBor;
+    std::string xato;
+  } cases[] = {
+      {test::closedPortUrl("/v1"), true, "Serverga ulanib boʻlmadi. Internetni tekshirib, qayta urinib koʻring."},
+      {test::unresolvableUrl("/v1"), false, "Internetga ulanish yoʻq. Matn xom holda qoldi."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.base);
+    Ishchilar w;
+    Sozlama s;
+    UlanishManbai manba = s.manba();
+    manba.baseURL = [&] { return c.base; };
+    Korilgan k;
+    k.bajar(AmalIshi(std::make_shared<LLMMijoz>([&] { return c.tarmoqBor; }), manba, w.guruh), amal("xulosa"), "matn");
+    k.kut(loop, w.guruh);
+    EXPECT_EQ(k.xato, c.xato);
+    EXPECT_FALSE(k.tayyor);
+  }
 }
 
 }  // namespace

@@ -17,6 +17,8 @@ using test::HttpTestServer;
 
 const LLMMijoz::Vaqtlar tez{0.01, 2, 2};
 
+bool online() { return true; }
+
 Provayder provayder(const char* id, const HttpTestServer& server, const char* yol = "/v1") {
   Provayder p = *provayderTop(id);
   p.baseURL = server.url(yol);
@@ -40,7 +42,7 @@ struct Natija {
 Natija chat(const Provayder& p, const std::string& kalit = "sk-test", HttpCancel* bekor = nullptr,
             LLMMijoz::Vaqtlar v = tez, std::function<void()> birinchidan = {}) {
   Natija n;
-  const LLMNatija<void> r = LLMMijoz(v).oqim(p, p.baseURL, "m-1", kalit, "S", "U",
+  const LLMNatija<void> r = LLMMijoz(online, v).oqim(p, p.baseURL, "m-1", kalit, "S", "U",
                                              [&](const std::string& b) {
                                                n.bolaklar.push_back(b);
                                                if (n.bolaklar.size() == 1 && birinchidan) birinchidan();
@@ -215,7 +217,7 @@ TEST(LLMMijoz, TextThatIsNotUtf8IsSentWithReplacementCharacters) {
   HttpTestServer server([](const HttpTestRequest&) { return HttpTestResponse::events(openaiChunk("a") + "data: [DONE]\n"); });
   const Provayder p = provayder("openai", server);
   const LLMNatija<void> r =
-      LLMMijoz(tez).oqim(p, p.baseURL, "m-1", "sk-test", "S\xC3", "o\xCA\xBB\xFFz", [](const std::string&) {});
+      LLMMijoz(online, tez).oqim(p, p.baseURL, "m-1", "sk-test", "S\xC3", "o\xCA\xBB\xFFz", [](const std::string&) {});
   EXPECT_TRUE(r) << r.error().text;
   ASSERT_EQ(server.requests().size(), 1u);
   EXPECT_EQ(server.requests().at(0).body,
@@ -261,18 +263,40 @@ TEST(LLMMijoz, StatusesAndRetries) {
   }
 }
 
-TEST(LLMMijoz, NoAnswerIsANetworkErrorAndABrokenBodyIsNot) {
-  {
-    SCOPED_TRACE("closed port");
-    int port;
-    {
-      HttpTestServer gone;
-      port = gone.port();
-    }
-    Provayder p = *provayderTop("openai");
-    p.baseURL = "http://127.0.0.1:" + std::to_string(port) + "/v1";
-    EXPECT_EQ(chat(p).xato, LLMXato::Tur::tarmoq);
+// A refusal is the server's whatever the routes say: a local model server that is not running.
+// A name that does not resolve is the server's online and the network's offline. The words are
+// the model download's; only a run, where a text was being processed, says the text stayed raw.
+TEST(LLMMijoz, ARefusedOrUnknownServerIsToldApartFromNoNetwork) {
+  using T = LLMXato::Tur;
+  const std::string rad = "Serverga ulanib boʻlmadi. Internetni tekshirib, qayta urinib koʻring.";
+  const std::string yoq = "Server topilmadi. Internetni tekshirib, qayta urinib koʻring.";
+  const struct {
+    std::string base;
+    bool tarmoqBor;
+    T tur;
+    std::string xabar, matnsiz;
+  } cases[] = {
+      {test::closedPortUrl("/v1"), true, T::ulanmadi, rad, rad},
+      {test::closedPortUrl("/v1"), false, T::ulanmadi, rad, rad},
+      {test::unresolvableUrl("/v1"), true, T::serverTopilmadi, yoq, yoq},
+      {test::unresolvableUrl("/v1"), false, T::tarmoq, "Internetga ulanish yoʻq. Matn xom holda qoldi.",
+       "Internetga ulanish yoʻq."},
+  };
+  const Provayder p = *provayderTop("custom");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.base + (c.tarmoqBor ? ", online" : ", offline"));
+    const LLMMijoz mijoz([&] { return c.tarmoqBor; }, tez);
+    const LLMNatija<void> chat = mijoz.oqim(p, c.base, "m-1", "k", "S", "U", [](const std::string&) {});
+    ASSERT_FALSE(chat);
+    EXPECT_EQ(chat.error(), (Error<T>{c.tur, c.xabar}));
+    EXPECT_EQ(matnsizXabar(chat.error()), c.matnsiz);
+    const auto royxat = mijoz.modellar(p, c.base, "k");
+    ASSERT_FALSE(royxat);
+    EXPECT_EQ(royxat.error(), (Error<T>{c.tur, c.xabar}));
   }
+}
+
+TEST(LLMMijoz, NoAnswerIsANetworkErrorAndABrokenBodyIsNot) {
   {
     SCOPED_TRACE("no head within the idle limit");
     HttpTestServer server([](const HttpTestRequest&) {
@@ -323,7 +347,7 @@ TEST(LLMMijoz, AHeadThatNeverEndsIsAServerError) {
     EXPECT_EQ(n.xato, LLMXato::Tur::server);
     EXPECT_EQ(n.xabar, "Provayder xatosi. Keyinroq urinib koʻring.");
     const Provayder p = provayder("openai", server);
-    EXPECT_EQ(xatoTuri(LLMMijoz(tez).modellar(p, p.baseURL, "k")), LLMXato::Tur::server);
+    EXPECT_EQ(xatoTuri(LLMMijoz(online, tez).modellar(p, p.baseURL, "k")), LLMXato::Tur::server);
     EXPECT_EQ(server.requests().size(), 2u);
   }
 }
@@ -367,7 +391,7 @@ TEST(LLMMijoz, ChatLimitsEndWithAnError) {
     SCOPED_TRACE(c.nom);
     HttpTestServer server([&](const HttpTestRequest&) { return c.javob; });
     Natija n;
-    const LLMNatija<void> r = LLMMijoz(vaqtlar, hajmlar)
+    const LLMNatija<void> r = LLMMijoz(online, vaqtlar, hajmlar)
                                   .oqim(provayder("openai", server), server.url("/v1"), "m", "k", "S", "U",
                                         [&](const std::string& b) { n.bolaklar.push_back(b); });
     n.uzildi = !r && r.error().kind == LLMXato::Tur::uzildi;
@@ -400,7 +424,7 @@ TEST(LLMMijoz, ModelListLimitsEndWithAnError) {
       return r;
     });
     Provayder p = provayder("openai", server);
-    EXPECT_EQ(xatoTuri(LLMMijoz(vaqtlar, hajmlar).modellar(p, p.baseURL, "k")), c.xato);
+    EXPECT_EQ(xatoTuri(LLMMijoz(online, vaqtlar, hajmlar).modellar(p, p.baseURL, "k")), c.xato);
   }
 }
 
@@ -493,7 +517,7 @@ TEST(LLMMijoz, ModelList) {
     return HttpTestResponse::text(holat, R"({"data":[{"id":"gpt-5-mini"},{"id":"text-embedding-3"},{"id":"gpt-4o"}]})",
                                   "application/json");
   });
-  const LLMMijoz mijoz(tez);
+  const LLMMijoz mijoz(online, tez);
   Provayder p = provayder("anthropic", server, "/v1/");
   EXPECT_EQ(mijoz.modellar(p, p.baseURL, "sk-m").value_or({}), (std::vector<std::string>{"gpt-5-mini", "gpt-4o"}));
   const HttpTestRequest r = server.requests().at(0);

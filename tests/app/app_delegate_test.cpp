@@ -40,6 +40,9 @@ class AppDelegateTest : public test::DiktovkaSinovi {
     k.modelTayyormi = [this] { return modelBor; };
     k.modelYoli = [] { return std::nullopt; };
     k.modelYuklashKorsat = [this] { ++modelOynasi; };
+    k.bildirishnoma = [this](const std::string& sarlavha, const std::string& matn) {
+      bildirishnomalar.emplace_back(sarlavha, matn);
+    };
     k.arxitektura = "riscv64";
     return k;
   }
@@ -49,6 +52,7 @@ class AppDelegateTest : public test::DiktovkaSinovi {
   StatusMenyu::Amallar trayAmallari;
   int oldingaChiqdi = 0;
   std::vector<std::filesystem::path> studiyaga;
+  std::vector<std::pair<std::string, std::string>> bildirishnomalar;
 };
 
 TEST_F(AppDelegateTest, AnEmptySeamIsAWiringFaultAtStart) {
@@ -119,6 +123,26 @@ TEST_F(AppDelegateTest, StartUpWithoutATrayAndTheFirstRun) {
   ad->startOnboardingIfNeeded();
   EXPECT_EQ(oynaKorsatildi, 2);
   EXPECT_EQ(oldingaChiqdi, 1);
+}
+
+// With no tray, the first time every window is closed the desktop tells the person that the hot key
+// still records, how to open the window and how to quit; later closes only log, and the log says
+// what is true.
+TEST_F(AppDelegateTest, WithoutATrayTheFirstCloseTellsThatZarvoStillListens) {
+  ad->trayniOch();
+  ad->hotkeyniOch();
+  NotificationCenter::shared().post(oynalarYopildi);
+  ASSERT_EQ(bildirishnomalar.size(), 1u);
+  EXPECT_EQ(bildirishnomalar[0].first, "Zarvo fonda ishlashda davom etadi");
+  EXPECT_EQ(bildirishnomalar[0].second,
+            "Ctrl+Alt+D tugmalari hali ham diktovkani boshlaydi. Oynani qayta ochish uchun Zarvoni yana ishga "
+            "tushiring; chiqish uchun esa oynadagi Zarvo menyusidan «Zarvodan chiqish» bandini tanlang (Ctrl+Q).");
+  NotificationCenter::shared().post(oynalarYopildi);
+  EXPECT_EQ(bildirishnomalar.size(), 1u);
+  const std::string jurnal = log();
+  const std::string qator = "oynalar yopildi — tray yoʻq; Zarvo fonda ishlayapti, Ctrl+Alt+D diktovkani boshlaydi";
+  EXPECT_NE(jurnal.find(qator), jurnal.rfind(qator)) << jurnal;
+  EXPECT_EQ(jurnal.find("trayda"), std::string::npos) << jurnal;
 }
 
 }  // namespace

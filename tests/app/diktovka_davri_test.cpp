@@ -348,6 +348,16 @@ TEST_F(DiktovkaDavriTest, FailedRecognitionKeepsTheAudio) {
   EXPECT_FALSE(band.faol());
   EXPECT_EQ(d->saqlanganSoni(), 1u);
   EXPECT_EQ(ozgardi, 1);
+
+  // Without a tray the retry is in the main window's "Fayl" menu, and the hint says so.
+  d->trayBor = false;
+  yozishBoshla();
+  toxtat(2, ovoz(2));
+  dv->xato("Model yuklanmadi");
+  ASSERT_TRUE(loop.runUntil([&] { return ozgardi == 2; }));
+  taymerlar.otkaz(3.5);
+  EXPECT_EQ(oxirgiXabar(), std::make_pair(std::string("Fayl menyusida: «Saqlangan ovozni matnga oʻgirish»"), 4.0));
+  EXPECT_LE(matnKengligi(oxirgiXabar().first) + 70, Overlay::engKeng);
 }
 
 // Audio that could not be kept: the person sees the reason of the failed recognition, the log why

@@ -268,7 +268,7 @@ TEST_F(KlaviaturaE2E, StudioSectionWalk) {
   rasm("klaviatura-nusxa-olish.png");
   EXPECT_EQ(orqaga(), "QTextEdit «Tayyor matn»");
   // Back to the list by the link before the text.
-  EXPECT_EQ(bos({XK_Control_L, XK_Shift_L, XK_Tab}), "zarvo::BosiladiganYozuv «‹ Audio»");
+  EXPECT_EQ(bos({XK_Control_L, XK_Shift_L, XK_Tab}), "zarvo::BosiladiganYozuv «Audio roʻyxatiga qaytish»");
   rasm("klaviatura-orqaga.png");
   // Back on the list, the keyboard is on the document's row.
   EXPECT_EQ(bos({XK_space}), "zarvo::HujjatRoyxati «suhbat.mp3»");

@@ -1,6 +1,6 @@
 // The main window of the built application under the test X server: it opens on the dictation
 // section, switches sections from the menu keys, opens the settings sheet with the keyboard focus
-// and the donation window from it, tells when only the tray is left, the hot key still dictates
+// and the donation window from it, tells where Zarvo lives on when its last window closes, the hot key still dictates
 // while it is open, and the tray's retry of kept audio is in its menu bar. Screenshots of each state go to <build>/artefacts.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include "app/saqlanmagan_ovoz.h"
 #include "core/atomic_file.h"
 #include "core/yollar.h"
+#include "platform/dbus/bildirishnoma_serveri.h"
 #include "platform/x11/x11_test_clients.h"
 #include "support/kutish.h"
 
@@ -42,6 +43,9 @@ class OynaE2E : public ::testing::Test {
   }
 
   test::IlovaMuhiti muhit_;
+  // The desktop's notification server, on the session bus the application is given.
+  test::BildirishnomaServeri bildirishnoma_{ZARVO_SAHTA_BILDIRISHNOMA};
+  test::ScopedEnv bus_{"DBUS_SESSION_BUS_ADDRESS", bildirishnoma_.manzil()};
   std::unique_ptr<test::IlovaJarayoni> ilova_;
 };
 
@@ -90,8 +94,10 @@ TEST_F(OynaE2E, SettingsSheetAndDonationWindow) {
   EXPECT_TRUE(test::oynaniTop("Sozlamalar"));
 }
 
-// The main window closed while the donation window stays: still a window; then none: the tray.
-TEST_F(OynaE2E, OnlyTheTrayIsLeftWhenTheLastWindowCloses) {
+// The main window closed while the donation window stays: still a window; then none. With no tray
+// the desktop is told once in the run, in a notification, that the hot key still records, how to
+// open the window and how to quit; the log says where Zarvo lives on each time.
+TEST_F(OynaE2E, WithNoTrayTheLastWindowsCloseIsToldOnce) {
   test::tugmalarBos({XK_Control_L, XK_comma});
   ASSERT_TRUE(test::oynaniKut("Sozlamalar"));
   auto varaq = test::tinchOyna("Sozlamalar");
@@ -100,14 +106,35 @@ TEST_F(OynaE2E, OnlyTheTrayIsLeftWhenTheLastWindowCloses) {
   ASSERT_TRUE(test::oynaniKut("Donat qilish"));
   ASSERT_TRUE(test::oynaniYop("Sozlamalar"));
   ASSERT_TRUE(test::oynaniKut("Sozlamalar", false));
-  const std::string trayda = "Zarvo trayda ishlayapti";
+  const std::string fonda = "oynalar yopildi — tray yoʻq; Zarvo fonda ishlayapti, Ctrl+Alt+D diktovkani boshlaydi";
   ASSERT_TRUE(test::oynaniYop("Zarvo"));
   ASSERT_TRUE(test::oynaniKut("Zarvo", false));
   ASSERT_TRUE(test::oynaniYop("Donat qilish"));
-  ASSERT_TRUE(test::logdaKut(trayda)) << test::logMatni();
+  ASSERT_TRUE(test::logdaKut(fonda)) << test::logMatni();
+  ASSERT_TRUE(test::logdaKut("bildirishnoma koʻrsatildi (1)")) << test::logMatni();
   // Written once: after the donation window, not after the main window.
-  const std::string log = test::logMatni();
-  EXPECT_EQ(log.find(trayda), log.rfind(trayda)) << log;
+  auto sanoq = [&] {
+    const std::string log = test::logMatni();
+    int n = 0;
+    for (auto i = log.find(fonda); i != std::string::npos; i = log.find(fonda, i + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(sanoq(), 1) << test::logMatni();
+  EXPECT_EQ(test::logMatni().find("trayda"), std::string::npos);
+  const auto aytilgan = bildirishnoma_.bildirishnomalar();
+  ASSERT_EQ(aytilgan.size(), 1u);
+  EXPECT_EQ(aytilgan[0].first, "Zarvo fonda ishlashda davom etadi");
+  EXPECT_TRUE(aytilgan[0].second.starts_with("Ctrl+Alt+D tugmalari hali ham diktovkani boshlaydi.")) << aytilgan[0].second;
+
+  // Started again, the running copy brings its window back; closed again, it is logged, not told.
+  {
+    test::IlovaJarayoni ikkinchi(ZARVO_SINOV_ILOVASI, {});
+    ASSERT_TRUE(test::oynaniKut("Zarvo"));
+    EXPECT_TRUE(ikkinchi.tugashiniKut());
+  }
+  ASSERT_TRUE(test::oynaniYop("Zarvo"));
+  ASSERT_TRUE(test::waitFor([&] { return sanoq() == 2; }, 20)) << test::logMatni();
+  EXPECT_EQ(bildirishnoma_.bildirishnomalar().size(), 1u);
   EXPECT_TRUE(ilova_->tirikmi());
 }
 

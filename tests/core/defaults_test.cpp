@@ -6,9 +6,11 @@
 
 #include "core/atomic_file.h"
 #include "core/defaults.h"
+#include "core/notifications.h"
 #include "core/yollar.h"
 #include "support/log_oku.h"
 #include "support/temp_home.h"
+#include "support/toliq_disk.h"
 
 namespace zarvo {
 namespace {
@@ -62,6 +64,38 @@ TEST(Defaults, AFailedWriteIsLoggedWithTheSystemsReason) {
   EXPECT_EQ(d.integer("i"), 7);
   EXPECT_NE(log.yangi().find("sozlamalar yozilmadi: "), std::string::npos) << log.yangi();
   EXPECT_NE(log.yangi().find("Not a directory"), std::string::npos) << log.yangi();
+}
+
+// On a full disk the failure stands, with the system's words, until a write goes through, and its
+// start and end are told; the values written meanwhile reach the file with that write.
+TEST(Defaults, AFullDiskIsAStandingFailureUntilAWriteGoesThrough) {
+  test::TempHome home;
+  test::ToliqDisk disk;
+  if (!disk.bormi()) GTEST_SKIP() << "no right to mount a small disk";
+  Defaults d(disk.papka() / "defaults.json");
+  int aytildi = 0;
+  const auto kuzatuv = NotificationCenter::shared().observe(sozlamalarYozilishi, [&] { ++aytildi; });
+  d.setInt("a", 1);
+  EXPECT_FALSE(d.yozishXatosi());
+  EXPECT_EQ(aytildi, 0);
+
+  disk.tolsin();
+  d.setInt("b", 2);
+  ASSERT_TRUE(d.yozishXatosi());
+  EXPECT_NE(d.yozishXatosi()->find("No space left on device"), std::string::npos) << *d.yozishXatosi();
+  EXPECT_GE(aytildi, 1);
+  d.remove("a");
+  EXPECT_TRUE(d.yozishXatosi());
+
+  disk.bosat();
+  const int oldin = aytildi;
+  d.setInt("c", 3);
+  EXPECT_FALSE(d.yozishXatosi());
+  EXPECT_EQ(aytildi, oldin + 1);
+  Defaults qayta(disk.papka() / "defaults.json");
+  EXPECT_FALSE(qayta.has("a"));
+  EXPECT_EQ(qayta.integer("b"), 2);
+  EXPECT_EQ(qayta.integer("c"), 3);
 }
 
 TEST(Defaults, TypedReadingsConvert) {

@@ -30,7 +30,10 @@ QString spokenName(const QWidget* w) {
   return name.trimmed();
 }
 
-bool isSign(QChar c) { return c.category() == QChar::Symbol_Other || c.category() == QChar::Symbol_Math; }
+// Single angle quotes stand for arrows ("‹ Audio"); the double ones quote words and may stay.
+bool isSign(QChar c) {
+  return c.category() == QChar::Symbol_Other || c.category() == QChar::Symbol_Math || c == u'\u2039' || c == u'\u203A';
+}
 
 bool hasSign(const QString& name) {
   for (QChar c : name)

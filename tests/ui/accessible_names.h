@@ -9,7 +9,7 @@ namespace zarvo::test {
 
 // One line per fault found under root, empty when there is none:
 // - a control (shown or hidden) that Tab can reach or a click presses whose spoken name is empty or
-//   its object name, as "<class> «<object name>»", or holds a sign (✕, ⌄, ○, ✓; a symbol character),
+//   its object name, as "<class> «<object name>»", or holds a sign (✕, ⌄, ○, ✓, ‹; a symbol character),
 //   as "<class> «<name>»: a sign in the name";
 // - two shown controls with one spoken name, which a screen reader cannot tell apart, as
 //   "<class> «<name>»: also the name of <class> «<name>»";

@@ -200,17 +200,6 @@ class SpeechSheet : public SheetTest {
   std::string digest;
 };
 
-TEST(DownloadSheetFmt, DecimalMegabytesAndGigabytesWithTheUzbekCommaInAnyLocale) {
-  const std::pair<std::int64_t, QString> cases[] = {
-      {0, "0 MB"}, {-5, "0 MB"}, {12'345, "0,01 MB"}, {823'369'796, "823,4 MB"}, {3'114'748'195, "3,11 GB"}};
-  const QLocale oldingi;
-  for (const QLocale& l : {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German)}) {
-    QLocale::setDefault(l);
-    for (const auto& [bytes, text] : cases) EXPECT_EQ(DownloadSheet::fmt(bytes), text) << bytes << " " << l.name().toStdString();
-  }
-  QLocale::setDefault(oldingi);
-}
-
 TEST_F(SpeechSheet, ConnectingWindowIsFixedAsksBeforeLeavingAndShowStartsNoSecondAttempt) {
   server.setHandler([](const HttpTestRequest&) { return stall(); });
   auto wp = sheet(manba());
@@ -417,7 +406,7 @@ TEST_F(SpeechSheet, ABuildWithoutADigestSaysSoAndAsksNothingOfTheNetwork) {
     EXPECT_EQ(child<QLabel>(w, "sarlavha")->text(), "Til modelini qoʻlda oʻrnating");
     EXPECT_EQ(s.status, "Zarvoning bu nusxasi modelni internetdan yuklab ololmaydi.");
     EXPECT_TRUE(s.red);
-    EXPECT_EQ(s.note.toStdString(), "ggml-rurizide.bin faylini (1500000 bayt) " +
+    EXPECT_EQ(s.note.toStdString(), "ggml-rurizide.bin faylini (1,5 MB) " +
                                         Yollar::foydalanuvchiModellari().string() + " papkasiga qoʻlda koʻchiring.");
     EXPECT_EQ(s.button, "Yopish");
     EXPECT_TRUE(child<QProgressBar>(w, "bar")->isHidden());
@@ -543,7 +532,7 @@ TEST_F(TranslationSheet, LayoutAndTextsThenCancelKeepsThePartialFile) {
   };
   const std::vector<Place> places = {
       {"sarlavha", {20, 38, 420, 22}, "Tarjima modeli yuklab olinmoqda"},
-      {"noteLabel", {30, 70, 400, 34}, "Bu faqat bir marta bajariladi. Model ~3,4 GB. Ulanish uzilsa, oʻsha joydan davom etadi."},
+      {"noteLabel", {30, 70, 400, 34}, "Bu faqat bir marta bajariladi. Model ~3,1 GB. Ulanish uzilsa, oʻsha joydan davom etadi."},
       {"statusLabel", {30, 136, 400, 16}, "Ulanmoqda…"},
   };
   for (const Place& p : places) {

@@ -27,6 +27,7 @@
 #include <thread>
 
 #include "ai/llm_sozlama.h"
+#include "app/login_item.h"
 #include "ai/ochiq_manzil.h"
 #include "app/ruxsatlar.h"
 #include "ui/vidjetlar/zarvo_uslub.h"
@@ -39,6 +40,7 @@
 #include "support/log_oku.h"
 #include "support/sahta_rejalar.h"
 #include "support/temp_home.h"
+#include "support/toliq_disk.h"
 #include "support/ip_fon.h"
 #include "accessible_names.h"
 #include "tab_order.h"
@@ -72,7 +74,8 @@ struct Sahta {
   AudioDevices::Inputs kirish;
   std::shared_future<void> qurilmaDarvozasi;  // when valid, the device list waits for it
   bool avto = false;
-  bool avtoRad = false;
+  std::optional<std::string> avtoRad;  // the system's words for a refused change
+  const LoginItem* avtostart = nullptr;  // when set, the real entry the switch changes
   int avtoOrnatildi = 0;
   bool faol = false;
   std::optional<double> oxirgi;
@@ -87,6 +90,7 @@ struct Sahta {
   int terminal = 0;
   int donat = 0;
   SahtaRuxsatlar ruxsatlar;
+  std::atomic<bool> tarmoqBor{true};
 };
 
 class SozlamalarTest : public ::testing::Test {
@@ -106,15 +110,19 @@ class SozlamalarTest : public ::testing::Test {
       if (s.qurilmaDarvozasi.valid()) s.qurilmaDarvozasi.wait();
       return s.kirish;
     };
-    q.avtoYoqilgan = [this] { return s.avto; };
-    q.avtoOrnat = [this](bool on) {
+    q.avtoYoqilgan = [this] { return s.avtostart ? s.avtostart->isEnabled() : s.avto; };
+    q.avtoOrnat = [this](bool on) -> std::optional<std::string> {
       ++s.avtoOrnatildi;
-      if (s.avtoRad) return false;
+      if (s.avtostart) {
+        const LoginItem::Natija n = s.avtostart->set(on);
+        return n ? std::nullopt : std::optional(n.error().text);
+      }
+      if (s.avtoRad) return s.avtoRad;
       s.avto = on;
-      return true;
+      return std::nullopt;
     };
     q.avtoFayl = "/uy/.config/autostart/zarvo.desktop";
-    q.sozlamalar = &sozlamalar;
+    q.sozlamalar = ombor;
     q.ruxsatlar = &s.ruxsatlar;
     q.rejalashtir = rejalar.rejalashtiruvchi();
     q.yangilanishFaol = [this] { return s.faol; };
@@ -143,7 +151,7 @@ class SozlamalarTest : public ::testing::Test {
     LlmSozlamalari::Qismlari q;
     q.ishchilar = &sorovlar;
     q.sozlamalar = &sozlamalar;
-    q.mijoz = std::make_shared<const LLMMijoz>(LLMMijoz::Vaqtlar{0.05, 5, 5});
+    q.mijoz = std::make_shared<const LLMMijoz>([this] { return s.tarmoqBor.load(); }, LLMMijoz::Vaqtlar{0.05, 5, 5});
     q.kalitOqi = [this](const std::string& p) -> Result<std::string, Kalitlar::Xato> {
       if (s.oqiDarvozasi.valid()) s.oqiDarvozasi.wait();
       std::lock_guard l(s.kalitMu);
@@ -236,6 +244,7 @@ class SozlamalarTest : public ::testing::Test {
   test::TempHome home;
   test::TempDir resurslar;
   Defaults sozlamalar{home.path() / "defaults.json"};
+  Defaults* ombor = &sozlamalar;  // the store the general part is given
   Sahta s;
   ManualClock soat;
   test::SahtaRejalar rejalar{soat};
@@ -452,13 +461,15 @@ TEST_F(SozlamalarTest, LoginSwitchAndUpdateLine) {
   EXPECT_TRUE(s.avto);
   EXPECT_EQ(s.avtoOrnatildi, 1);
 
-  s.avtoRad = true;
+  // A refused change names the file and the system's reason.
+  s.avtoRad = "remove /uy/.config/autostart/zarvo.desktop: Read-only file system";
   avto->click();
   EXPECT_TRUE(avto->isChecked());
   auto* xabar = sahifa->findChild<QMessageBox*>("avtoXabar");
   ASSERT_NE(xabar, nullptr);
   EXPECT_EQ(xabar->text(), "Avtomatik ishga tushirish sozlanmadi");
-  EXPECT_TRUE(xabar->informativeText().contains("/uy/.config/autostart/zarvo.desktop"));
+  EXPECT_EQ(xabar->informativeText(), "Autostart fayli oʻchirilmadi: /uy/.config/autostart/zarvo.desktop. Sabab: remove "
+                                      "/uy/.config/autostart/zarvo.desktop: Read-only file system.");
   xabar->close();
   ketsin();
 
@@ -469,6 +480,48 @@ TEST_F(SozlamalarTest, LoginSwitchAndUpdateLine) {
   s.faol = true;
   och();
   EXPECT_EQ(matn("yangilanishIzoh"), "Avtomatik oʻrnatiladi · hali tekshirilmagan");
+}
+
+// On a full disk the settings file is not written: the page says so with the system's reason while
+// it lasts, and turning launch at login on says the system's reason, not a guess.
+TEST_F(SozlamalarTest, AFullDiskIsToldWithTheSystemsReasonWhileItLasts) {
+  test::ToliqDisk disk;
+  if (!disk.bormi()) GTEST_SKIP() << "no right to mount a small disk";
+  std::filesystem::create_directory(disk.papka() / "autostart");
+  Defaults toliq(disk.papka() / "defaults.json");
+  ombor = &toliq;
+  const LoginItem avtostart(disk.papka() / "autostart" / "zarvo.desktop", "/usr/bin/zarvo");
+  disk.tolsin();
+  och();
+  EXPECT_FALSE(korinadi("yozishXatosi"));
+
+  toliq.setBool("sinov", true);
+  kut([&] { return korinadi("yozishXatosi"); });
+  const std::string xato = matn("yozishXatosi").toStdString();
+  EXPECT_TRUE(xato.starts_with("⚠️ Sozlamalar saqlanmadi: ")) << xato;
+  EXPECT_NE(xato.find("No space left on device"), std::string::npos) << xato;
+  EXPECT_EQ(rangi("yozishXatosi"), U::qizil);
+
+  s.avtostart = &avtostart;
+  w<Tugmacha>("avtoSwitch")->click();
+  EXPECT_FALSE(w<Tugmacha>("avtoSwitch")->isChecked());
+  auto* xabar = sahifa->findChild<QMessageBox*>("avtoXabar");
+  ASSERT_NE(xabar, nullptr);
+  EXPECT_TRUE(xabar->informativeText().contains("No space left on device")) << xabar->informativeText().toStdString();
+  EXPECT_FALSE(xabar->informativeText().contains("huquqi"));
+  xabar->close();
+  ketsin();
+
+  // Shown again, the page still says it; once a write goes through, it goes.
+  yop();
+  och();
+  EXPECT_TRUE(korinadi("yozishXatosi"));
+  disk.bosat();
+  toliq.setBool("sinov", false);
+  kut([&] { return !korinadi("yozishXatosi"); });
+  w<Tugmacha>("avtoSwitch")->click();
+  EXPECT_TRUE(avtostart.isEnabled());
+  yop();
 }
 
 TEST_F(SozlamalarTest, PermissionBoxFollowsTheDesktop) {
@@ -882,14 +935,29 @@ TEST_F(SozlamalarTest, ConnectionTest) {
   EXPECT_EQ(matn("tekshirNatija").toStdString(), "⚠️ " + LLMXato::of(LLMXato::Tur::javobOqilmadi).xabar());
 
   // A provider that cannot be reached: the model list under the model field meets the failure
-  // first; the check's answer beside its button says it, and the page says it once.
-  tahrirTugadi("baseURLMaydon", QString::fromStdString(test::closedPortUrl("/v1")));
-  const std::string tarmoq = "⚠️ " + LLMXato::of(LLMXato::Tur::tarmoq).xabar();
-  kut([&] { return matn("modelHolati").toStdString() == tarmoq; });
-  tekshir->click();
-  kut([&] { return tekshir->isEnabled(); });
-  EXPECT_EQ(matn("tekshirNatija").toStdString(), tarmoq);
-  EXPECT_EQ(matn("modelHolati").toStdString(), "");
+  // first; the check's answer beside its button says it, and the page says it once. A local server
+  // that is not running refuses, which is not a lost network; no text was being processed, so none
+  // "stayed raw".
+  const struct {
+    std::string base;
+    bool tarmoqBor;
+    std::string xabar;
+  } cases[] = {
+      // https: the key goes to a plain-http address elsewhere only after a question.
+      {test::closedPortUrl("/v1"), true, "⚠️ Serverga ulanib boʻlmadi. Internetni tekshirib, qayta urinib koʻring."},
+      {"https" + test::unresolvableUrl("/v1").substr(4), true, "⚠️ Server topilmadi. Internetni tekshirib, qayta urinib koʻring."},
+      {"https" + test::unresolvableUrl("/v2").substr(4), false, "⚠️ Internetga ulanish yoʻq."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.base);
+    s.tarmoqBor = c.tarmoqBor;
+    tahrirTugadi("baseURLMaydon", QString::fromStdString(c.base));
+    kut([&] { return matn("modelHolati").toStdString() == c.xabar; });
+    tekshir->click();
+    kut([&] { return tekshir->isEnabled(); });
+    EXPECT_EQ(matn("tekshirNatija").toStdString(), c.xabar);
+    EXPECT_EQ(matn("modelHolati").toStdString(), "");
+  }
 }
 
 TEST_F(SozlamalarTest, PlainHttpAddressIsKeptOnlyAfterTheUserAgrees) {

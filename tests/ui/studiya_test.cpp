@@ -790,7 +790,7 @@ TEST_F(Studiya, TabSahifaTartibida) {
   vc->faylniQabulQil("/tmp/c.mp3");
   yol = test::tabWalk(vc->findChild<QWidget*>("orqaga"));
   EXPECT_EQ(test::stopNames(yol),
-            "«‹ Audio» «Tayyor matn» «Nusxa olish» «Saqlash…» «Tarjima qilish» «Matnni yaxshilash» «Bekor qilish»");
+            "«Audio roʻyxatiga qaytish» «Tayyor matn» «Nusxa olish» «Saqlash…» «Tarjima qilish» «Matnni yaxshilash» «Bekor qilish»");
   EXPECT_EQ(test::readingOrderBreak(yol), "") << test::stopNames(yol);
   EXPECT_EQ(test::unnamedControls(vc.get()), "");
 }

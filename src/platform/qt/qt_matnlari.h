@@ -11,6 +11,18 @@
 
 namespace zarvo {
 
+// The edit commands' words, with their mnemonics: the application's "Tahrir" menu and Qt's own edit
+// menu of text fields say the same.
+namespace tahrirSozi {
+inline constexpr const char* orqagaQaytarish = "&Orqaga qaytarish";
+inline constexpr const char* qaytarish = "&Qaytarish";
+inline constexpr const char* kesish = "&Kesish";
+inline constexpr const char* nusxaOlish = "&Nusxa olish";
+inline constexpr const char* qoyish = "Qoʻ&yish";
+inline constexpr const char* ochirish = "Oʻ&chirish";
+inline constexpr const char* hammasiniTanlash = "&Hammasini tanlash";
+}  // namespace tahrirSozi
+
 class QtMatnlari final : public QTranslator {
  public:
   using QTranslator::QTranslator;

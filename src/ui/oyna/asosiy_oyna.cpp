@@ -22,6 +22,7 @@
 #include "app/main_menu.h"
 #include "build_info.h"
 #include "core/bos_joylar.h"
+#include "core/notifications.h"
 #include "ui/vidjetlar/xabar_oynasi.h"
 #include "ui/vidjetlar/zarvo_uslub.h"
 #include "core/vumra_log.h"
@@ -215,7 +216,7 @@ bool AsosiyOyna::titliOynaKorinadi() {
 void AsosiyOyna::faollikSiyosatiniYangila() {
   // The window being closed is still visible while its close is handled.
   QTimer::singleShot(0, qApp, [] {
-    if (!titliOynaKorinadi()) VumraLog::write("oynalar yopildi — Zarvo trayda ishlayapti");
+    if (!titliOynaKorinadi()) NotificationCenter::shared().post(oynalarYopildi);
   });
 }
 

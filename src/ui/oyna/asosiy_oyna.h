@@ -66,8 +66,8 @@ class AsosiyOyna {
   AsosiyOyna& operator=(const AsosiyOyna&) = delete;
 
   // On the next turn of the event loop, looks whether a titled window of ours is still shown; when
-  // none is, the application lives on in the tray alone (logged). Called when the main window or the
-  // donation window closes.
+  // none is, posts the notification oynalarYopildi (the delegate tells where Zarvo lives on). Called
+  // when the main window or the donation window closes.
   static void faollikSiyosatiniYangila();
   // Whether a window with a title bar of this application is shown (not popups, tooltips, tools).
   static bool titliOynaKorinadi();

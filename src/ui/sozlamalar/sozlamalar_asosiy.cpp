@@ -66,6 +66,17 @@ AsosiySozlamalar::AsosiySozlamalar(HotKeyConfig joriy, Qismlari q, QWidget* ota)
   auto* stek = new QVBoxLayout(this);
   stek->setContentsMargins(0, 0, 0, 0);
   stek->setSpacing(22);
+  yozishXatosi_ = U::yozuv({}, 14, QFont::Normal, U::qizil, this);
+  yozishXatosi_->setObjectName("yozishXatosi");
+  yozishXatosi_->setWordWrap(true);
+  yozishXatosi_->hide();
+  stek->addWidget(yozishXatosi_);
+  // A write may fail on any thread; the page shows it on the main one.
+  yozilishKuzatuvi_ = NotificationCenter::shared().observe(sozlamalarYozilishi, [zaif = QPointer(this)] {
+    postToMain([zaif] {
+      if (zaif) zaif->yozishXatosiniKorsat();
+    });
+  });
   // The groups join the page in reading order, which Tab follows.
   stek->addLayout(buildHotKey());
   stek->addLayout(buildMicrophone());
@@ -73,6 +84,7 @@ AsosiySozlamalar::AsosiySozlamalar(HotKeyConfig joriy, Qismlari q, QWidget* ota)
   stek->addLayout(buildUpdates());
   stek->addWidget(buildPermissions());
   hotkeyniYangila();
+  yozishXatosiniKorsat();
 }
 
 QLayout* AsosiySozlamalar::buildHotKey() {
@@ -368,14 +380,28 @@ void AsosiySozlamalar::micOgohlantirishi() {
 void AsosiySozlamalar::avtoOzgardi(bool yoqilsin) {
   const bool hozir = q_.avtoYoqilgan();
   if (yoqilsin == hozir) return;
-  if (q_.avtoOrnat(yoqilsin)) return;
+  const std::optional<std::string> sabab = q_.avtoOrnat(yoqilsin);
+  if (!sabab) return;
   avtoSwitch_->setChecked(q_.avtoYoqilgan());
   Xabar x;
   x.tur = Xabar::Tur::ogohlantirish;
   x.matn = "Avtomatik ishga tushirish sozlanmadi";
-  x.izoh = QString::fromStdString("Autostart fayli yozilmadi: " + q_.avtoFayl.string() +
-                                  ". Shu papkaga yozish huquqi borligini tekshiring.");
+  x.izoh = QString::fromStdString(std::string(yoqilsin ? "Autostart fayli yozilmadi: " : "Autostart fayli oʻchirilmadi: ") +
+                                  q_.avtoFayl.string() + ". Sabab: " + *sabab + ".");
   xabarOch(x, this)->setObjectName("avtoXabar");
+}
+
+// ---- The settings file ----
+
+void AsosiySozlamalar::yozishXatosiniKorsat() {
+  const std::optional<std::string> xato = q_.sozlamalar->yozishXatosi();
+  const bool edi = yozishXatosi_->isVisibleTo(this);
+  yozishXatosi_->setText(xato ? QString::fromStdString("⚠️ Sozlamalar saqlanmadi: " + *xato +
+                                                       ". Diskda joy borligini tekshiring — oʻzgarishlar Zarvo yopilguncha "
+                                                       "esda turadi.")
+                              : QString());
+  yozishXatosi_->setVisible(xato.has_value());
+  if (edi != xato.has_value() && onBalandlik) onBalandlik();
 }
 
 // ---- Updates ----

@@ -24,6 +24,7 @@
 #include "core/clock.h"
 #include "core/defaults.h"
 #include "core/fon_ish.h"
+#include "core/notifications.h"
 #include "core/taymer.h"
 #include "ui/sozlamalar/sozlamalar_sahifasi.h"
 
@@ -52,10 +53,10 @@ class AsosiySozlamalar final : public SozlamalarSahifasi {
     // The sound server's answer: whether it has an input, its input devices and the default one
     // (may block for seconds).
     std::function<AudioDevices::Inputs()> kirishlar;
-    // Launch at login: the state of the autostart entry, a change of it (false when refused) and its
-    // file, named when a change is refused.
+    // Launch at login: the state of the autostart entry, a change of it (none when done, else the
+    // system's words for why not) and its file, named when a change is refused.
     std::function<bool()> avtoYoqilgan;
-    std::function<bool(bool)> avtoOrnat;
+    std::function<std::optional<std::string>(bool)> avtoOrnat;
     std::filesystem::path avtoFayl;
     // What the desktop lets Zarvo do (microphone, typing), asked again every 1.5 s while the page
     // is shown, on rejalashtir's timer.
@@ -66,6 +67,7 @@ class AsosiySozlamalar final : public SozlamalarSahifasi {
     std::function<std::optional<double>()> oxirgiTekshiruv;
     std::function<void()> hozirTekshir;
     const Clock* soat = nullptr;
+    // The settings store; a write of it that failed is shown at the top of the part while it lasts.
     Defaults* sozlamalar = nullptr;
 
     // The names of the seams left empty.
@@ -113,8 +115,11 @@ class AsosiySozlamalar final : public SozlamalarSahifasi {
   void ruxsatniYangila();
   void ruxsatniKorsat(const RuxsatHolati& h);
   void axniOch();
+  void yozishXatosiniKorsat();
 
   Qismlari q_;
+  NotificationCenter::Observation yozilishKuzatuvi_;
+  QLabel* yozishXatosi_ = nullptr;
 
   bool monitor_ = false;
   bool recording_ = false;

@@ -403,7 +403,7 @@ void LlmSozlamalari::modellarniOl(bool qolda) {
       LlmSozlamalari& s = *zaif;
       s.modelTask_.reset();
       if (!list) {
-        s.modelHolati_->setText(q("⚠️ " + list.error().text));
+        s.modelHolati_->setText(q("⚠️ " + matnsizXabar(list.error())));
       } else if (list->empty()) {
         s.modelHolati_->setText("Bu provayder model roʻyxatini bermaydi — nomni qoʻlda yozing");
       } else {
@@ -460,7 +460,7 @@ void LlmSozlamalari::ulanishniTekshir() {
                             [&javob](const std::string& bolak) { javob += bolak; }, bekor.get())
               : LLMNatija<void>();
     std::string natija = !kalit         ? "⚠️ " + Kalitlar::oqishXabari(kalit.error())
-                         : !n           ? "⚠️ " + n.error().text
+                         : !n           ? "⚠️ " + matnsizXabar(n.error())
                          : javob.empty() ? "⚠️ Javob boʻsh keldi"
                                          : "✓ Ulanish ishlayapti";
     postToMain([zaif, natija = std::move(natija)] {

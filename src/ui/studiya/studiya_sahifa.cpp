@@ -110,6 +110,8 @@ void StudiyaVC::qurMatn(QWidget* sahifa) {
 QLayout* StudiyaVC::buildTitleRow(QWidget* sahifa) {
   auto* orqaga = new BosiladiganYozuv("‹ Audio", U::kok, 16, QFont::Medium, sahifa);
   orqaga->setObjectName("orqaga");
+  // The sign shows the way back; a screen reader hears where it goes.
+  orqaga->setAccessibleName("Audio roʻyxatiga qaytish");
   QPointer<StudiyaVC> men(this);
   orqaga->onBos = [men] {
     if (men) men->royxatgaQayt();

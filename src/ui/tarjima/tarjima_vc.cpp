@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "core/bos_joylar.h"
+#include "translation/tarjima_model.h"
 #include "ui/vidjetlar/focus_handover.h"
 #include "ui/vidjetlar/zarvo_uslub.h"
 
@@ -241,8 +242,9 @@ QWidget* TarjimaVC::bannerniQur() {
   b->setMinimumHeight(68);
   auto* belgi = U::yozuv("⬇️", 20);
   belgi->setAccessibleName("Yuklash");  // a screen reader hears a word, not the arrow's name
-  auto* matn = U::yozuv("Tarjima uchun model kerak (3,1 GB). Bir marta yuklanadi, keyin internetsiz ishlaydi.", 15,
-                        QFont::Normal, U::bannerMatn);
+  auto* matn = U::yozuv(QString("Tarjima uchun model kerak (%1). Bir marta yuklanadi, keyin internetsiz ishlaydi.")
+                            .arg(TarjimaModel::yuklashHajmi),
+                        15, QFont::Normal, U::bannerMatn);
   matn->setWordWrap(true);
   matn->setMaximumHeight(2 * matn->fontMetrics().lineSpacing());
   matn->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

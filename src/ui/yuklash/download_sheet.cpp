@@ -5,17 +5,21 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QLocale>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 
+#include "core/hajm_matni.h"
+#include "translation/tarjima_model.h"
 #include "ui/vidjetlar/xabar_oynasi.h"
 #include "ui/vidjetlar/zarvo_uslub.h"
 
 namespace zarvo {
 namespace {
+
+// Sizes as every window writes them.
+QString hajmQ(std::int64_t bayt) { return QString::fromStdString(hajmMatni(bayt)); }
 
 constexpr int kBarMax = 1000;
 
@@ -79,7 +83,7 @@ DownloadSheet::Korinish DownloadSheet::nutqModeli(std::int64_t hajm) {
   k.unavailableTitle = QStringLiteral("Til modelini qoʻlda oʻrnating");
   k.sarlavhaJoyi = QRect(20, 142, 420, 22);
   // The size in the same decimal megabytes as the progress line counts.
-  k.izoh = QStringLiteral("Bu faqat bir marta bajariladi. Model ~") + fmt(hajm) +
+  k.izoh = QStringLiteral("Bu faqat bir marta bajariladi. Model ~") + hajmQ(hajm) +
            QStringLiteral(" — internet tezligiga qarab 5–20 daqiqa olishi mumkin. Ulanish uzilsa, oʻsha joydan davom etadi.");
   k.izohJoyi = QRect(30, 100, 400, 34);
   k.barJoyi = QRect(30, 84, 400, 12);
@@ -102,7 +106,8 @@ DownloadSheet::Korinish DownloadSheet::tarjimaModeli() {
   k.varaq = true;
   k.sarlavha = QStringLiteral("Tarjima modeli yuklab olinmoqda");
   k.sarlavhaJoyi = QRect(20, 150, 420, 22);
-  k.izoh = QStringLiteral("Bu faqat bir marta bajariladi. Model ~3,4 GB. Ulanish uzilsa, oʻsha joydan davom etadi.");
+  k.izoh = QString("Bu faqat bir marta bajariladi. Model ~%1. Ulanish uzilsa, oʻsha joydan davom etadi.")
+               .arg(TarjimaModel::yuklashHajmi);
   k.izohJoyi = QRect(30, 106, 400, 34);
   k.barJoyi = QRect(30, 80, 400, 12);
   k.holatJoyi = QRect(30, 58, 400, 16);
@@ -119,16 +124,6 @@ DownloadSheet::DownloadSheet(Korinish korinish, Urinish urinish)
 DownloadSheet::~DownloadSheet() { downloader_.reset(); }
 
 QDialog* DownloadSheet::window() const { return window_.get(); }
-
-QString DownloadSheet::fmt(std::int64_t bytes) {
-  if (bytes <= 0) return QStringLiteral("0 MB");
-  const double b = static_cast<double>(bytes);
-  // The Uzbek decimal comma whatever the desktop's locale, as the window's fixed texts ("3,4 GB")
-  // write it; the amounts stay below a thousand, so no group separator is needed.
-  const auto uzbekcha = [](double v, int kasr) { return QLocale::c().toString(v, 'f', kasr).replace(u'.', u','); };
-  if (b >= 1e9) return uzbekcha(b / 1e9, 2) + QStringLiteral(" GB");
-  return uzbekcha(b / 1e6, b < 1e6 ? 2 : 1) + QStringLiteral(" MB");
-}
 
 void DownloadSheet::build(QWidget* ustida) {
   window_ = std::make_unique<Oyna>(ustida, k_.varaq);
@@ -303,8 +298,8 @@ void DownloadSheet::progress(std::int64_t received, std::int64_t total, double s
   holat_ = Holat::downloading;
   barValue_ = total < 1 ? 0 : static_cast<int>(static_cast<double>(received) / static_cast<double>(total) * kBarMax);
   setBarMoving(false);
-  QString line = fmt(received) + QStringLiteral(" / ") + fmt(total);
-  if (k_.tezlik) line += QStringLiteral("  \u00B7  ") + fmt(static_cast<std::int64_t>(speed)) + QStringLiteral("/s");
+  QString line = hajmQ(received) + QStringLiteral(" / ") + hajmQ(total);
+  if (k_.tezlik) line += QStringLiteral("  \u00B7  ") + hajmQ(static_cast<std::int64_t>(speed)) + QStringLiteral("/s");
   setStatus(line, false);
 }
 

@@ -99,10 +99,6 @@ class DownloadSheet final {
   QDialog* window() const;  // null before the first show
   bool failed() const { return holat_ == Holat::failed; }
 
-  // A byte amount in decimal megabytes or gigabytes with the Uzbek decimal comma, whatever the
-  // desktop's locale: "823,4 MB", "3,11 GB". Every size the windows show is written by it.
-  static QString fmt(std::int64_t bytes);
-
  private:
   enum class Holat { idle, connecting, waiting, downloading, finishing, failed, unavailable };
   class Oyna;

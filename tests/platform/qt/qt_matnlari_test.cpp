@@ -6,13 +6,19 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QPlainTextEdit>
 #include <QTest>
+#include <QTextEdit>
 #include <gtest/gtest.h>
 
 #include <set>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "support/temp_home.h"
 
@@ -102,6 +108,30 @@ TEST_F(QtMatnlariTest, FileDialogs) {
     std::set<std::string> yozuvlar;
     for (auto* l : d.findChildren<QLabel*>()) yozuvlar.insert(l->text().toStdString());
     EXPECT_TRUE(yozuvlar.count("Joy:")) << matnlar(yozuvlar);
+  }
+  EXPECT_TRUE(kuzatuvchi.javobsiz.empty()) << matnlar(kuzatuvchi.javobsiz);
+}
+
+// The text fields' own menus say what the application's "Tahrir" menu says.
+TEST_F(QtMatnlariTest, TextFieldMenusUseTheEditMenusWords) {
+  namespace T = tahrirSozi;
+  const std::vector<std::string> tahrir = {T::orqagaQaytarish, T::qaytarish, T::kesish,          T::nusxaOlish,
+                                           T::qoyish,          T::ochirish,  T::hammasiniTanlash};
+  QLineEdit qator("matn");
+  QTextEdit matn("matn");
+  QPlainTextEdit oddiy("matn");
+  const std::vector<std::pair<const char*, std::unique_ptr<QMenu>>> menyular = [&] {
+    std::vector<std::pair<const char*, std::unique_ptr<QMenu>>> v;
+    v.emplace_back("QLineEdit", qator.createStandardContextMenu());
+    v.emplace_back("QTextEdit", matn.createStandardContextMenu());
+    v.emplace_back("QPlainTextEdit", oddiy.createStandardContextMenu());
+    return v;
+  }();
+  for (const auto& [nom, menyu] : menyular) {
+    std::vector<std::string> bandlar;
+    for (QAction* a : menyu->actions())
+      if (!a->isSeparator()) bandlar.push_back(a->text().section('\t', 0, 0).toStdString());
+    EXPECT_EQ(bandlar, tahrir) << nom;
   }
   EXPECT_TRUE(kuzatuvchi.javobsiz.empty()) << matnlar(kuzatuvchi.javobsiz);
 }
