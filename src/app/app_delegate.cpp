@@ -156,7 +156,11 @@ void AppDelegate::modelTayyor() {
 }
 
 void AppDelegate::nusxaSorovi(const NusxaSorovi& sorov) {
-  if (sorov.fayllar.empty()) {
+  if (sorov.toggle) {
+    // zarvo --toggle, bound to a key in the desktop's own settings: the hot key by another road.
+    VumraLog::write("toggle: --toggle orqali");
+    toggle();
+  } else if (sorov.fayllar.empty()) {
     q_.oldingaChiqar();
   } else {
     fayllarniOch(sorov.fayllar);

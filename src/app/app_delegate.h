@@ -73,7 +73,7 @@ class AppDelegate {
   // the main window forward.
   void startOnboardingIfNeeded();
 
-  // A request of a newer copy: come forward, or open its files.
+  // A request of a newer copy: come forward, open its files, or toggle dictation (zarvo --toggle).
   void nusxaSorovi(const NusxaSorovi& sorov);
   // Files opened with the application (command line or a newer copy).
   void fayllarniOch(const std::vector<std::string>& fayllar);

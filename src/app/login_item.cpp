@@ -64,18 +64,15 @@ bool birXil(const std::string& a, const std::filesystem::path& b) {
 
 }  // namespace
 
-LoginItem LoginItem::joriy(const std::filesystem::path& exe) {
-  std::filesystem::path dastur;
-  if (const char* app = std::getenv("APPIMAGE"); app && app[0] == '/') {
-    dastur = app;
-  } else {
-    std::error_code ec;
-    dastur = std::filesystem::read_symlink(exe, ec);
-    // A version's own folder is removed by a later update.
-    if (auto joylashuv = OrnatishJoylashuvi::dasturdan(exe)) dastur = joylashuv->dastur();
-  }
-  return LoginItem(Yollar::autostart(), dastur);
+std::filesystem::path LoginItem::dasturYoli(const std::filesystem::path& exe) {
+  if (const char* app = std::getenv("APPIMAGE"); app && app[0] == '/') return app;
+  // A version's own folder is removed by a later update.
+  if (auto joylashuv = OrnatishJoylashuvi::dasturdan(exe)) return joylashuv->dastur();
+  std::error_code ec;
+  return std::filesystem::read_symlink(exe, ec);
 }
+
+LoginItem LoginItem::joriy(const std::filesystem::path& exe) { return LoginItem(Yollar::autostart(), dasturYoli(exe)); }
 
 bool LoginItem::yigishdanmi(const std::filesystem::path& exe) {
   std::error_code ec;

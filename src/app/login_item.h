@@ -35,6 +35,9 @@ class LoginItem {
   // when set). A copy in the per-user install layout is entered through its `current` link, so the
   // entry starts whichever version is installed.
   static LoginItem joriy(const std::filesystem::path& exe = "/proc/self/exe");
+  // The program a launcher or a desktop's shortcut runs to start this copy: $APPIMAGE when set, the
+  // per-user install's `current` link for a copy in that layout, else the executable itself.
+  static std::filesystem::path dasturYoli(const std::filesystem::path& exe = "/proc/self/exe");
 
   // Whether exe runs from a CMake build folder (the folder above its own holds CMakeCache.txt). Such
   // a copy is not an install: like the updater, it never enters itself at login on its own.

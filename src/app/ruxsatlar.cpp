@@ -1,5 +1,6 @@
 #include "app/ruxsatlar.h"
 
+#include <tuple>
 #include <utility>
 
 #include "core/bos_joylar.h"
@@ -20,6 +21,10 @@ std::string yordam(const RuxsatHolati& h) {
         "Matnni kursor turgan joyga yozib boʻlmayapti: buning uchun XTEST kengaytmasi bor X11 seansi "
         "kerak. Wayland seansida boʻlsangiz, kirish ekranida X11 (Xorg) seansini tanlang.";
   }
+  if (!h.hotkeyYordami.empty()) {
+    if (!matn.empty()) matn += "\n\n";
+    matn += h.hotkeyYordami;
+  }
   return matn;
 }
 
@@ -28,6 +33,7 @@ struct TizimRuxsatlari::Ichki {
   FonIsh fon;
   std::function<AudioDevices::MicState()> mikrofon;
   std::function<bool()> yozish;
+  std::function<TizimRuxsatlari::HotKeySozlari()> hotkey;
   std::optional<RuxsatHolati> holat;
   bool soralmoqda = false;
   bool tirik = true;
@@ -35,7 +41,7 @@ struct TizimRuxsatlari::Ichki {
 };
 
 TizimRuxsatlari::TizimRuxsatlari(FonIsh fon, std::function<AudioDevices::MicState()> mikrofon,
-                                 std::function<bool()> yozish)
+                                 std::function<bool()> yozish, std::function<HotKeySozlari()> hotkey)
     : ichki_(std::make_shared<Ichki>()) {
   std::vector<std::string> bos;
   if (!fon) bos.emplace_back("fon");
@@ -45,6 +51,7 @@ TizimRuxsatlari::TizimRuxsatlari(FonIsh fon, std::function<AudioDevices::MicStat
   ichki_->fon = std::move(fon);
   ichki_->mikrofon = std::move(mikrofon);
   ichki_->yozish = std::move(yozish);
+  ichki_->hotkey = std::move(hotkey);
 }
 
 TizimRuxsatlari::~TizimRuxsatlari() { ichki_->tirik = false; }
@@ -63,6 +70,7 @@ void TizimRuxsatlari::yangila(std::function<void(const RuxsatHolati&)> tayyor) {
       if (!ichki->tirik) return;
       using M = AudioDevices::MicState;
       RuxsatHolati h{mikrofon == M::present, ichki->yozish(), mikrofon != M::noServer};
+      if (ichki->hotkey) std::tie(h.hotkey, h.hotkeyYordami) = ichki->hotkey();
       ichki->holat = h;
       auto kutganlar = std::exchange(ichki->kutganlar, {});
       for (auto& k : kutganlar) k(h);

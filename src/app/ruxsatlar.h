@@ -2,7 +2,9 @@
 // per-application microphone permission and no accessibility trust, so the two questions are:
 //  - microphone: the sound server answers and has a source that is not the monitor of an output
 //    (AudioDevices::micState);
-//  - typing: synthetic key input is possible, an X server with XTEST (Inserter::ishonchli).
+//  - typing: synthetic key input is possible, an X server with XTEST (Inserter::ishonchli);
+// and, in a Wayland session, whether the hot key reaches Zarvo in every window (hot_key_yoli.h): while
+// it does not, the words of what is missing.
 // Nothing can be granted from inside the application; where the user would be sent to the system's
 // settings, the windows show yordam() instead.
 //
@@ -16,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audio/audio_devices.h"
@@ -27,8 +30,12 @@ struct RuxsatHolati {
   bool mikrofon = false;
   bool yozish = false;
   bool soundServer = true;  // the sound server answered; when not, mikrofon is false too
+  // While the hot key reaches only X windows: the banner's words and the help's paragraph for it
+  // (hotKeyYetishmaydi, hotKeyYordami); both empty when it reaches every window.
+  std::string hotkey;
+  std::string hotkeyYordami;
 
-  bool hammasi() const { return mikrofon && yozish; }
+  bool hammasi() const { return mikrofon && yozish && hotkey.empty(); }
   bool operator==(const RuxsatHolati&) const = default;
 };
 
@@ -54,9 +61,12 @@ class Ruxsatlar {
 class TizimRuxsatlari final : public Ruxsatlar {
  public:
   // mikrofon: the question for the sound server (AudioDevices::micState), run through fon; yozish:
-  // the typing question (Inserter::ishonchli), read on the main thread. Throws
-  // std::invalid_argument naming the empty ones.
-  TizimRuxsatlari(FonIsh fon, std::function<AudioDevices::MicState()> mikrofon, std::function<bool()> yozish);
+  // the typing question (Inserter::ishonchli), read on the main thread; hotkey (may be empty: the
+  // hot key counts as reaching every window): the hot key's words, read on the main thread, as
+  // {banner, help}. Throws std::invalid_argument naming the empty required ones.
+  using HotKeySozlari = std::pair<std::string, std::string>;
+  TizimRuxsatlari(FonIsh fon, std::function<AudioDevices::MicState()> mikrofon, std::function<bool()> yozish,
+                  std::function<HotKeySozlari()> hotkey = {});
   ~TizimRuxsatlari() override;
 
   std::optional<RuxsatHolati> holat() const override;

@@ -23,6 +23,7 @@ namespace {
 // Wire format: a verb line, then for "fayllar" each path followed by NUL (a path may hold any byte
 // but NUL). The receiver answers "ok\n" once it has taken the request.
 constexpr std::string_view kOldinga = "oldinga\n";
+constexpr std::string_view kToggle = "toggle\n";
 constexpr std::string_view kFayllar = "fayllar\n";
 constexpr std::string_view kQabul = "ok\n";
 constexpr size_t kEngKattaSorov = 1 << 20;
@@ -69,9 +70,66 @@ bool kut(int fd, short events, std::chrono::steady_clock::time_point deadline) {
   }
 }
 
+// The folder the lock and the socket live in: papka, or zaxira when papka is not the user's own
+// private folder; none when neither is.
+std::optional<std::filesystem::path> qulfPapkasi(const std::filesystem::path& papka, const std::filesystem::path& zaxira) {
+  if (papkaXavfsiz(papka)) return papka;
+  if (zaxira == papka || !papkaXavfsiz(zaxira)) return std::nullopt;
+  VumraLog::write("yagona nusxa: " + zaxira.string() + " ishlatiladi");
+  return zaxira;
+}
+
+// Sends sorov to the copy listening on soket and waits up to kKutishMs for its receipt. The copy
+// may hold the lock but not listen yet (it is still starting): connecting is retried meanwhile.
+bool sorovniJonat(const std::filesystem::path& soket, const NusxaSorovi& sorov) {
+  sockaddr_un addr;
+  if (!sockaddrTuz(soket, addr)) return false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kKutishMs);
+  int fd = -1;
+  for (;;) {
+    fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)) == 0) break;
+    const int err = errno;
+    ::close(fd);
+    fd = -1;
+    if ((err != ENOENT && err != ECONNREFUSED && err != EAGAIN) || std::chrono::steady_clock::now() >= deadline) {
+      VumraLog::write("ikkinchi nusxa: eski nusxaga ulanib boʻlmadi: " + std::string(std::strerror(err)));
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  timeval tv{kKutishMs / 1000, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof(tv));
+  const std::string data = sorovniYoz(sorov);
+  size_t sent = 0;
+  while (sent < data.size()) {
+    ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    sent += static_cast<size_t>(n);
+  }
+  ::shutdown(fd, SHUT_WR);
+  std::string javob;
+  char buf[16];
+  while (sent == data.size() && kut(fd, POLLIN, deadline)) {
+    ssize_t n = ::recv(fd, buf, sizeof(buf), 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    javob.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  if (javob != kQabul) {
+    VumraLog::write("ikkinchi nusxa: eski nusxa soʻrovni tasdiqlamadi");
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string sorovniYoz(const NusxaSorovi& sorov) {
+  if (sorov.toggle) return std::string(kToggle);
   if (sorov.fayllar.empty()) return std::string(kOldinga);
   std::string out(kFayllar);
   for (const auto& f : sorov.fayllar) {
@@ -83,6 +141,7 @@ std::string sorovniYoz(const NusxaSorovi& sorov) {
 
 std::optional<NusxaSorovi> sorovniOqi(std::string_view data) {
   if (data == kOldinga) return NusxaSorovi{};
+  if (data == kToggle) return NusxaSorovi{.toggle = true};
   if (!data.starts_with(kFayllar)) return std::nullopt;
   data.remove_prefix(kFayllar.size());
   NusxaSorovi sorov;
@@ -107,6 +166,7 @@ BuyruqQatori BuyruqQatori::tahlil(int argc, const char* const* argv) {
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (arg == "--autostart") q.autostart = true;
+    if (arg == "--toggle") q.toggle = true;
     if (arg.empty() || arg.starts_with('-')) continue;
     std::error_code ec;
     auto yol = std::filesystem::absolute(std::filesystem::path(arg), ec);
@@ -117,14 +177,10 @@ BuyruqQatori BuyruqQatori::tahlil(int argc, const char* const* argv) {
 
 YagonaNusxa::YagonaNusxa(const std::filesystem::path& asosiy, const std::filesystem::path& zaxira) {
   const std::string nom = build::kBundleId;
-  std::filesystem::path papka = asosiy;
-  if (!papkaXavfsiz(papka)) {
-    if (zaxira == asosiy || !papkaXavfsiz(zaxira)) return;
-    VumraLog::write("yagona nusxa: " + zaxira.string() + " ishlatiladi");
-    papka = zaxira;
-  }
-  soket_ = papka / (nom + ".sock");
-  const auto qulf = papka / (nom + ".lock");
+  const std::optional<std::filesystem::path> papka = qulfPapkasi(asosiy, zaxira);
+  if (!papka) return;
+  soket_ = *papka / (nom + ".sock");
+  const auto qulf = *papka / (nom + ".lock");
   lockFd_ = ::open(qulf.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (lockFd_ < 0) {
     VumraLog::write("yagona nusxa: qulf fayli ochilmadi: " + xatoMatni());
@@ -252,55 +308,30 @@ void YagonaNusxa::ulanishniOqi(int fd) {
 
 bool YagonaNusxa::yubor(const NusxaSorovi& sorov) const {
   if (birinchi_) return false;
-  sockaddr_un addr;
-  if (!sockaddrTuz(soket_, addr)) return false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kKutishMs);
-  int fd = -1;
-  // The older copy may hold the lock but not listen yet: it is still starting.
-  for (;;) {
-    fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)) == 0) break;
-    const int err = errno;
-    ::close(fd);
-    fd = -1;
-    if ((err != ENOENT && err != ECONNREFUSED && err != EAGAIN) || std::chrono::steady_clock::now() >= deadline) {
-      VumraLog::write("ikkinchi nusxa: eski nusxaga ulanib boʻlmadi: " + std::string(std::strerror(err)));
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  timeval tv{kKutishMs / 1000, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof(tv));
-  const std::string data = sorovniYoz(sorov);
-  size_t sent = 0;
-  while (sent < data.size()) {
-    ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    sent += static_cast<size_t>(n);
-  }
-  ::shutdown(fd, SHUT_WR);
-  std::string javob;
-  char buf[16];
-  while (sent == data.size() && kut(fd, POLLIN, deadline)) {
-    ssize_t n = ::recv(fd, buf, sizeof(buf), 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    javob.append(buf, static_cast<size_t>(n));
-  }
+  return sorovniJonat(soket_, sorov);
+}
+
+Result<void, YagonaNusxa::ToggleXatosi> YagonaNusxa::toggleYubor(const std::filesystem::path& asosiy,
+                                                                 const std::filesystem::path& zaxira) {
+  const std::string nom = build::kBundleId;
+  const std::optional<std::filesystem::path> papka = qulfPapkasi(asosiy, zaxira);
+  if (!papka) return Error<ToggleXatosi>{ToggleXatosi::kelmadi, "qulf papkasi yoʻq"};
+  // A look at the lock: taken at once means no copy holds it, and it is given back at once.
+  const int fd = ::open((*papka / (nom + ".lock")).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return Error<ToggleXatosi>{ToggleXatosi::kelmadi, "qulf fayli yoʻq"};
+  const bool bosh = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
   ::close(fd);
-  if (javob != kQabul) {
-    VumraLog::write("ikkinchi nusxa: eski nusxa soʻrovni tasdiqlamadi");
-    return false;
-  }
-  return true;
+  if (bosh) return Error<ToggleXatosi>{ToggleXatosi::kelmadi, "qulfni hech kim ushlamagan"};
+  if (!sorovniJonat(*papka / (nom + ".sock"), NusxaSorovi{.toggle = true}))
+    return Error<ToggleXatosi>{ToggleXatosi::javobsiz, "ishlab turgan nusxa javob bermadi"};
+  return {};
 }
 
 bool YagonaNusxa::ortiqchaNusxaChiqsin(const BuyruqQatori& qator) const {
   if (birinchi_) return false;
   VumraLog::write("ikkinchi nusxa — chiqamiz (ishlab turgani: pid=" + std::to_string(eskiPid_) + ")");
   if (!qator.fayllar.empty()) yubor(NusxaSorovi{qator.fayllar});
+  else if (qator.toggle) yubor(NusxaSorovi{.toggle = true});
   else if (!qator.autostart) yubor(NusxaSorovi{});
   return true;
 }

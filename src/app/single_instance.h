@@ -22,28 +22,31 @@
 #include <thread>
 #include <vector>
 
+#include "core/result.h"
 #include "core/yollar.h"
 
 namespace zarvo {
 
 // What a newer copy asks of the older one: files to open (absolute paths), or, with none, to come
-// forward.
+// forward; or, with toggle (and no files), to start or stop dictation as the hot key does.
 struct NusxaSorovi {
   std::vector<std::string> fayllar;
+  bool toggle = false;
   bool operator==(const NusxaSorovi&) const = default;
 };
 
-// The request on the wire: "oldinga\n", or "fayllar\n" and each path followed by NUL.
+// The request on the wire: "oldinga\n", "toggle\n", or "fayllar\n" and each path followed by NUL.
 std::string sorovniYoz(const NusxaSorovi& sorov);
 // A request read from a peer's bytes (the listener reads at most 1 MiB): relative paths are
 // dropped with a log line; none for anything else, for a path list without its last NUL and for
 // a list left empty.
 std::optional<NusxaSorovi> sorovniOqi(std::string_view data);
 
-// The command line as the application reads it: "--autostart", and paths of files to open (every
-// argument that does not start with '-'), made absolute against the working folder.
+// The command line as the application reads it: "--autostart", "--toggle", and paths of files to
+// open (every argument that does not start with '-'), made absolute against the working folder.
 struct BuyruqQatori {
   bool autostart = false;
+  bool toggle = false;
   std::vector<std::string> fayllar;
 
   static BuyruqQatori tahlil(int argc, const char* const* argv);
@@ -74,6 +77,12 @@ class YagonaNusxa {
   // Newer copy: sends sorov to the older copy and waits up to a few seconds for its receipt.
   // True when the older copy confirmed it.
   bool yubor(const NusxaSorovi& sorov) const;
+
+  // zarvo --toggle: hands the running copy a toggle without ever becoming the first copy (nor
+  // holding the lock longer than a look). kelmadi: no copy runs (none holds the lock, or the lock
+  // cannot be used at all); javobsiz: one holds it but did not confirm within a few seconds.
+  enum class ToggleXatosi { kelmadi, javobsiz };
+  static Result<void, ToggleXatosi> toggleYubor(const std::filesystem::path& papka, const std::filesystem::path& zaxira);
 
   // The second-copy rule at start-up. In the first copy: false, nothing else. In a newer copy: logs
   // "ikkinchi nusxa — chiqamiz (ishlab turgani: pid=N)", hands the older copy the files of the

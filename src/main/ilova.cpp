@@ -40,6 +40,7 @@
 #include "platform/qt/qt_taymer.h"
 #include "platform/x11/x11_connection_loss.h"
 #include "platform/x11/x11_key_grab.h"
+#include "platform/x11/x11_keysyms.h"
 #include "platform/x11/x11_typist.h"
 #include "studio/transkripsiya_ishi.h"
 #include "translation/tarjima_bridge_koprigi.h"
@@ -117,7 +118,14 @@ Ilova::Ilova(int& argc, char** argv, KirishQismlari k, BuyruqQatori qator, Yagon
                               [this] { return LLMSozlama::model(sozlamalar_); },
                               [this] { return LLMSozlama::joriyKalit(sozlamalar_); }},
                 ishchilar_),
-      ruxsatlar_(qtFon(), AudioDevices::micState, [this] { return inserter_.ishonchli(); }),
+      hotKeyYollari_(hotKeyYollariQismlari()),
+      ruxsatlar_(qtFon(), AudioDevices::micState, [this] { return inserter_.ishonchli(); },
+                 [this] {
+                   const HotKeyHolati h = hotKeyYollari_.holat();
+                   const HotKeyConfig hk = HotKeyStore::load(sozlamalar_, standartHotKey_);
+                   return TizimRuxsatlari::HotKeySozlari{hotKeyYetishmaydi(h),
+                                                         hotKeyYordami(h, hotKeyYollari_.kompozitorQatori(hk))};
+                 }),
       oyna_(oynaQismlari()),
       yangilashOynasi_([this] { return bandlik_.diktovka.faol(); }, brauzerdaOch),
       yangilovchi_(yangilovchiSozlamasi(k_.yangilanish, yuklashlar_.fon(), sozlamalar_)) {
@@ -183,6 +191,7 @@ AsosiyOynaQismlari Ilova::oynaQismlari() {
   // one stops the start.
   SozlamalarTizimi sozlamalar =
       sozlamalarTizimi(qtFon(), ishchilar_, ruxsatlar_, yangilovchi_, std::make_shared<const LLMMijoz>(k_.tarmoqBormi), sozlamalar_, x11_);
+  sozlamalar.asosiy.hotKeyYollari = &hotKeyYollari_;
   bosJoylarniYoz("SozlamalarTizimi", sozlamalar.bosJoylar());
   b.sozlamalar = sozlamalarYasovchisi(std::move(sozlamalar));
   StudiyaMuhit studiya;
@@ -277,6 +286,18 @@ void Ilova::modelOynasiniKorsat() {
   modelOynasi_->show();
 }
 
+HotKeyYollari::Qismlar Ilova::hotKeyYollariQismlari() {
+  HotKeyYollari::Qismlar q;
+  q.wayland = waylandSession();
+  q.gnome = gnomeSessiyasi(std::getenv("XDG_CURRENT_DESKTOP"));
+  q.fon = qtFon();
+  q.keysymNomi = [this](const HotKeyConfig& hk) { return keysymName(x11KeysymOfKeycode(x11_, hk.keyCode)); };
+  q.dastur = LoginItem::dasturYoli();
+  q.sozlamalar = &sozlamalar_;
+  bosJoylarniYoz("HotKeyYollari::Qismlar", q.bosJoylar());
+  return q;
+}
+
 DiktovkaQismlari Ilova::diktovkaQismlari() {
   DiktovkaQismlari q;
   q.mikrofon = recorderMikrofon(pulseMikrofon(), taymer_, sozlamalar_);
@@ -363,8 +384,15 @@ int Ilova::ishla(std::function<void(int)> xUzilganda) {
   davr_ = std::make_unique<DiktovkaDavri>(std::move(dq));
   delegate_ = std::make_unique<AppDelegate>(*davr_, std::move(aq), qator_);
   oyna_.diktovkaAmallari = delegate_->amallar();
-  oyna_.onHotkeySaqlandi = [this](const HotKeyConfig& c) { return delegate_->hotkeySaqlandi(c); };
-  nusxa_.tingla([this](NusxaSorovi s) { delegate_->nusxaSorovi(s); });
+  oyna_.onHotkeySaqlandi = [this](const HotKeyConfig& c) {
+    if (!delegate_->hotkeySaqlandi(c)) return false;
+    hotKeyYollari_.tugmaOzgardi(c);
+    return true;
+  };
+  nusxa_.tingla([this](NusxaSorovi s) {
+    if (s.toggle) hotKeyYollari_.toggleKeldi();
+    delegate_->nusxaSorovi(s);
+  });
   // The start-up sequence, on the first turn of the event loop (the tray icon needs it).
   QMetaObject::invokeMethod(
       &app_,

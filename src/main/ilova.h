@@ -15,6 +15,7 @@
 #include "ai/amal_ishi.h"
 #include "app/app_delegate.h"
 #include "app/diktovka_tarixi.h"
+#include "app/hot_key_yollari.h"
 #include "app/inserter.h"
 #include "app/overlay.h"
 #include "app/ruxsatlar.h"
@@ -61,6 +62,7 @@ class Ilova {
   void bosJoylarniYoz(const char* qism, const std::vector<std::string>& bos);
   Tarjimon::Qismlar tarjimonQismlari();
   DiktovkaQismlari diktovkaQismlari();
+  HotKeyYollari::Qismlar hotKeyYollariQismlari();
   AppDelegate::Qismlar delegateQismlari();
   TranskripsiyaIshi::Muhit ishMuhiti();
   AsosiyOynaQismlari oynaQismlari();
@@ -111,6 +113,8 @@ class Ilova {
   HujjatOmbori hujjatlar_;
   const TranskripsiyaIshi::Muhit ishMuhiti_;
   const AmalIshi amalIshi_;
+  // The hot key's way in this session, for the settings and the banner; before them.
+  HotKeyYollari hotKeyYollari_;
   TizimRuxsatlari ruxsatlar_;
   AsosiyOyna oyna_;
   YangilashHaydovchi yangilashOynasi_;

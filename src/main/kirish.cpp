@@ -25,6 +25,23 @@ constexpr const char* kXYoqUz =
     "Zarvo X11 sessiyasida ishlaydi: X displeyi topilmadi (DISPLAY boʻsh yoki X serveriga ulanib boʻlmadi).";
 constexpr const char* kXYoqEn = "Zarvo needs an X11 session: no X display (DISPLAY is unset or the X server is unreachable).";
 
+constexpr const char* kToggleKelmadiUz = "Zarvo ishlamayapti: diktovkani boshlash yoki toʻxtatish uchun avval uni oching.";
+constexpr const char* kToggleKelmadiEn = "Zarvo is not running: start it first to toggle dictation.";
+constexpr const char* kToggleJavobsizUz = "Zarvo javob bermadi: ishlab turgan nusxa soʻrovni tasdiqlamadi.";
+constexpr const char* kToggleJavobsizEn = "Zarvo did not answer: the running copy did not confirm the request.";
+
+// zarvo --toggle: the hot key by way of the desktop's own shortcut settings. It only speaks to the
+// running copy: no display, no speech library, nothing that would keep the key waiting.
+int toggleniYubor() {
+  const auto r = YagonaNusxa::toggleYubor(Yollar::ishVaqti(), Yollar::ishVaqtiZaxira());
+  if (r) return 0;
+  VumraLog::write("toggle: " + r.error().text);
+  const bool kelmadi = r.error().kind == YagonaNusxa::ToggleXatosi::kelmadi;
+  std::fprintf(stderr, "%s\n%s\n", kelmadi ? kToggleKelmadiUz : kToggleJavobsizUz,
+               kelmadi ? kToggleKelmadiEn : kToggleJavobsizEn);
+  return 1;
+}
+
 }  // namespace
 
 std::vector<std::string> KirishQismlari::bosJoylar() const {
@@ -33,6 +50,8 @@ std::vector<std::string> KirishQismlari::bosJoylar() const {
 }
 
 int kirish(int argc, char** argv, KirishQismlari k) {
+  const BuyruqQatori qator = BuyruqQatori::tahlil(argc, argv);
+  if (qator.toggle) return toggleniYubor();
   setAllocatorPolicy();
   // Qt would abort without an X server, leaving its own text and our lock behind. The connection
   // stays for the application's keymap look-ups and clipboard snapshots.
@@ -45,7 +64,6 @@ int kirish(int argc, char** argv, KirishQismlari k) {
   // Debian's ggml ships its compute backends as plug-ins that nothing loads by itself; speech and
   // translation both need them.
   ggml_backend_load_all();
-  const BuyruqQatori qator = BuyruqQatori::tahlil(argc, argv);
   std::optional<YagonaNusxa> nusxa(std::in_place, Yollar::ishVaqti(), Yollar::ishVaqtiZaxira());
   if (nusxa->ortiqchaNusxaChiqsin(qator)) return 0;
   // Only the copy that runs may move the folder, and only before any part reads it.

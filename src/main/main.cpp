@@ -1,5 +1,6 @@
 // The zarvo executable: the application with the real speech bridge over the speech-model store's
 // candidate files, updating itself from the build's feed and servers.
+#include "app/single_instance.h"
 #include "core/vumra_log.h"
 #include "main/kirish.h"
 #include "main/model_manbalari.h"
@@ -8,7 +9,10 @@
 
 int main(int argc, char** argv) {
   zarvo::logFayliniBer();
-  if (auto note = zarvo::boundOpenMpSpinning(argv)) zarvo::VumraLog::write(*note);
+  // --toggle only speaks to the running copy and no speech work follows: starting the program a
+  // second time for the bound would only double the time a desktop's shortcut waits.
+  if (!zarvo::BuyruqQatori::tahlil(argc, argv).toggle)
+    if (auto note = zarvo::boundOpenMpSpinning(argv)) zarvo::VumraLog::write(*note);
   const zarvo::ModelStore store = zarvo::ilovaModelStore();
   return zarvo::kirish(argc, argv,
                        {std::make_shared<zarvo::VumraKoprigi>(), [store] { return store.nomzodlar(); },

@@ -137,6 +137,31 @@ TEST_F(UninstallSkripti, RemovesTheProgramTheUsersFilesAndKeysAndNothingElse) {
   EXPECT_EQ(Kalitlar::oqi("custom").value_or("xato"), "");
 }
 
+// The GNOME shortcut the settings added goes; the person's own custom shortcut stays. Against
+// GLib's keyfile settings backend in the test's home, with the settings daemon's schemas.
+TEST_F(UninstallSkripti, RemovesItsGnomeShortcutAndKeepsThePersons) {
+  test::ScopedEnv backend("GSETTINGS_BACKEND", "keyfile");
+  const std::string royxat = "org.gnome.settings-daemon.plugins.media-keys custom-keybindings";
+  const std::string yol = "/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/";
+  const std::string bizniki = "org.gnome.settings-daemon.plugins.media-keys.custom-keybinding:" + yol + "zarvo/";
+  const std::string uniki = "org.gnome.settings-daemon.plugins.media-keys.custom-keybinding:" + yol + "custom0/";
+  for (const std::string& buyruq :
+       {"gsettings set " + uniki + " command 'gedit'",
+        "gsettings set " + bizniki + " command '/opt/zarvo/bin/zarvo --toggle'",
+        "gsettings set " + bizniki + " binding '<Control><Alt>d'",
+        "gsettings set " + royxat + " \"['" + yol + "custom0/', '" + yol + "zarvo/']\""}) {
+    const auto [chiqish, holat] = qobiq(buyruq + " 2>&1");
+    ASSERT_EQ(holat, 0) << buyruq << ": " << chiqish;
+  }
+
+  const auto [chiqish, holat] = ishgaTushir();
+  EXPECT_EQ(holat, 0) << chiqish;
+  EXPECT_NE(chiqish.find("«Zarvo» tugmasi olib tashlandi"), std::string::npos) << chiqish;
+  EXPECT_EQ(qobiq("gsettings get " + royxat).first, "['" + yol + "custom0/']\n");
+  EXPECT_EQ(qobiq("gsettings get " + bizniki + " binding").first, "''\n");
+  EXPECT_EQ(qobiq("gsettings get " + uniki + " command").first, "'gedit'\n");
+}
+
 // The keys' line: said when keys went or could not be reached, silent when there were none.
 TEST_F(UninstallSkripti, TheKeysLineSaysWhatHappenedToTheKeys) {
   const std::string ochirildi = "Kalitlar omboridagi API kalitlar oʻchirildi.";

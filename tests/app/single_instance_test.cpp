@@ -185,9 +185,26 @@ TEST(YagonaNusxa, SorovlarAsosiyNavbatdaKeladi) {
   const NusxaSorovi fayllar{{"/a/qator\nbilan.wav", "/b/ʻoʻzbekcha.mp3"}};
   EXPECT_TRUE(ikkinchi.yubor(fayllar));
   EXPECT_TRUE(ikkinchi.yubor(NusxaSorovi{}));
-  ASSERT_TRUE(loop.runUntil([&] { return kelgan.size() == 2; }));
+  // zarvo --toggle speaks to the first copy without being a copy of its own.
+  EXPECT_TRUE(YagonaNusxa::toggleYubor(ishPapka(d), d.path() / "zaxira"));
+  ASSERT_TRUE(loop.runUntil([&] { return kelgan.size() == 3; }));
   EXPECT_EQ(kelgan[0], fayllar);
   EXPECT_EQ(kelgan[1], NusxaSorovi{});
+  EXPECT_EQ(kelgan[2], NusxaSorovi{.toggle = true});
+}
+
+// With no copy running, --toggle says so at once and leaves no copy behind: the next start is the
+// first one.
+TEST(YagonaNusxa, ToggleWithNoCopyRunning) {
+  TempDir d;
+  for (int i = 0; i < 2; ++i) {
+    const auto r = YagonaNusxa::toggleYubor(ishPapka(d), d.path() / "zaxira");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().kind, YagonaNusxa::ToggleXatosi::kelmadi);
+    // The second time the lock file is there, left by the first start below.
+    YagonaNusxa keyingi(ishPapka(d), d.path() / "zaxira");
+    EXPECT_TRUE(keyingi.birinchimi());
+  }
 }
 
 TEST(YagonaNusxa, NotanishYokiNisbiySorovRadEtiladi) {
@@ -249,6 +266,9 @@ TEST(YagonaNusxa, BuyruqQatori) {
   const char* argv[] = {"zarvo", "--autostart", "a.wav", "--boshqa", "/x/b.mp4", "./c/../d.ogg"};
   auto q = BuyruqQatori::tahlil(6, argv);
   EXPECT_TRUE(q.autostart);
+  EXPECT_FALSE(q.toggle);
+  const char* toggle[] = {"zarvo", "--toggle"};
+  EXPECT_TRUE(BuyruqQatori::tahlil(2, toggle).toggle);
   const auto cwd = std::filesystem::current_path();
   EXPECT_EQ(q.fayllar, (std::vector<std::string>{(cwd / "a.wav").string(), "/x/b.mp4", (cwd / "d.ogg").string()}));
   const char* bosh[] = {"zarvo"};

@@ -37,4 +37,10 @@ std::optional<unsigned> x11KeycodeOfKeysym(X11Display& x11, unsigned long keysym
   return code;
 }
 
+std::string keysymName(unsigned long keysym) {
+  if (keysym == NoSymbol) return {};
+  const char* nom = XKeysymToString(keysym);
+  return nom ? nom : "";
+}
+
 }  // namespace zarvo

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 namespace zarvo {
 
@@ -17,6 +18,10 @@ std::optional<char32_t> keysymUnicode(unsigned long keysym);
 // The keysym that produces a character: Latin-1 characters keep their code point, every other one
 // gets a Unicode keysym.
 unsigned long unicodeKeysym(char32_t codePoint);
+
+// The keysym's name as X, GNOME's accelerators and sway's bindings write it ("d", "F5", "space");
+// empty for NoSymbol or a keysym without a name.
+std::string keysymName(unsigned long keysym);
 
 // The keysym of a key code without modifiers in the first group; 0 (NoSymbol) when none.
 unsigned long x11KeysymOfKeycode(X11Display& x11, unsigned keycode);

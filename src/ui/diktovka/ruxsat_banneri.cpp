@@ -68,7 +68,8 @@ void RuxsatBanneri::holatniKorsat(const RuxsatHolati& h, bool tovushSozlamalari)
                      : !h.soundServer ? (h.yozish ? kServerYoq : kServerVaYozishYoq)
                      : h.yozish       ? kMikrofonYoq
                                       : kIkkalasiYoq;
-  matn_->setText(matn);
+  // With the microphone and typing there, what is missing is the hot key's way.
+  matn_->setText(h.mikrofon && h.yozish ? QString::fromStdString(h.hotkey) : QString(matn));
   // The desktop's sound settings cannot start a sound server that is not running.
   sozlamalarniOchadi_ = !h.mikrofon && h.soundServer && tovushSozlamalari;
   tugma_->matnniAlmashtir(sozlamalarniOchadi_ ? kSozlamalar : kQaytaTekshir);

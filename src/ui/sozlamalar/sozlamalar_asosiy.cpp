@@ -2,12 +2,14 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "app/hot_key_yollari.h"
 #include "app/ruxsatlar.h"
 #include "ui/vidjetlar/zarvo_uslub.h"
 #include "core/bos_joylar.h"
@@ -25,6 +27,8 @@ namespace {
 constexpr const char* kHotkeyIzoh = "Ctrl, Alt yoki Super (Shift qoʻshsa boʻladi) + tugma. Bekor qilish: Esc";
 constexpr const char* kModifikatorYetmaydi = "Ctrl, Alt yoki Super dan kamida bittasi kerak — yolgʻiz Shift yetmaydi.";
 constexpr unsigned long kEscapeKeysym = 0xff1b;
+constexpr const char* kGnomegaQosh = "GNOME'ga qoʻshish";
+constexpr const char* kGnomedanOlibTashla = "GNOME'dan olib tashlash";
 
 // Keys that only modify others; their own presses are not a hot key.
 bool modifikatorTugmasi(const QKeyEvent* e) {
@@ -57,7 +61,7 @@ std::vector<std::string> AsosiySozlamalar::Qismlari::bosJoylar() const {
                     seam("avtoYoqilgan", avtoYoqilgan), seam("avtoOrnat", avtoOrnat), seam("avtoFayl", avtoFayl),
                     seam("ruxsatlar", ruxsatlar), seam("rejalashtir", rejalashtir), seam("yangilanishFaol", yangilanishFaol),
                     seam("oxirgiTekshiruv", oxirgiTekshiruv), seam("hozirTekshir", hozirTekshir), seam("soat", soat),
-                    seam("sozlamalar", sozlamalar));
+                    seam("sozlamalar", sozlamalar), optionalMember(hotKeyYollari));
 }
 
 AsosiySozlamalar::AsosiySozlamalar(HotKeyConfig joriy, Qismlari q, QWidget* ota)
@@ -120,6 +124,25 @@ QLayout* AsosiySozlamalar::buildHotKey() {
   hotkeyIzoh_->setMaximumWidth(512);
   hotkeyIzoh_->hide();
   guruh->addWidget(hotkeyIzoh_);
+  hotkeyYoli_ = U::yozuv({}, 13, QFont::Normal, U::matn2, this);
+  hotkeyYoli_->setObjectName("hotkeyYoli");
+  hotkeyYoli_->setWordWrap(true);
+  hotkeyYoli_->setMaximumWidth(512);
+  guruh->addWidget(hotkeyYoli_);
+  // The line to copy into the compositor's configuration: selectable, by mouse and by keyboard.
+  hotkeyQatori_ = U::yozuv({}, 13, QFont::Normal, U::matn, this);
+  hotkeyQatori_->setObjectName("hotkeyQatori");
+  hotkeyQatori_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  hotkeyQatori_->setWordWrap(true);
+  hotkeyQatori_->setMaximumWidth(512);
+  hotkeyQatori_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  hotkeyQatori_->setFocusPolicy(Qt::TabFocus);
+  hotkeyQatori_->setAccessibleName("Kompozitor sozlamasi uchun qator");
+  guruh->addWidget(hotkeyQatori_);
+  gnomeTugma_ = U::ikkilamchiTugma(kGnomegaQosh, [this] { gnomeBosildi(); }, 36, 14, U::matn, this);
+  gnomeTugma_->setObjectName("gnomeTugma");
+  guruh->addWidget(gnomeTugma_, 0, Qt::AlignLeft);
+  hotKeyYoliniYangila();
   return guruh;
 }
 
@@ -211,6 +234,13 @@ void AsosiySozlamalar::korsatiladi() {
   qurilmalarniSora();
   avtoSwitch_->setChecked(q_.avtoYoqilgan());
   hotkeyniYangila();
+  // The person may have removed the GNOME shortcut in GNOME's own settings.
+  if (q_.hotKeyYollari) {
+    QPointer<AsosiySozlamalar> zaif(this);
+    q_.hotKeyYollari->yangila([zaif] {
+      if (zaif) zaif->hotKeyYoliniYangila();
+    });
+  }
   ruxsatniYangila();
   yangilanishIzohiniYangila();
   ruxsatTaymer_ = q_.rejalashtir(1.5, true, [this] { ruxsatniYangila(); });
@@ -229,6 +259,47 @@ void AsosiySozlamalar::hotkeyniYangila() {
   hotkeyIzoh_->setText(kHotkeyIzoh);
   rangBer(hotkeyIzoh_, U::matn2);
   hotkeyIzoh_->setVisible(recording_);
+  hotKeyYoliniYangila();
+}
+
+void AsosiySozlamalar::hotKeyYoliniYangila() {
+  HotKeyYollari* y = q_.hotKeyYollari;
+  const std::optional<HotKeyHolati> h = y ? std::optional(y->holat()) : std::nullopt;
+  hotkeyYoli_->setVisible(h.has_value());
+  hotkeyQatori_->setVisible(h && h->yol == HotKeyYoli::kompozitor);
+  gnomeTugma_->setVisible(h && h->yol == HotKeyYoli::gnome);
+  if (!h) return;
+  hotkeyYoli_->setText(QString::fromStdString(hotKeyTavsifi(*h)));
+  // The portal's own shortcut is the one that works.
+  if (auto portal = y->portalTugmasi(); h->yol == HotKeyYoli::portal && portal && !recording_)
+    hotkeyChip_->setText(QString::fromStdString(*portal));
+  if (h->yol == HotKeyYoli::kompozitor) {
+    const QString qator = QString::fromStdString(y->kompozitorQatori(joriyHotkey_));
+    if (hotkeyQatori_->text() != qator) hotkeyQatori_->setText(qator);
+  }
+  gnomeTugma_->matnniAlmashtir(y->gnomeQoshilgan() ? kGnomedanOlibTashla : kGnomegaQosh);
+  gnomeTugma_->setEnabled(!gnomeIshlayapti_);
+}
+
+void AsosiySozlamalar::gnomeBosildi() {
+  HotKeyYollari* y = q_.hotKeyYollari;
+  if (!y || gnomeIshlayapti_) return;
+  gnomeIshlayapti_ = true;
+  const bool olibTashla = y->gnomeQoshilgan();
+  QPointer<AsosiySozlamalar> zaif(this);
+  auto tayyor = [zaif, olibTashla](bool ok) {
+    if (!zaif) return;
+    zaif->gnomeIshlayapti_ = false;
+    zaif->hotKeyYoliniYangila();
+    if (ok) return;
+    zaif->hotkeyIzoh_->setText(olibTashla ? "GNOME sozlamasidan olib tashlab boʻlmadi — sababi jurnalda."
+                                          : "GNOME sozlamasiga yozib boʻlmadi — sababi jurnalda.");
+    rangBer(zaif->hotkeyIzoh_, U::qizil);
+    zaif->hotkeyIzoh_->show();
+  };
+  if (olibTashla) y->gnomedanOlibTashla(tayyor);
+  else y->gnomegaQosh(joriyHotkey_, tayyor);
+  hotKeyYoliniYangila();
 }
 
 void AsosiySozlamalar::toggleRecord() {
@@ -421,6 +492,8 @@ void AsosiySozlamalar::yangilanishIzohiniYangila() {
 // ---- Permissions ----
 
 void AsosiySozlamalar::ruxsatniYangila() {
+  // The portal may bind the shortcut, or a --toggle arrive, while the page is shown.
+  hotKeyYoliniYangila();
   // The last answer at once; the sound server's fresh one when it comes.
   if (auto h = q_.ruxsatlar->holat()) ruxsatniKorsat(*h);
   QPointer<AsosiySozlamalar> zaif(this);

@@ -1,6 +1,7 @@
-// AsosiySozlamalar: the general part of the settings page, under its title: the dictation hot key,
-// the microphone, launch at login, the update state and the two permissions. Every control applies
-// its change at once.
+// AsosiySozlamalar: the general part of the settings page, under its title: the dictation hot key
+// with the way it reaches Zarvo in this session (and, in a Wayland session, the GNOME shortcut to
+// add or the compositor line to bind), the microphone, launch at login, the update state and the
+// two permissions. Every control applies its change at once.
 //
 // korsatiladi() re-reads the microphones, the login entry, the permissions and the update line and
 // starts a 1.5 s permission poll; yashirildi() ends a hot-key capture and stops the poll. A hot key
@@ -36,6 +37,7 @@ class QLayout;
 namespace zarvo {
 
 class FonliTugma;
+class HotKeyYollari;
 class Ruxsatlar;
 struct RuxsatHolati;
 class Tugmacha;
@@ -69,6 +71,8 @@ class AsosiySozlamalar final : public SozlamalarSahifasi {
     const Clock* soat = nullptr;
     // The settings store; a write of it that failed is shown at the top of the part while it lasts.
     Defaults* sozlamalar = nullptr;
+    // The hot key's way in this session; none: nothing is said of it (an X11-only page).
+    HotKeyYollari* hotKeyYollari = nullptr;
 
     // The names of the seams left empty.
     std::vector<std::string> bosJoylar() const;
@@ -106,6 +110,8 @@ class AsosiySozlamalar final : public SozlamalarSahifasi {
   void startRecording();
   void stopRecording();
   void hotkeyniYangila();
+  void hotKeyYoliniYangila();
+  void gnomeBosildi();
   bool tugmaBosildi(QKeyEvent* e);
   void qurilmalarniSora();
   void micChanged(int index);
@@ -127,6 +133,10 @@ class AsosiySozlamalar final : public SozlamalarSahifasi {
   QLabel* hotkeyChip_ = nullptr;
   FonliTugma* hotkeyTugma_ = nullptr;
   QLabel* hotkeyIzoh_ = nullptr;
+  QLabel* hotkeyYoli_ = nullptr;
+  QLabel* hotkeyQatori_ = nullptr;
+  FonliTugma* gnomeTugma_ = nullptr;
+  bool gnomeIshlayapti_ = false;
   QComboBox* micPopup_ = nullptr;
   QLabel* micWarning_ = nullptr;
   Tugmacha* avtoSwitch_ = nullptr;
