@@ -132,6 +132,13 @@ void VumraLog::write(std::string_view raw) {
   // waited for its lock is not ours to write: open the name again.
   for (int tries = 0; tries < 8; ++tries) {
     int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == ENOENT) {
+      // The folder was removed while we run (a cleaner, someone tidying): make it again, as the
+      // start-up did.
+      std::error_code ec;
+      std::filesystem::create_directories(file.parent_path(), ec);
+      fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    }
     if (fd < 0) return;
     struct stat opened{}, named{};
     const bool locked = ::flock(fd, LOCK_EX) == 0;

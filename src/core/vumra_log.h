@@ -2,7 +2,8 @@
 //
 // write() sends "[vumra] " + msg to standard error and appends "<UTC time with ms> msg\n" to the
 // log's file (created with mode 0600), which the start-up gives once through faylniBer(); until
-// then entries go to standard error only. Before an entry, a file larger than chegaraBayt is rotated
+// then entries go to standard error only. A folder of the file's removed meanwhile is made again
+// (as create_directories makes it) at the next entry. Before an entry, a file larger than chegaraBayt is rotated
 // into Zarvo.1.log and Zarvo.2.log. Callable from any thread; the file part of each entry runs under
 // one process-wide lock and an flock on the log file shared with other processes, so entries never
 // interleave and a generation is rotated once. It never fails towards the caller. The message is

@@ -14,6 +14,7 @@
 #include "core/atomic_file.h"
 #include "core/vumra_log.h"
 #include "core/yollar.h"
+#include "support/stderr_capture.h"
 #include "support/temp_home.h"
 
 namespace zarvo {
@@ -28,32 +29,9 @@ std::vector<std::string> lines(const fs::path& p) {
   return out;
 }
 
-// Captures what is written to standard error during its life.
-class StderrCapture {
- public:
-  StderrCapture() : file_(dir_.path() / "stderr") {
-    fflush(stderr);
-    saved_ = ::dup(STDERR_FILENO);
-    int fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(fd, STDERR_FILENO);
-    ::close(fd);
-  }
-  std::string finish() {
-    fflush(stderr);
-    ::dup2(saved_, STDERR_FILENO);
-    ::close(saved_);
-    return readWholeFile(file_).value_or("");
-  }
-
- private:
-  test::TempDir dir_;
-  fs::path file_;
-  int saved_;
-};
-
 TEST(VumraLog, WritesLiteralEntriesWithUtcTimeToAPrivateFile) {
   test::TempHome home;
-  StderrCapture err;
+  test::StderrCapture err;
   VumraLog::write("100% %s %n tayyor");
   VumraLog::write("ikki\nqator");
   EXPECT_EQ(err.finish(), "[vumra] 100% %s %n tayyor\n[vumra] ikki\\nqator\n");
@@ -75,18 +53,37 @@ TEST(VumraLog, KeepsTheFileItWasGiven) {
   const fs::path file = VumraLog::fayl();
   test::TempDir other;
   test::ScopedEnv state("XDG_STATE_HOME", other.path().string());
-  StderrCapture quiet;
+  test::StderrCapture quiet;
   VumraLog::write("berilgan faylga");
   quiet.finish();
   EXPECT_EQ(lines(file).size(), 1u);
   EXPECT_TRUE(fs::is_empty(other.path()));
 }
 
+// A log folder removed while the program runs is made again by the next entry, with the mode
+// the start-up's folder gets, and the entry lands in the file.
+TEST(VumraLog, MakesItsFolderAgainWhenItWasRemoved) {
+  test::TempHome home;
+  const fs::path file = VumraLog::fayl();
+  struct stat before{};
+  ASSERT_EQ(::stat(file.parent_path().c_str(), &before), 0);
+  fs::remove_all(file.parent_path());
+  test::StderrCapture quiet;
+  VumraLog::write("papka yana");
+  quiet.finish();
+  const auto l = lines(file);
+  ASSERT_EQ(l.size(), 1u);
+  EXPECT_EQ(l[0].substr(25), "papka yana");
+  struct stat after{};
+  ASSERT_EQ(::stat(file.parent_path().c_str(), &after), 0);
+  EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
+}
+
 // Messages carry outside text (a file name, a provider's words): an entry stays one readable
 // line, whatever that text holds, and plain text is written as it is.
 TEST(VumraLog, EscapesWhatWouldBreakOrReorderTheLine) {
   test::TempHome home;
-  StderrCapture err;
+  test::StderrCapture err;
   const std::pair<std::string, std::string> cases[] = {
       {"fayl: a.mp3\n2026-01-01T00:00:00.000Z yangilanish: 9.9.9 oʻrnatildi",
        "fayl: a.mp3\\n2026-01-01T00:00:00.000Z yangilanish: 9.9.9 oʻrnatildi"},
@@ -115,7 +112,7 @@ TEST(VumraLog, RotatesOnlyAboveTheLimit) {
   test::TempHome home;
   auto file = Yollar::log();
   auto dir = file.parent_path();
-  StderrCapture quiet;
+  test::StderrCapture quiet;
 
   ASSERT_TRUE(writeFileAtomically(file, std::string(LogSiyosati::chegaraBayt, 'a')));
   VumraLog::write("chegarada");
@@ -140,7 +137,7 @@ TEST(VumraLog, RotationWithoutANewerCopyDropsTheOldest) {
   auto dir = file.parent_path();
   ASSERT_TRUE(writeFileAtomically(file, std::string(LogSiyosati::chegaraBayt + 1, 'c')));
   ASSERT_TRUE(writeFileAtomically(dir / "Zarvo.2.log", "eng eski"));
-  StderrCapture quiet;
+  test::StderrCapture quiet;
   VumraLog::write("x");
   quiet.finish();
   EXPECT_EQ(fs::file_size(dir / "Zarvo.1.log"), static_cast<uintmax_t>(LogSiyosati::chegaraBayt + 1));
@@ -194,7 +191,7 @@ TEST(VumraLog, ProcessesRotatingAtOnceKeepEveryGenerationWhole) {
 TEST(VumraLog, ManyThreadsWriteWholeLinesAndLoseNone) {
   test::TempHome home;
   constexpr int kThreads = 8, kLines = 300;
-  StderrCapture quiet;
+  test::StderrCapture quiet;
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t)
     threads.emplace_back([t] {
