@@ -178,9 +178,7 @@ std::vector<std::string> UlanishManbai::bosJoylar() const {
 
 AmalIshi::AmalIshi(std::shared_ptr<const ChatMijoz> mijoz, UlanishManbai manba, WorkerGroup& ishchilar)
     : mijoz_(std::move(mijoz)), manba_(std::move(manba)), ishchilar_(ishchilar) {
-  std::vector<std::string> bos = manba_.bosJoylar();
-  if (!mijoz_) bos.insert(bos.begin(), "mijoz");
-  bosJoySiz("AmalIshi", bos);
+  toliq("AmalIshi", seam("mijoz", mijoz_), inner(manba_));
 }
 
 std::shared_ptr<AmalVazifasi> AmalIshi::bajar(const Amal& amal, const std::string& matn, MatnFn onDelta,

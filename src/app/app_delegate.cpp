@@ -6,7 +6,6 @@
 #include "build_info.h"
 #include "core/bos_joylar.h"
 #include "core/defaults.h"
-#include "core/tizim.h"
 #include "core/vumra_log.h"
 #include "model/model_store.h"
 
@@ -24,7 +23,7 @@ std::vector<std::string> AppDelegate::Qismlar::bosJoylar() const {
                     seam("oldingaChiqar", oldingaChiqar), seam("studiyagaFayl", studiyagaFayl),
                     seam("hotkeyniOrnat", hotkeyniOrnat), seam("modelTayyormi", modelTayyormi), seam("modelYoli", modelYoli),
                     seam("modelYuklashKorsat", modelYuklashKorsat), seam("bildirishnoma", bildirishnoma),
-                    seam("arxitektura", arxitektura));
+                    seam("arxitektura", arxitektura), seam("osMatni", osMatni));
 }
 
 AppDelegate::AppDelegate(DiktovkaDavri& davr, Qismlar qismlar, BuyruqQatori qator)
@@ -39,9 +38,9 @@ AppDelegate::AppDelegate(DiktovkaDavri& davr, Qismlar qismlar, BuyruqQatori qato
 
 AppDelegate::~AppDelegate() = default;
 
-std::function<void()> AppDelegate::bilan(void (AppDelegate::*amal)()) const {
-  return [w = std::weak_ptr<AppDelegate*>(ozi_), amal] {
-    if (auto d = w.lock()) ((*d)->*amal)();
+std::function<void()> AppDelegate::bilan(void (AppDelegate::*amal)()) {
+  return [this, w = tirik_.watch(), amal] {
+    if (auto* d = w ? this : nullptr) (d->*amal)();
   };
 }
 
@@ -51,25 +50,25 @@ std::string AppDelegate::ishgaTushishQatori() const {
   std::string model = "yoʻq";
   if (auto yol = q_.modelYoli())
     model = *yol + " (" + std::to_string(ModelTanlov::faylHajmi(*yol).value_or(0)) + " bayt)";
-  std::string s = "ishga tushdi: Zarvo " + v + " (" + b + ") " + q_.arxitektura + ", " + Tizim::osMatni() +
+  std::string s = "ishga tushdi: Zarvo " + v + " (" + b + ") " + q_.arxitektura + ", " + q_.osMatni +
                   ", model: " + model + ", GPU: " + Statistika::sttBackend + ", " +
                   (qator_.autostart ? "login" : "qoʻlda");
   if (std::size_t n = davr_.saqlanganSoni()) s += ", saqlanmagan ovoz: " + std::to_string(n);
   return s;
 }
 
-StatusMenyu::Amallar AppDelegate::amallar() const {
+StatusMenyu::Amallar AppDelegate::amallar() {
   StatusMenyu::Amallar a;
   a.toggle = bilan(&AppDelegate::toggle);
   a.qaytaUrin = bilan(&AppDelegate::qaytaUrin);
   a.oynaniOch = bilan(&AppDelegate::oynaniOch);
-  a.qaytaHolati = [w = std::weak_ptr<AppDelegate*>(ozi_)] {
-    auto d = w.lock();
-    return d ? (*d)->qaytaItemHolati() : std::pair<bool, std::string>{false, ""};
+  a.qaytaHolati = [this, w = tirik_.watch()] {
+    auto* d = w ? this : nullptr;
+    return d ? d->qaytaItemHolati() : std::pair<bool, std::string>{false, ""};
   };
-  a.diktovkaNomi = [w = std::weak_ptr<AppDelegate*>(ozi_)] {
-    auto d = w.lock();
-    return d ? "Diktovka  (" + (*d)->hkConfig_.displayString() + ")" : std::string("Diktovka");
+  a.diktovkaNomi = [this, w = tirik_.watch()] {
+    auto* d = w ? this : nullptr;
+    return d ? "Diktovka  (" + d->hkConfig_.displayString() + ")" : std::string("Diktovka");
   };
   return a;
 }

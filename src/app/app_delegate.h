@@ -4,7 +4,7 @@
 // is made by the entry and handed in; the delegate joins the tray, the menus and the shortcut to it.
 //
 // The entry makes one from its parts and, in its start-up sequence, opens the tray and the shortcut
-// through it. Main thread only. The actions it hands out hold it weakly: once it is gone they do
+// through it. Main thread only. The actions it hands out check its Liveness: once it is gone they do
 // nothing.
 #pragma once
 
@@ -50,6 +50,7 @@ class AppDelegate {
     // A desktop notification (platform/dbus/desktop_notifier.h): a title and one paragraph.
     std::function<void(const std::string& sarlavha, const std::string& matn)> bildirishnoma;
     std::string arxitektura;                   // the machine's, for the start line
+    std::string osMatni;                       // the system's (Tizim::osMatni()), for the start line
 
     // The names of the seams left empty; none in a usable set.
     std::vector<std::string> bosJoylar() const;
@@ -86,7 +87,7 @@ class AppDelegate {
   void oynalarYopildi();
 
   // The status menu's actions, which the main window's menu bar offers too.
-  StatusMenyu::Amallar amallar() const;
+  StatusMenyu::Amallar amallar();
   // A shortcut chosen in the settings: registered, stored and shown; false, with the reason logged,
   // keeps the previous one.
   bool hotkeySaqlandi(const HotKeyConfig& c);
@@ -97,7 +98,7 @@ class AppDelegate {
 
  private:
   // amal run on this delegate while it lives; nothing after.
-  std::function<void()> bilan(void (AppDelegate::*amal)()) const;
+  std::function<void()> bilan(void (AppDelegate::*amal)());
   void toggle();
   void qaytaUrin();
   void oynaniOch();
@@ -112,7 +113,7 @@ class AppDelegate {
   HotKeyConfig hkConfig_;
   NotificationCenter::Observation oynalarKuzatuvi_;
   bool fondaAytildi_ = false;  // the no-tray notice went out in this run
-  std::shared_ptr<AppDelegate*> ozi_ = std::make_shared<AppDelegate*>(this);
+  Liveness tirik_;  // the actions handed out check it
 };
 
 }  // namespace zarvo

@@ -44,8 +44,8 @@ std::string floatMatni(float f) {
 
 DiktovkaDavri::DiktovkaDavri(DiktovkaQismlari qismlar)
     : q_(toliq("DiktovkaQismlari", std::move(qismlar))), overlay_(*q_.overlay) {
-  studiyaKuzatuvi_ = NotificationCenter::shared().observe(studiyaIshTugadi, [w = std::weak_ptr<DiktovkaDavri*>(ozi_)] {
-    if (auto d = w.lock()) (*d)->scheduleIdleUnload();
+  studiyaKuzatuvi_ = NotificationCenter::shared().observe(studiyaIshTugadi, [this, w = tirik_.watch()] {
+    if (auto* d = w ? this : nullptr) d->scheduleIdleUnload();
   });
 }
 
@@ -56,13 +56,13 @@ DiktovkaBand& DiktovkaDavri::band() const { return q_.band->diktovka; }
 bool DiktovkaDavri::studiyaIshlayapti() const { return q_.band->studiya.ishlayapti(); }
 
 void DiktovkaDavri::tarixgaQosh(DiktovkaYozuvi yozuv, std::function<void(const DiktovkaTarixi::Natija&)> tugadi) {
-  q_.tarix->inBackground([w = std::weak_ptr<DiktovkaDavri*>(ozi_), yozuv = std::move(yozuv),
+  q_.tarix->inBackground([this, w = tirik_.watch(), yozuv = std::move(yozuv),
                           tugadi = std::move(tugadi)](DiktovkaTarixi& tarix) mutable {
     auto natija = tarix.qoshish(yozuv);
-    postToMain([w, yozuv = std::move(yozuv), tugadi = std::move(tugadi), natija = std::move(natija)] {
-      auto d = w.lock();
+    postToMain([this, w, yozuv = std::move(yozuv), tugadi = std::move(tugadi), natija = std::move(natija)] {
+      auto* d = w ? this : nullptr;
       if (!d) return;
-      DiktovkaDavri& a = **d;
+      DiktovkaDavri& a = *d;
       if (natija) {
         a.q_.oyna.tarixgaQoshildi(yozuv);
       } else {
@@ -117,9 +117,9 @@ void DiktovkaDavri::yozishniBoshla() {
   boshlanyapti_ = true;
   band().setMikrofon(true);
   boshlashVaqti_ = hozir();
-  std::weak_ptr<DiktovkaDavri*> w = ozi_;
-  q_.mikrofon->start([w](Recorder::Natija natija) {
-    if (auto d = w.lock()) (*d)->mikrofonJavobi(natija);
+  const Liveness::Watch w = tirik_.watch();
+  q_.mikrofon->start([this, w](Recorder::Natija natija) {
+    if (auto* d = w ? this : nullptr) d->mikrofonJavobi(natija);
   });
 }
 
@@ -134,12 +134,12 @@ void DiktovkaDavri::mikrofonJavobi(const Recorder::Natija& natija) {
         overlay_.asosiy = "Yozilmoqda… (yana " + HotKeyStore::load(*q_.sozlamalar, q_.standartHotKey).displayString() + ")";
         overlay_.show(*overlay_.asosiy, true);
       }
-      std::weak_ptr<DiktovkaDavri*> w = ozi_;
-      maxYozishTimer_ = q_.taymer(yozishChegarasi, false, [w] {
-        auto d = w.lock();
-        if (!d || !(*d)->q_.mikrofon->isRecording()) return;
+      const Liveness::Watch w = tirik_.watch();
+      maxYozishTimer_ = q_.taymer(yozishChegarasi, false, [this, w] {
+        auto* d = w ? this : nullptr;
+        if (!d || !d->q_.mikrofon->isRecording()) return;
         VumraLog::write("yozish chegarasi (600s) — oʻzi toʻxtatildi");
-        (*d)->yozishniToxtat();
+        d->yozishniToxtat();
       });
       break;
     }
@@ -194,28 +194,28 @@ void DiktovkaDavri::yozishniToxtat() {
   oqilayotgan_ = yozuv;
   std::vector<float> normal = kuchaytir(*yozuv);
   const double t0 = hozir();
-  std::weak_ptr<DiktovkaDavri*> w = ozi_;
+  const Liveness::Watch w = tirik_.watch();
   DiktovkaBand* b = &band();
   auto statistika = q_.statistika;
   const Clock* soat = q_.soat;
   q_.dvigatel->transcribe(
       std::move(normal),
-      [w, b, yozuv, dur, t0, belgi, statistika, soat](std::string text) {
+      [this, w, b, yozuv, dur, t0, belgi, statistika, soat](std::string text) {
         statistika(dur, soat->monotonic() - t0, "ok");
         b->transkripsiyaTugadi();
-        if (auto d = w.lock()) {
-          (*d)->oqilayotgan_.reset();
-          (*d)->finishTranscription(text, *yozuv, belgi);
+        if (auto* d = w ? this : nullptr) {
+          d->oqilayotgan_.reset();
+          d->finishTranscription(text, *yozuv, belgi);
         }
       },
-      [w, b, yozuv, dur, t0, statistika, soat](std::string xato) {
+      [this, w, b, yozuv, dur, t0, statistika, soat](std::string xato) {
         b->transkripsiyaTugadi();
         statistika(dur, soat->monotonic() - t0, "xato:transkripsiya");
         VumraLog::write("transcription XATO: " + xato);
-        if (auto d = w.lock()) {
-          (*d)->oqilayotgan_.reset();
-          (*d)->ovozniSaqla(std::move(*yozuv), xato);
-          (*d)->scheduleIdleUnload();
+        if (auto* d = w ? this : nullptr) {
+          d->oqilayotgan_.reset();
+          d->ovozniSaqla(std::move(*yozuv), xato);
+          d->scheduleIdleUnload();
         }
       });
 }

@@ -6,7 +6,7 @@
 // The entry makes one from its parts (DiktovkaQismlari) and hands it to the AppDelegate, which
 // reaches it from the tray, the menus and the shortcut. Everything here runs on the main thread,
 // except the file work it hands to the worker (saving and reading kept audio). Callbacks from the
-// microphone, the engine, timers and workers hold the cycle weakly: once it is gone they do nothing
+// microphone, the engine, timers and workers check its Liveness: once it is gone they do nothing
 // (the busy state is still brought back).
 //
 // Intervals (the repeat filter, the opening guard, the too-short test) are measured on the
@@ -24,6 +24,7 @@
 
 #include "app/diktovka_qismlari.h"
 #include "app/diktovka_tarixi.h"
+#include "core/liveness.h"
 #include "core/notifications.h"
 
 namespace zarvo {
@@ -119,8 +120,8 @@ class DiktovkaDavri {
   bool qaytaIshlanyapti_ = false;
   std::set<std::string> avtoUrinilgan_;
   NotificationCenter::Observation studiyaKuzatuvi_;
-  // Callbacks from other threads and timers hold this weakly.
-  std::shared_ptr<DiktovkaDavri*> ozi_ = std::make_shared<DiktovkaDavri*>(this);
+  // Callbacks from other threads and timers check it before they touch this.
+  Liveness tirik_;
 };
 
 }  // namespace zarvo

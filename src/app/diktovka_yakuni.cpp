@@ -29,7 +29,7 @@ void DiktovkaDavri::finishTranscription(const std::string& text, const std::vect
     return;
   }
 
-  std::weak_ptr<DiktovkaDavri*> w = ozi_;
+  const Liveness::Watch w = tirik_.watch();
   // Whether the history took the text (until it is known, it did not), and whether the text was left
   // on the clipboard, whose notice no later one covers.
   struct Holat {
@@ -39,22 +39,22 @@ void DiktovkaDavri::finishTranscription(const std::string& text, const std::vect
   // The insertion holds the dictation busy until it ended: an update must not restart the process
   // while the user's clipboard still waits to come back.
   DiktovkaBand* b = &band();
-  auto tugadi = [w, b, matn, h](Inserter::Oqibat oqibat) {
+  auto tugadi = [this, w, b, matn, h](Inserter::Oqibat oqibat) {
     b->kiritishTugadi();
-    auto d = w.lock();
+    auto* d = w ? this : nullptr;
     if (!d || oqibat == Inserter::Oqibat::kiritildi) return;
     // No window took the text: say so rather than pass for a success, and leave the text where the
     // person can still reach it.
     const bool olinmadi = oqibat == Inserter::Oqibat::olinmadi || oqibat == Inserter::Oqibat::yetmadi;
     if (olinmadi && h->tarixda) {
-      (*d)->overlay_.vaqtincha("⚠️ Matn hech qayerga kirmadi — tarixda bor", 4);
+      d->overlay_.vaqtincha("⚠️ Matn hech qayerga kirmadi — tarixda bor", 4);
     } else if (oqibat == Inserter::Oqibat::yetmadi) {
       // A native window may not paste from the X clipboard: it holds the text, promised nowhere.
-      (*d)->q_.clipboardgaYoz(matn);
-      (*d)->overlay_.vaqtincha("⚠️ Matn hech qayerga kirmadi — clipboard'da", 4);
+      d->q_.clipboardgaYoz(matn);
+      d->overlay_.vaqtincha("⚠️ Matn hech qayerga kirmadi — clipboard'da", 4);
       h->clipboardda = true;
     } else {
-      (*d)->clipboardgaQoldir(matn);
+      d->clipboardgaQoldir(matn);
       h->clipboardda = true;
     }
   };
@@ -74,8 +74,8 @@ void DiktovkaDavri::finishTranscription(const std::string& text, const std::vect
   });
   scheduleIdleUnload();
 
-  avtoQaytaTimer_ = q_.taymer(avtoQaytaKechikishi, false, [w] {
-    if (auto d = w.lock()) (*d)->avtoQaytaUrin();
+  avtoQaytaTimer_ = q_.taymer(avtoQaytaKechikishi, false, [this, w] {
+    if (auto* d = w ? this : nullptr) d->avtoQaytaUrin();
   });
 }
 
@@ -85,17 +85,17 @@ void DiktovkaDavri::clipboardgaQoldir(const std::string& matn) {
 }
 
 void DiktovkaDavri::ovozniSaqla(std::vector<float> samples, const std::string& sabab) {
-  std::weak_ptr<DiktovkaDavri*> w = ozi_;
+  const Liveness::Watch w = tirik_.watch();
   const std::filesystem::path papka = q_.saqlanmaganPapka;
   const double sana = q_.soat->wall();
   auto yozuv = std::make_shared<std::vector<float>>(std::move(samples));
-  q_.fon([w, papka, sana, yozuv, sabab] {
+  q_.fon([this, w, papka, sana, yozuv, sabab] {
     Result<std::filesystem::path, SaqlanmaganOvoz::KeepError> fayl = SaqlanmaganOvoz::saqla(*yozuv, papka, sana);
     const std::size_t n = yozuv->size();
-    postToMain([w, fayl, n, sabab] {
-      auto d = w.lock();
+    postToMain([this, w, fayl, n, sabab] {
+      auto* d = w ? this : nullptr;
       if (!d) return;
-      DiktovkaDavri& a = **d;
+      DiktovkaDavri& a = *d;
       if (!fayl) {
         VumraLog::write("XATO: ovozni saqlab boʻlmadi: " + fayl.error().text);
         a.overlay_.vaqtincha("⚠️ " + sabab, 3.5);
@@ -105,10 +105,10 @@ void DiktovkaDavri::ovozniSaqla(std::vector<float> samples, const std::string& s
       // Two lines in turn: together they would not fit the panel.
       a.overlay_.vaqtincha("⚠️ " + sabab + " — ovoz saqlandi", qaytaYoliKechikishi);
       const int g = a.overlay_.avlod();
-      a.qaytaYoliTimer_ = a.q_.taymer(qaytaYoliKechikishi, false, [w, g] {
-        auto d = w.lock();
-        if (d && (*d)->overlay_.avlod() == g)
-          (*d)->overlay_.vaqtincha((*d)->trayBor ? qaytaYoliXabari : qaytaYoliXabariTraysiz, 4);
+      a.qaytaYoliTimer_ = a.q_.taymer(qaytaYoliKechikishi, false, [this, w, g] {
+        auto* d = w ? this : nullptr;
+        if (d && d->overlay_.avlod() == g)
+          d->overlay_.vaqtincha(d->trayBor ? qaytaYoliXabari : qaytaYoliXabariTraysiz, 4);
       });
       a.saqlanganOzgardi();
     });
@@ -117,12 +117,12 @@ void DiktovkaDavri::ovozniSaqla(std::vector<float> samples, const std::string& s
 
 void DiktovkaDavri::scheduleIdleUnload() {
   idleTimer_.reset();
-  std::weak_ptr<DiktovkaDavri*> w = ozi_;
-  idleTimer_ = q_.taymer(boshTurishMuddati, false, [w] {
-    auto d = w.lock();
+  const Liveness::Watch w = tirik_.watch();
+  idleTimer_ = q_.taymer(boshTurishMuddati, false, [this, w] {
+    auto* d = w ? this : nullptr;
     if (!d) return;
-    if (!(*d)->studiyaIshlayapti()) (*d)->q_.dvigatel->unload();
-    else (*d)->scheduleIdleUnload();
+    if (!d->studiyaIshlayapti()) d->q_.dvigatel->unload();
+    else d->scheduleIdleUnload();
   });
 }
 

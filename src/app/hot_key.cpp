@@ -21,10 +21,7 @@ constexpr int kNoDisplay = -1;
 
 HotKey::HotKey(std::function<void()> bosildi, GrabOchish grabOch, const Defaults& sozlamalar, HotKeyConfig standart)
     : bosildi_(std::move(bosildi)), grabOch_(std::move(grabOch)), sozlamalar_(sozlamalar), standart_(std::move(standart)) {
-  std::vector<std::string> bos;
-  if (!grabOch_) bos.emplace_back("grabOch");
-  if (!standart_.hasKey()) bos.emplace_back("standart");
-  bosJoySiz("HotKey", bos);
+  toliq("HotKey", seam("grabOch", grabOch_), seam("standart", standart_, &HotKeyConfig::hasKey));
 }
 HotKey::~HotKey() = default;
 

@@ -52,10 +52,7 @@ Inserter::Inserter(Rejalashtiruvchi taymer, TypistOchish typistOch, X11Display& 
       sozlamalar_(sozlamalar),
       sessiya_(sessiya),
       sekin_(std::make_unique<SekinTerish>()) {
-  std::vector<std::string> bos;
-  if (!taymer_) bos.emplace_back("taymer");
-  if (!typistOch_) bos.emplace_back("typistOch");
-  bosJoySiz("Inserter", bos);
+  toliq("Inserter", seam("taymer", taymer_), seam("typistOch", typistOch_));
 }
 
 Inserter::~Inserter() { tiklashniYakunla(); }

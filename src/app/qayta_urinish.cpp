@@ -59,15 +59,15 @@ void DiktovkaDavri::faylniOgir(std::shared_ptr<QaytaYurish> yurish, std::size_t 
   }
   const std::filesystem::path fayl = yurish->navbat[i];
   avtoUrinilgan_.insert(fayl.filename().string());
-  std::weak_ptr<DiktovkaDavri*> w = ozi_;
-  q_.fon([w, yurish, i, fayl] {
+  const Liveness::Watch w = tirik_.watch();
+  q_.fon([this, w, yurish, i, fayl] {
     std::optional<std::vector<float>> samples;
     if (auto data = readWholeFile(fayl)) samples = SaqlanmaganOvoz::namunalar(*data);
     auto s = std::make_shared<std::optional<std::vector<float>>>(std::move(samples));
-    postToMain([w, yurish, i, fayl, s] {
-      auto d = w.lock();
+    postToMain([this, w, yurish, i, fayl, s] {
+      auto* d = w ? this : nullptr;
       if (!d) return;
-      DiktovkaDavri& a = **d;
+      DiktovkaDavri& a = *d;
       if (!*s) {
         VumraLog::write("XATO: saqlangan ovoz oʻqilmadi: " + fayl.filename().string());
         a.faylniOgir(yurish, i + 1);
@@ -76,20 +76,20 @@ void DiktovkaDavri::faylniOgir(std::shared_ptr<QaytaYurish> yurish, std::size_t 
       const double davomiylik = double((*s)->size()) / namunaTezligi;
       a.q_.dvigatel->transcribe(
           kuchaytir(**s),
-          [w, yurish, i, fayl, davomiylik](std::string text) {
-            auto d = w.lock();
+          [this, w, yurish, i, fayl, davomiylik](std::string text) {
+            auto* d = w ? this : nullptr;
             if (!d) return;
-            DiktovkaDavri& a = **d;
+            DiktovkaDavri& a = *d;
             const std::string matn = matnniTayyorla(text, Prefs::apostrof(*a.q_.sozlamalar));
             // The recording goes only when its text is safe in the history.
-            auto keyingi = [w, yurish, i, fayl](bool saqlandi) {
-              auto d = w.lock();
+            auto keyingi = [this, w, yurish, i, fayl](bool saqlandi) {
+              auto* d = w ? this : nullptr;
               if (!d) return;
               if (saqlandi) {
                 std::error_code ec;
                 std::filesystem::remove(fayl, ec);
               }
-              (*d)->faylniOgir(yurish, i + 1);
+              d->faylniOgir(yurish, i + 1);
             };
             if (matn.empty()) return keyingi(true);
             yurish->natijalar.push_back(matn);
@@ -101,11 +101,11 @@ void DiktovkaDavri::faylniOgir(std::shared_ptr<QaytaYurish> yurish, std::size_t 
                             keyingi(yozildi.ok());
                           });
           },
-          [w, yurish](std::string xato) {
-            auto d = w.lock();
+          [this, w, yurish](std::string xato) {
+            auto* d = w ? this : nullptr;
             if (!d) return;
             yurish->xato = std::move(xato);
-            (*d)->yurishniTugat(yurish);
+            d->yurishniTugat(yurish);
           });
     });
   });

@@ -43,11 +43,7 @@ struct TizimRuxsatlari::Ichki {
 TizimRuxsatlari::TizimRuxsatlari(FonIsh fon, std::function<AudioDevices::MicState()> mikrofon,
                                  std::function<bool()> yozish, std::function<HotKeySozlari()> hotkey)
     : ichki_(std::make_shared<Ichki>()) {
-  std::vector<std::string> bos;
-  if (!fon) bos.emplace_back("fon");
-  if (!mikrofon) bos.emplace_back("mikrofon");
-  if (!yozish) bos.emplace_back("yozish");
-  bosJoySiz("TizimRuxsatlari", bos);
+  toliq("TizimRuxsatlari", seam("fon", fon), seam("mikrofon", mikrofon), seam("yozish", yozish));
   ichki_->fon = std::move(fon);
   ichki_->mikrofon = std::move(mikrofon);
   ichki_->yozish = std::move(yozish);

@@ -9,7 +9,6 @@
 
 #include "build_info.h"
 #include "core/json_text.h"
-#include "core/tizim.h"
 #include "platform/secure_random.h"
 
 namespace zarvo {
@@ -50,8 +49,10 @@ std::string grafika() {
 
 }  // namespace
 
-Statistika::Statistika(std::string manzil, Defaults& sozlamalar, const Clock& soat, std::string arxitektura)
+Statistika::Statistika(std::string manzil, Defaults& sozlamalar, const Clock& soat, std::string arxitektura,
+                       std::string os)
     : manzil_(std::move(manzil)), sozlamalar_(sozlamalar), soat_(soat), arxitektura_(std::move(arxitektura)),
+      os_(std::move(os)),
       navbat_("zarvo.statistika") {}
 
 Statistika::~Statistika() { bekor_.cancel(); }
@@ -83,7 +84,7 @@ void Statistika::pingYubor() {
   Json tana = {{"id", ornatmaID()},
                {"platforma", platforma},
                {"versiya", joriyVersiya()},
-               {"os", Tizim::osMatni()},
+               {"os", os_},
                {"arx", arxitektura_},
                {"cpu", protsessor()},
                {"gpu", grafika()},

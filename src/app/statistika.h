@@ -30,9 +30,9 @@ class Statistika {
   static constexpr const char* ornatmaIdKaliti = "ornatmaID";
 
   // manzil: the server's base address, e.g. "https://stats.example.org"; reports go to
-  // manzil + "/v1/ping" and manzil + "/v1/amal". An empty manzil sends nothing. arxitektura: the
-  // machine's, as the ping names it.
-  Statistika(std::string manzil, Defaults& sozlamalar, const Clock& soat, std::string arxitektura);
+  // manzil + "/v1/ping" and manzil + "/v1/amal". An empty manzil sends nothing. arxitektura and os:
+  // the machine's and its system's, as the ping names them (Tizim::arxitektura(), Tizim::osMatni()).
+  Statistika(std::string manzil, Defaults& sozlamalar, const Clock& soat, std::string arxitektura, std::string os);
   ~Statistika();
   Statistika(const Statistika&) = delete;
   Statistika& operator=(const Statistika&) = delete;
@@ -57,6 +57,7 @@ class Statistika {
   Defaults& sozlamalar_;
   const Clock& soat_;
   const std::string arxitektura_;
+  const std::string os_;
   std::mutex idMu_;
   HttpCancel bekor_;
   SerialQueue navbat_;  // last: it goes first, while the rest still stands

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <stdexcept>
+#include <utility>
 
 namespace zarvo {
 
@@ -11,8 +12,17 @@ std::string bosJoylarMatni(const std::vector<std::string>& nomlar) {
   return matn;
 }
 
+BosJoylar::BosJoylar(std::string tur, std::vector<std::string> nomlar)
+    : std::invalid_argument(tur + ": boʻsh joylar: " + bosJoylarMatni(nomlar)), tur_(std::move(tur)), nomlar_(std::move(nomlar)) {}
+
+std::vector<std::string> BosJoylar::qismNomlari() const {
+  std::vector<std::string> n;
+  for (const auto& nom : nomlar_) n.push_back(tur_ + "." + nom);
+  return n;
+}
+
 void bosJoySiz(const std::string& tur, const std::vector<std::string>& nomlar) {
-  if (!nomlar.empty()) throw std::invalid_argument(tur + ": boʻsh joylar: " + bosJoylarMatni(nomlar));
+  if (!nomlar.empty()) throw BosJoylar(tur, nomlar);
 }
 
 void checkSeamOrder(const void* begin, const void* end, const SeamEntry* entries, std::size_t count) {

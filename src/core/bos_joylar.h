@@ -16,6 +16,7 @@
 #include <concepts>
 #include <cstddef>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -26,16 +27,23 @@ namespace zarvo {
 // The names joined with ", ".
 std::string bosJoylarMatni(const std::vector<std::string>& nomlar);
 
-// Throws std::invalid_argument "<tur>: boʻsh joylar: a, b" when nomlar is not empty.
+// What a constructor throws when its parts have empty seams: "<tur>: boʻsh joylar: a, b". The start-up
+// (main/kirish.h) catches it and names the part; tests read it.
+class BosJoylar : public std::invalid_argument {
+ public:
+  BosJoylar(std::string tur, std::vector<std::string> nomlar);
+  const std::string& tur() const { return tur_; }
+  // The empty seams, each as "<tur>.<name>".
+  std::vector<std::string> qismNomlari() const;
+
+ private:
+  std::string tur_;
+  std::vector<std::string> nomlar_;
+};
+
+// Throws BosJoylar when nomlar is not empty.
 void bosJoySiz(const std::string& tur, const std::vector<std::string>& nomlar);
 
-// The parts themselves once bosJoySiz(tur, parts.bosJoylar()) has passed, for a constructor's
-// member initialiser: q_(toliq("Tur::Qismlar", std::move(qismlar))).
-template <class Parts>
-Parts&& toliq(const std::string& tur, Parts&& parts) {
-  bosJoySiz(tur, parts.bosJoylar());
-  return std::forward<Parts>(parts);
-}
 
 namespace detail {
 
@@ -116,6 +124,31 @@ std::vector<std::string> emptySeams(const S& s, const E&... entries) {
   std::vector<std::string> names;
   for (const auto& e : list) names.insert(names.end(), e.empty.begin(), e.empty.end());
   return names;
+}
+
+// How a constructor refuses empty parts. The parts themselves once bosJoySiz(tur, parts.bosJoylar())
+// has passed, for the member initialiser: q_(toliq("Tur::Qismlar", std::move(qismlar))).
+template <class Parts>
+  requires requires(const Parts& p) { p.bosJoylar(); }
+Parts&& toliq(const std::string& tur, Parts&& parts) {
+  bosJoySiz(tur, parts.bosJoylar());
+  return std::forward<Parts>(parts);
+}
+
+// The same for a constructor whose seams are its own arguments, one entry each, in order:
+// toliq("Inserter", seam("taymer", taymer_), seam("typistOch", typistOch_)). inner(parts) lists a
+// parts struct's own empty seams unprefixed.
+template <class... E>
+  requires(sizeof...(E) > 0) && (std::same_as<E, SeamEntry> && ...)
+void toliq(const std::string& tur, const E&... seams) {
+  std::vector<std::string> names;
+  for (const SeamEntry* e : {&seams...}) names.insert(names.end(), e->empty.begin(), e->empty.end());
+  bosJoySiz(tur, names);
+}
+
+template <class Parts>
+SeamEntry inner(const Parts& parts) {
+  return SeamEntry{&parts, parts.bosJoylar()};
 }
 
 }  // namespace zarvo

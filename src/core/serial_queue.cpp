@@ -51,6 +51,9 @@ void SerialQueue::run() {
       job();
     } catch (...) {
     }
+    // Here, on the worker, not later nor elsewhere: callers hand their large objects over to be
+    // freed (see the header).
+    job = nullptr;
   }
 }
 

@@ -2,7 +2,9 @@
 //
 // async() never blocks and may be called from any thread, the worker included. The destructor
 // runs every job already submitted, then joins the worker; jobs submitted by a job during
-// destruction still run. A job that throws is logged nowhere and ends only itself.
+// destruction still run. A job that throws is logged nowhere and ends only itself. A job, with what
+// it captured, is destroyed on the worker once it has run (or thrown), before the next job starts:
+// handing a large object to an empty job frees it on the worker.
 #pragma once
 
 #include <condition_variable>

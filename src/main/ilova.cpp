@@ -89,6 +89,13 @@ bool faolOynaBor() {
 
 }  // namespace
 
+int bosJoylarniAyt(const std::vector<std::string>& nomlar) {
+  const std::string matn = bosJoylarMatni(nomlar);
+  VumraLog::write("XATO: ishga tushirishda boʻsh joylar: " + matn);
+  std::fprintf(stderr, "zarvo: boʻsh joylar: %s\n", matn.c_str());
+  return 1;
+}
+
 Ilova::Ilova(int& argc, char** argv, KirishQismlari k, BuyruqQatori qator, YagonaNusxa& nusxa, X11Display& x11)
     : k_(std::move(k)),
       qator_(std::move(qator)),
@@ -102,7 +109,8 @@ Ilova::Ilova(int& argc, char** argv, KirishQismlari k, BuyruqQatori qator, Yagon
       taymer_(qtRejalashtiruvchi()),
       bandlik_(Clock::system()),
       whisper_(k_.koprik, k_.nomzodlar, Whisper::ipSoni(Whisper::faolProtsessorlar())),
-      statistika_(build::kStatsHost, sozlamalar_, Clock::system(), std::string(Tizim::arxitektura())),
+      statistika_(build::kStatsHost, sozlamalar_, Clock::system(), std::string(Tizim::arxitektura()),
+                  Tizim::osMatni()),
       tarix_(Yollar::diktovkaTarixi()),
       tarjimon_(tarjimonQismlari()),
       native_(nativeInputYasa(sozlamalar_)),
@@ -126,9 +134,9 @@ Ilova::Ilova(int& argc, char** argv, KirishQismlari k, BuyruqQatori qator, Yagon
                    return TizimRuxsatlari::HotKeySozlari{hotKeyYetishmaydi(h),
                                                          hotKeyYordami(h, hotKeyYollari_.kompozitorQatori(hk))};
                  }),
-      oyna_(oynaQismlari()),
+      oyna_(qism("AsosiyOynaQismlari", oynaQismlari())),
       yangilashOynasi_([this] { return bandlik_.diktovka.faol(); }, brauzerdaOch),
-      yangilovchi_(yangilovchiSozlamasi(k_.yangilanish, yuklashlar_.fon(), sozlamalar_)) {
+      yangilovchi_(qism("Yangilovchi::Sozlama", yangilovchiSozlamasi(k_.yangilanish, yuklashlar_.fon(), sozlamalar_))) {
   // Work posted before this point waits in the main queue and runs once the loop does.
   installQtMainQueue();
   QApplication::setApplicationName("Zarvo");
@@ -271,7 +279,7 @@ Tarjimon::Qismlar Ilova::tarjimonQismlari() {
   Tarjimon::Qismlar q{std::make_shared<TarjimaBridgeKoprigi>(), &bandlik_.tarjima,
                       [papka = tarjimaModeli_.papka] { return papka; }, taymer_, &Clock::system()};
   bosJoylarniYoz("Tarjimon::Qismlar", q.bosJoylar());
-  return q;
+  return qism("Tarjimon::Qismlar", std::move(q));
 }
 
 // The download window is made at its first use; its success resumes the launch.
@@ -360,6 +368,7 @@ AppDelegate::Qismlar Ilova::delegateQismlari() {
     notifier->notify(sarlavha, matn);
   };
   q.arxitektura = std::string(Tizim::arxitektura());
+  q.osMatni = Tizim::osMatni();
   return q;
 }
 
@@ -367,16 +376,11 @@ int Ilova::ishla(std::function<void(int)> xUzilganda) {
   xUzilganda_ = std::move(xUzilganda);
   bosJoylarniYoz("KirishQismlari", k_.bosJoylar());
   bosJoylarniYoz("Yangilovchi::Ulanish", yangilovchi_.ulanish.bosJoylar());
-  DiktovkaQismlari dq = diktovkaQismlari();
+  DiktovkaQismlari dq = qism("DiktovkaQismlari", diktovkaQismlari());
   bosJoylarniYoz("DiktovkaQismlari", dq.bosJoylar());
   AppDelegate::Qismlar aq = delegateQismlari();
   bosJoylarniYoz("AppDelegate::Qismlar", aq.bosJoylar());
-  if (!bosJoylar_.empty()) {
-    const std::string nomlar = bosJoylarMatni(bosJoylar_);
-    VumraLog::write("XATO: ishga tushirishda boʻsh joylar: " + nomlar);
-    std::fprintf(stderr, "zarvo: boʻsh joylar: %s\n", nomlar.c_str());
-    return 1;
-  }
+  if (!bosJoylar_.empty()) return bosJoylarniAyt(bosJoylar_);
 
   // Saves and writes killed midway left their hidden folders and temporaries; no other copy of ours
   // writes now.

@@ -41,6 +41,10 @@ namespace zarvo {
 
 class X11Display;
 
+// Tells that the wiring left these parts empty ("<part>.<seam>"), in the log and on stderr, and
+// gives the exit status for it, 1.
+int bosJoylarniAyt(const std::vector<std::string>& nomlar);
+
 class Ilova {
  public:
   Ilova(int& argc, char** argv, KirishQismlari k, BuyruqQatori qator, YagonaNusxa& nusxa, X11Display& x11);
@@ -50,7 +54,8 @@ class Ilova {
 
   // Runs the start-up sequence and the event loop until the user, a signal or an update install
   // quits, and gives the exit status. A part the wiring left empty stops it before the loop with
-  // status 1, naming the part.
+  // status 1, naming the part. (A member's constructor that refuses its parts throws BosJoylar out
+  // of Ilova's constructor instead; kirish names that part.)
   //
   // When the X server goes away the loop cannot go on, and Qt would end the process from inside it:
   // the quit then runs where the main thread learns of the loss (the log says so), and ends with
@@ -60,7 +65,11 @@ class Ilova {
  private:
   // Adds the names of parts' empty seams to bosJoylar_, each after the part's name.
   void bosJoylarniYoz(const char* qism, const std::vector<std::string>& bos);
-  Tarjimon::Qismlar tarjimonQismlari();
+  // The parts as built, or empty ones when KirishQismlari::bosQism names them.
+  template <class Parts>
+  Parts qism(const char* tur, Parts p) const {
+    return k_.bosQism == tur ? Parts{} : std::move(p);
+  }  Tarjimon::Qismlar tarjimonQismlari();
   DiktovkaQismlari diktovkaQismlari();
   HotKeyYollari::Qismlar hotKeyYollariQismlari();
   AppDelegate::Qismlar delegateQismlari();

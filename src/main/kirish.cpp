@@ -46,7 +46,7 @@ int toggleniYubor() {
 
 std::vector<std::string> KirishQismlari::bosJoylar() const {
   return emptySeams(*this, seam("koprik", koprik), seam("nomzodlar", nomzodlar), seam("modelTayyormi", modelTayyormi),
-                    optionalMember(yangilanish), seam("tarmoqBormi", tarmoqBormi));
+                    optionalMember(yangilanish), seam("tarmoqBormi", tarmoqBormi), optionalMember(bosQism));
 }
 
 int kirish(int argc, char** argv, KirishQismlari k) {
@@ -76,7 +76,7 @@ int kirish(int argc, char** argv, KirishQismlari k) {
   // Before the application object, which loads the platform.
   QtBuyruqQatori qt(argc, argv, std::getenv("QT_QPA_PLATFORM"));
   VumraLog::write("Qt platformasi: " + qt.platforma());
-  std::optional<Ilova> ilova(std::in_place, qt.argc(), qt.argv(), std::move(k), qator, *nusxa, *x11);
+  std::optional<Ilova> ilova;
   // What the process leaves through, in the order the end of this function takes it down.
   const auto yopil = [&](int rc) {
     ilova.reset();
@@ -86,6 +86,12 @@ int kirish(int argc, char** argv, KirishQismlari k) {
     nusxa.reset();
     return rc;
   };
+  try {
+    ilova.emplace(qt.argc(), qt.argv(), std::move(k), qator, *nusxa, *x11);
+  } catch (const BosJoylar& e) {
+    // A member refused its parts while Ilova was built; the members made before it are gone again.
+    return yopil(bosJoylarniAyt(e.qismNomlari()));
+  }
   // The X server gone: Ilova's quit ran where the main thread learnt it, inside the loop, and
   // nothing may return there; the process ends as main's return would end it.
   return yopil(ilova->ishla([&](int rc) { std::exit(yopil(rc)); }));

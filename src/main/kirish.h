@@ -7,7 +7,8 @@
 // tidies what writes killed midway left behind, then builds the application (main/ilova.h) on Qt's
 // X platform (platform/qt/qt_platforma.h) and runs it. Returns the process's exit status: 0 after
 // a quit, 1 without a display or when the wiring left a part empty (the part is named on stderr and
-// in the log). When the X server goes away under the running application it does not return: once
+// in the log, whether Ilova's check before the event loop finds it or a member's constructor
+// refuses its parts while Ilova is built). When the X server goes away under the running application it does not return: once
 // the application and the second-copy lock are taken down, as after a quit, it ends the process
 // with std::exit(0) from the main thread.
 #pragma once
@@ -34,6 +35,9 @@ struct KirishQismlari {
   // Whether the machine has a network (platform/network_presence.h): the model downloads wait for
   // one while it has none. Asked from workers.
   std::function<bool()> tarmoqBormi;
+  // Empty in the program. The test of the start-up check names here one parts struct, as the check
+  // names it ("Tarjimon::Qismlar"), that Ilova then hands over with every seam empty.
+  std::string bosQism;
 
   // The names of the members left empty; none in a usable set.
   std::vector<std::string> bosJoylar() const;

@@ -66,9 +66,7 @@ std::vector<std::string> ModelDownloader::Manba::bosJoylar() const {
                     seam("fon", fon), seam("online", online), seam("soat", soat));
 }
 
-ModelDownloader::ModelDownloader(Manba manba) : manba_(std::move(manba)) {
-  bosJoySiz("ModelDownloader::Manba", manba_.bosJoylar());
-}
+ModelDownloader::ModelDownloader(Manba manba) : manba_(toliq("ModelDownloader::Manba", std::move(manba))) {}
 
 ModelDownloader::~ModelDownloader() = default;
 

@@ -438,8 +438,7 @@ std::vector<std::string> DownloadJob::bosJoylar() const {
 }
 
 ResumableDownload::ResumableDownload(DownloadJob job) {
-  bosJoySiz("DownloadJob", job.bosJoylar());
-  state_ = std::make_shared<State>(std::move(job));
+  state_ = std::make_shared<State>(toliq("DownloadJob", std::move(job)));
 }
 
 ResumableDownload::~ResumableDownload() { cancel(); }

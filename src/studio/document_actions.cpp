@@ -21,9 +21,9 @@ bool DocumentActions::start(const Amal& amal, const std::string& hujjatId, const
   amalNomi_ = amal.nom;
   auto tirik = tirik_.watch();
   auto sahifada = [this, tirik, sahifa] { return tirik && sahifa == sahifa_; };
-  HujjatOmbori::XatoQoli yozilmadi = [this, tirik, hujjatId, nom = amal.nom](const Error<OmborXatosi>&) {
-    postToMain([this, tirik, hujjatId, nom] {
-      if (tirik) q_.saqlanmadi(hujjatId, nom);
+  HujjatOmbori::XatoQoli yozilmadi = [this, tirik, hujjatId, nom = amal.nom](const Error<OmborXatosi>& sabab) {
+    postToMain([this, tirik, hujjatId, nom, sabab] {
+      if (tirik) q_.saqlanmadi(hujjatId, nom, sabab);
     });
   };
   auto vazifa = q_.bajar(

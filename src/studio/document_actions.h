@@ -7,7 +7,7 @@
 // (it shows another text or another document); only meanwhile do the run's pieces reach bolak.
 // The whole answer is stored with the document the run started on, whatever the page shows, by
 // the store's own thread (an answer may be tens of megabytes); a failed write reaches saqlanmadi
-// with that document's id and the action's name. Every run ends in tugadi (band() is false by
+// with that document's id, the action's name and the store's error. Every run ends in tugadi (band() is false by
 // then), followed by xato when it failed while the page still showed it. A runner that refuses at
 // once (no provider, an empty text) ends the run before start() returns.
 //
@@ -42,7 +42,8 @@ class DocumentActions {
     std::function<void(std::string parcha)> bolak;
     std::function<void()> tugadi;
     std::function<void(const Error<AmalXatosi>&)> xato;
-    std::function<void(const std::string& hujjatId, const std::string& amalNomi)> saqlanmadi;
+    std::function<void(const std::string& hujjatId, const std::string& amalNomi, const Error<OmborXatosi>& sabab)>
+        saqlanmadi;
 
     // The names of the seams left empty; none in a usable set.
     std::vector<std::string> bosJoylar() const;

@@ -119,7 +119,15 @@ Natija<Path> HujjatOmbori::papka(std::string_view id) const {
 }
 
 Natija<Hujjat> HujjatOmbori::saqla(const Path& manba, double davomiylik, const std::vector<Segment>& segmentlar,
-                                   Apostrof apostrof) const {
+                                   Apostrof apostrof) {
+  std::optional<Natija<Hujjat>> natija;
+  navbat_.sync([&] { natija = yangisiniYoz(manba, davomiylik, segmentlar, apostrof); });
+  if (!natija) return faylXatosi("hujjat yozilmadi");
+  return std::move(*natija);
+}
+
+Natija<Hujjat> HujjatOmbori::yangisiniYoz(const Path& manba, double davomiylik, const std::vector<Segment>& segmentlar,
+                                          Apostrof apostrof) const {
   Hujjat h{secureRandomUuid(), manba.filename().string(), manba.string(), davomiylik, soat_.wall()};
   auto json = hujjatJson(h);
   if (!json) return faylXatosi("davomiylik son emas");

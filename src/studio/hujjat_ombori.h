@@ -14,8 +14,8 @@
 // "Xato nomi: <name>" for a refused name, fayl with the system's description for a file-system
 // failure (missing, unreadable or not UTF-8 for a reader).
 //
-// A document's texts and results change only through the store's own thread (saveTextInBackground,
-// saveResultInBackground), in the order they were handed over, so no write overtakes another and
+// Documents are made and their texts and results change only on the store's own thread (saqla,
+// saveTextInBackground, saveResultInBackground), in the order they were handed over, so no write overtakes another and
 // listInBackground sees every write handed over before it. A failed write is logged and told to the
 // caller's callback on that thread. Destroying the store waits until every write handed over has
 // been made, then tries each text still not on disk once more and logs the document of each that
@@ -80,8 +80,10 @@ class HujjatOmbori {
   // Makes a new document for the source file: a fresh id, the segments, xomMatn and chiroyliMatn
   // (with apostrof) of them, an empty "natijalar" and the record (yaratilgan = now), written into a
   // hidden folder that is renamed to its id only when complete. On failure nothing is left behind.
+  // Written on the store's thread like every other write, after the work handed over before it;
+  // the caller waits for it, so never call it on that thread (from a callback the store runs).
   Natija<Hujjat> saqla(const Path& manba, double davomiylik, const std::vector<Segment>& segmentlar,
-                       Apostrof apostrof) const;
+                       Apostrof apostrof);
 
   // "<root>/<id>/matn.txt" or ".../xom.txt".
   Natija<Path> matnFayl(std::string_view id, MatnTuri tur) const;
@@ -128,6 +130,8 @@ class HujjatOmbori {
 
  private:
   Natija<void> faylYoz(const Path& fayl, std::string_view data) const;
+  Natija<Hujjat> yangisiniYoz(const Path& manba, double davomiylik, const std::vector<Segment>& segmentlar,
+                              Apostrof apostrof) const;
   Natija<void> natijaSaqla(std::string_view id, std::string_view amal, std::string_view matn) const;
   // On the store's thread: writes the newest text pending for fayl, if any; keeps it pending when
   // the write fails.

@@ -44,9 +44,7 @@ TranskripsiyaIshi::TranskripsiyaIshi(std::filesystem::path fayl_, Muhit muhit)
     : TranskripsiyaIshi(std::move(fayl_), std::move(muhit), Chegaralar{}) {}
 
 TranskripsiyaIshi::TranskripsiyaIshi(std::filesystem::path fayl_, Muhit muhit, Chegaralar chegaralar)
-    : fayl(std::move(fayl_)), muhit_(std::move(muhit)), chegaralar_(chegaralar) {
-  bosJoySiz("TranskripsiyaIshi::Muhit", muhit_.bosJoylar());
-}
+    : fayl(std::move(fayl_)), muhit_(toliq("TranskripsiyaIshi::Muhit", std::move(muhit))), chegaralar_(chegaralar) {}
 
 void TranskripsiyaIshi::boshla() {
   auto self = shared_from_this();

@@ -186,9 +186,7 @@ std::vector<std::string> TarjimaModelYuklash::Sozlama::bosJoylar() const {
                     seam("online", online));
 }
 
-TarjimaModelYuklash::TarjimaModelYuklash(Sozlama sozlama) : sozlama_(std::move(sozlama)) {
-  bosJoySiz("TarjimaModelYuklash::Sozlama", sozlama_.bosJoylar());
-}
+TarjimaModelYuklash::TarjimaModelYuklash(Sozlama sozlama) : sozlama_(toliq("TarjimaModelYuklash::Sozlama", std::move(sozlama))) {}
 
 TarjimaModelYuklash::~TarjimaModelYuklash() {
   if (holat_) holat_->onOchish = nullptr;

@@ -54,9 +54,7 @@ std::vector<std::string> Tarjimon::Qismlar::bosJoylar() const {
                     seam("rejalashtir", rejalashtir), seam("soat", soat), optionalMember(bosatishOraligi));
 }
 
-Tarjimon::Tarjimon(Qismlar qismlar) : q_(std::move(qismlar)) {
-  bosJoySiz("Tarjimon::Qismlar", q_.bosJoylar());
-}
+Tarjimon::Tarjimon(Qismlar qismlar) : q_(toliq("Tarjimon::Qismlar", std::move(qismlar))) {}
 
 Tarjimon::~Tarjimon() = default;
 

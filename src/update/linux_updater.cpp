@@ -47,9 +47,7 @@ std::vector<std::string> LinuxUpdater::Sozlama::bosJoylar() const {
 }
 
 LinuxUpdater::LinuxUpdater(Sozlama sozlama, UpdateUserDriver& haydovchi, UpdaterDelegate& delegat)
-    : s_(std::move(sozlama)), haydovchi_(haydovchi), delegat_(delegat), navbat_("com.rurizide.dictation.yangilash") {
-  bosJoySiz("LinuxUpdater::Sozlama", s_.bosJoylar());
-}
+    : s_(toliq("LinuxUpdater::Sozlama", std::move(sozlama))), haydovchi_(haydovchi), delegat_(delegat), navbat_("com.rurizide.dictation.yangilash") {}
 
 LinuxUpdater::~LinuxUpdater() {
   if (feedBekor_) feedBekor_->cancel();

@@ -47,10 +47,8 @@ std::vector<std::string> Yangilovchi::Sozlama::bosJoylar() const {
                     seam("updaterYarat", updaterYarat));
 }
 
-Yangilovchi::Yangilovchi(Sozlama sozlama, Ulanish u) : ulanish(std::move(u)), s_(std::move(sozlama)),
-                                                      sessiya_("com.rurizide.dictation.yangilanish") {
-  bosJoySiz("Yangilovchi::Sozlama", s_.bosJoylar());
-}
+Yangilovchi::Yangilovchi(Sozlama sozlama, Ulanish u) : ulanish(std::move(u)), s_(toliq("Yangilovchi::Sozlama", std::move(sozlama))),
+                                                      sessiya_("com.rurizide.dictation.yangilanish") {}
 
 Yangilovchi::~Yangilovchi() { bekor_.cancel(); }
 

@@ -44,6 +44,7 @@ class AppDelegateTest : public test::DiktovkaSinovi {
       bildirishnomalar.emplace_back(sarlavha, matn);
     };
     k.arxitektura = "riscv64";
+    k.osMatni = "Linux 6.1.0-test";
     return k;
   }
 
@@ -72,7 +73,7 @@ TEST_F(AppDelegateTest, TheTraysActionsReachTheCycle) {
   EXPECT_EQ(trayAmallari.qaytaHolati(), std::make_pair(false, std::string("Saqlangan ovozni matnga oʻgirish (0)")));
   SaqlanmaganOvoz::saqla(ovoz(1), papka.path() / "saqlanmagan", 1'700'000'000.0);
   EXPECT_EQ(trayAmallari.qaytaHolati(), std::make_pair(true, std::string("Saqlangan ovozni matnga oʻgirish (1)")));
-  EXPECT_NE(ad->ishgaTushishQatori().find(") riscv64, "), std::string::npos) << ad->ishgaTushishQatori();
+  EXPECT_NE(ad->ishgaTushishQatori().find(") riscv64, Linux 6.1.0-test, "), std::string::npos) << ad->ishgaTushishQatori();
   EXPECT_NE(ad->ishgaTushishQatori().find(", saqlanmagan ovoz: 1"), std::string::npos);
 
   trayAmallari.toggle();

@@ -23,6 +23,7 @@
 #include "support/http_test_server.h"
 #include "support/log_oku.h"
 #include "support/private_keyring.h"
+#include "support/stderr_capture.h"
 
 namespace zarvo {
 namespace {
@@ -165,28 +166,53 @@ TEST_F(ChiqishE2E, AKeyringThatDoesNotAnswerHoldsNeitherTheWindowNorQuit) {
   keyring.resumeSecretService();
 }
 
-// A part the wiring left empty stops the start before the event loop, naming the part, and the
-// process still leaves through main's return, with status 1.
+// A part the wiring left empty stops the start before the event loop, naming the part on stderr and
+// in the log, and the process still leaves through main's return, with status 1: a part the check
+// before the loop finds (the entry's own, the dictation's) as much as one whose constructor refuses
+// it while Ilova's members are built.
 TEST_F(ChiqishE2E, AnEmptyPartStopsTheStartWithItsName) {
-  test::IlovaMuhiti muhit;
-  test::TempDir jurnal;
-  test::ScopedEnv bos("ZARVO_SINOV_BOS_JOY", "1");
-  std::optional<test::ScopedEnv> preload;
-  if (*ZARVO_LIBLSAN) preload.emplace("LD_PRELOAD", ZARVO_LIBLSAN);
-  test::ScopedEnv lsan("LSAN_OPTIONS", "verbosity=1:fast_unwind_on_malloc=0:suppressions=" ZARVO_LSAN_SUPP
-                                       ":log_path=" + (jurnal.path() / "lsan").string());
-  test::IlovaJarayoni ilova(ZARVO_SINOV_ILOVASI, {"--autostart"});
-  const std::optional<int> holat = ilova.tugashiniKut(60);
-  const std::string hisobot = lsanJurnali(jurnal.path());
-  EXPECT_EQ(holat, 1) << hisobot;
-  const std::string log = test::logMatni();
-  const auto xato = log.find("XATO: ishga tushirishda boʻsh joylar: ");
-  ASSERT_NE(xato, std::string::npos) << log;
-  EXPECT_NE(log.substr(xato, log.find('\n', xato) - xato).find("KirishQismlari.modelTayyormi"), std::string::npos)
-      << log;
-  EXPECT_EQ(log.find("ishga tushdi: Zarvo "), std::string::npos) << log;
-  EXPECT_NE(hisobot.find("LeakSanitizer: checking for leaks"), std::string::npos) << hisobot;
-  EXPECT_EQ(hisobot.find("ERROR: LeakSanitizer"), std::string::npos) << hisobot;
+  struct Holat {
+    const char* bosJoy;  // ZARVO_SINOV_BOS_JOY
+    const char* bosQism;  // ZARVO_SINOV_BOS_QISM
+    const char* nomi;
+  };
+  const Holat holatlar[] = {
+      {"1", nullptr, "KirishQismlari.modelTayyormi"},
+      {nullptr, "DiktovkaQismlari", "DiktovkaQismlari.mikrofon"},
+      {nullptr, "Tarjimon::Qismlar", "Tarjimon::Qismlar.band"},
+      {nullptr, "AsosiyOynaQismlari", "AsosiyOynaQismlari.bolimlar.diktovka"},
+      {nullptr, "Yangilovchi::Sozlama", "Yangilovchi::Sozlama."},
+  };
+  for (const auto& h : holatlar) {
+    SCOPED_TRACE(h.nomi);
+    test::IlovaMuhiti muhit;
+    test::TempDir jurnal;
+    std::optional<test::ScopedEnv> bosJoy, bosQism, preload;
+    if (h.bosJoy) bosJoy.emplace("ZARVO_SINOV_BOS_JOY", h.bosJoy);
+    if (h.bosQism) bosQism.emplace("ZARVO_SINOV_BOS_QISM", h.bosQism);
+    if (*ZARVO_LIBLSAN) preload.emplace("LD_PRELOAD", ZARVO_LIBLSAN);
+    test::ScopedEnv lsan("LSAN_OPTIONS", "verbosity=1:fast_unwind_on_malloc=0:suppressions=" ZARVO_LSAN_SUPP
+                                         ":log_path=" + (jurnal.path() / "lsan").string());
+    test::StderrCapture xatolar;
+    std::optional<int> holat;
+    {
+      test::IlovaJarayoni ilova(ZARVO_SINOV_ILOVASI, {"--autostart"});
+      holat = ilova.tugashiniKut(60);
+    }
+    const std::string xatoMatni = xatolar.finish();
+    const std::string hisobot = lsanJurnali(jurnal.path());
+    EXPECT_EQ(holat, 1) << hisobot << test::logMatni();
+    const std::string log = test::logMatni();
+    const auto xato = log.find("XATO: ishga tushirishda boʻsh joylar: ");
+    ASSERT_NE(xato, std::string::npos) << log;
+    EXPECT_NE(log.substr(xato, log.find('\n', xato) - xato).find(h.nomi), std::string::npos) << log;
+    const auto satr = xatoMatni.find("zarvo: boʻsh joylar: ");
+    ASSERT_NE(satr, std::string::npos) << xatoMatni;
+    EXPECT_NE(xatoMatni.substr(satr, xatoMatni.find('\n', satr) - satr).find(h.nomi), std::string::npos) << xatoMatni;
+    EXPECT_EQ(log.find("ishga tushdi: Zarvo "), std::string::npos) << log;
+    EXPECT_NE(hisobot.find("LeakSanitizer: checking for leaks"), std::string::npos) << hisobot;
+    EXPECT_EQ(hisobot.find("ERROR: LeakSanitizer"), std::string::npos) << hisobot;
+  }
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ class StatistikaTest : public ::testing::Test {
 };
 
 TEST_F(StatistikaTest, PingDescribesTheMachine) {
-  Statistika stat(server.url(), sozlamalar, soat, "riscv64");
+  Statistika stat(server.url(), sozlamalar, soat, "riscv64", "Linux 6.1.0-test");
   stat.pingYubor();
   const auto got = received(1);
   ASSERT_EQ(got.size(), 1u);
@@ -43,7 +43,7 @@ TEST_F(StatistikaTest, PingDescribesTheMachine) {
   EXPECT_EQ(body["id"], sozlamalar.text("ornatmaID").value());
   EXPECT_EQ(body["platforma"], "linux");
   EXPECT_EQ(body["versiya"], Statistika::joriyVersiya());
-  EXPECT_TRUE(std::regex_match(body["os"].get<std::string>(), std::regex("Linux \\S+")));
+  EXPECT_EQ(body["os"], "Linux 6.1.0-test");
   EXPECT_EQ(body["arx"], "riscv64");
   EXPECT_FALSE(body["cpu"].get<std::string>().empty());
   EXPECT_TRUE(body["gpu"].is_string());
@@ -53,7 +53,7 @@ TEST_F(StatistikaTest, PingDescribesTheMachine) {
 }
 
 TEST_F(StatistikaTest, RecordsCarryOnlyTheGivenKeys) {
-  Statistika stat(server.url() + "/", sozlamalar, soat, "riscv64");
+  Statistika stat(server.url() + "/", sozlamalar, soat, "riscv64", "Linux 6.1.0-test");
   stat.amalYubor("stt", 2.5, std::nullopt, 0.75, Statistika::sttBackend, "xato:transkripsiya");
   stat.amalYubor("tarjima", std::nullopt, 42, 1.25, "cpu");
   const auto got = received(2);
@@ -81,7 +81,7 @@ TEST_F(StatistikaTest, RecordsCarryOnlyTheGivenKeys) {
 }
 
 TEST_F(StatistikaTest, PingAtMostOnceIn20Hours) {
-  Statistika stat(server.url(), sozlamalar, soat, "riscv64");
+  Statistika stat(server.url(), sozlamalar, soat, "riscv64", "Linux 6.1.0-test");
   const double first = soat.wall();
   stat.pingYubor();  // never pinged before
   soat.advance(Statistika::pingOraligi);
@@ -106,7 +106,7 @@ TEST_F(StatistikaTest, PingAtMostOnceIn20Hours) {
 }
 
 TEST_F(StatistikaTest, InstallIdIsMadeOnceAndKept) {
-  Statistika stat(server.url(), sozlamalar, soat, "riscv64");
+  Statistika stat(server.url(), sozlamalar, soat, "riscv64", "Linux 6.1.0-test");
   std::size_t n = 0;
   for (const std::string& stored : {std::string(31, 'a'), std::string(33, 'a'), std::string("")}) {
     sozlamalar.setText("ornatmaID", stored);
@@ -140,7 +140,7 @@ TEST_F(StatistikaTest, SilentServerNeverHoldsTheCaller) {
     return r;
   });
   {
-    Statistika stat(server.url(), sozlamalar, soat, "riscv64");
+    Statistika stat(server.url(), sozlamalar, soat, "riscv64", "Linux 6.1.0-test");
     stat.pingYubor();
     stat.amalYubor("stt", 1.0, std::nullopt, 1.0, "cpu");
     stat.amalYubor("stt", 1.0, std::nullopt, 1.0, "cpu");
@@ -157,7 +157,7 @@ TEST_F(StatistikaTest, EndlessAnswerIsNotRead) {
     r.repeatUpTo = std::size_t{256} << 20;
     return r;
   });
-  Statistika stat(server.url(), sozlamalar, soat, "riscv64");
+  Statistika stat(server.url(), sozlamalar, soat, "riscv64", "Linux 6.1.0-test");
   stat.pingYubor();
   ASSERT_TRUE(server.waitForClientToLeave());
   // What the kernel's socket buffers took before the close, nothing like the whole answer.
@@ -165,7 +165,7 @@ TEST_F(StatistikaTest, EndlessAnswerIsNotRead) {
 }
 
 TEST_F(StatistikaTest, NoAddressSendsNothing) {
-  Statistika stat("", sozlamalar, soat, "riscv64");
+  Statistika stat("", sozlamalar, soat, "riscv64", "Linux 6.1.0-test");
   stat.pingYubor();
   EXPECT_EQ(sozlamalar.real("oxirgiTekshiruv"), soat.wall());
   stat.amalYubor("stt", 1.0, std::nullopt, 1.0, "cpu");

@@ -77,7 +77,7 @@ class StudiyaE2E : public ::testing::Test {
 
   test::IlovaMuhiti muhit_;
   // The application's documents, as the application finds them.
-  const HujjatOmbori ombor_{Yollar::hujjatlar(), hujjatFayliniYoz, Clock::system()};
+  HujjatOmbori ombor_{Yollar::hujjatlar(), hujjatFayliniYoz, Clock::system()};
   std::unique_ptr<test::IlovaJarayoni> ilova_;
 };
 

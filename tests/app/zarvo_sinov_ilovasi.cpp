@@ -5,8 +5,9 @@
 //  - otherwise a stand-in that answers every recording, and every studio file, with "Salom, dunyo".
 // Updates come from the build's configuration, or, with ZARVO_SINOV_SIYOSAT (an origin on
 // 127.0.0.1) and ZARVO_SINOV_KALIT (the Base64 policy key) set, from the test's own server: its
-// policy, and its feed at /appcast.xml. ZARVO_SINOV_BOS_JOY set leaves the model test out of the
-// parts, for the test of the start-up's wiring check. The machine counts as online, whatever its
+// policy, and its feed at /appcast.xml. For the tests of the start-up's wiring check,
+// ZARVO_SINOV_BOS_JOY set leaves the model test out of the parts, and ZARVO_SINOV_BOS_QISM names a
+// parts struct Ilova hands over empty (KirishQismlari::bosQism). The machine counts as online, whatever its
 // routes, unless ZARVO_SINOV_TARMOQSIZ is set.
 #include <cstdlib>
 
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
     k.nomzodlar = [] { return std::vector<std::string>{"salom"}; };
   }
   if (!std::getenv("ZARVO_SINOV_BOS_JOY")) k.modelTayyormi = [] { return true; };
+  if (const char* q = std::getenv("ZARVO_SINOV_BOS_QISM")) k.bosQism = q;
   k.yangilanish = yangilanishManbai();
   k.tarmoqBormi = [tarmoqsiz = std::getenv("ZARVO_SINOV_TARMOQSIZ") != nullptr] { return !tarmoqsiz; };
   return zarvo::kirish(argc, argv, std::move(k));

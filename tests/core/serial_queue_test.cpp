@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -35,6 +36,29 @@ TEST(SerialQueue, RunsJobsInOrderOneAtATimeAndDrainsOnDestruction) {
   EXPECT_FALSE(overlapped);
   ASSERT_EQ(seen.size(), 50u);
   for (int i = 0; i < 50; ++i) EXPECT_EQ(seen[i], i);
+}
+
+// What a job captured is freed on the worker before the next job starts: the studio hands its
+// large lists over to be freed this way.
+TEST(SerialQueue, FreesAJobOnTheWorkerBeforeTheNextOne) {
+  struct Freed {
+    std::optional<std::thread::id>* on = nullptr;
+    ~Freed() {
+      if (on) *on = std::this_thread::get_id();
+    }
+  };
+  std::optional<std::thread::id> freedOn, worker;
+  bool freedBeforeNext = false;
+  {
+    SerialQueue q("test.free");
+    auto held = std::make_shared<Freed>();
+    held->on = &freedOn;
+    q.async([held = std::move(held), &worker] { worker = std::this_thread::get_id(); });
+    q.async([&] { freedBeforeNext = freedOn.has_value(); });
+  }
+  ASSERT_TRUE(worker);
+  EXPECT_EQ(freedOn, worker);
+  EXPECT_TRUE(freedBeforeNext);
 }
 
 TEST(SerialQueue, SyncRunsOnTheWorkerAndWaits) {

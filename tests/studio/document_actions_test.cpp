@@ -41,8 +41,8 @@ struct DocumentActionsTest : ::testing::Test {
     q.bolak = [this](std::string p) { page.push_back("bolak " + p); };
     q.tugadi = [this] { page.push_back(std::string("tugadi band=") + (actions->band() ? "1" : "0")); };
     q.xato = [this](const Error<AmalXatosi>& x) { page.push_back("xato " + x.text); };
-    q.saqlanmadi = [this](const std::string& id, const std::string& nom) {
-      page.push_back("saqlanmadi " + id + " " + nom);
+    q.saqlanmadi = [this](const std::string& id, const std::string& nom, const Error<OmborXatosi>& sabab) {
+      page.push_back("saqlanmadi " + id + " " + nom + ": " + sabab.text);
     };
     return q;
   }
@@ -132,7 +132,7 @@ TEST_F(DocumentActionsTest, AFailedWriteIsToldWithItsDocumentAndAction) {
   diskFull = true;
   runner.runs[0].tayyor("javob");
   ASSERT_TRUE(loop.runUntil([&] { return page.size() == 2u; }));
-  EXPECT_EQ(page[1], "saqlanmadi " + a.id + " " + amallar().front().nom);
+  EXPECT_EQ(page[1], "saqlanmadi " + a.id + " " + amallar().front().nom + ": disk toʻla");
   EXPECT_FALSE(stored(a, runner.runs[0]));
 }
 

@@ -12,6 +12,8 @@
 #include <future>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <thread>
 
 #include "core/atomic_file.h"
 #include "core/iso_sana.h"
@@ -77,6 +79,26 @@ struct HujjatOmboriTest : ::testing::Test {
     return n.value();
   }
 };
+
+// One write path: a new document's files are written on the store's thread, as its texts are,
+// never on the caller's (a file job's) thread.
+TEST(HujjatOmbori, WritesNewDocumentsOnItsOwnThread) {
+  TempHome home;
+  std::mutex mu;
+  std::set<std::thread::id> yozganlar;
+  HujjatOmbori ombor(Yollar::hujjatlar(),
+                     [&](const fs::path& f, std::string_view data) {
+                       std::lock_guard l(mu);
+                       yozganlar.insert(std::this_thread::get_id());
+                       return hujjatFayliniYoz(f, data);
+                     },
+                     Clock::system());
+  const Hujjat h = ombor.saqla("/x/a.mp3", 1, {{0, 1, "salom"}}, Apostrof::standart).value();
+  ASSERT_TRUE(matnYoz(ombor, h.id, MatnTuri::chiroyli, "yangi").ok());
+  std::lock_guard l(mu);
+  EXPECT_EQ(yozganlar.size(), 1u);
+  EXPECT_EQ(yozganlar.count(std::this_thread::get_id()), 0u);
+}
 
 TEST_F(HujjatOmboriTest, SaveWritesTheFolderExactlyAndReadsBack) {
   const Hujjat h = saqlaOk("/media/yozuvlar/Majlis 1/oʻgʻil.mp3",

@@ -1,5 +1,6 @@
 // The mirror of a text view's plain text, edit after edit as a person and the page make them: it
-// reads as toPlainText at every step.
+// reads as toPlainText at every step, and follows each edit by its change alone, never by a walk
+// of the whole document (a rebuild would hide a change the mirror got wrong).
 #include "ui/studiya/text_mirror.h"
 
 #include <QTest>
@@ -29,6 +30,9 @@ TEST(TextMirror, ReadsAsThePlainTextAfterEveryEdit) {
   struct Step {
     const char* name;
     std::function<void()> edit;
+    // Replaces the whole text, which then costs the same as a walk of it: the mirror may make
+    // itself afresh. Every other edit must be followed by its change alone.
+    bool wholeText = false;
   };
   const Step steps[] = {
       {"as loaded", [] {}},
@@ -67,8 +71,8 @@ TEST(TextMirror, ReadsAsThePlainTextAfterEveryEdit) {
          c.insertText("z");
          c.endEditBlock();
        }},
-      {"the whole text replaced", [&] { v.setPlainText("yangi\n\nmatn"); }},
-      {"emptied", [&] { v.clear(); }},
+      {"the whole text replaced", [&] { v.setPlainText("yangi\n\nmatn"); }, true},
+      {"emptied", [&] { v.clear(); }, true},
       {"typed into the empty view", [&] { QTest::keyClicks(&v, "s"); }},
       {"everything selected and typed over",
        [&] {
@@ -77,9 +81,11 @@ TEST(TextMirror, ReadsAsThePlainTextAfterEveryEdit) {
        }},
   };
   for (const Step& s : steps) {
+    const int rebuilds = mirror.rebuilds();
     s.edit();
     EXPECT_EQ(mirror.text(), v.toPlainText()) << s.name;
     EXPECT_EQ(mirror.utf8(), v.toPlainText().toStdString()) << s.name;
+    if (!s.wholeText) EXPECT_EQ(mirror.rebuilds(), rebuilds) << s.name;
   }
 }
 

@@ -197,9 +197,7 @@ std::vector<std::string> AsosiyOynaQismlari::bosJoylar() const {
                     seam("standartHotKey", standartHotKey, &HotKeyConfig::hasKey));
 }
 
-AsosiyOyna::AsosiyOyna(AsosiyOynaQismlari qismlar) : q_(std::move(qismlar)) {
-  bosJoySiz("AsosiyOynaQismlari", q_.bosJoylar());
-}
+AsosiyOyna::AsosiyOyna(AsosiyOynaQismlari qismlar) : q_(toliq("AsosiyOynaQismlari", std::move(qismlar))) {}
 
 AsosiyOyna::~AsosiyOyna() = default;
 

@@ -20,7 +20,7 @@
 #include "app/diktovka_tarixi.h"
 #include "app/hot_key_config.h"
 #include "translation/til.h"
-#include "ui/vidjetlar/focus_handover.h"
+#include "ui/vidjetlar/cuts_children_first.h"
 
 namespace zarvo {
 

@@ -65,8 +65,7 @@ std::vector<std::string> AsosiySozlamalar::Qismlari::bosJoylar() const {
 }
 
 AsosiySozlamalar::AsosiySozlamalar(HotKeyConfig joriy, Qismlari q, QWidget* ota)
-    : SozlamalarSahifasi(ota), q_(std::move(q)), joriyHotkey_(std::move(joriy)) {
-  bosJoySiz("AsosiySozlamalar", q_.bosJoylar());
+    : SozlamalarSahifasi(ota), q_(toliq("AsosiySozlamalar", std::move(q))), joriyHotkey_(std::move(joriy)) {
   auto* stek = new QVBoxLayout(this);
   stek->setContentsMargins(0, 0, 0, 0);
   stek->setSpacing(22);

@@ -45,8 +45,7 @@ std::vector<std::string> LlmSozlamalari::Qismlari::bosJoylar() const {
                     seam("kalitSaqla", kalitSaqla), seam("sozlamalar", sozlamalar));
 }
 
-LlmSozlamalari::LlmSozlamalari(Qismlari qismlar, QWidget* ota) : SozlamalarSahifasi(ota), q_(std::move(qismlar)) {
-  bosJoySiz("LlmSozlamalari", q_.bosJoylar());
+LlmSozlamalari::LlmSozlamalari(Qismlari qismlar, QWidget* ota) : SozlamalarSahifasi(ota), q_(toliq("LlmSozlamalari", std::move(qismlar))) {
   setObjectName("llmBlok");
   auto* l = new QVBoxLayout(this);
   l->setContentsMargins(0, 0, 0, 0);

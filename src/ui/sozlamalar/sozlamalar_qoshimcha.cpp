@@ -49,12 +49,10 @@ std::vector<std::string> QoshimchaSozlamalar::Qismlari::bosJoylar() const {
 
 QoshimchaSozlamalar::QoshimchaSozlamalar(Qismlari q, SozlamalarSahifasi* ai, QWidget* ota)
     : SozlamalarSahifasi(ota), q_(std::move(q)), ai_(ai) {
-  std::vector<std::string> bos = q_.bosJoylar();
   // Owned from here on, also when this constructor throws; parented only at its place in the block,
   // since a widget's Tab stop follows the moment it joins the window.
   std::unique_ptr<SozlamalarSahifasi> aiEgasi(ai_);
-  if (!ai_) bos.emplace_back("ai");
-  bosJoySiz("QoshimchaSozlamalar", bos);
+  toliq("QoshimchaSozlamalar", inner(q_), seam("ai", ai_));
   auto* l = new QVBoxLayout(this);
   l->setContentsMargins(0, 0, 0, 0);
   l->setSpacing(18);

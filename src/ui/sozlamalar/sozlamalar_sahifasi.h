@@ -9,7 +9,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "ui/vidjetlar/focus_handover.h"
+#include "ui/vidjetlar/cuts_children_first.h"
 
 namespace zarvo {
 

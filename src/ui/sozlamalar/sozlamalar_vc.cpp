@@ -22,13 +22,9 @@ SozlamalarVC::SozlamalarVC(AsosiySozlamalar* asosiy, SozlamalarSahifasi* qoshimc
                            QWidget* ota)
     : QScrollArea(ota), asosiy_(asosiy), qoshimcha_(qoshimcha), donat_(std::move(donat)) {
   // The parts are owned from here on, also when this constructor throws.
-  std::vector<std::string> bos;
   if (asosiy_) asosiy_->setParent(this);
-  else bos.emplace_back("asosiy");
   if (qoshimcha_) qoshimcha_->setParent(this);
-  else bos.emplace_back("qoshimcha");
-  if (!donat_) bos.emplace_back("donat");
-  bosJoySiz("SozlamalarVC", bos);
+  toliq("SozlamalarVC", seam("asosiy", asosiy_), seam("qoshimcha", qoshimcha_), seam("donat", donat_));
 
   setFrameShape(QFrame::NoFrame);
   // Tab goes to the page's controls, which scroll into view, not to the page, which shows no focus.

@@ -9,6 +9,7 @@
 #include "ui/vidjetlar/zarvo_uslub.h"
 #include "studio/studiya_qoidalari.h"
 #include "ui/studiya/studiya_vc.h"
+#include "ui/studiya/text_mirror.h"
 
 namespace zarvo {
 
@@ -87,7 +88,9 @@ DocumentActions::Qismlari StudiyaVC::amalQismlari() {
     matnniOqi(MatnTuri::chiroyli);
     ogohlantir("Xato", QString::fromStdString(x.text));
   };
-  q.saqlanmadi = [this](const std::string& id, const std::string& amalNomi) { reportResultFailure(id, amalNomi); };
+  q.saqlanmadi = [this](const std::string& id, const std::string& amalNomi, const Error<OmborXatosi>& sabab) {
+    reportResultFailure(id, amalNomi, sabab);
+  };
   return q;
 }
 
@@ -95,8 +98,9 @@ void StudiyaVC::amalniBajar(const Amal& amal) {
   if (actions_.band() || !joriy_) return;
   // The page holds the cleaned text while it shows it; otherwise the store gives it, with an edit
   // not yet on disk.
-  const std::string matn = korinayotgan_ == matnTuriQiymati(MatnTuri::chiroyli)
-                               ? matnView_->toPlainText().toStdString()
+  const MatnTuri* korinayotgan = std::get_if<MatnTuri>(&korinayotgan_);
+  const std::string matn = korinayotgan && *korinayotgan == MatnTuri::chiroyli
+                               ? textMirror_->utf8()
                                : muhit_.ombor->matnOqi(joriy_->id, MatnTuri::chiroyli);
   // The result streams into the text, named for it before the keyboard on the buttons disabled
   // below goes there.
@@ -138,7 +142,7 @@ QMenu* StudiyaVC::tarjimaMenyusi() {
 }
 
 void StudiyaVC::tarjimagaUzat(std::optional<Til> til) {
-  const std::string matn = matnView_->toPlainText().toStdString();
+  const std::string matn = textMirror_->utf8();
   if (StudiyaQoidalari::boshmi(matn)) return;
   if (onTarjima) onTarjima(matn, std::move(til));
 }

@@ -239,7 +239,7 @@ void StudiyaVC::ogohlantirishniKorsat(const QString& matn) {
 
 void StudiyaVC::izohniYangila() {
   std::string izoh = joriy_ && saveFailures_.unsaved(joriy_->id) ? kOzgarishlarSaqlanmadi : std::string();
-  const char* sahifaIzohi = oqishXatosi_ ? kOqibBolmadi : !matnTuriDan(korinayotgan_) ? kNatijaIzohi : "";
+  const char* sahifaIzohi = oqishXatosi_ ? kOqibBolmadi : std::holds_alternative<AmalNatijasi>(korinayotgan_) ? kNatijaIzohi : "";
   if (*sahifaIzohi) izoh += (izoh.empty() ? "" : " ") + std::string(sahifaIzohi);
   ogohlantirishniKorsat(QString::fromStdString(izoh));
 }
@@ -248,7 +248,7 @@ void StudiyaVC::matnniOqi(MatnTuri tur) {
   if (!joriy_) return;
   // Read back after the edit it may hold, which the store gives until it is on disk.
   flushEdit();
-  korinayotgan_ = std::string(matnTuriQiymati(tur));
+  korinayotgan_ = tur;
   matnView_->setAccessibleName(matnNomi(tur));
   auto matn = muhit_.ombor->matnOqiAniq(joriy_->id, tur);
   // A file that cannot be read is not an empty text: showing it editable would let the first
@@ -273,7 +273,7 @@ void StudiyaVC::xomniKorsat() {
 
 void StudiyaVC::natijaniKorsat(const Amal& amal, const std::string& matn) {
   flushEdit();
-  korinayotgan_ = amal.id;
+  korinayotgan_ = AmalNatijasi{amal.id};
   matnView_->setAccessibleName(QString::fromStdString("«" + amal.nom + "» natijasi"));
   oqishXatosi_ = false;
   yukla(QString::fromStdString(matn));
@@ -335,7 +335,7 @@ void StudiyaVC::flushStream() {
 
 void StudiyaVC::matnOzgardi() {
   if (yuklanmoqda_ || !joriy_ || oqishXatosi_) return;
-  const auto tur = matnTuriDan(korinayotgan_);
+  const MatnTuri* tur = std::get_if<MatnTuri>(&korinayotgan_);
   if (!tur) return;
   unsavedEdit_ = UnsavedEdit{joriy_->id, *tur};
   // Not restarted by the next keystroke: steady typing is saved as often as a pause would be.
@@ -368,13 +368,16 @@ void StudiyaVC::editSaveEnded(const std::string& id, MatnTuri tur, bool onDisk) 
     ogohlantir("Xato", QString::fromStdString(kOzgarishlarSaqlanmadi));
 }
 
-void StudiyaVC::reportResultFailure(const std::string& id, const std::string& natijaNomi) {
-  std::string xabar = "«" + natijaNomi + "» natijasi saqlanmadi. " + kDiskkaSaqlanmadi;
+void StudiyaVC::reportResultFailure(const std::string& id, const std::string& natijaNomi,
+                                    const Error<OmborXatosi>& sabab) {
+  // A file-system failure is told in the user's words; a refused name by the store's own.
+  std::string xabar = "«" + natijaNomi + "» natijasi saqlanmadi. " +
+                      (sabab.kind == OmborXatosi::fayl ? std::string(kDiskkaSaqlanmadi) : sabab.text);
   if (!joriy_ || joriy_->id != id || !matnSahifasidami()) {
     ogohlantir("Xato", QString::fromStdString(xabar));
     return;
   }
-  if (!matnTuriDan(korinayotgan_)) xabar += std::string(" ") + kNatijaIzohi;
+  if (std::holds_alternative<AmalNatijasi>(korinayotgan_)) xabar += std::string(" ") + kNatijaIzohi;
   ogohlantirishniKorsat(QString::fromStdString(xabar));
 }
 
@@ -382,11 +385,11 @@ void StudiyaVC::eksport() {
   if (!joriy_) return;
   auto fayl = muhit_.saqlashSorash(this, QString::fromStdString(StudiyaQoidalari::eksportNomi(joriy_->manbaNomi)));
   if (!fayl) return;
-  const WriteResult yozildi = writeUserFileAtomically(*fayl, matnView_->toPlainText().toStdString());
+  const WriteResult yozildi = writeUserFileAtomically(*fayl, textMirror_->utf8());
   if (!yozildi) ogohlantir("Xato", QString::fromStdString("Faylni saqlab boʻlmadi: " + yozildi.error().text));
 }
 
-void StudiyaVC::nusxaOl() { QApplication::clipboard()->setText(matnView_->toPlainText()); }
+void StudiyaVC::nusxaOl() { QApplication::clipboard()->setText(textMirror_->text()); }
 
 QMenu* StudiyaVC::kontekstMenyusi() {
   auto* m = new QMenu(this);

@@ -291,7 +291,7 @@ void StudiyaVC::bekorBosildi() {
 void StudiyaVC::hujjatniOch(const Hujjat& h) {
   actions_.sahifaAlmashdi();
   joriy_ = h;
-  korinayotgan_ = "matn";
+  korinayotgan_ = MatnTuri::chiroyli;
   faylNomi_->setText(QString::fromStdString(h.manbaNomi));
   matnniOqi(MatnTuri::chiroyli);
   // The page is shown before the list hides, so that the keyboard on the list has a place to go.

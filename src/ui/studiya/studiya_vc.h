@@ -41,6 +41,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "ai/amal.h"
 #include "ai/amal_ishi.h"
@@ -187,7 +188,7 @@ class StudiyaVC : public StudiyaBolimi {
   HujjatOmbori::YozuvQoli editSaveReporter(std::string id, MatnTuri tur);
   void editSaveEnded(const std::string& id, MatnTuri tur, bool onDisk);
   // A write of the named action's result failed (DocumentActions tells it).
-  void reportResultFailure(const std::string& id, const std::string& natijaNomi);
+  void reportResultFailure(const std::string& id, const std::string& natijaNomi, const Error<OmborXatosi>& sabab);
 
   // The AI run's parts: its pieces, end and failures come back to this page.
   DocumentActions::Qismlari amalQismlari();
@@ -230,7 +231,12 @@ class StudiyaVC : public StudiyaBolimi {
   std::optional<Hujjat> joriy_;
   // Asks the running file job to stop; set only while it runs.
   std::function<void()> ish_;
-  std::string korinayotgan_ = "matn";
+  // What the page shows: one of the document's texts, or an action's result.
+  struct AmalNatijasi {
+    std::string amalId;
+    bool operator==(const AmalNatijasi&) const = default;
+  };
+  std::variant<MatnTuri, AmalNatijasi> korinayotgan_ = MatnTuri::chiroyli;
   static constexpr int kStreamIntervalMs = 50;
   static constexpr int kStreamBudgetMs = 20;
   static constexpr std::size_t kStreamStepBytes = 8 * 1024;

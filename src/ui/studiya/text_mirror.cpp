@@ -60,6 +60,9 @@ void TextMirror::changed(int from, int removed, int added) {
   if (text_.size() != count) rebuild();
 }
 
-void TextMirror::rebuild() { text_ = doc_->toPlainText() + u'\n'; }
+void TextMirror::rebuild() {
+  text_ = doc_->toPlainText() + u'\n';
+  ++rebuilds_;
+}
 
 }  // namespace zarvo

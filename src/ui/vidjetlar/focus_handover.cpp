@@ -34,8 +34,4 @@ void scrollIntoView(QWidget* w) {
   });
 }
 
-void disconnectChildren(QObject* owner) {
-  for (QObject* child : owner->findChildren<QObject*>()) QObject::disconnect(child, nullptr, owner, nullptr);
-}
-
 }  // namespace zarvo
