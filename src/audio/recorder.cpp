@@ -114,6 +114,40 @@ void Recorder::start(std::function<void(Natija)> done) {
 }
 
 // On the queue. The recorder is alive here: its destructor drains the queue before it is gone.
+namespace {
+
+// Opens on the device, or on the system's default when that device cannot be recorded from.
+OchiqOqimNatija oqimniOch(MikrofonManbai& manba, const std::optional<std::string>& qurilma, const NamunaBloki& blok) {
+  auto ochildi = manba.och(qurilma, blok);
+  if (!ochildi && qurilma && ochildi.error().kind.tur == OqimXatosi::Tur::qurilmaYoq) {
+    VumraLog::write("mikrofon oʻrnatilmadi (kod " + std::to_string(ochildi.error().kind.kod) + ") — tizim standarti");
+    ochildi = manba.och(std::nullopt, blok);
+  }
+  return ochildi;
+}
+
+// What the cycle is told of a stream that did not open.
+Recorder::Natija ochilmadi(const Error<OqimXatosi>& x) {
+  using Natija = Recorder::Natija;
+  using OchishXatosi = Recorder::OchishXatosi;
+  switch (x.kind.tur) {
+    case OqimXatosi::Tur::ruxsatYoq:
+      return {Natija::Tur::ruxsatYoq, std::nullopt};
+    case OqimXatosi::Tur::qurilmaYoq:
+    case OqimXatosi::Tur::formatYoq:
+      return {Natija::Tur::xato, OchishXatosi::formatYoq()};
+    case OqimXatosi::Tur::oqimYoq:
+      return {Natija::Tur::xato, OchishXatosi::konvertorYoq(x.text)};
+    case OqimXatosi::Tur::serverYoq:
+      return {Natija::Tur::xato, OchishXatosi::serverYoq(x.kind.kod, x.text)};
+    case OqimXatosi::Tur::ulanmadi:
+      return {Natija::Tur::xato, OchishXatosi::ishgaTushmadi(x.kind.kod, x.text)};
+  }
+  return {Natija::Tur::xato, OchishXatosi::ishgaTushmadi(x.kind.kod, x.text)};
+}
+
+}  // namespace
+
 void Recorder::och(const std::shared_ptr<Javob>& javob) {
   auto ichki = ichki_;
   const std::uint64_t urinish = ++ichki->urinish;
@@ -123,7 +157,24 @@ void Recorder::och(const std::shared_ptr<Javob>& javob) {
     ichki->buferEgasi = urinish;
   }
   std::weak_ptr<Ichki> w = ichki;
-  NamunaBloki blok = [w, urinish](std::span<const float> namunalar) {
+  auto ochildi = oqimniOch(*ichki->manba, tanlanganQurilma(), namunaYiguvchi(w, urinish));
+  std::unique_ptr<OchiqOqim> oqim;
+  Natija natija{Natija::Tur::ok, std::nullopt};
+  if (ochildi) oqim = std::move(ochildi).value();
+  else natija = ochilmadi(ochildi.error());
+  // std::function needs copyable captures: the stream travels in a shared holder.
+  auto olib = std::make_shared<std::unique_ptr<OchiqOqim>>(std::move(oqim));
+  postToMain([w, javob, olib, natija] {
+    javob->muddat.reset();
+    auto i = w.lock();
+    if (!i || !i->egasi) return;  // the recorder is gone: the stream closes with this job
+    i->egasi->javobBer(javob, std::move(*olib), natija);
+  });
+}
+
+// Where an open attempt's blocks go: into the samples while the attempt is still the newest.
+NamunaBloki Recorder::namunaYiguvchi(std::weak_ptr<Ichki> w, std::uint64_t urinish) {
+  return [w = std::move(w), urinish](std::span<const float> namunalar) {
     auto i = w.lock();
     if (!i) return;
     bool birinchi = false;
@@ -138,54 +189,19 @@ void Recorder::och(const std::shared_ptr<Javob>& javob) {
     // stays mute shows here).
     if (birinchi) VumraLog::write("mikrofon: birinchi namunalar keldi (" + std::to_string(namunalar.size()) + ")");
   };
+}
 
+// The chosen microphone when it is connected; none (the system's default) otherwise.
+std::optional<std::string> Recorder::tanlanganQurilma() const {
   std::optional<std::string> qurilma;
   if (auto uid = Prefs::micUID(sozlamalar_)) {
-    if (ichki->manba->qurilmaID(*uid)) {
+    if (ichki_->manba->qurilmaID(*uid)) {
       qurilma = *uid;
     } else {
       VumraLog::write("tanlangan mikrofon ulanmagan (uid=" + *uid + ") — tizim standarti");
     }
   }
-  auto ochildi = ichki->manba->och(qurilma, blok);
-  if (!ochildi && qurilma && ochildi.error().kind.tur == OqimXatosi::Tur::qurilmaYoq) {
-    VumraLog::write("mikrofon oʻrnatilmadi (kod " + std::to_string(ochildi.error().kind.kod) + ") — tizim standarti");
-    ochildi = ichki->manba->och(std::nullopt, blok);
-  }
-
-  std::unique_ptr<OchiqOqim> oqim;
-  Natija natija{Natija::Tur::ok, std::nullopt};
-  if (ochildi) {
-    oqim = std::move(ochildi).value();
-  } else {
-    const auto& x = ochildi.error();
-    switch (x.kind.tur) {
-      case OqimXatosi::Tur::ruxsatYoq:
-        natija = {Natija::Tur::ruxsatYoq, std::nullopt};
-        break;
-      case OqimXatosi::Tur::qurilmaYoq:
-      case OqimXatosi::Tur::formatYoq:
-        natija = {Natija::Tur::xato, OchishXatosi::formatYoq()};
-        break;
-      case OqimXatosi::Tur::oqimYoq:
-        natija = {Natija::Tur::xato, OchishXatosi::konvertorYoq(x.text)};
-        break;
-      case OqimXatosi::Tur::serverYoq:
-        natija = {Natija::Tur::xato, OchishXatosi::serverYoq(x.kind.kod, x.text)};
-        break;
-      case OqimXatosi::Tur::ulanmadi:
-        natija = {Natija::Tur::xato, OchishXatosi::ishgaTushmadi(x.kind.kod, x.text)};
-        break;
-    }
-  }
-  // std::function needs copyable captures: the stream travels in a shared holder.
-  auto olib = std::make_shared<std::unique_ptr<OchiqOqim>>(std::move(oqim));
-  postToMain([w, javob, olib, natija] {
-    javob->muddat.reset();
-    auto i = w.lock();
-    if (!i || !i->egasi) return;  // the recorder is gone: the stream closes with this job
-    i->egasi->javobBer(javob, std::move(*olib), natija);
-  });
+  return qurilma;
 }
 
 // On the main thread.

@@ -86,6 +86,8 @@ class Recorder final {
   struct Javob;
 
   void och(const std::shared_ptr<Javob>& javob);
+  static NamunaBloki namunaYiguvchi(std::weak_ptr<Ichki> w, std::uint64_t urinish);
+  std::optional<std::string> tanlanganQurilma() const;
   void javobBer(const std::shared_ptr<Javob>& javob, std::unique_ptr<OchiqOqim> oqim, Natija natija);
 
   Rejalashtiruvchi taymer_;

@@ -222,7 +222,22 @@ QMainWindow* AsosiyOyna::oyna() const { return oyna_.get(); }
 
 void AsosiyOyna::qur() {
   oyna_ = std::make_unique<Oyna>();
+  QToolBar* asboblar = asboblarniQur();
+  // Made after the bar, so that Tab goes through the bar first and then the content, top down.
+  konteyner_ = new KonteynerVC(*q_.sozlamalar, oyna_.get());
+  oyna_->setCentralWidget(konteyner_);
+  menyuniQur(*asboblar);
 
+  if (kutayotganYangilanish_) konteyner_->yangilanishKorsat(*kutayotganYangilanish_);
+  olchamniQoy(*asboblar);
+  tabniKorsat(Bolim::yozish);
+  // The window opens with the keyboard on the section's first control: the next Tab goes on in
+  // the section, Shift+Tab to the bar.
+  konteyner_->birinchiBoshqaruv()->setFocus(Qt::OtherFocusReason);
+}
+
+// The section switch in the middle of the toolbar, the settings gear at its right end.
+QToolBar* AsosiyOyna::asboblarniQur() {
   auto* asboblar = new QToolBar("Boʻlim", oyna_.get());
   asboblar->setObjectName("zarvo.toolbar");
   asboblar->setMovable(false);
@@ -278,10 +293,11 @@ void AsosiyOyna::qur() {
   asboblar->addWidget(yol);
   asboblar->addWidget(ong);
   asboblar->addWidget(gear);
-  // Made after the bar, so that Tab goes through the bar first and then the content, top down.
-  konteyner_ = new KonteynerVC(*q_.sozlamalar, oyna_.get());
-  oyna_->setCentralWidget(konteyner_);
+  return asboblar;
+}
 
+// The menu bar, and the names of the bars' overflow buttons.
+void AsosiyOyna::menyuniQur(QToolBar& asboblar) {
   MenyuAmallari amallar;
   amallar.haqida = [](QWidget* ustida) {
     Xabar x;
@@ -300,21 +316,17 @@ void AsosiyOyna::qur() {
   oyna_->menuBar()->setAccessibleName("Menyu");
   // Qt's own overflow buttons of the two bars show only when their items do not fit; a screen
   // reader would otherwise read their object names.
-  if (auto* b = asboblar->findChild<QToolButton*>("qt_toolbar_ext_button")) b->setAccessibleName("Sigʻmagan tugmalar");
+  if (auto* b = asboblar.findChild<QToolButton*>("qt_toolbar_ext_button")) b->setAccessibleName("Sigʻmagan tugmalar");
   if (auto* b = oyna_->menuBar()->findChild<QToolButton*>("qt_menubar_ext_button")) b->setAccessibleName("Sigʻmagan menyular");
+}
 
-  if (kutayotganYangilanish_) konteyner_->yangilanishKorsat(*kutayotganYangilanish_);
-
+void AsosiyOyna::olchamniQoy(const QToolBar& asboblar) {
   // The content area is 900 × 640 (at least 820 × 560); the menu bar and toolbar come on top.
-  const int ust = oyna_->menuBar()->sizeHint().height() + asboblar->sizeHint().height();
+  const int ust = oyna_->menuBar()->sizeHint().height() + asboblar.sizeHint().height();
   oyna_->setMinimumSize(kMinEni, kMinBoyi + ust);
   oyna_->resize(kKontentEni, kKontentBoyi + ust);
   if (QScreen* ekran = QGuiApplication::primaryScreen())
     oyna_->move(ekran->availableGeometry().center() - oyna_->rect().center());
-  tabniKorsat(Bolim::yozish);
-  // The window opens with the keyboard on the section's first control: the next Tab goes on in
-  // the section, Shift+Tab to the bar.
-  konteyner_->birinchiBoshqaruv()->setFocus(Qt::OtherFocusReason);
 }
 
 void AsosiyOyna::oldinga() {

@@ -34,6 +34,7 @@
 
 class QButtonGroup;
 class QMainWindow;
+class QToolBar;
 
 namespace zarvo {
 
@@ -124,6 +125,9 @@ class AsosiyOyna {
   class Oyna;
 
   void qur();
+  QToolBar* asboblarniQur();
+  void menyuniQur(QToolBar& asboblar);
+  void olchamniQoy(const QToolBar& asboblar);
   void oldinga();
   void tabniKorsat(Bolim b);
   StudiyaBolimi* faylniOl();

@@ -65,6 +65,16 @@ QoshimchaSozlamalar::QoshimchaSozlamalar(Qismlari q, SozlamalarSahifasi* ai, QWi
   chiziq->setPalette(pal);
   l->addWidget(chiziq);
 
+  kalitlarniQur(*l);
+  l->addLayout(statistikaBloki());
+  ai_->setParent(this);
+  aiEgasi.release();
+  l->addWidget(ai_);
+  l->addLayout(tugmalarQatori());
+}
+
+// The insertion mode and the two switches, a row each.
+void QoshimchaSozlamalar::kalitlarniQur(QVBoxLayout& l) {
   modePopup_ = new QComboBox(this);
   modePopup_->setObjectName("modePopup");
   modePopup_->setFont(U::f(13));
@@ -76,12 +86,12 @@ QoshimchaSozlamalar::QoshimchaSozlamalar(Qismlari q, SozlamalarSahifasi* ai, QWi
   connect(modePopup_, &QComboBox::activated, this, [this](int i) { modeOzgardi(i); });
   auto* modeYozuv = U::yozuv("Matn kiritish usuli", 16, QFont::Normal, U::matn, this);
   modeYozuv->setWordWrap(true);
-  l->addLayout(teng(modeYozuv, modePopup_));
+  l.addLayout(teng(modeYozuv, modePopup_));
 
   apostrofSwitch_ = new Tugmacha(this);
   apostrofSwitch_->setObjectName("apostrofSwitch");
   connect(apostrofSwitch_, &QAbstractButton::clicked, this, [this](bool on) { apostrofOzgardi(on); });
-  l->addLayout(teng(U::yozuv("Oddiy apostrof (') ishlatish", 16, QFont::Normal, U::matn, this), apostrofSwitch_));
+  l.addLayout(teng(U::yozuv("Oddiy apostrof (') ishlatish", 16, QFont::Normal, U::matn, this), apostrofSwitch_));
 
   diagnostikaSwitch_ = new Tugmacha(this);
   diagnostikaSwitch_->setObjectName("diagnostikaSwitch");
@@ -89,8 +99,11 @@ QoshimchaSozlamalar::QoshimchaSozlamalar(Qismlari q, SozlamalarSahifasi* ai, QWi
       "Yoqilsa, 24 soat davomida diktovka matni ham logga yoziladi — muammoni tekshirish uchun. Keyin oʻzi "
       "oʻchadi. Oddiy holatda logda matn boʻlmaydi.");
   connect(diagnostikaSwitch_, &QAbstractButton::clicked, this, [this](bool on) { diagnostikaOzgardi(on); });
-  l->addLayout(teng(U::yozuv("Diagnostika rejimi (24 soat)", 16, QFont::Normal, U::matn, this), diagnostikaSwitch_));
+  l.addLayout(teng(U::yozuv("Diagnostika rejimi (24 soat)", 16, QFont::Normal, U::matn, this), diagnostikaSwitch_));
+}
 
+// The usage statistics' title and what they send.
+QVBoxLayout* QoshimchaSozlamalar::statistikaBloki() {
   auto* statistika = new QVBoxLayout;
   statistika->setSpacing(4);
   statistika->addWidget(U::yozuv("Anonim ishlash statistikasi", 16, QFont::Normal, U::matn, this));
@@ -104,19 +117,17 @@ QoshimchaSozlamalar::QoshimchaSozlamalar(Qismlari q, SozlamalarSahifasi* ai, QWi
   izoh->setObjectName("statistikaIzoh");
   izoh->setWordWrap(true);
   statistika->addWidget(izoh);
-  l->addLayout(statistika);
+  return statistika;
+}
 
-  ai_->setParent(this);
-  aiEgasi.release();
-  l->addWidget(ai_);
-
+QHBoxLayout* QoshimchaSozlamalar::tugmalarQatori() {
   auto* tugmalar = new QHBoxLayout;
   tugmalar->setSpacing(10);
   tugmalar->addWidget(U::ikkilamchiTugma("Log faylini ochish…", [this] { logniOch(); }, 38, 14, U::matn, this));
   tugmalar->addWidget(U::ikkilamchiTugma("Litsenziyalar…", [this] { litsenziyalarniOch(); }, 38, 14, U::matn, this));
   tugmalar->addWidget(U::ikkilamchiTugma("Ilovani oʻchirish…", [this] { ilovaniOchir(); }, 38, 14, U::matn, this));
   tugmalar->addStretch(1);
-  l->addLayout(tugmalar);
+  return tugmalar;
 }
 
 void QoshimchaSozlamalar::korsatiladi() {

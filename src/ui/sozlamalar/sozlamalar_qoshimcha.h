@@ -18,6 +18,8 @@
 #include "ui/sozlamalar/sozlamalar_sahifasi.h"
 
 class QComboBox;
+class QHBoxLayout;
+class QVBoxLayout;
 
 namespace zarvo {
 
@@ -51,6 +53,9 @@ class QoshimchaSozlamalar final : public SozlamalarSahifasi {
   void yashirildi() override;
 
  private:
+  void kalitlarniQur(QVBoxLayout& l);
+  QVBoxLayout* statistikaBloki();
+  QHBoxLayout* tugmalarQatori();
   void modeOzgardi(int index);
   void apostrofOzgardi(bool on);
   void diagnostikaOzgardi(bool on);

@@ -134,26 +134,7 @@ TarjimaVC::TarjimaVC(Qismlar qismlar, QWidget* ota)
   pal.setColor(QPalette::Window, U::oq);
   setPalette(pal);
 
-  tilQutisiniQur(manbaTil_, manbaKalit, Til::uz);
-  tilQutisiniQur(maqsadTil_, maqsadKalit, Til::ru);
-  // The boxes and panes have no label beside them: a screen reader says what each is. A language
-  // box is read by the label it is the buddy of (its own name is the language it shows), here one
-  // that is never shown.
-  for (auto [quti, nom] : {std::pair{manbaTil_, "Qaysi tildan"}, std::pair{maqsadTil_, "Qaysi tilga"}}) {
-    auto* yorliq = new QLabel(nom, this);
-    yorliq->hide();
-    yorliq->setBuddy(quti);
-  }
-
-  auto* almashtir = U::ikkilamchiTugma("⇄", [this] { tillarniAlmashtir(); }, 30, 16);
-  almashtir->setAccessibleName("Tillarni almashtirish");
-  auto* tilQatori = new QHBoxLayout;
-  tilQatori->setSpacing(10);
-  tilQatori->addWidget(manbaTil_, 0, Qt::AlignVCenter);
-  tilQatori->addWidget(almashtir, 0, Qt::AlignVCenter);
-  tilQatori->addWidget(maqsadTil_, 0, Qt::AlignVCenter);
-  tilQatori->addStretch(1);
-
+  QHBoxLayout* tilQatori = tilQatoriniQur();
   manbaView_->setObjectName("manbaView");
   manbaView_->setAccessibleName("Tarjima qilinadigan matn");
   natijaView_->setObjectName("natijaView");
@@ -162,30 +143,7 @@ TarjimaVC::TarjimaVC(Qismlar qismlar, QWidget* ota)
   QWidget* natijaPane = matnMaydoni(natijaView_, true);
   connect(manbaView_, &QTextEdit::textChanged, this, [this] { kiritishHolatiniYangila(); });
 
-  nusxaTugma_ = U::ikkilamchiTugma("Nusxa olish", [this] { nusxaOl(); });
-  nusxaTugma_->setEnabled(false);
-  tarjimaTugma_ = U::asosiyTugma("Tarjima", [this] { tarjimaBosildi(); });
-  // The section's own switch is "Tarjima" too: the button is read by what it does.
-  tarjimaTugma_->setAccessibleName(kTarjimaNomi);
-
-  jarayonBar_->setRange(0, kBarQadami);
-  jarayonBar_->setTextVisible(false);
-  jarayonBar_->setFixedHeight(6);
-  jarayonBar_->setStyleSheet(QString("QProgressBar { border: none; border-radius: 3px; background: %1; }"
-                                     "QProgressBar::chunk { border-radius: 3px; background: %2; }")
-                                 .arg(U::ajratgich.name(), U::kok.name()));
-  QSizePolicy barSiyosati = jarayonBar_->sizePolicy();
-  barSiyosati.setRetainSizeWhenHidden(true);
-  jarayonBar_->setSizePolicy(barSiyosati);
-  jarayonBar_->hide();
-
-  jarayonYozuv_->setWordWrap(true);
-  auto* pastkiQator = new QHBoxLayout;
-  pastkiQator->setSpacing(12);
-  pastkiQator->addWidget(jarayonYozuv_, 1);
-  pastkiQator->addWidget(nusxaTugma_);
-  pastkiQator->addWidget(tarjimaTugma_);
-
+  QHBoxLayout* pastkiQator = pastkiQatorniQur();
   banner_ = bannerniQur();
 
   auto* ildiz = new QVBoxLayout(this);
@@ -212,6 +170,60 @@ TarjimaVC::TarjimaVC(Qismlar qismlar, QWidget* ota)
 }
 
 TarjimaVC::~TarjimaVC() = default;
+
+// The two language boxes and the swap between them.
+QHBoxLayout* TarjimaVC::tilQatoriniQur() {
+  tilQutisiniQur(manbaTil_, manbaKalit, Til::uz);
+  tilQutisiniQur(maqsadTil_, maqsadKalit, Til::ru);
+  // The boxes and panes have no label beside them: a screen reader says what each is. A language
+  // box is read by the label it is the buddy of (its own name is the language it shows), here one
+  // that is never shown.
+  for (auto [quti, nom] : {std::pair{manbaTil_, "Qaysi tildan"}, std::pair{maqsadTil_, "Qaysi tilga"}}) {
+    auto* yorliq = new QLabel(nom, this);
+    yorliq->hide();
+    yorliq->setBuddy(quti);
+  }
+
+  auto* almashtir = U::ikkilamchiTugma("⇄", [this] { tillarniAlmashtir(); }, 30, 16);
+  almashtir->setAccessibleName("Tillarni almashtirish");
+  auto* tilQatori = new QHBoxLayout;
+  tilQatori->setSpacing(10);
+  tilQatori->addWidget(manbaTil_, 0, Qt::AlignVCenter);
+  tilQatori->addWidget(almashtir, 0, Qt::AlignVCenter);
+  tilQatori->addWidget(maqsadTil_, 0, Qt::AlignVCenter);
+  tilQatori->addStretch(1);
+
+  return tilQatori;
+}
+
+// The progress under the panes, its words, and the buttons.
+QHBoxLayout* TarjimaVC::pastkiQatorniQur() {
+  nusxaTugma_ = U::ikkilamchiTugma("Nusxa olish", [this] { nusxaOl(); });
+  nusxaTugma_->setEnabled(false);
+  tarjimaTugma_ = U::asosiyTugma("Tarjima", [this] { tarjimaBosildi(); });
+  // The section's own switch is "Tarjima" too: the button is read by what it does.
+  tarjimaTugma_->setAccessibleName(kTarjimaNomi);
+
+  jarayonBar_->setRange(0, kBarQadami);
+  jarayonBar_->setTextVisible(false);
+  jarayonBar_->setFixedHeight(6);
+  jarayonBar_->setStyleSheet(QString("QProgressBar { border: none; border-radius: 3px; background: %1; }"
+                                     "QProgressBar::chunk { border-radius: 3px; background: %2; }")
+                                 .arg(U::ajratgich.name(), U::kok.name()));
+  QSizePolicy barSiyosati = jarayonBar_->sizePolicy();
+  barSiyosati.setRetainSizeWhenHidden(true);
+  jarayonBar_->setSizePolicy(barSiyosati);
+  jarayonBar_->hide();
+
+  jarayonYozuv_->setWordWrap(true);
+  auto* pastkiQator = new QHBoxLayout;
+  pastkiQator->setSpacing(12);
+  pastkiQator->addWidget(jarayonYozuv_, 1);
+  pastkiQator->addWidget(nusxaTugma_);
+  pastkiQator->addWidget(tarjimaTugma_);
+
+  return pastkiQator;
+}
 
 void TarjimaVC::hideEvent(QHideEvent* e) {
   TarjimaBolimi::hideEvent(e);

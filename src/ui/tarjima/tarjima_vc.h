@@ -32,6 +32,7 @@
 #include "ui/oyna/bolim_vc.h"
 #include "ui/tarjima/tarjima_ijrochi.h"
 
+class QHBoxLayout;
 class QComboBox;
 class QLabel;
 class QProgressBar;
@@ -98,6 +99,8 @@ class TarjimaVC final : public TarjimaBolimi {
  private:
   void tilOzgardi();
   void kiritishHolatiniYangila();
+  QHBoxLayout* tilQatoriniQur();
+  QHBoxLayout* pastkiQatorniQur();
   void tilQutisiniQur(QComboBox* quti, const char* kalit, const Til& standart);
   QWidget* bannerniQur();
   // Leaves the running translation behind and asks it to stop.
