@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
   clock.start();
   qint64 lastTick = 0, longestStall = 0, stallAt = 0, lastReport = 0;
   bool stopped = false;
-  page.amalMenyusi()->actions().first()->trigger();
+  page.sahifa().amalMenyusi()->actions().first()->trigger();
   QTimer tick;
   QObject::connect(&tick, &QTimer::timeout, [&] {
     const qint64 now = clock.elapsed();

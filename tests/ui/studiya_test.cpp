@@ -33,6 +33,7 @@
 #include "accessible_names.h"
 #include "tab_order.h"
 #include "ui/studiya/hujjat_royxati.h"
+#include "ui/studiya/hujjat_sahifasi.h"
 #include "ui/studiya/studiya_vc.h"
 #include "ui/studiya/studiya_vidjetlar.h"
 #include "ui/vidjetlar/bosiladigan_yozuv.h"
@@ -165,10 +166,10 @@ struct IshSoxta {
   int bekor = 0;
 };
 
-class Studiya : public ::testing::Test {
+// The store, the runner and the dialogs' fakes that the section's and the page's tests share.
+class StudiyaAsosi : public ::testing::Test {
  protected:
-  void SetUp() override {
-    installQtMainQueue();
+  StudiyaMuhit muhit() {
     StudiyaMuhit m;
     m.ombor = &ombor;
     m.modelTayyor = [this] { return modelTayyor; };
@@ -190,11 +191,10 @@ class Studiya : public ::testing::Test {
     };
     m.sorovSorash = [this](QWidget*) { return sorov; };
     m.tarjimaMaqsadi = [] { return std::nullopt; };
-    vc = std::make_unique<StudiyaVC>(std::move(m));
-    vc->resize(760, 620);
-    vc->show();
+    return m;
   }
-  void TearDown() override { vc.reset(); }
+  // The widget under test: the section or the page.
+  virtual QWidget* oyna() const = 0;
 
   Hujjat hujjat(const std::string& manba, const std::string& matn) {
     auto n = ombor.saqla(manba, 65, {{0, 1, matn}}, Apostrof::standart);
@@ -205,17 +205,9 @@ class Studiya : public ::testing::Test {
     ishBor = false;
     ishlar.back().q.tayyor(h);
   }
-  QTextEdit* matn() const { return vc->findChild<QTextEdit*>("matnView"); }
-  QWidget* strip() const { return vc->findChild<QWidget*>("progressKonteyner"); }
-  QString holat() const { return vc->findChild<QLabel*>("holatYozuvi")->text(); }
-  QPushButton* tugma(const char* nom) const { return vc->findChild<QPushButton*>(nom); }
-  HujjatRoyxati* royxat() const { return vc->findChild<HujjatRoyxati*>("hujjatlarRoyxati"); }
-  int qatorlar() const { return int(royxat()->hujjatlar().size()); }
-  // Back to the list page, until the listing read there holds n documents.
-  bool royxatdaKut(int n) {
-    vc->royxatgaQayt();
-    return QTest::qWaitFor([&] { return qatorlar() == n; });
-  }
+  QTextEdit* matn() const { return oyna()->findChild<QTextEdit*>("matnView"); }
+  QPushButton* tugma(const char* nom) const { return oyna()->findChild<QPushButton*>(nom); }
+  QLabel* izoh() const { return oyna()->findChild<QLabel*>("ogohlantirish"); }
 
   // A document's text as it is on disk, not as the store gives it.
   std::string diskda(const Hujjat& h, MatnTuri tur) const {
@@ -267,7 +259,53 @@ class Studiya : public ::testing::Test {
   std::optional<fs::path> saqlashYoli;
   std::optional<QString> sorov;
   QString taklifNomi;
+};
+
+class Studiya : public StudiyaAsosi {
+ protected:
+  void SetUp() override {
+    installQtMainQueue();
+    vc = std::make_unique<StudiyaVC>(muhit());
+    vc->resize(760, 620);
+    vc->show();
+  }
+  void TearDown() override { vc.reset(); }
+  QWidget* oyna() const override { return vc.get(); }
+
+  QWidget* strip() const { return vc->findChild<QWidget*>("progressKonteyner"); }
+  QString holat() const { return vc->findChild<QLabel*>("holatYozuvi")->text(); }
+  HujjatRoyxati* royxat() const { return vc->findChild<HujjatRoyxati*>("hujjatlarRoyxati"); }
+  int qatorlar() const { return int(royxat()->hujjatlar().size()); }
+  // Back to the list page, until the listing read there holds n documents.
+  bool royxatdaKut(int n) {
+    vc->royxatgaQayt();
+    return QTest::qWaitFor([&] { return qatorlar() == n; });
+  }
+
   std::unique_ptr<StudiyaVC> vc;
+};
+
+// The document page alone, without the section: what it tells the section (the back link, the AI
+// run's start and end for the strip, the hand-over to translation) is recorded.
+class Sahifa : public StudiyaAsosi {
+ protected:
+  void SetUp() override {
+    installQtMainQueue();
+    HujjatSahifasi::Qismlari q = sahifaQismlari(muhit());
+    q.orqaga = [this] { aytilgan.push_back("orqaga"); };
+    q.tarjimaga = [this](const std::string& matn, std::optional<Til> til) { uzatilgan.push_back({matn, til}); };
+    q.amalBoshlandi = [this](const std::string& nom) { aytilgan.push_back("boshlandi " + nom); };
+    q.amalTugadi = [this] { aytilgan.push_back("tugadi"); };
+    sahifa = std::make_unique<HujjatSahifasi>(std::move(q));
+    sahifa->resize(760, 620);
+    sahifa->show();
+  }
+  void TearDown() override { sahifa.reset(); }
+  QWidget* oyna() const override { return sahifa.get(); }
+
+  std::vector<std::string> aytilgan;
+  std::vector<std::pair<std::string, std::optional<Til>>> uzatilgan;
+  std::unique_ptr<HujjatSahifasi> sahifa;
 };
 
 TEST_F(Studiya, RadlarHechNarsaniOzgartirmaydi) {
@@ -398,22 +436,22 @@ std::map<fs::path, fs::file_time_type> vaqtlar(const fs::path& papka) {
   return v;
 }
 
-TEST_F(Studiya, OchishFayllarniOzgartirmaydiTahrirYoziladi) {
+TEST_F(Sahifa, OchishFayllarniOzgartirmaydiTahrirYoziladi) {
   const Hujjat h = hujjat("/tmp/a.mp3", "birinchi gap");
   const fs::path papka = *ombor.papka(h.id);
   const auto oldin = vaqtlar(papka);
-  vc->hujjatniOch(h);
-  vc->xomniKorsat();
-  vc->chiroyliniKorsat();
+  sahifa->hujjatniOch(h);
+  sahifa->xomniKorsat();
+  sahifa->chiroyliniKorsat();
   EXPECT_EQ(vaqtlar(papka), oldin);
 
   // An edit of the raw text is there after switching away and back at once.
-  vc->xomniKorsat();
+  sahifa->xomniKorsat();
   matn()->moveCursor(QTextCursor::End);
   QTest::keyClicks(matn(), " va");
-  vc->chiroyliniKorsat();
+  sahifa->chiroyliniKorsat();
   EXPECT_EQ(matn()->toPlainText(), "Birinchi gap");
-  vc->xomniKorsat();
+  sahifa->xomniKorsat();
   EXPECT_EQ(matn()->toPlainText(), "birinchi gap va");
   EXPECT_TRUE(QTest::qWaitFor([&] { return diskda(h, MatnTuri::xom) == "birinchi gap va"; }));
 }
@@ -460,13 +498,13 @@ TEST_F(Studiya, TahrirAsosiyIpniKutdirmaydi) {
 
 // An action's result is read-only on the page, which says how to keep an edited copy; nothing
 // typed is written, and the document's own texts are editable again.
-TEST_F(Studiya, NatijaFaqatOqiladi) {
+TEST_F(Sahifa, NatijaFaqatOqiladi) {
   ai = true;
   const Hujjat h = hujjat("/tmp/a.mp3", "gap");
-  vc->hujjatniOch(h);
+  sahifa->hujjatniOch(h);
   const fs::path papka = *ombor.papka(h.id);
-  auto* izoh = vc->findChild<QLabel*>("ogohlantirish");
-  vc->amalMenyusi()->actions().first()->trigger();
+  auto* izoh = sahifa->findChild<QLabel*>("ogohlantirish");
+  sahifa->amalMenyusi()->actions().first()->trigger();
   runner.runs[0].delta("natija");
   ASSERT_TRUE(QTest::qWaitFor([&] { return matn()->toPlainText() == "natija"; }));
   runner.runs[0].tayyor("natija");
@@ -481,38 +519,38 @@ TEST_F(Studiya, NatijaFaqatOqiladi) {
   EXPECT_TRUE(izoh->isVisible());
   EXPECT_TRUE(izoh->text().contains("nusxa oling")) << izoh->text().toStdString();
   EXPECT_EQ(vaqtlar(papka), keyin);
-  EXPECT_TRUE(vc->grab().save(QString(ZARVO_ARTEFAKTLAR) + "/studiya_natija_offscreen.png"));
+  EXPECT_TRUE(sahifa->grab().save(QString(ZARVO_ARTEFAKTLAR) + "/studiya_natija_offscreen.png"));
 
-  vc->chiroyliniKorsat();
+  sahifa->chiroyliniKorsat();
   EXPECT_FALSE(matn()->isReadOnly());
   EXPECT_FALSE(izoh->isVisible());
   QTest::keyClicks(matn(), "x");
   EXPECT_EQ(matn()->toPlainText(), "xGap");
 }
 
-TEST_F(Studiya, ShikastlanganMatnFaqatOqiladi) {
+TEST_F(Sahifa, ShikastlanganMatnFaqatOqiladi) {
   const Hujjat h = hujjat("/tmp/a.mp3", "muhim matn");
   const fs::path fayl = *ombor.matnFayl(h.id, MatnTuri::chiroyli);
   {
     std::ofstream f(fayl, std::ios::binary);
     f << "yaroqsiz \xC3\x28 matn";
   }
-  vc->hujjatniOch(h);
+  sahifa->hujjatniOch(h);
   EXPECT_TRUE(matn()->isReadOnly());
-  EXPECT_TRUE(vc->findChild<QLabel*>("ogohlantirish")->isVisible());
+  EXPECT_TRUE(sahifa->findChild<QLabel*>("ogohlantirish")->isVisible());
   QTest::keyClicks(matn(), "abc");
   std::ifstream f(fayl, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), "yaroqsiz \xC3\x28 matn");
 
   // The raw text still reads and edits normally.
-  vc->xomniKorsat();
+  sahifa->xomniKorsat();
   EXPECT_FALSE(matn()->isReadOnly());
-  EXPECT_FALSE(vc->findChild<QLabel*>("ogohlantirish")->isVisible());
+  EXPECT_FALSE(sahifa->findChild<QLabel*>("ogohlantirish")->isVisible());
 }
 
-TEST_F(Studiya, SaqlashXatolariAytiladi) {
+TEST_F(Sahifa, SaqlashXatolariAytiladi) {
   const Hujjat h = hujjat("/tmp/yozuv.2024.mp3", "gap");
-  vc->hujjatniOch(h);
+  sahifa->hujjatniOch(h);
 
   saqlashYoli = fs::path("/yoq/papka/ichida.txt");
   tugma("saqlashTugma")->click();
@@ -527,7 +565,7 @@ TEST_F(Studiya, SaqlashXatolariAytiladi) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), "Gap");
   fs::remove(yaxshi);
 
-  vc->nusxaOl();
+  sahifa->nusxaOl();
   EXPECT_EQ(QApplication::clipboard()->text(), matn()->toPlainText());
 }
 
@@ -608,12 +646,12 @@ TEST_F(Studiya, FondagiNatijaXatosiAytiladi) {
   const QString diskTola = "Diskka saqlab boʻlmadi. Joy yetarli boʻlmasligi mumkin.";
   yozishBuziq = true;
   vc->hujjatniOch(a);
-  vc->amalMenyusi()->actions().first()->trigger();
+  vc->sahifa().amalMenyusi()->actions().first()->trigger();
   const QString nom = QString::fromStdString(runner.runs[0].amal.nom);
   runner.runs[0].tayyor("natija");
   ASSERT_TRUE(QTest::qWaitFor([&] { return izoh->text().contains("natijasi saqlanmadi"); }));
   EXPECT_TRUE(izoh->text().startsWith("«" + nom + "» natijasi saqlanmadi. " + diskTola)) << izoh->text().toStdString();
-  vc->amalMenyusi()->actions().first()->trigger();
+  vc->sahifa().amalMenyusi()->actions().first()->trigger();
   vc->hujjatniOch(b);
   runner.runs[1].tayyor("natija");
   ASSERT_TRUE(QTest::qWaitFor([&] { return alertlar.size() == 1u; }));
@@ -631,7 +669,7 @@ TEST_F(Studiya, AmalOqimiFaqatOzSahifasiga) {
   const Hujjat b = hujjat("/tmp/b.mp3", "b matni");
   vc->hujjatniOch(a);
   EXPECT_TRUE(tugma("yaxshilashTugma")->isEnabled());
-  QMenu* menyu = vc->amalMenyusi();
+  QMenu* menyu = vc->sahifa().amalMenyusi();
   ASSERT_FALSE(menyu->actions().isEmpty());
   menyu->actions().first()->trigger();
   ASSERT_EQ(runner.runs.size(), 1u);
@@ -662,9 +700,9 @@ TEST_F(Studiya, AmalOqimiFaqatOzSahifasiga) {
   EXPECT_TRUE(tugma("yaxshilashTugma")->isEnabled());
 
   // Switching to the raw text stops the appending; the result is still stored.
-  menyu = vc->amalMenyusi();
+  menyu = vc->sahifa().amalMenyusi();
   menyu->actions().first()->trigger();
-  vc->xomniKorsat();
+  vc->sahifa().xomniKorsat();
   runner.runs[1].delta("yoʻq");
   EXPECT_EQ(matn()->toPlainText(), "b matni");
   EXPECT_EQ(matn()->accessibleName(), "Asl (tahrirsiz) matn");
@@ -679,7 +717,7 @@ TEST_F(Studiya, OqimBirUndoQadami) {
   ai = true;
   const Hujjat h = hujjat("/tmp/a.mp3", "matn");
   vc->hujjatniOch(h);
-  vc->amalMenyusi()->actions().first()->trigger();
+  vc->sahifa().amalMenyusi()->actions().first()->trigger();
   std::string kutilgan;
   for (int partiya = 0; partiya < 3; ++partiya) {
     for (int i = 0; i < 200; ++i) runner.runs[0].delta(i % 40 == 39 ? "\n" : "a");
@@ -698,7 +736,7 @@ TEST_F(Studiya, OqimBirUndoQadami) {
   matn()->undo();
   EXPECT_EQ(matn()->toPlainText(), "");
 
-  vc->amalMenyusi()->actions().first()->trigger();
+  vc->sahifa().amalMenyusi()->actions().first()->trigger();
   runner.runs[1].delta("bir");
   ASSERT_TRUE(QTest::qWaitFor([&] { return matn()->toPlainText() == "bir"; }));
   QTextCursor c(matn()->document());
@@ -715,7 +753,7 @@ TEST_F(Studiya, AmalBekorVaBoshMatn) {
   ai = true;
   const Hujjat h = hujjat("/tmp/a.mp3", "matn");
   vc->hujjatniOch(h);
-  vc->amalMenyusi()->actions().first()->trigger();
+  vc->sahifa().amalMenyusi()->actions().first()->trigger();
   runner.runs[0].delta("yarim");
   tugma("bekorTugma")->click();
   EXPECT_TRUE(runner.runs[0].vazifa->cancelled());
@@ -727,8 +765,8 @@ TEST_F(Studiya, AmalBekorVaBoshMatn) {
 
   // An empty cleaned text: the runner refuses at once and the run ends with its message.
   ASSERT_TRUE(hujjatFayliniYoz(*ombor.matnFayl(h.id, MatnTuri::chiroyli), ""));
-  vc->chiroyliniKorsat();
-  vc->amalMenyusi()->actions().first()->trigger();
+  vc->sahifa().chiroyliniKorsat();
+  vc->sahifa().amalMenyusi()->actions().first()->trigger();
   EXPECT_FALSE(vc->bandmi());
   EXPECT_FALSE(strip()->isVisible());
   EXPECT_EQ(alertlar.back().second, "Matn boʻsh.");
@@ -748,7 +786,7 @@ TEST_F(Studiya, KlaviaturaIshDavomEtganJoygaOtadi) {
   vc->hujjatniOch(h);
 
   tugma("yaxshilashTugma")->setFocus();
-  vc->amalMenyusi()->actions().first()->trigger();
+  vc->sahifa().amalMenyusi()->actions().first()->trigger();
   EXPECT_EQ(fokus(), matn());
   tugma("bekorTugma")->setFocus();
   runner.runs[0].tayyor("natija");
@@ -800,7 +838,7 @@ TEST_F(Studiya, IshVaAmalBittaStripda) {
   const Hujjat a = hujjat("/tmp/a.mp3", "a matni");
   vc->hujjatniOch(a);
   vc->faylniQabulQil("/tmp/yangi.mp3");
-  vc->amalMenyusi()->actions().first()->trigger();
+  vc->sahifa().amalMenyusi()->actions().first()->trigger();
   ishlar[0].q.progress(0.5, "Oʻgirilmoqda…");
   EXPECT_EQ(holat(), "Oʻgirilmoqda…  50%");
 
@@ -825,13 +863,13 @@ TEST_F(Studiya, IshVaAmalBittaStripda) {
   EXPECT_TRUE(alertlar.empty());
 
   // The action ends first: the strip stays for the job.
-  vc->amalMenyusi()->actions().first()->trigger();
+  vc->sahifa().amalMenyusi()->actions().first()->trigger();
   vc->faylniQabulQil("/tmp/ikkinchi.mp3");
   EXPECT_EQ(alertlar.back().first, "Amal ketmoqda");
   runner.runs[1].tayyor("Toza");
   vc->faylniQabulQil("/tmp/ikkinchi.mp3");
   ASSERT_EQ(ishlar.size(), 2u);
-  vc->amalMenyusi()->actions().first()->trigger();
+  vc->sahifa().amalMenyusi()->actions().first()->trigger();
   runner.runs[2].tayyor("Toza");
   EXPECT_TRUE(strip()->isVisible());
   tugma("bekorTugma")->click();
@@ -857,28 +895,51 @@ TEST_F(Studiya, AvtomatikTozalashVaTugmaKorinishi) {
   EXPECT_EQ(ombor.matnOqi(h.id, MatnTuri::chiroyli), "Iflos matn");
 }
 
-TEST_F(Studiya, ErkinSorovVaTarjimagaUzatish) {
+// A document a file job has just made: the page opens it and starts the AI clean-up, telling the
+// section when the run starts and ends, so that its strip follows; the back link is the section's.
+TEST_F(Sahifa, YangiHujjatTozalanadiBoshiVaOxiriAytiladi) {
+  const Hujjat a = hujjat("/tmp/a.mp3", "birinchi");
+  sahifa->yangiHujjat(a);
+  EXPECT_TRUE(runner.runs.empty());
+  EXPECT_EQ(matn()->toPlainText(), "Birinchi");
+
+  ai = true;
+  const Hujjat h = hujjat("/tmp/b.mp3", "iflos matn");
+  sahifa->yangiHujjat(h);
+  EXPECT_EQ(sahifa->joriy(), h);
+  ASSERT_EQ(runner.runs.size(), 1u);
+  EXPECT_EQ(runner.runs[0].amal.id, "tozalash");
+  EXPECT_TRUE(sahifa->bandmi());
+  EXPECT_EQ(aytilgan, std::vector<std::string>{"boshlandi " + runner.runs[0].amal.nom});
+  runner.runs[0].tayyor("Toza matn.");
+  EXPECT_FALSE(sahifa->bandmi());
+  EXPECT_EQ(aytilgan.back(), "tugadi");
+  EXPECT_EQ(natija(h, "tozalash"), "Toza matn.");
+
+  QTest::keyClick(sahifa->findChild<BosiladiganYozuv*>("orqaga"), Qt::Key_Return);
+  EXPECT_EQ(aytilgan.back(), "orqaga");
+}
+
+TEST_F(Sahifa, ErkinSorovVaTarjimagaUzatish) {
   ai = true;
   const Hujjat h = hujjat("/tmp/a.mp3", "matn");
-  vc->hujjatniOch(h);
+  sahifa->hujjatniOch(h);
   sorov = QString(" \t ");
-  vc->erkinBosildi();
+  sahifa->erkinBosildi();
   EXPECT_TRUE(runner.runs.empty());
   sorov = QString("  qisqartir\n");
-  vc->erkinBosildi();
+  sahifa->erkinBosildi();
   ASSERT_EQ(runner.runs.size(), 1u);
   EXPECT_EQ(runner.runs[0].amal.id, "erkin");
   EXPECT_TRUE(runner.runs[0].amal.system.ends_with("qisqartir\n"));
   runner.runs[0].tayyor("x");
 
-  std::vector<std::pair<std::string, std::optional<Til>>> uzatilgan;
-  vc->onTarjima = [&](const std::string& m, std::optional<Til> t) { uzatilgan.push_back({m, t}); };
-  vc->natijaniKorsat(erkinAmal("qisqartir"), "\n\n");
-  vc->tarjimaMenyusi()->actions().first()->trigger();
+  sahifa->natijaniKorsat(erkinAmal("qisqartir"), "\n\n");
+  sahifa->tarjimaMenyusi()->actions().first()->trigger();
   EXPECT_TRUE(uzatilgan.empty());
 
-  vc->natijaniKorsat(erkinAmal("qisqartir"), "Salom\n\n");
-  QMenu* m = vc->tarjimaMenyusi();
+  sahifa->natijaniKorsat(erkinAmal("qisqartir"), "Salom\n\n");
+  QMenu* m = sahifa->tarjimaMenyusi();
   m->actions().first()->trigger();
   m->actions().last()->trigger();
   ASSERT_EQ(uzatilgan.size(), 2u);

@@ -60,10 +60,7 @@ void fonBer(QWidget* w, const QColor& rang) {
 }
 
 StudiyaVC::StudiyaVC(StudiyaMuhit muhit, QWidget* ota)
-    : StudiyaBolimi(ota),
-      muhit_(toliq("StudiyaMuhit", std::move(muhit))),
-      actions_(amalQismlari()),
-      saveFailures_(muhit_.ombor->soat()) {
+    : StudiyaBolimi(ota), muhit_(toliq("StudiyaMuhit", std::move(muhit))) {
   auto* tashqi = new QVBoxLayout(this);
   tashqi->setContentsMargins(0, 0, 0, 0);
   drop_ = new DropView(this);
@@ -78,29 +75,55 @@ StudiyaVC::StudiyaVC(StudiyaMuhit muhit, QWidget* ota)
   royxatKorinish_ = new QWidget(drop_);
   royxatKorinish_->setObjectName("royxatKorinish");
   qurRoyxat(royxatKorinish_);
-  matnKorinish_ = new QWidget(drop_);
-  matnKorinish_->setObjectName("matnKorinish");
-  qurMatn(matnKorinish_);
+  sahifa_ = new HujjatSahifasi(sahifaQismlari(), drop_);
+  sahifa_->setObjectName("matnKorinish");
   progressKonteyner_ = qurProgress();
 
   auto* ildiz = new QVBoxLayout(drop_);
   ildiz->setContentsMargins(0, 0, 0, 0);
   ildiz->setSpacing(0);
   ildiz->addWidget(royxatKorinish_, 1);
-  ildiz->addWidget(matnKorinish_, 1);
+  ildiz->addWidget(sahifa_, 1);
   ildiz->addWidget(progressKonteyner_);
 
-  amallarniUlash();
   progressniKorsat(false);
-  matnKorinish_->hide();
+  sahifa_->hide();
 }
 
 StudiyaVC::~StudiyaVC() {
-  // The store outlives the section and makes the writes handed to it before it goes.
-  flushEdit();
   // The section goes only when the application quits: a file job still running stops at its next
   // step instead of holding the engine through the quit.
   if (ish_) ish_();
+}
+
+HujjatSahifasi::Qismlari sahifaQismlari(const StudiyaMuhit& muhit) {
+  HujjatSahifasi::Qismlari q;
+  q.ombor = muhit.ombor;
+  q.aiSozlangan = muhit.aiSozlangan;
+  q.amalBajar = muhit.amalBajar;
+  q.ogohlantir = muhit.ogohlantir;
+  q.saqlashSorash = muhit.saqlashSorash;
+  q.sorovSorash = muhit.sorovSorash;
+  q.tarjimaMaqsadi = muhit.tarjimaMaqsadi;
+  return q;
+}
+
+HujjatSahifasi::Qismlari StudiyaVC::sahifaQismlari() {
+  HujjatSahifasi::Qismlari q = zarvo::sahifaQismlari(muhit_);
+  QPointer<StudiyaVC> men(this);
+  q.orqaga = [men] {
+    if (men) men->royxatgaQayt();
+  };
+  q.tarjimaga = [men](const std::string& matn, std::optional<Til> maqsad) {
+    if (men && men->onTarjima) men->onTarjima(matn, std::move(maqsad));
+  };
+  q.amalBoshlandi = [men](const std::string& amalNomi) {
+    if (men) men->amalBoshlandi(amalNomi);
+  };
+  q.amalTugadi = [men] {
+    if (men) men->amalTugadi();
+  };
+  return q;
 }
 
 void StudiyaVC::qurRoyxat(QWidget* sahifa) {
@@ -200,13 +223,13 @@ void StudiyaVC::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
   if (e->spontaneous()) return;
   kutubxonaniYangila();
-  tugmalarniYangila();
+  sahifa_->tugmalarniYangila();
 }
 
 // The window closed or another section took its place: what was typed goes to the store now.
 void StudiyaVC::hideEvent(QHideEvent* e) {
   QWidget::hideEvent(e);
-  flushEdit();
+  sahifa_->flushEdit();
 }
 
 void StudiyaVC::ogohlantir(const QString& sarlavha, const QString& matn) {
@@ -219,7 +242,7 @@ void StudiyaVC::faylTanla() {
 
 void StudiyaVC::faylniQabulQil(const std::filesystem::path& fayl) {
   if (auto rad = StudiyaQoidalari::radSababi(muhit_.modelTayyor(), muhit_.ishlayapti(), muhit_.diktovkaFaol(),
-                                              actions_.band())) {
+                                              sahifa_->bandmi())) {
     ogohlantir(QString::fromStdString(rad->sarlavha), QString::fromStdString(rad->matn));
     return;
   }
@@ -238,14 +261,7 @@ void StudiyaVC::faylniQabulQil(const std::filesystem::path& fayl) {
   };
   q.tayyor = [men, tugadi](const Hujjat& h) {
     *tugadi = true;
-    if (!men) return;
-    men->ishYakuni();
-    // On the list at once; the listing asked for here brings the rest up to date.
-    men->royxat_->yuqorigaQosh(h);
-    men->bosYozuvniYangila();
-    men->kutubxonaniYangila();
-    men->hujjatniOch(h);
-    if (men && men->transkriptTayyor) men->transkriptTayyor(h);
+    if (men) men->hujjatTayyor(h);
   };
   q.xato = [men, tugadi](const Error<IshXatosi>& x) {
     *tugadi = true;
@@ -257,21 +273,45 @@ void StudiyaVC::faylniQabulQil(const std::filesystem::path& fayl) {
   if (!*tugadi) ish_ = std::move(bekor);
 }
 
+void StudiyaVC::hujjatTayyor(const Hujjat& h) {
+  ishYakuni();
+  // On the list at once; the listing asked for here brings the rest up to date.
+  royxat_->yuqorigaQosh(h);
+  bosYozuvniYangila();
+  kutubxonaniYangila();
+  sahifaniKorsat();
+  sahifa_->yangiHujjat(h);
+}
+
 // The job has ended; the strip stays while an AI action still runs, now showing that action.
 void StudiyaVC::ishYakuni() {
   ish_ = nullptr;
-  if (!actions_.band()) {
+  if (!sahifa_->bandmi()) {
     progressniYashir();
     return;
   }
   progressBar_->setRange(0, 0);
-  holatYozuvi_->setText(QString::fromStdString(actions_.amalNomi() + "…"));
+  holatYozuvi_->setText(QString::fromStdString(sahifa_->amalNomi() + "…"));
+}
+
+// A running file job keeps the bar and the status; its progress goes on writing them.
+void StudiyaVC::amalBoshlandi(const std::string& amalNomi) {
+  progressniKorsat(true);
+  if (ish_) return;
+  progressBar_->setRange(0, 0);
+  holatYozuvi_->setText(QString::fromStdString(amalNomi + "…"));
+}
+
+void StudiyaVC::amalTugadi() {
+  if (ish_) return;
+  progressBar_->setRange(0, 1000);
+  progressniYashir();
 }
 
 // The keyboard on the strip's "Bekor qilish" goes back to the page's work: the text, or the list's
 // file button.
 void StudiyaVC::progressniYashir() {
-  handOver(progressKonteyner_, matnSahifasidami() ? static_cast<QWidget*>(matnView_) : zona_);
+  handOver(progressKonteyner_, matnSahifasidami() ? static_cast<QWidget*>(sahifa_->matnView()) : zona_);
   progressniKorsat(false);
 }
 
@@ -284,33 +324,32 @@ void StudiyaVC::bekorBosildi() {
   if (ish_)
     ish_();
   else
-    actions_.cancel();
+    sahifa_->amalniBekorQil();
   holatYozuvi_->setText("Bekor qilinmoqda…");
 }
 
 void StudiyaVC::hujjatniOch(const Hujjat& h) {
-  actions_.sahifaAlmashdi();
-  joriy_ = h;
-  korinayotgan_ = MatnTuri::chiroyli;
-  faylNomi_->setText(QString::fromStdString(h.manbaNomi));
-  matnniOqi(MatnTuri::chiroyli);
+  sahifa_->hujjatniOch(h);
+  sahifaniKorsat();
+}
+
+void StudiyaVC::sahifaniKorsat() {
   // The page is shown before the list hides, so that the keyboard on the list has a place to go.
-  matnKorinish_->show();
-  handOver(royxatKorinish_, matnView_);
+  sahifa_->show();
+  handOver(royxatKorinish_, sahifa_->matnView());
   royxatKorinish_->hide();
-  tugmalarniYangila();
 }
 
 void StudiyaVC::royxatgaQayt() {
-  flushEdit();
+  sahifa_->flushEdit();
   royxatKorinish_->show();
   kutubxonaniYangila();
   // Back to the row of the document just left, else to the file button.
-  const bool qatorda = joriy_ && royxat_->joriyQil(joriy_->id);
-  handOver(matnKorinish_, qatorda ? static_cast<QWidget*>(royxat_) : zona_);
-  matnKorinish_->hide();
+  const bool qatorda = joriy() && royxat_->joriyQil(joriy()->id);
+  handOver(sahifa_, qatorda ? static_cast<QWidget*>(royxat_) : zona_);
+  sahifa_->hide();
 }
 
-bool StudiyaVC::matnSahifasidami() const { return matnKorinish_->isVisibleTo(const_cast<StudiyaVC*>(this)); }
+bool StudiyaVC::matnSahifasidami() const { return sahifa_->isVisibleTo(const_cast<StudiyaVC*>(this)); }
 
 }  // namespace zarvo

@@ -1,4 +1,7 @@
-// The studio's document page: title and back link, the text, the notice line and the bottom bar.
+// The studio's document page: title and back link, the text, the notice line and the bottom bar;
+// the text's reading, saving and notices.
+#include "ui/studiya/hujjat_sahifasi.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QClipboard>
@@ -18,10 +21,10 @@
 
 #include "ui/vidjetlar/zarvo_uslub.h"
 #include "core/atomic_file.h"
+#include "core/bos_joylar.h"
 #include "core/main_queue.h"
 #include "studio/studiya_qoidalari.h"
 #include "ui/studiya/studiya_ichki.h"
-#include "ui/studiya/studiya_vc.h"
 #include "ui/studiya/studiya_vidjetlar.h"
 #include "ui/studiya/text_mirror.h"
 #include "ui/vidjetlar/bosiladigan_yozuv.h"
@@ -95,28 +98,43 @@ class SahifaMatni final : public QTextEdit {
 
 }  // namespace
 
-void StudiyaVC::qurMatn(QWidget* sahifa) {
-  auto* q = new QVBoxLayout(sahifa);
+std::vector<std::string> HujjatSahifasi::Qismlari::bosJoylar() const {
+  return emptySeams(*this, seam("ombor", ombor), seam("aiSozlangan", aiSozlangan), seam("amalBajar", amalBajar),
+                    seam("ogohlantir", ogohlantir), seam("saqlashSorash", saqlashSorash),
+                    seam("sorovSorash", sorovSorash), seam("tarjimaMaqsadi", tarjimaMaqsadi), seam("orqaga", orqaga),
+                    seam("tarjimaga", tarjimaga), seam("amalBoshlandi", amalBoshlandi), seam("amalTugadi", amalTugadi));
+}
+
+HujjatSahifasi::HujjatSahifasi(Qismlari qismlar, QWidget* ota)
+    : CutsChildrenFirst(ota),
+      q_(toliq("HujjatSahifasi::Qismlari", std::move(qismlar))),
+      actions_(amalQismlari()),
+      saveFailures_(q_.ombor->soat()) {
+  auto* q = new QVBoxLayout(this);
   q->setContentsMargins(0, 0, 0, 0);
   q->setSpacing(0);
   // The parts join the page in reading order, which Tab follows.
-  q->addLayout(buildTitleRow(sahifa));
-  q->addWidget(chiziq(sahifa));
-  q->addWidget(buildNotice(sahifa));
-  q->addWidget(buildTextView(sahifa), 1);
-  q->addWidget(buildBottomBar(sahifa));
+  q->addLayout(buildTitleRow());
+  q->addWidget(chiziq(this));
+  q->addWidget(buildNotice());
+  q->addWidget(buildTextView(), 1);
+  q->addWidget(buildBottomBar());
+  amallarniUlash();
 }
 
-QLayout* StudiyaVC::buildTitleRow(QWidget* sahifa) {
-  auto* orqaga = new BosiladiganYozuv("‹ Audio", U::kok, 16, QFont::Medium, sahifa);
+// The store outlives the page and makes the writes handed to it before it goes.
+HujjatSahifasi::~HujjatSahifasi() { flushEdit(); }
+
+QLayout* HujjatSahifasi::buildTitleRow() {
+  auto* orqaga = new BosiladiganYozuv("‹ Audio", U::kok, 16, QFont::Medium, this);
   orqaga->setObjectName("orqaga");
   // The sign shows the way back; a screen reader hears where it goes.
   orqaga->setAccessibleName("Audio roʻyxatiga qaytish");
-  QPointer<StudiyaVC> men(this);
+  QPointer<HujjatSahifasi> men(this);
   orqaga->onBos = [men] {
-    if (men) men->royxatgaQayt();
+    if (men) men->q_.orqaga();
   };
-  faylNomi_ = new OrtasiQisqaYozuv(QString(), 16, QFont::DemiBold, U::matn, sahifa);
+  faylNomi_ = new OrtasiQisqaYozuv(QString(), 16, QFont::DemiBold, U::matn, this);
   faylNomi_->setObjectName("faylNomi");
   auto* tepa = new QHBoxLayout;
   tepa->setContentsMargins(20, 14, 20, 14);
@@ -126,8 +144,8 @@ QLayout* StudiyaVC::buildTitleRow(QWidget* sahifa) {
   return tepa;
 }
 
-QWidget* StudiyaVC::buildNotice(QWidget* sahifa) {
-  ogohlantirish_ = U::yozuv(QString(), 13, QFont::Normal, U::bannerMatn, sahifa);
+QWidget* HujjatSahifasi::buildNotice() {
+  ogohlantirish_ = U::yozuv(QString(), 13, QFont::Normal, U::bannerMatn, this);
   ogohlantirish_->setObjectName("ogohlantirish");
   ogohlantirish_->setWordWrap(true);
   ogohlantirish_->setContentsMargins(20, 8, 20, 8);
@@ -136,8 +154,8 @@ QWidget* StudiyaVC::buildNotice(QWidget* sahifa) {
   return ogohlantirish_;
 }
 
-QWidget* StudiyaVC::buildTextView(QWidget* sahifa) {
-  matnView_ = new SahifaMatni(sahifa);
+QWidget* HujjatSahifasi::buildTextView() {
+  matnView_ = new SahifaMatni(this);
   matnView_->setObjectName("matnView");
   matnView_->setAccessibleName(matnNomi(MatnTuri::chiroyli));
   matnView_->setAcceptRichText(false);
@@ -160,16 +178,16 @@ QWidget* StudiyaVC::buildTextView(QWidget* sahifa) {
   editSaveTimer_ = new QTimer(this);
   editSaveTimer_->setSingleShot(true);
   editSaveTimer_->setInterval(kEditSaveDelayMs);
-  connect(editSaveTimer_, &QTimer::timeout, this, &StudiyaVC::flushEdit);
+  connect(editSaveTimer_, &QTimer::timeout, this, &HujjatSahifasi::flushEdit);
   return matnView_;
 }
 
-QWidget* StudiyaVC::buildBottomBar(QWidget* sahifa) {
-  auto* bar = new QWidget(sahifa);
+QWidget* HujjatSahifasi::buildBottomBar() {
+  auto* bar = new QWidget(this);
   bar->setObjectName("pastkiPanel");
   fonBer(bar, U::maydonFon);
   bar->setFixedHeight(76);
-  QPointer<StudiyaVC> men(this);
+  QPointer<HujjatSahifasi> men(this);
   auto* nusxa = U::asosiyTugma(
       "Nusxa olish",
       [men] {
@@ -218,7 +236,11 @@ QWidget* StudiyaVC::buildBottomBar(QWidget* sahifa) {
   return bar;
 }
 
-void StudiyaVC::yukla(const QString& matn) {
+void HujjatSahifasi::ogohlantir(const QString& sarlavha, const QString& matn) {
+  q_.ogohlantir(this, sarlavha, matn);
+}
+
+void HujjatSahifasi::yukla(const QString& matn) {
   // Streamed text not yet written belongs to the page that is being replaced.
   streamPending_.clear();
   streamStart_ = 0;
@@ -232,25 +254,25 @@ void StudiyaVC::yukla(const QString& matn) {
   yuklanmoqda_ = false;
 }
 
-void StudiyaVC::ogohlantirishniKorsat(const QString& matn) {
+void HujjatSahifasi::ogohlantirishniKorsat(const QString& matn) {
   ogohlantirish_->setText(matn);
   ogohlantirish_->setVisible(!matn.isEmpty());
 }
 
-void StudiyaVC::izohniYangila() {
+void HujjatSahifasi::izohniYangila() {
   std::string izoh = joriy_ && saveFailures_.unsaved(joriy_->id) ? kOzgarishlarSaqlanmadi : std::string();
   const char* sahifaIzohi = oqishXatosi_ ? kOqibBolmadi : std::holds_alternative<AmalNatijasi>(korinayotgan_) ? kNatijaIzohi : "";
   if (*sahifaIzohi) izoh += (izoh.empty() ? "" : " ") + std::string(sahifaIzohi);
   ogohlantirishniKorsat(QString::fromStdString(izoh));
 }
 
-void StudiyaVC::matnniOqi(MatnTuri tur) {
+void HujjatSahifasi::matnniOqi(MatnTuri tur) {
   if (!joriy_) return;
   // Read back after the edit it may hold, which the store gives until it is on disk.
   flushEdit();
   korinayotgan_ = tur;
   matnView_->setAccessibleName(matnNomi(tur));
-  auto matn = muhit_.ombor->matnOqiAniq(joriy_->id, tur);
+  auto matn = q_.ombor->matnOqiAniq(joriy_->id, tur);
   // A file that cannot be read is not an empty text: showing it editable would let the first
   // keystroke replace the whole transcript.
   oqishXatosi_ = !matn;
@@ -259,19 +281,19 @@ void StudiyaVC::matnniOqi(MatnTuri tur) {
   izohniYangila();
 }
 
-void StudiyaVC::chiroyliniKorsat() {
+void HujjatSahifasi::chiroyliniKorsat() {
   if (!joriy_) return;
   actions_.sahifaAlmashdi();
   matnniOqi(MatnTuri::chiroyli);
 }
 
-void StudiyaVC::xomniKorsat() {
+void HujjatSahifasi::xomniKorsat() {
   if (!joriy_) return;
   actions_.sahifaAlmashdi();
   matnniOqi(MatnTuri::xom);
 }
 
-void StudiyaVC::natijaniKorsat(const Amal& amal, const std::string& matn) {
+void HujjatSahifasi::natijaniKorsat(const Amal& amal, const std::string& matn) {
   flushEdit();
   korinayotgan_ = AmalNatijasi{amal.id};
   matnView_->setAccessibleName(QString::fromStdString("«" + amal.nom + "» natijasi"));
@@ -283,7 +305,7 @@ void StudiyaVC::natijaniKorsat(const Amal& amal, const std::string& matn) {
   izohniYangila();
 }
 
-void StudiyaVC::natijagaQosh(std::string parcha) {
+void HujjatSahifasi::natijagaQosh(std::string parcha) {
   if (parcha.empty()) return;
   // Copied, not moved: the piece was made on the runner's thread, whose allocator arena a backlog
   // held here for seconds would grow and then keep, free but resident, after the run.
@@ -292,12 +314,12 @@ void StudiyaVC::natijagaQosh(std::string parcha) {
     streamTimer_ = new QTimer(this);
     streamTimer_->setSingleShot(true);
     streamTimer_->setInterval(kStreamIntervalMs);
-    connect(streamTimer_, &QTimer::timeout, this, &StudiyaVC::flushStream);
+    connect(streamTimer_, &QTimer::timeout, this, &HujjatSahifasi::flushStream);
   }
   if (!streamTimer_->isActive()) streamTimer_->start();
 }
 
-void StudiyaVC::flushStream() {
+void HujjatSahifasi::flushStream() {
   // The document lays out inserted text at once: written in steps within a time budget, a large
   // backlog costs several turns of the loop, never one long stall.
   QElapsedTimer spent;
@@ -333,7 +355,7 @@ void StudiyaVC::flushStream() {
   matnView_->verticalScrollBar()->setValue(matnView_->verticalScrollBar()->maximum());
 }
 
-void StudiyaVC::matnOzgardi() {
+void HujjatSahifasi::matnOzgardi() {
   if (yuklanmoqda_ || !joriy_ || oqishXatosi_) return;
   const MatnTuri* tur = std::get_if<MatnTuri>(&korinayotgan_);
   if (!tur) return;
@@ -342,15 +364,15 @@ void StudiyaVC::matnOzgardi() {
   if (!editSaveTimer_->isActive()) editSaveTimer_->start();
 }
 
-void StudiyaVC::flushEdit() {
+void HujjatSahifasi::flushEdit() {
   editSaveTimer_->stop();
   if (!unsavedEdit_) return;
   UnsavedEdit edit = std::move(*unsavedEdit_);
   unsavedEdit_.reset();
-  muhit_.ombor->saveTextInBackground(edit.id, edit.tur, textMirror_->utf8(), editSaveReporter(edit.id, edit.tur));
+  q_.ombor->saveTextInBackground(edit.id, edit.tur, textMirror_->utf8(), editSaveReporter(edit.id, edit.tur));
 }
 
-HujjatOmbori::YozuvQoli StudiyaVC::editSaveReporter(std::string id, MatnTuri tur) {
+HujjatOmbori::YozuvQoli HujjatSahifasi::editSaveReporter(std::string id, MatnTuri tur) {
   return [tirik = tirik_.watch(), this, id = std::move(id), tur](const HujjatOmbori::Natija<void>& natija) {
     postToMain([tirik, this, id, tur, onDisk = natija.ok()] {
       if (tirik) editSaveEnded(id, tur, onDisk);
@@ -358,9 +380,9 @@ HujjatOmbori::YozuvQoli StudiyaVC::editSaveReporter(std::string id, MatnTuri tur
   };
 }
 
-void StudiyaVC::editSaveEnded(const std::string& id, MatnTuri tur, bool onDisk) {
+void HujjatSahifasi::editSaveEnded(const std::string& id, MatnTuri tur, bool onDisk) {
   saveFailures_.ended(id, tur, onDisk);
-  const bool sahifada = joriy_ && joriy_->id == id && matnSahifasidami();
+  const bool sahifada = joriy_ && joriy_->id == id && korinadimi();
   if (sahifada) izohniYangila();
   // Out of sight, each leaving of a document typed on a full disk fails again: one alert a minute
   // tells it without burying the window in them.
@@ -368,12 +390,12 @@ void StudiyaVC::editSaveEnded(const std::string& id, MatnTuri tur, bool onDisk) 
     ogohlantir("Xato", QString::fromStdString(kOzgarishlarSaqlanmadi));
 }
 
-void StudiyaVC::reportResultFailure(const std::string& id, const std::string& natijaNomi,
+void HujjatSahifasi::reportResultFailure(const std::string& id, const std::string& natijaNomi,
                                     const Error<OmborXatosi>& sabab) {
   // A file-system failure is told in the user's words; a refused name by the store's own.
   std::string xabar = "«" + natijaNomi + "» natijasi saqlanmadi. " +
                       (sabab.kind == OmborXatosi::fayl ? std::string(kDiskkaSaqlanmadi) : sabab.text);
-  if (!joriy_ || joriy_->id != id || !matnSahifasidami()) {
+  if (!joriy_ || joriy_->id != id || !korinadimi()) {
     ogohlantir("Xato", QString::fromStdString(xabar));
     return;
   }
@@ -381,17 +403,17 @@ void StudiyaVC::reportResultFailure(const std::string& id, const std::string& na
   ogohlantirishniKorsat(QString::fromStdString(xabar));
 }
 
-void StudiyaVC::eksport() {
+void HujjatSahifasi::eksport() {
   if (!joriy_) return;
-  auto fayl = muhit_.saqlashSorash(this, QString::fromStdString(StudiyaQoidalari::eksportNomi(joriy_->manbaNomi)));
+  auto fayl = q_.saqlashSorash(this, QString::fromStdString(StudiyaQoidalari::eksportNomi(joriy_->manbaNomi)));
   if (!fayl) return;
   const WriteResult yozildi = writeUserFileAtomically(*fayl, textMirror_->utf8());
   if (!yozildi) ogohlantir("Xato", QString::fromStdString("Faylni saqlab boʻlmadi: " + yozildi.error().text));
 }
 
-void StudiyaVC::nusxaOl() { QApplication::clipboard()->setText(textMirror_->text()); }
+void HujjatSahifasi::nusxaOl() { QApplication::clipboard()->setText(textMirror_->text()); }
 
-QMenu* StudiyaVC::kontekstMenyusi() {
+QMenu* HujjatSahifasi::kontekstMenyusi() {
   auto* m = new QMenu(this);
   m->setAttribute(Qt::WA_DeleteOnClose);
   m->addAction(matnNomi(MatnTuri::chiroyli), this, [this] { chiroyliniKorsat(); });
