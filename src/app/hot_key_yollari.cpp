@@ -30,8 +30,7 @@ std::vector<std::string> HotKeyYollari::Qismlar::bosJoylar() const {
                     seam("keysymNomi", keysymNomi), seam("dastur", dastur), seam("sozlamalar", sozlamalar));
 }
 
-HotKeyYollari::HotKeyYollari(Qismlar q) : q_(std::move(q)) {
-  bosJoySiz("HotKeyYollari", q_.bosJoylar());
+HotKeyYollari::HotKeyYollari(Qismlar q) : q_(toliq("HotKeyYollari", std::move(q))) {
   if (q_.wayland && q_.gnome) yangila();
 }
 
