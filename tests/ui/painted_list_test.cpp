@@ -45,8 +45,8 @@ class Royxat final : public PaintedList {
 };
 
 // The current row is the keyboard's place: a refill that puts a new item on top leaves it on its
-// item, not on its row number, and one without its item leaves no row current. An empty list is no
-// Tab stop.
+// item, not on its row number; one without its item (deleted) leaves it on the row that took the
+// item's place, or on the last row when the item was last. An empty list is no Tab stop.
 TEST(PaintedList, TheCurrentRowStaysOnItsItemAcrossARefill) {
   Royxat r;
   EXPECT_EQ(r.focusPolicy(), Qt::NoFocus);
@@ -55,9 +55,12 @@ TEST(PaintedList, TheCurrentRowStaysOnItsItemAcrossARefill) {
   r.setCurrentIndex(r.model->index(1));
   r.model->toldir({"yangi", "a", "b", "c"});
   EXPECT_EQ(r.currentIndex().row(), 2);
-  r.model->toldir({"c", "a"});
-  EXPECT_FALSE(r.currentIndex().isValid());
+  r.model->toldir({"yangi", "a", "c"});
+  EXPECT_EQ(r.currentIndex().data().toString(), "c");
+  r.model->toldir({"yangi", "a"});
+  EXPECT_EQ(r.currentIndex().data().toString(), "a");
   r.model->toldir({});
+  EXPECT_FALSE(r.currentIndex().isValid());
   EXPECT_EQ(r.focusPolicy(), Qt::NoFocus);
 }
 

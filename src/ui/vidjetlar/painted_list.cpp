@@ -37,7 +37,13 @@ void PaintedList::setModel(QAbstractItemModel* m) {
   });
   connect(m, &QAbstractItemModel::modelReset, this, [this] {
     updateFocusPolicy();
-    const int qator = keptId_.empty() ? -1 : rowOf(keptId_, keptRow_);
+    // An item no longer listed (deleted) leaves the keyboard where it was: on the row that took
+    // its place, or on the last one.
+    int qator = -1;
+    if (!keptId_.empty()) {
+      qator = rowOf(keptId_, keptRow_);
+      if (qator < 0) qator = std::min(keptRow_, model()->rowCount() - 1);
+    }
     if (qator >= 0) selectionModel()->setCurrentIndex(model()->index(qator, 0), QItemSelectionModel::NoUpdate);
     keptId_.clear();
     hoverUnderPointer();

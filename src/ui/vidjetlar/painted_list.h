@@ -9,7 +9,8 @@
 //   it, and as rows are inserted or removed above it; the second press of a double click is a press
 //   like the first;
 // - refills: when its model is reset, the current row stays on its item (by rowId) while that is
-//   listed, and the row under the pointer is found again.
+//   listed, else on the row that took the item's place (or the last row), and the row under the
+//   pointer is found again.
 //
 // Inputs: the height of a row's box (a row's cell may hold a gap below it, which is no row's); from
 // the subclass, its model through setModel, once, each row's id, and what pressing a row does.
