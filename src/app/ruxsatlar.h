@@ -39,8 +39,12 @@ struct RuxsatHolati {
   bool operator==(const RuxsatHolati&) const = default;
 };
 
-// The short Uzbek help for what h lacks: one paragraph per missing permission, empty when nothing
-// is missing.
+// Why the microphone is missing, as the windows say it first (the dictation section's banner, the
+// help): the sound server did not answer, or it has no input. Empty while the microphone is there.
+std::string mikrofonSababi(const RuxsatHolati& h);
+
+// The short Uzbek help for what h lacks: one paragraph per missing permission, the microphone's
+// opening with mikrofonSababi; empty when nothing is missing.
 std::string yordam(const RuxsatHolati& h);
 
 class Ruxsatlar {

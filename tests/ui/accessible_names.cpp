@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMap>
 #include <QScrollBar>
 
@@ -13,6 +14,13 @@ bool insideComboBox(const QWidget* w) {
   for (const QWidget* x = w->parentWidget(); x; x = x->parentWidget())
     if (qobject_cast<const QComboBox*>(x)) return true;
   return false;
+}
+
+// The editor of an editable combo box: the keyboard types there, and a screen reader walking the
+// box meets it as a text field of its own.
+bool comboEditor(const QWidget* w) {
+  auto* box = qobject_cast<const QComboBox*>(w->parentWidget());
+  return box && box->isEditable() && box->lineEdit() == w;
 }
 
 bool interactive(const QWidget* w) {
@@ -58,13 +66,14 @@ std::string unnamedControls(const QWidget* root) {
   QMap<QString, const QWidget*> shown;
   for (QWidget* w : root->findChildren<QWidget*>()) {
     const QString name = spokenName(w);
-    if (!interactive(w)) {
+    const bool editor = comboEditor(w);
+    if (!editor && !interactive(w)) {
       if (signsOnly(name)) r += line(w, name) + ": signs only\n";
       continue;
     }
-    if (name.isEmpty() || name == w->objectName()) r += line(w, w->objectName()) + "\n";
+    if (name.isEmpty() || name == w->objectName()) r += line(w, w->objectName()) + (editor ? ": a combo box's editor" : "") + "\n";
     else if (hasSign(name)) r += line(w, name) + ": a sign in the name\n";
-    else if (w->isVisibleTo(root->window())) {
+    else if (!editor && w->isVisibleTo(root->window())) {
       if (const QWidget* other = shown.value(name))
         r += line(w, name) + ": also the name of " + line(other, name) + "\n";
       shown.insert(name, w);

@@ -189,6 +189,8 @@ TEST(AsosiyOyna, UpdateBanner) {
   for (auto* t : b->findChildren<QAbstractButton*>())
     if (t->text() == "Oʻrnatish") ornat = t;
   ASSERT_NE(ornat, nullptr);
+  // A screen reader on the button hears the message, which the strip may cut short.
+  EXPECT_EQ(ornat->accessibleDescription(), "Majburiy yangilanish");
   ornat->click();
   EXPECT_EQ(amal, 1);
   QAbstractButton* yopish = nullptr;

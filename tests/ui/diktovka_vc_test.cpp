@@ -431,27 +431,30 @@ TEST_F(Diktovka, BeforeTheFirstAnswerTheBannerStaysHidden) {
   EXPECT_TRUE(vc->banner()->isVisible());
 }
 
-// The strip names the cause; its button opens the sound settings when they help and exist.
+// The strip names the cause, which a screen reader hears as its button's description; the button
+// opens the sound settings when they help and exist, else checks again and the help that follows
+// opens with the same cause in the same words.
 TEST_F(Diktovka, TheBannerSaysTheCauseAndOffersWhatHelps) {
   struct Hol {
     RuxsatHolati h;
     bool sozlamalarBor;
     const char* matn;
     const char* tugma;
+    const char* yordamBoshi;  // after checking again
   };
+  const char* serverYoq = "Ovoz serveriga ulanib boʻlmadi: PulseAudio yoki PipeWire ishlayotganini tekshiring.";
   const std::vector<Hol> hollar = {
-      {{false, true}, true, "Mikrofon topilmadi: ovoz serverida kirish qurilmasi yoʻq.", "Tovush sozlamalari"},
-      {{false, true}, false, "Mikrofon topilmadi: ovoz serverida kirish qurilmasi yoʻq.", "Qayta tekshirish"},
+      {{false, true}, true, "Mikrofon topilmadi: ovoz serverida kirish qurilmasi yoʻq.", "Tovush sozlamalari", ""},
+      {{false, true}, false, "Mikrofon topilmadi: ovoz serverida kirish qurilmasi yoʻq.", "Qayta tekshirish",
+       "Mikrofon topilmadi: ovoz serverida kirish qurilmasi yoʻq. "},
       {{true, false}, true, "Matnni kursor joyiga yozib boʻlmaydi: X serverida XTEST kengaytmasi yoʻq.",
-       "Qayta tekshirish"},
+       "Qayta tekshirish", "Matnni kursor turgan joyga yozib boʻlmayapti"},
       {{false, false}, true, "Mikrofon topilmadi va matnni kursor joyiga yozib boʻlmaydi (XTEST yoʻq).",
-       "Tovush sozlamalari"},
-      {{false, true, false},
-       true,
-       "Ovoz serveriga ulanib boʻlmadi: PulseAudio yoki PipeWire ishlayotganini tekshiring.",
-       "Qayta tekshirish"},
+       "Tovush sozlamalari", ""},
+      {{false, true, false}, true, serverYoq, "Qayta tekshirish", serverYoq},
       {{false, false, false}, true,
-       "Ovoz serveriga ulanib boʻlmadi va matnni kursor joyiga yozib boʻlmaydi (XTEST yoʻq).", "Qayta tekshirish"},
+       "Ovoz serveriga ulanib boʻlmadi va matnni kursor joyiga yozib boʻlmaydi (XTEST yoʻq).", "Qayta tekshirish",
+       serverYoq},
   };
   int rasm = 0;
   for (const Hol& k : hollar) {
@@ -464,6 +467,7 @@ TEST_F(Diktovka, TheBannerSaysTheCauseAndOffersWhatHelps) {
     ASSERT_TRUE(vc->banner()->isVisible());
     EXPECT_EQ(vc->banner()->matn()->text(), k.matn);
     EXPECT_EQ(vc->banner()->tugma()->text(), k.tugma);
+    EXPECT_EQ(vc->banner()->tugma()->accessibleDescription(), k.matn);
     vc->resize(900, 300);
     EXPECT_TRUE(vc->grab().save(QString(ZARVO_ARTEFAKTLAR) + QString("/ruxsat_banneri_%1_offscreen.png").arg(++rasm)));
     const int oldin = ruxsatlar.soralgan;
@@ -471,6 +475,12 @@ TEST_F(Diktovka, TheBannerSaysTheCauseAndOffersWhatHelps) {
     const bool sozlamalar = std::string(k.tugma) == "Tovush sozlamalari";
     EXPECT_EQ(ochildi, sozlamalar ? 1 : 0);
     EXPECT_EQ(ruxsatlar.soralgan > oldin, !sozlamalar);
+    if (sozlamalar) continue;
+    ruxsatlar.javobBer(k.h);
+    ASSERT_NE(vc->yordamOynasi(), nullptr);
+    EXPECT_TRUE(vc->yordamOynasi()->text().startsWith(k.yordamBoshi)) << vc->yordamOynasi()->text().toStdString();
+    EXPECT_EQ(vc->banner()->matn()->text(), k.matn);
+    vc->yordamOynasi()->close();
   }
 }
 

@@ -2,6 +2,7 @@
 // clipboard and their revert timers (driven by the fake clock), and Return.
 #include "ui/oyna/donat_oyna.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
@@ -52,6 +53,7 @@ TEST(DonateWindow, FixedLayout) {
   QWidget* w = s.d.window();
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->windowTitle(), "Donat qilish");
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(w)->role(), QAccessible::Dialog);
   EXPECT_EQ(w->size(), QSize(420, 430));
   EXPECT_EQ(w->minimumSize(), w->maximumSize());
   // Top-left frames of the measured layout (its numbers are from the bottom edge).

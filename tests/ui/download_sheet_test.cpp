@@ -246,6 +246,7 @@ TEST_F(SpeechSheet, ProgressLineThenContinueOrStopAfterConfirmation) {
   EXPECT_TRUE(shown(w).note.contains(QStringLiteral("Model ~1,5 MB — "))) << shown(w).note.toStdString();
   EXPECT_GT(bar->value(), 0);
   EXPECT_LT(bar->value(), bar->maximum());
+  EXPECT_EQ(test::unnamedControls(w.window()), "") << "while the download runs";
 
   pressAndAnswer(w, "Davom ettirish");
   EXPECT_EQ(alertText, "Yuklab olish toʻxtatilsinmi?");
@@ -554,6 +555,7 @@ TEST_F(TranslationSheet, LayoutAndTextsThenCancelKeepsThePartialFile) {
   ASSERT_TRUE(wait([&] { return status().contains(" / "); }));
   EXPECT_TRUE(status().endsWith(" MB / 0,20 MB")) << status().toStdString();
   EXPECT_GT(find<QProgressBar>("bar")->value(), 0);
+  EXPECT_EQ(test::unnamedControls(d), "") << "while the download runs";
   button->click();
   EXPECT_EQ(ends, std::vector<bool>{false});
   EXPECT_FALSE(d->isVisible());

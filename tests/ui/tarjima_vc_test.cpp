@@ -213,8 +213,14 @@ TEST(TarjimaVC, TabBolimTartibida) {
     vc->manbaView()->setPlainText("Salom");
     // The first stop: the language box, or the banner's button above it.
     QWidget* birinchi = vc->manbaTil();
-    if (!tayyor)
+    if (!tayyor) {
       for (auto* b : vc->banner()->findChildren<QAbstractButton*>()) birinchi = b;
+      // A screen reader on the banner's button hears the banner's text.
+      QStringList matnlar;
+      for (auto* l : vc->banner()->findChildren<QLabel*>()) matnlar << l->text();
+      EXPECT_TRUE(matnlar.contains(birinchi->accessibleDescription())) << birinchi->accessibleDescription().toStdString();
+      EXPECT_TRUE(birinchi->accessibleDescription().startsWith("Tarjima uchun model kerak"));
+    }
     const auto yol = test::tabWalk(birinchi);
     EXPECT_GE(yol.size(), 4u) << test::stopNames(yol);
     EXPECT_EQ(test::readingOrderBreak(yol), "") << test::stopNames(yol);

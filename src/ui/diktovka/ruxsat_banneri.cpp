@@ -32,11 +32,8 @@ class OgohlantirishBelgisi final : public QWidget {
   }
 };
 
-constexpr const char* kMikrofonYoq = "Mikrofon topilmadi: ovoz serverida kirish qurilmasi yoʻq.";
 constexpr const char* kYozishYoq = "Matnni kursor joyiga yozib boʻlmaydi: X serverida XTEST kengaytmasi yoʻq.";
 constexpr const char* kIkkalasiYoq = "Mikrofon topilmadi va matnni kursor joyiga yozib boʻlmaydi (XTEST yoʻq).";
-constexpr const char* kServerYoq =
-    "Ovoz serveriga ulanib boʻlmadi: PulseAudio yoki PipeWire ishlayotganini tekshiring.";
 constexpr const char* kServerVaYozishYoq =
     "Ovoz serveriga ulanib boʻlmadi va matnni kursor joyiga yozib boʻlmaydi (XTEST yoʻq).";
 constexpr const char* kSozlamalar = "Tovush sozlamalari";
@@ -64,12 +61,16 @@ RuxsatBanneri::RuxsatBanneri(QWidget* ota) : QWidget(ota) {
 }
 
 void RuxsatBanneri::holatniKorsat(const RuxsatHolati& h, bool tovushSozlamalari) {
-  const char* matn = h.mikrofon ? kYozishYoq
-                     : !h.soundServer ? (h.yozish ? kServerYoq : kServerVaYozishYoq)
-                     : h.yozish       ? kMikrofonYoq
-                                      : kIkkalasiYoq;
-  // With the microphone and typing there, what is missing is the hot key's way.
-  matn_->setText(h.mikrofon && h.yozish ? QString::fromStdString(h.hotkey) : QString(matn));
+  // One cause is said in the words the help uses too. With the microphone and typing there, what
+  // is missing is the hot key's way.
+  const QString matn = h.mikrofon && h.yozish ? QString::fromStdString(h.hotkey)
+                       : h.mikrofon           ? kYozishYoq
+                       : h.yozish             ? QString::fromStdString(mikrofonSababi(h))
+                       : !h.soundServer       ? kServerVaYozishYoq
+                                              : kIkkalasiYoq;
+  matn_->setText(matn);
+  // Asked again every poll: a screen reader hears a change, not each poll.
+  if (tugma_->accessibleDescription() != matn) tugma_->setAccessibleDescription(matn);
   // The desktop's sound settings cannot start a sound server that is not running.
   sozlamalarniOchadi_ = !h.mikrofon && h.soundServer && tovushSozlamalari;
   tugma_->matnniAlmashtir(sozlamalarniOchadi_ ? kSozlamalar : kQaytaTekshir);

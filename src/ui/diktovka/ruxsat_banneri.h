@@ -2,6 +2,7 @@
 // is not available, and why, with a button that calls onRuxsat. An X11 desktop grants no
 // permission, so the strip names the cause (no input on the sound server, no XTEST) and its button
 // offers what helps: the desktop's sound settings where they can be opened, else checking again.
+// The text is the button's accessible description: a screen reader on the button hears why.
 // A painted warning sign, the text in at most two lines and the button; at least 68 px high. Main
 // thread only.
 #pragma once

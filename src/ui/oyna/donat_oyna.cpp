@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QGuiApplication>
@@ -35,13 +36,14 @@ QLabel* yozuv(const QString& matn, const QFont& font, const QColor& rang, QWidge
 
 }  // namespace
 
-class DonateWindow::Oyna final : public QWidget {
+// A dialog, so that the window manager and a screen reader take it for one.
+class DonateWindow::Oyna final : public QDialog {
  public:
-  Oyna() : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {}
+  Oyna() : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {}
 
  protected:
   void closeEvent(QCloseEvent* e) override {
-    QWidget::closeEvent(e);
+    QDialog::closeEvent(e);
     AsosiyOyna::faollikSiyosatiniYangila();
   }
 };

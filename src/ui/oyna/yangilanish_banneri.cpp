@@ -69,6 +69,9 @@ void YangilanishBanneri::korsat(const BannerXabar& xabar) {
   yopishOldi_->changeSize(xabar.kalit ? 10 : 0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
   layout()->invalidate();
   yozuv_->setToolTip(QString::fromStdString(xabar.matn));
+  // A screen reader on a button hears the whole message, which the strip may cut short.
+  for (QWidget* t : {static_cast<QWidget*>(ikkinchi_), static_cast<QWidget*>(tugma_), static_cast<QWidget*>(yopish_)})
+    t->setAccessibleDescription(QString::fromStdString(xabar.matn));
   matnniJoyla();
 }
 

@@ -1,8 +1,9 @@
 // YangilanishBanneri: the one-line strip that shows a BannerXabar at the top of the main window: the
 // text (elided at the end, the whole text as tooltip, giving way to the buttons), the second button
 // ("Sayt"), the action button ("Ochish") and "✕" for a message with a dismissal key, over a 1 px
-// bottom line. Closing stores the message's key under "yangilanishYopildi" in the standard defaults
-// (one key, each closing replaces it), then calls onYopildi. Main thread only.
+// bottom line; the whole text is each button's accessible description. Closing stores the
+// message's key under "yangilanishYopildi" in the standard defaults (one key, each closing replaces
+// it), then calls onYopildi. Main thread only.
 #pragma once
 
 #include <QFrame>

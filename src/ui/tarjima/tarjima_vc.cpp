@@ -135,6 +135,7 @@ TarjimaVC::TarjimaVC(Qismlar qismlar, QWidget* ota)
   setPalette(pal);
 
   QHBoxLayout* tilQatori = tilQatoriniQur();
+
   manbaView_->setObjectName("manbaView");
   manbaView_->setAccessibleName("Tarjima qilinadigan matn");
   natijaView_->setObjectName("natijaView");
@@ -177,11 +178,12 @@ QHBoxLayout* TarjimaVC::tilQatoriniQur() {
   tilQutisiniQur(maqsadTil_, maqsadKalit, Til::ru);
   // The boxes and panes have no label beside them: a screen reader says what each is. A language
   // box is read by the label it is the buddy of (its own name is the language it shows), here one
-  // that is never shown.
+  // that is never shown; its editor, a text field of its own, is named the same.
   for (auto [quti, nom] : {std::pair{manbaTil_, "Qaysi tildan"}, std::pair{maqsadTil_, "Qaysi tilga"}}) {
     auto* yorliq = new QLabel(nom, this);
     yorliq->hide();
     yorliq->setBuddy(quti);
+    quti->lineEdit()->setAccessibleName(nom);
   }
 
   auto* almashtir = U::ikkilamchiTugma("⇄", [this] { tillarniAlmashtir(); }, 30, 16);
@@ -262,6 +264,8 @@ QWidget* TarjimaVC::bannerniQur() {
   matn->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   auto* tugma = U::asosiyTugma("Yuklab olish", [this] { modelniYukla(); }, 40, 15);
   tugma->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  // A screen reader on the button hears why it is there.
+  tugma->setAccessibleDescription(matn->text());
 
   auto* l = new QHBoxLayout(b);
   l->setContentsMargins(16, 0, 16, 0);
