@@ -1,5 +1,7 @@
 #include "app/overlay.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCursor>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -27,6 +29,13 @@ QFont shrift(int olcham) {
 }
 
 bool xKompozitorBormi();
+
+// The message's words: a leading sign (⚠️, ✓) stays on screen, not in what a screen reader says.
+QString sozlari(const QString& matn) {
+  qsizetype i = 0;
+  while (i < matn.size() && !matn.at(i).isLetterOrNumber()) ++i;
+  return matn.mid(i);
+}
 
 }  // namespace
 
@@ -74,6 +83,7 @@ class OverlayPanel final : public QWidget {
 
   OverlayBelgi belgi{this};
   QLabel yozuv{this};
+  QString nomi;  // the words of the text shown
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -88,9 +98,38 @@ class OverlayPanel final : public QWidget {
   }
 };
 
+namespace {
+
+// What assistive technology sees of the panel: a notification named by the message's words.
+class OverlayErisimi final : public QAccessibleWidget {
+ public:
+  explicit OverlayErisimi(OverlayPanel* p) : QAccessibleWidget(p, QAccessible::Notification) {}
+  QString text(QAccessible::Text t) const override {
+    return t == QAccessible::Name ? static_cast<OverlayPanel*>(widget())->nomi : QAccessibleWidget::text(t);
+  }
+};
+
+QAccessibleInterface* panelFabrikasi(const QString&, QObject* o) {
+  if (auto* p = dynamic_cast<OverlayPanel*>(o)) return new OverlayErisimi(p);
+  return nullptr;
+}
+
+// A screen reader speaks a notification when it becomes showing; Qt's AT-SPI bridge passes no alert
+// event on. So every message says so, also one that replaces another on a panel already shown.
+void elonQil(OverlayPanel& p) {
+  QAccessibleEvent nom(&p, QAccessible::NameChanged);
+  QAccessible::updateAccessibility(&nom);
+  QAccessibleEvent korindi(&p, QAccessible::ObjectShow);
+  QAccessible::updateAccessibility(&korindi);
+}
+
+}  // namespace
+
 Overlay::Overlay(Rejalashtiruvchi rejalashtir, std::function<bool()> kompozitorBormi)
     : rejalashtir_(std::move(rejalashtir)), kompozitorBormi_(std::move(kompozitorBormi)) {
   if (!kompozitorBormi_) kompozitorBormi_ = xKompozitorBormi;
+  static const bool fabrika = (QAccessible::installFactory(panelFabrikasi), true);
+  (void)fabrika;
 }
 
 Overlay::~Overlay() = default;
@@ -111,8 +150,10 @@ int Overlay::show(const std::string& text, bool recording) {
   p.belgi.yozish = recording;
   p.belgi.update();
   p.yozuv.setGeometry(50, 19, w - 66, 18);
+  p.nomi = sozlari(q);
   p.yozuv.setText(q);
-  // The window's title carries the same text, for screen readers and other tools that read windows.
+  p.yozuv.setAccessibleName(p.nomi);
+  // The window's title carries the same text, for tools that read windows.
   p.setWindowTitle(q);
   p.resize(w, H);
 
@@ -133,6 +174,7 @@ int Overlay::show(const std::string& text, bool recording) {
   }
   p.show();
   p.raise();
+  elonQil(p);
   return ++avlod_;
 }
 

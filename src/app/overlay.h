@@ -6,6 +6,8 @@
 // them, and timed messages that end by themselves. Every show starts a new generation; a timed
 // message or yashir() ends the display only while its generation is still the one on screen, and
 // then returns to `asosiy` or hides the panel. So a newer message always wins over an older one.
+// Assistive technology sees the panel as a notification named by the message's words (a leading
+// sign such as ⚠️ left out), and every show announces it, also one replacing a message on screen.
 //
 // Main thread only. The timed end of the latest message runs on the timers given; the overlay owns
 // that timer, so it never runs once the overlay is gone. The panel is made at the first show and

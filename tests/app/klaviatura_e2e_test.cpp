@@ -1,9 +1,9 @@
 // The main window from the keyboard alone, under the test X server: per section the order Tab
 // walks, what Return and Space do on the control that has the focus, Escape, the menu bar from F10,
 // and where the focus lands when the control that had it goes away (a document opened, a text
-// handed to translation, an AI action, the AI connection check). The test application logs every
-// move of the focus ("fokus: <class> «<name>»"); screenshots of the focus rings go to
-// <build>/artefacts.
+// handed to translation, an AI action, the AI connection check), deleting a history row, and what a
+// screen reader hears on the way (an AT-SPI listener). The test application logs every move of the
+// focus ("fokus: <class> «<name>»"); screenshots of the focus rings go to <build>/artefacts.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
@@ -22,6 +22,7 @@
 #include "core/yollar.h"
 #include "studio/hujjat_ombori.h"
 #include "support/http_test_server.h"
+#include "support/atspi_listener.h"
 #include "support/private_keyring.h"
 #include "translation/tarjima_model.h"
 #include "support/kutish.h"
@@ -92,6 +93,17 @@ class KlaviaturaE2E : public ::testing::Test {
       if (yol.back().find(nom) != std::string::npos || yol.back().empty()) break;
     }
     return yol;
+  }
+
+  // A history of n entries, "yozuv 0" (the newest, a minute apart) to "yozuv <n - 1>".
+  static void tarixYoz(int n) {
+    const double hozir = Clock::system().wall();
+    std::string fayl = "[";
+    for (int i = 0; i < n; ++i)
+      fayl += std::string(i ? "," : "") + R"({"id":"ID-)" + std::to_string(i) + R"(","matn":"yozuv )" +
+              std::to_string(i) + R"(","sana":")" + isoSana(hozir - 60.0 * i) + R"(","davomiylik":1})";
+    ASSERT_TRUE(makeFolders(Yollar::diktovkaTarixi().parent_path()));
+    ASSERT_TRUE(writeFileAtomically(Yollar::diktovkaTarixi(), fayl + "]"));
   }
 
   // The window's picture once the last change has been painted.
@@ -176,13 +188,7 @@ TEST_F(KlaviaturaE2E, DictationSectionWalk) {
 // item of the menu the Menu key opens on it.
 TEST_F(KlaviaturaE2E, HistoryListFromTheKeyboard) {
   const int n = int(DiktovkaTarixi::chegara);
-  const double hozir = Clock::system().wall();
-  std::string fayl = "[";
-  for (int i = 0; i < n; ++i)
-    fayl += std::string(i ? "," : "") + R"({"id":"ID-)" + std::to_string(i) + R"(","matn":"yozuv )" + std::to_string(i) +
-            R"(","sana":")" + isoSana(hozir - 60.0 * i) + R"(","davomiylik":1})";
-  ASSERT_TRUE(makeFolders(Yollar::diktovkaTarixi().parent_path()));
-  ASSERT_TRUE(writeFileAtomically(Yollar::diktovkaTarixi(), fayl + "]"));
+  tarixYoz(n);
   ishgaTushir();
   ASSERT_TRUE(test::logdaKut("tarix: 200 qator, birinchisi «yozuv 0»")) << test::logMatni();
   ASSERT_EQ(tabBilan("Bosing va gapiring").back(), "QWidget «Bosing va gapiring»");
@@ -206,6 +212,64 @@ TEST_F(KlaviaturaE2E, HistoryListFromTheKeyboard) {
   test::tugmalarBos({XK_Down});
   test::tugmalarBos({XK_Return});
   EXPECT_TRUE(test::waitFor([&] { return test::readClipboard("UTF8_STRING") == "yozuv " + std::to_string(n - 1); }, 10));
+
+  // Deleting from the menu leaves the keyboard where it was: on the row that took the deleted one's
+  // place, or on the last row. Ctrl+C copies it once the list has been filled again.
+  const auto ochir = [](int qoldi) {
+    test::tugmalarBos({XK_Menu});
+    ASSERT_TRUE(test::popupniKut("Zarvo"));
+    for (unsigned long k : {XK_Down, XK_Down, XK_Return}) test::tugmalarBos({k});
+    ASSERT_TRUE(test::logdaKut("tarix: " + std::to_string(qoldi) + " qator")) << test::logMatni();
+    test::tugmalarBos({XK_Control_L, XK_c});
+  };
+  ochir(n - 1);
+  EXPECT_TRUE(test::waitFor([&] { return test::readClipboard("UTF8_STRING") == "yozuv " + std::to_string(n - 2); }, 10));
+  test::tugmalarBos({XK_Home});
+  test::tugmalarBos({XK_Down});
+  ochir(n - 2);
+  EXPECT_TRUE(test::waitFor([] { return test::readClipboard("UTF8_STRING") == "yozuv 2"; }, 10));
+  test::tugmalarBos({XK_Down});
+  test::tugmalarBos({XK_Control_L, XK_c});
+  EXPECT_TRUE(test::waitFor([] { return test::readClipboard("UTF8_STRING") == "yozuv 3"; }, 10));
+}
+
+// What a screen reader hears on the way, through an AT-SPI listener: a history row by its text and
+// time, a copy from the keyboard as that row's name saying so, each language box by its role rather
+// than the language it shows, and the donation window as a dialog.
+TEST_F(KlaviaturaE2E, AScreenReaderHearsTheRowsTheLanguageBoxesAndTheDonationDialog) {
+  tarixYoz(2);
+  const auto papka = Yollar::tarjimaModeli();
+  std::filesystem::create_directories(papka);
+  for (const char* fayl : TarjimaModel::kerakliFayllar) ASSERT_TRUE(writeFileAtomically(papka / fayl, "{}"));
+  test::PrivateKeyring bus(false);
+  test::AtspiListener atspi(bus.address());
+  ishgaTushir();
+  ASSERT_TRUE(test::logdaKut("tarix: 2 qator")) << test::logMatni();
+  ASSERT_TRUE(tabBilan("TarixRoyxati").back().starts_with("zarvo::TarixRoyxati «yozuv 0, ")) << oxirgiFokus();
+  EXPECT_TRUE(atspi.waitFor({"object:state-changed:focused 1 | list item «yozuv 0, ", "» | frame «Zarvo»"}))
+      << atspi.text();
+  test::tugmalarBos({XK_Return});
+  EXPECT_TRUE(atspi.waitFor({"object:property-change:accessible-name 0 | list item «yozuv 0, ", ", nusxa olindi» | "}))
+      << atspi.text();
+
+  test::tugmalarBos({XK_Control_L, XK_3});
+  ASSERT_TRUE(fokusKut("QComboBox «Oʻzbek»")) << oxirgiFokus();
+  // On Linux a combo box's own name is the value it shows: it is heard by its label.
+  EXPECT_TRUE(atspi.waitFor({"object:state-changed:focused 1 | combo box «Oʻzbek» labelled «Qaysi tildan» | "}))
+      << atspi.text();
+  EXPECT_EQ(tab(), "QPushButton «Tillarni almashtirish»");
+  EXPECT_EQ(tab(), "QComboBox «Ruscha»");
+  EXPECT_TRUE(atspi.waitFor({"object:state-changed:focused 1 | combo box «Ruscha» labelled «Qaysi tilga» | "}))
+      << atspi.text();
+
+  test::tugmalarBos({XK_Control_L, XK_comma});
+  ASSERT_TRUE(test::oynaniKut("Sozlamalar"));
+  const auto varaq = test::tinchOyna("Sozlamalar");
+  ASSERT_TRUE(varaq);
+  // "♥  Donat qilish" sits 24 from the left in the 74-high bottom bar.
+  ASSERT_TRUE(test::oynadaBos("Sozlamalar", 24 + 40, varaq->boyi - 37));
+  ASSERT_TRUE(test::oynaniKut("Donat qilish"));
+  EXPECT_TRUE(atspi.waitFor({"object:state-changed:focused 1 | ", " | dialog «Donat qilish»"})) << atspi.text();
 }
 
 // In the translation section Tab leaves both panes: typed text, then Tab, reaches the translate

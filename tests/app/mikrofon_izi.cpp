@@ -1,10 +1,12 @@
 // Linked into the test application: what the windows say about the microphone is written to the
 // application log, "ruxsat banneri: «<text>»" (or "ruxsat banneri: yashirin") for the dictation
-// section's banner and "sozlamalar mikrofoni: «<text>»" for the line under the settings' microphone
-// choice while it is shown, each time one changes, so that end-to-end tests can check that they
-// agree from outside the process. Read five times a second.
+// section's banner, "ruxsat yordami: «<text>»" (its paragraphs on one line) for the help its
+// button opens while that is shown, and "sozlamalar mikrofoni: «<text>»" for the line under the
+// settings' microphone choice while it is shown, each time one changes, so that end-to-end tests
+// can check that they agree from outside the process. Read five times a second.
 #include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <optional>
 #include <string>
 
@@ -24,6 +26,15 @@ std::optional<std::string> bannerHolati() {
   return std::nullopt;
 }
 
+std::optional<std::string> yordamHolati() {
+  for (QWidget* w : QApplication::allWidgets()) {
+    auto* vc = dynamic_cast<zarvo::DiktovkaVC*>(w);
+    if (!vc || !vc->yordamOynasi() || !vc->yordamOynasi()->isVisible()) continue;
+    return "ruxsat yordami: «" + vc->yordamOynasi()->text().simplified().toStdString() + "»";
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string> sozlamalarHolati() {
   for (QWidget* w : QApplication::allWidgets()) {
     if (w->objectName() != QLatin1String("micWarning") || !w->isVisible()) continue;
@@ -34,6 +45,7 @@ std::optional<std::string> sozlamalarHolati() {
 
 void mikrofonniKuzat() {
   zarvo::test::holatniKuzat(bannerHolati);
+  zarvo::test::holatniKuzat(yordamHolati);
   zarvo::test::holatniKuzat(sozlamalarHolati);
 }
 

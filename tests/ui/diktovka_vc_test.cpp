@@ -169,6 +169,9 @@ TEST_F(Diktovka, RowsShowTextTimeAndCopyTheirOwnText) {
   EXPECT_EQ(QApplication::clipboard()->text(), "ikkinchi");
   EXPECT_EQ(r->tugmaMatni(1), "Nusxa olindi");
   EXPECT_EQ(r->tugmaMatni(0), "Nusxa");
+  // A screen reader hears it in the row's name.
+  EXPECT_EQ(nomOf(r, 1), "ikkinchi, bugun 21:13, nusxa olindi");
+  EXPECT_EQ(nomOf(r, 0), "birinchi, bugun 22:12");
   EXPECT_GT(r->tugmaJoyi(1).width(), tugma.width());
   EXPECT_FALSE(r->hasFocus()) << "a click took the focus";
   // An entry handed in meanwhile moves the row down: the title goes with its entry.
@@ -178,6 +181,7 @@ TEST_F(Diktovka, RowsShowTextTimeAndCopyTheirOwnText) {
   EXPECT_EQ(r->tugmaMatni(2), "Nusxa olindi");
   rejalar.otkaz(0.1);
   EXPECT_EQ(r->tugmaMatni(2), "Nusxa");
+  EXPECT_EQ(nomOf(r, 2), "ikkinchi, bugun 21:13");
   // A click beside the button copies nothing.
   QApplication::clipboard()->setText("oldingi");
   QTest::mouseClick(r->viewport(), Qt::LeftButton, {}, r->visualRect(r->model()->index(0, 0)).topLeft() + QPoint(30, 20));

@@ -1,6 +1,7 @@
 #include "ui/diktovka/tarix_royxati.h"
 
 #include <QAbstractListModel>
+#include <QAccessible>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
@@ -57,7 +58,7 @@ class TarixModeli final : public QAbstractListModel {
       case Qt::DisplayRole:
         return korinadiganQism(y.matn);
       case Qt::AccessibleTextRole:
-        return korinadiganQism(y.matn) + ", " + vaqt(y);
+        return korinadiganQism(y.matn) + ", " + vaqt(y) + (olindimi(y.id) ? ", nusxa olindi" : "");
       default:
         return {};
     }
@@ -83,6 +84,8 @@ class TarixModeli final : public QAbstractListModel {
   }
 
   std::vector<DiktovkaYozuvi> yozuvlar;
+  // Whether the entry's button says "Nusxa olindi"; its row's name says so too.
+  std::function<bool(const std::string& id)> olindimi;
 
  private:
   const Clock& soat_;
@@ -148,6 +151,7 @@ class QatorChizgich final : public QStyledItemDelegate {
 
 TarixRoyxati::TarixRoyxati(Rejalashtiruvchi rejalar, const Clock& soat, QWidget* ota)
     : PaintedList(kQatorBalandligi, ota), model_(new TarixModeli(soat, this)), rejalar_(std::move(rejalar)) {
+  model_->olindimi = [this](const std::string& id) { return olindi_.contains(id); };
   setModel(model_);
   setItemDelegate(new QatorChizgich(this, model_));
 }
@@ -190,8 +194,18 @@ void TarixRoyxati::nusxaOl(int qator) {
   olindi_[id] = rejalar_(kNusxaQaytishi, false, [this, id] {
     olindi_.erase(id);
     viewport()->update();
+    nomOzgardi(rowOf(id));
   });
   repaintRow(qator);
+  nomOzgardi(qator);
+}
+
+// A screen reader hears the current row again when its name changes: the copy is confirmed aloud.
+void TarixRoyxati::nomOzgardi(int qator) {
+  if (qator < 0) return;
+  QAccessibleEvent e(this, QAccessible::NameChanged);
+  e.setChild(qator);
+  QAccessible::updateAccessibility(&e);
 }
 
 // Ctrl+C is the menu bar's copy everywhere else: on a row it is the row's, as a text field's is its own.

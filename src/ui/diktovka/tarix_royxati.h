@@ -11,7 +11,8 @@
 // While the list has the keyboard its current row shows the focus ring; Return, Space or Ctrl+C copy
 // that row. A secondary click, or the Menu key, asks onMenyu for the menu of the row
 // under the pointer or of the current row. Assistive technology sees one item per row, named by
-// the text and its time.
+// the text and its time, and while the row's button says "Nusxa olindi" by "nusxa olindi" too: a
+// copy from the keyboard is heard as the current row's name changing.
 //
 // Main thread only.
 #pragma once
@@ -69,6 +70,8 @@ class TarixRoyxati final : public PaintedList {
   void pressRow(int row) override;
 
  private:
+  void nomOzgardi(int qator);
+
   TarixModeli* model_;
   Rejalashtiruvchi rejalar_;
   int bosilgan_ = -1;
