@@ -79,6 +79,106 @@ void kut(double soniya, HttpCancel* bekor) {
   }
 }
 
+// The request of one chat attempt at url, its answer streamed.
+HttpRequest chatSorovi(const Provayder& provayder, const std::string& url, const std::string& model,
+                       const std::string& kalit, const std::string& system, const std::string& user,
+                       const LLMMijoz::Vaqtlar& vaqtlar) {
+  HttpRequest sorov;
+  sorov.method = "POST";
+  sorov.url = url;
+  sorov.headers.push_back({"Content-Type", "application/json"});
+  for (auto& h : kalitSarlavhalari(provayder, kalit)) sorov.headers.push_back(std::move(h));
+  // Without this curl holds a large body back for up to a second waiting for "100 Continue".
+  sorov.headers.push_back({"Expect", ""});
+  sorov.body = jsonText(soravTanasi(provayder, model, system, user));
+  sorov.stallSeconds = vaqtlar.chatKutish;
+  sorov.connectSeconds = vaqtlar.chatKutish;
+  sorov.timeoutSeconds = vaqtlar.chatMuddat;
+  return sorov;
+}
+
+// Reads one chat attempt's answer as it arrives: the status at its head, then the stream's events,
+// handing each piece of text to onDelta while the answer stays within its limit. yakuni() then
+// tells how the attempt ended: its failure, or none. One object per attempt.
+class JavobOquvchi {
+ public:
+  using Tahlil = SSEHodisa (*)(std::string_view);
+
+  JavobOquvchi(Tahlil tahlil, const std::string& model, const LLMMijoz::Hajmlar& hajmlar, const DeltaFn& onDelta)
+      : tahlil_(tahlil), model_(model), javobChegarasi_(hajmlar.javob), onDelta_(onDelta),
+        qatorlar_(hajmlar.qator), hodisalar_(hajmlar.qator) {}
+
+  // Valid while this object lives.
+  HttpCallbacks chaqiruvlar() {
+    HttpCallbacks cb;
+    cb.onHead = [this](const HttpResponse& bas) {
+      basOlindi_ = true;
+      rad_ = holatXatosi(bas.status, model_);
+      return !rad_;
+    };
+    cb.onData = [this](std::string_view bolak) {
+      return qatorlar_.ber(bolak, [this](std::string_view line) { return qator(line); });
+    };
+    return cb;
+  }
+
+  std::optional<LLMXato> yakuni(const HttpResponse& javob, const std::function<bool()>& online, HttpCancel* bekor) {
+    if (rad_) return rad_;
+    if (javob.error == HttpError::badAnswer) return LLMXato::server(0);
+    if (!basOlindi_) return javobsiz(javob, online);
+    if (!yakun_ && javob.ok() && qatorlar_.tugat([this](std::string_view line) { return qator(line); }) && !yakun_)
+      hodisalar_.tugat([this](std::string_view veri) { return hodisa(veri); });
+    if (katta_ || qatorlar_.toshdi() || hodisalar_.toshdi()) return LLMXato::of(LLMXato::Tur::javobOqilmadi);
+    if (yakun_ && yakun_->tur == SSEHodisa::Tur::xato) return LLMXato::provayder(yakun_->matn);
+    if (yakun_) {
+      if (!matnBor_) return LLMXato::of(LLMXato::Tur::javobOqilmadi);
+      return std::nullopt;
+    }
+    if (bekor && bekor->cancelled()) return LLMXato::of(LLMXato::Tur::bekorQilindi);
+    if (!javob.ok()) return LLMXato::of(LLMXato::Tur::uzildi);
+    return LLMXato::of(LLMXato::Tur::javobOqilmadi);
+  }
+
+ private:
+  // One line of the stream; false stops it.
+  bool qator(std::string_view line) {
+    return hodisalar_.qator(line, [this](std::string_view veri) { return hodisa(veri); });
+  }
+
+  // One event's data; false stops the stream.
+  bool hodisa(std::string_view veri) {
+    SSEHodisa h = tahlil_(veri);
+    switch (h.tur) {
+      case SSEHodisa::Tur::matn:
+        if (h.matn.size() > javobChegarasi_ - matnHajmi_) {
+          katta_ = true;
+          return false;
+        }
+        matnHajmi_ += h.matn.size();
+        matnBor_ = true;
+        onDelta_(h.matn);
+        return true;
+      case SSEHodisa::Tur::otkaz: return true;
+      case SSEHodisa::Tur::tugadi:
+      case SSEHodisa::Tur::xato: yakun_ = std::move(h); return false;
+    }
+    return true;
+  }
+
+  Tahlil tahlil_;
+  const std::string& model_;
+  std::size_t javobChegarasi_;
+  const DeltaFn& onDelta_;
+  SSEQatorlar qatorlar_;
+  SSEVeri hodisalar_;
+  bool basOlindi_ = false;
+  std::optional<LLMXato> rad_;
+  std::optional<SSEHodisa> yakun_;  // tugadi or xato
+  bool matnBor_ = false;
+  std::size_t matnHajmi_ = 0;
+  bool katta_ = false;  // the answer's text passed its limit
+};
+
 }  // namespace
 
 LLMNatija<void> LLMMijoz::oqim(const Provayder& provayder, const std::string& baseURL, const std::string& model,
@@ -102,73 +202,16 @@ std::optional<LLMXato> LLMMijoz::birMartaYubor(const Provayder& provayder, const
                                                const std::string& system, const std::string& user,
                                                const DeltaFn& onDelta, HttpCancel* bekor) const {
   const bool anthropic = provayder.adapter == AdapterTuri::anthropic;
-  HttpRequest sorov;
-  sorov.method = "POST";
-  sorov.url = manzil(baseURL, anthropic ? "/messages" : "/chat/completions");
-  switch (manzilTuri(sorov.url)) {
+  const std::string url = manzil(baseURL, anthropic ? "/messages" : "/chat/completions");
+  switch (manzilTuri(url)) {
     case Manzil::shaklsiz: return LLMXato::of(LLMXato::Tur::tarmoq);
     case Manzil::httpEmas: return LLMXato::of(LLMXato::Tur::javobOqilmadi);
     case Manzil::yaroqli: break;
   }
-  sorov.headers.push_back({"Content-Type", "application/json"});
-  for (auto& h : kalitSarlavhalari(provayder, kalit)) sorov.headers.push_back(std::move(h));
-  // Without this curl holds a large body back for up to a second waiting for "100 Continue".
-  sorov.headers.push_back({"Expect", ""});
-  sorov.body = jsonText(soravTanasi(provayder, model, system, user));
-  sorov.stallSeconds = vaqtlar_.chatKutish;
-  sorov.connectSeconds = vaqtlar_.chatKutish;
-  sorov.timeoutSeconds = vaqtlar_.chatMuddat;
-
-  SSEHodisa (*tahlil)(std::string_view) = anthropic ? &anthropicVeri : &openaiVeri;
-  SSEQatorlar qatorlar(hajmlar_.qator);
-  SSEVeri hodisalar(hajmlar_.qator);
-  bool basOlindi = false;
-  std::optional<LLMXato> rad;
-  std::optional<SSEHodisa> yakun;  // tugadi or xato
-  bool matnBor = false;
-  std::size_t matnHajmi = 0;
-  bool katta = false;  // the answer's text passed its limit
-  auto hodisa = [&](std::string_view veri) {
-    SSEHodisa h = tahlil(veri);
-    switch (h.tur) {
-      case SSEHodisa::Tur::matn:
-        if (h.matn.size() > hajmlar_.javob - matnHajmi) {
-          katta = true;
-          return false;
-        }
-        matnHajmi += h.matn.size();
-        matnBor = true;
-        onDelta(h.matn);
-        return true;
-      case SSEHodisa::Tur::otkaz: return true;
-      case SSEHodisa::Tur::tugadi:
-      case SSEHodisa::Tur::xato: yakun = std::move(h); return false;
-    }
-    return true;
-  };
-  HttpCallbacks cb;
-  cb.onHead = [&](const HttpResponse& bas) {
-    basOlindi = true;
-    rad = holatXatosi(bas.status, model);
-    return !rad;
-  };
-  auto qator = [&](std::string_view line) { return hodisalar.qator(line, hodisa); };
-  cb.onData = [&](std::string_view bolak) { return qatorlar.ber(bolak, qator); };
-  const HttpResponse javob = httpPerform(sorov, cb, bekor);
-
-  if (rad) return rad;
-  if (javob.error == HttpError::badAnswer) return LLMXato::server(0);
-  if (!basOlindi) return javobsiz(javob, online_);
-  if (!yakun && javob.ok() && qatorlar.tugat(qator) && !yakun) hodisalar.tugat(hodisa);
-  if (katta || qatorlar.toshdi() || hodisalar.toshdi()) return LLMXato::of(LLMXato::Tur::javobOqilmadi);
-  if (yakun && yakun->tur == SSEHodisa::Tur::xato) return LLMXato::provayder(yakun->matn);
-  if (yakun) {
-    if (!matnBor) return LLMXato::of(LLMXato::Tur::javobOqilmadi);
-    return std::nullopt;
-  }
-  if (bekor && bekor->cancelled()) return LLMXato::of(LLMXato::Tur::bekorQilindi);
-  if (!javob.ok()) return LLMXato::of(LLMXato::Tur::uzildi);
-  return LLMXato::of(LLMXato::Tur::javobOqilmadi);
+  JavobOquvchi oquvchi(anthropic ? &anthropicVeri : &openaiVeri, model, hajmlar_, onDelta);
+  const HttpResponse javob =
+      httpPerform(chatSorovi(provayder, url, model, kalit, system, user, vaqtlar_), oquvchi.chaqiruvlar(), bekor);
+  return oquvchi.yakuni(javob, online_, bekor);
 }
 
 LLMNatija<std::vector<std::string>> LLMMijoz::modellar(const Provayder& provayder, const std::string& baseURL,

@@ -20,7 +20,7 @@
 // either. A full history takes longer than a frame to read or write, so the main thread hands
 // every operation to the store's own thread (inBackground), which the store's destruction lets
 // finish. The store posts no notification; the callers that add an entry hand it to the window's
-// list and post diktovkaTarixYangilandi.
+// list.
 #pragma once
 
 #include <cstddef>
@@ -40,8 +40,6 @@ namespace zarvo {
 
 enum class HistoryDamage;
 struct HistoryRead;
-
-inline constexpr const char* diktovkaTarixYangilandi = "diktovkaTarixYangilandi";
 
 struct DiktovkaYozuvi {
   std::string id;

@@ -70,7 +70,6 @@ void DiktovkaDavri::finishTranscription(const std::string& text, const std::vect
   tarixgaQosh(DiktovkaYozuvi(matn, dur, q_.soat->wall()), [this, h](const DiktovkaTarixi::Natija& yozildi) {
     h->tarixda = yozildi.ok();
     if (!yozildi && !h->clipboardda) overlay_.vaqtincha("⚠️ Matn tarixga yozilmadi — sababi Zarvo oynasida", 4);
-    NotificationCenter::shared().post(diktovkaTarixYangilandi);
   });
   scheduleIdleUnload();
 

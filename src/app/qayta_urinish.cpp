@@ -116,7 +116,6 @@ void DiktovkaDavri::yurishniTugat(const std::shared_ptr<QaytaYurish>& yurish) {
   scheduleIdleUnload();
   const std::size_t n = yurish->natijalar.size();
   const std::size_t tarixda = yurish->tarixda;
-  if (n) NotificationCenter::shared().post(diktovkaTarixYangilandi);
   VumraLog::write("saqlangan ovoz: " + std::to_string(n) + " ta matnga oʻgirildi" +
                   (yurish->xato ? ", xato: " + *yurish->xato : std::string()));
   saqlanganOzgardi();

@@ -1,5 +1,5 @@
 // NotificationCenter: named notifications without payload between subsystems that do not know
-// each other ("diktovkaTarixYangilandi", "studiyaIshTugadi", "llmSozlamaSaqlandi").
+// each other ("studiyaIshTugadi", "llmSozlamaSaqlandi", "oynalarYopildi").
 //
 // post() calls every observer of the name synchronously on the posting thread, in the order they
 // were added. An observer stays registered while its Observation lives; it may be destroyed from

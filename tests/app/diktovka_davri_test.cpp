@@ -188,7 +188,6 @@ TEST_F(DiktovkaDavriTest, OverlappingRecognitionsFinishInOrder) {
   ASSERT_EQ(yozuvlar.size(), 2u);
   EXPECT_EQ(yozuvlar[0].matn, "ikkinchi");
   EXPECT_DOUBLE_EQ(yozuvlar[0].davomiylik, 3.0);
-  EXPECT_EQ(tarixXabari, 2);
   EXPECT_EQ(royxatga, (std::vector<std::string>{"birinchi", "ikkinchi"}));
   EXPECT_EQ(stat, (std::vector<std::pair<double, std::string>>{{2.0, "ok"}, {3.0, "ok"}}));
 }
@@ -207,7 +206,6 @@ TEST_F(DiktovkaDavriTest, EmptyResultsAreReportedByLength) {
   }
   EXPECT_TRUE(kiritilgan.empty());
   EXPECT_TRUE(tarix.oqi().empty());
-  EXPECT_EQ(tarixXabari, 0);
   EXPECT_TRUE(royxatga.empty());
   EXPECT_EQ(taymerlar.tirik(3.0), 0);
 }
@@ -463,7 +461,6 @@ TEST_F(QaytaUrinishTest, SecondOfThreeFailsManualRun) {
   EXPECT_EQ(oxirgiXabar(),
             std::make_pair(std::string("✓ 1 ta ovoz matnga oʻgirildi — clipboard'da (Ctrl+V) va tarixda"), 5.0));
   EXPECT_NE(log().find("saqlangan ovoz: 1 ta matnga oʻgirildi, xato: Matnga oʻgirib boʻlmadi"), std::string::npos);
-  EXPECT_EQ(tarixXabari, 1);
   EXPECT_EQ(royxatga, std::vector<std::string>{"birinchi matn"});
   EXPECT_TRUE(stat.empty());
 }

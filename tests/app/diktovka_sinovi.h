@@ -82,7 +82,6 @@ class DiktovkaSinovi : public ::testing::Test {
     q = qismlar(tarix);
     mik = static_cast<FakeMikrofon*>(q.mikrofon.get());
     d = std::make_unique<DiktovkaDavri>(std::move(q));
-    tarixKuzatuvi = NotificationCenter::shared().observe(diktovkaTarixYangilandi, [this] { ++tarixXabari; });
   }
 
   // A complete set of fakes over this fixture, with the given history.
@@ -172,7 +171,6 @@ class DiktovkaSinovi : public ::testing::Test {
   DiktovkaQismlari q;
   FakeMikrofon* mik = nullptr;
   std::unique_ptr<DiktovkaDavri> d;
-  NotificationCenter::Observation tarixKuzatuvi;
 
   std::vector<std::pair<std::string, double>> xabarlar;
   std::vector<std::string> kiritilgan;
@@ -183,7 +181,7 @@ class DiktovkaSinovi : public ::testing::Test {
   bool insertKutsin = false;
   std::function<void(Inserter::Oqibat)> insertTugadi;
   bool modelBor = true, insertOk = true, oynaFaol = false, bloklangan = false;
-  int oynaKorsatildi = 0, modelOynasi = 0, tarixXabari = 0, tarixYozilmadi = 0;
+  int oynaKorsatildi = 0, modelOynasi = 0, tarixYozilmadi = 0;
   // The texts of the entries handed to the window's list, in order.
   std::vector<std::string> royxatga;
 };
