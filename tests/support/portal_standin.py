@@ -18,7 +18,10 @@ and Session objects of the real portal. Every call it takes is appended to --log
   bind_lists               false: BindShortcuts answers without the shortcuts, so the client must
                            ask ListShortcuts (true)
   forward                  "mutter": keys of a started session are pressed through
-                           org.gnome.Mutter.RemoteDesktop on the same bus
+                           org.gnome.Mutter.RemoteDesktop on the same bus, in one session of
+                           mutter's that the stand-in starts at once, pressing Shift once:
+                           headless mutter's seat has no keyboard before a key comes, and gives
+                           no window the keyboard until then
 With version 2 and later, Start hands out a restore token when SelectDevices asked to persist; a
 token handed out is good once and starts the next session without asking ("consent": "restored" in
 the log).
@@ -99,7 +102,6 @@ class Session(dbus.service.Object):
         self.started = False
         self.persist = False
         self.restored = False
-        self.mutter = None
         self.open = True
 
     @dbus.service.signal(SESSION, signature="a{sv}")
@@ -115,8 +117,6 @@ class Session(dbus.service.Object):
         if not self.open:
             return
         self.open = False
-        if self.mutter is not None:
-            self.mutter.Stop(dbus_interface=MUTTER + ".Session")
         self.remove_from_connection()
         self.portal.sessions.pop(self.path, None)
 
@@ -139,6 +139,7 @@ class RemoteDesktopPortal(dbus.service.Object):
         self.tokens_given = 0
         self.good_tokens = set()
         self.trigger = script.get("trigger", "Ctrl+Alt+D")
+        self.mutter = self.mutter_session() if script.get("forward") == "mutter" else None
 
     def record(self, entry):
         with open(self.log, "a") as f:
@@ -215,8 +216,6 @@ class RemoteDesktopPortal(dbus.service.Object):
                 token = "token-%d" % self.tokens_given
                 self.good_tokens.add(token)
                 results["restore_token"] = dbus.String(token)
-            if self.script.get("forward") == "mutter":
-                s.mutter = self.mutter_session()
             req.answer(0, results)
         elif consent == "refuse":
             req.answer(1)
@@ -231,6 +230,8 @@ class RemoteDesktopPortal(dbus.service.Object):
         path = rd.CreateSession(dbus_interface=MUTTER)
         session = self.bus.get_object(MUTTER, path)
         session.Start(dbus_interface=MUTTER + ".Session")
+        for pressed in (True, False):
+            session.NotifyKeyboardKeycode(dbus.UInt32(42), pressed, dbus_interface=MUTTER + ".Session")
         return session
 
     def key(self, method, handle, value, state, sender):
@@ -239,8 +240,8 @@ class RemoteDesktopPortal(dbus.service.Object):
         if not s.started:
             raise dbus.exceptions.DBusException("not started", name="org.freedesktop.DBus.Error.AccessDenied")
         self.record({"method": method, "value": int(value), "state": int(state)})
-        if s.mutter is not None:
-            getattr(s.mutter, method)(dbus.UInt32(value), bool(state), dbus_interface=MUTTER + ".Session")
+        if self.mutter is not None:
+            getattr(self.mutter, method)(dbus.UInt32(value), bool(state), dbus_interface=MUTTER + ".Session")
 
     @dbus.service.method(RD, in_signature="oa{sv}iu", out_signature="", sender_keyword="sender")
     def NotifyKeyboardKeycode(self, handle, options, keycode, state, sender=None):

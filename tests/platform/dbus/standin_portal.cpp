@@ -10,12 +10,16 @@
 
 namespace zarvo::test {
 
-StandInPortal::StandInPortal(const std::string& script) {
-  if (bus_.address.empty()) return;
+StandInPortal::StandInPortal(const std::string& script, const std::string& busAddress) : address_(busAddress) {
+  if (address_.empty()) {
+    ownBus_ = std::make_unique<PrivateBus>();
+    address_ = ownBus_->address;
+  }
+  if (address_.empty()) return;
   const auto ready = dir_.path() / "ready";
   pid_ = spawnDaemon({"/usr/bin/python3", ZARVO_PORTAL_STANDIN, "--script", script, "--log", (dir_.path() / "calls").string(),
                       "--ready", ready.string()},
-                     -1, (dir_.path() / "standin.log").string(), {{"DBUS_SESSION_BUS_ADDRESS", bus_.address}});
+                     -1, (dir_.path() / "standin.log").string(), {{"DBUS_SESSION_BUS_ADDRESS", address_}});
   ready_ = waitForDaemon([&] { return std::filesystem::exists(ready); }, 20);
 }
 
@@ -37,7 +41,7 @@ std::vector<nlohmann::json> StandInPortal::calls(const std::string& method) cons
 }
 
 void StandInPortal::control(const QString& method, const QString& arg) {
-  QDBusConnection c = QDBusConnection::connectToBus(QString::fromStdString(bus_.address), "standin-control");
+  QDBusConnection c = QDBusConnection::connectToBus(QString::fromStdString(address_), "standin-control");
   QDBusMessage m = QDBusMessage::createMethodCall("org.freedesktop.portal.Desktop", "/org/zarvo/StandIn",
                                                   "org.zarvo.StandIn", method);
   if (!arg.isNull()) m << arg;

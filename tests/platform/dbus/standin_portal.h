@@ -1,6 +1,6 @@
 // StandInPortal: tests/support/portal_standin.py serving the desktop portal with scripted answers on
-// a private bus of its own (see that file for the script's keys and the calls it records), for the
-// tests of the portal clients. pump() runs the Qt event loop (the process's QCoreApplication) until
+// a private bus of its own, or on the bus given (see that file for the script's keys and the calls
+// it records), for the tests of the portal clients. pump() runs the Qt event loop (the process's QCoreApplication) until
 // a condition holds. One per test; the stand-in and its bus end with the object.
 #pragma once
 
@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -19,14 +20,14 @@ namespace zarvo::test {
 
 class StandInPortal {
  public:
-  explicit StandInPortal(const std::string& script = "{}");
+  explicit StandInPortal(const std::string& script = "{}", const std::string& busAddress = {});
   ~StandInPortal();
   StandInPortal(const StandInPortal&) = delete;
   StandInPortal& operator=(const StandInPortal&) = delete;
 
   // Whether the stand-in has its name on the bus.
   bool ready() const { return ready_; }
-  const std::string& address() const { return bus_.address; }
+  const std::string& address() const { return address_; }
   // The calls it took so far, oldest first; with a method name, only that method's.
   std::vector<nlohmann::json> calls(const std::string& method = {}) const;
   // Calls the stand-in's control interface: CloseSessions, Activate, ChangeTrigger(arg), Quit.
@@ -36,7 +37,8 @@ class StandInPortal {
 
  private:
   TempDir dir_;
-  PrivateBus bus_;
+  std::unique_ptr<PrivateBus> ownBus_;
+  std::string address_;
   pid_t pid_ = -1;
   bool ready_ = false;
 };
