@@ -2,7 +2,8 @@
 // of two speech bridges under the same engine:
 //  - ZARVO_SINOV_MODEL set: the real bridge over the speech library, loading the model file it
 //    names (the test model, which the model store would not accept as the published one);
-//  - otherwise a stand-in that answers every recording, and every studio file, with "Salom, dunyo".
+//  - otherwise a stand-in that answers every recording, and every studio file, with "Salom, dunyo"
+//    (or the text of ZARVO_SINOV_MATNI, when set).
 // Updates come from the build's configuration, or, with ZARVO_SINOV_SIYOSAT (an origin on
 // 127.0.0.1) and ZARVO_SINOV_KALIT (the Base64 policy key) set, from the test's own server: its
 // policy, and its feed at /appcast.xml. For the tests of the start-up's wiring check,
@@ -19,10 +20,10 @@ class SalomKoprigi final : public zarvo::NutqKoprigi {
  public:
   int yukla(const std::string&) override { return 0; }
   void tushir() override {}
-  zarvo::Result<std::string, zarvo::TanishXatosi> matn(const float*, int32_t, int) override { return std::string(matni); }
+  zarvo::Result<std::string, zarvo::TanishXatosi> matn(const float*, int32_t, int) override { return matni_; }
   int segmentlar(const float*, int32_t, int, vumra_progress_fn, void*, vumra_cancel_fn, void*) override { return 0; }
   int segmentSoni() override { return 1; }
-  const char* segmentMatni(int) override { return matni; }
+  const char* segmentMatni(int) override { return matni_.c_str(); }
   int64_t segmentT0(int) override { return 0; }
   int64_t segmentT1(int) override { return 100; }
   std::string oxirgiXato() override { return {}; }
@@ -30,7 +31,7 @@ class SalomKoprigi final : public zarvo::NutqKoprigi {
   void sozla(vumra_log_fn, const std::string&) override {}
 
  private:
-  static constexpr const char* matni = "Salom, dunyo";
+  const std::string matni_ = std::getenv("ZARVO_SINOV_MATNI") ? std::getenv("ZARVO_SINOV_MATNI") : "Salom, dunyo";
 };
 
 zarvo::YangilanishManbai yangilanishManbai() {
