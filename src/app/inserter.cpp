@@ -3,8 +3,6 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
-#include <unicode/unistr.h>
-
 #include "app/clipboard.h"
 #include "core/bos_joylar.h"
 #include "core/main_queue.h"
@@ -21,13 +19,6 @@ namespace {
 constexpr std::chrono::milliseconds kOlinishniTekshirish{100};
 constexpr std::chrono::milliseconds kTugmaTekshirish{20};
 constexpr std::chrono::milliseconds kKoprikTekshirish{5};
-
-std::u32string codePoints(const std::string& utf8) {
-  icu::UnicodeString u = icu::UnicodeString::fromUTF8(utf8);
-  std::u32string out;
-  for (int32_t i = 0; i < u.length(); i = u.moveIndex32(i, 1)) out.push_back(static_cast<char32_t>(u.char32At(i)));
-  return out;
-}
 
 double soniya(std::chrono::milliseconds ms) { return std::chrono::duration<double>(ms).count(); }
 

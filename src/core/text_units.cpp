@@ -119,4 +119,11 @@ std::string wellFormedUtf8(std::string_view bytes) {
   return out;
 }
 
+std::u32string codePoints(std::string_view utf8) {
+  const auto u = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+  std::u32string out;
+  for (int32_t i = 0; i < u.length(); i = u.moveIndex32(i, 1)) out.push_back(static_cast<char32_t>(u.char32At(i)));
+  return out;
+}
+
 }  // namespace zarvo

@@ -31,6 +31,9 @@ bool validUtf8(std::string_view bytes);
 // them; well-formed UTF-8 comes back unchanged. Texts up to 2 GiB.
 std::string wellFormedUtf8(std::string_view bytes);
 
+// The text's code points; invalid UTF-8 bytes become U+FFFD, as wellFormedUtf8 reads them.
+std::u32string codePoints(std::string_view utf8);
+
 // Whether the character breaks a line of text or changes how the text around it reads: C0 and C1
 // controls, DEL, the line and paragraph separators, and the direction marks, embeddings, overrides
 // and isolates.

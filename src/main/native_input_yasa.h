@@ -1,7 +1,8 @@
 // The way into native Wayland windows for this session (platform/native_input.h), or none: none
-// outside a Wayland session; else the keyboard of the desktop portal's RemoteDesktop (GNOME, KDE;
-// where no portal offers it, each insertion into a native window ends "unavailable" in words).
-// sozlamalar keeps the portal's restore token and must outlive the result.
+// outside a Wayland session; a virtual keyboard where the compositor offers one (wlroots: sway,
+// Hyprland, labwc; asked once, here, within a second); else the keyboard of the desktop portal's
+// RemoteDesktop (GNOME, KDE; where no portal offers it, each insertion into a native window ends
+// "unavailable" in words). sozlamalar keeps the portal's restore token and must outlive the result.
 #pragma once
 
 #include <memory>

@@ -1,0 +1,38 @@
+#include "platform/wayland/virtual_keyboard_input.h"
+
+#include "core/main_queue.h"
+#include "core/text_units.h"
+#include "platform/wayland/virtual_keyboard.h"
+
+namespace zarvo {
+
+VirtualKeyboardInput::VirtualKeyboardInput(std::string display, std::chrono::milliseconds answerLimit)
+    : display_(std::move(display)), answerLimit_(answerLimit) {}
+
+VirtualKeyboardInput::~VirtualKeyboardInput() {
+  stop_.store(true, std::memory_order_relaxed);
+  alive_.end();
+}
+
+void VirtualKeyboardInput::insert(const std::string& text, Done done) {
+  queue_.async([this, text = codePoints(text), done = std::move(done), alive = alive_.watch()] {
+    using Failure = VirtualKeyboard::Failure;
+    auto answer = [&](Outcome outcome, std::string reason) {
+      postToMain([done, outcome, reason = std::move(reason), alive] {
+        if (alive) done(outcome, reason);
+      });
+    };
+    if (stop_.load(std::memory_order_relaxed)) return;
+    auto keyboard = VirtualKeyboard::open(display_, answerLimit_, &stop_);
+    if (!keyboard) {
+      const Failure f = keyboard.error().kind;
+      const bool absent = f == Failure::noCompositor || f == Failure::noProtocol;
+      return answer(absent ? Outcome::unavailable : Outcome::failed, keyboard.error().text);
+    }
+    const VirtualKeyboard::Outcome typed = (*keyboard)->typeText(text);
+    if (!typed) return answer(Outcome::failed, typed.error().text);
+    answer(Outcome::delivered, {});
+  });
+}
+
+}  // namespace zarvo
