@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
                   workers);
 
   HujjatOmbori store(home.path() / "hujjatlar", hujjatFayliniYoz, Clock::system());
-  StudiyaMuhit m = bench::inertStudioSeams(store);
+  StudiyaQismlari m = bench::inertStudioSeams(store);
   m.aiSozlangan = [] { return true; };
   m.amalBajar = [&runner](const Amal& a, const std::string& matn, AmalIshi::MatnFn d, AmalIshi::MatnFn t,
                           AmalIshi::XatoFn x) { return runner.bajar(a, matn, std::move(d), std::move(t), std::move(x)); };

@@ -69,7 +69,7 @@ int job(const fs::path& file) {
   zarvo::SerialQueue main("main");
   zarvo::installMainPoster([&main](std::function<void()> j) { main.async(std::move(j)); });
   zarvo::WorkerGroup workers([](std::function<void()> w) { std::thread(std::move(w)).detach(); });
-  zarvo::TranskripsiyaIshi::Muhit m;
+  zarvo::TranskripsiyaIshi::Qismlari m;
   m.tani = [](std::vector<float> s, auto, auto) -> zarvo::Segmentlar {
     double sum = 0;
     for (float x : s) sum += x;

@@ -85,7 +85,7 @@ void measure(int documents) {
     later.push_back((clock.elapsed() - start) / 1000.0);
     // The fresh listing behind this show: one more asked after it arrives in order behind it.
     bool fresh = false;
-    store.listInBackground([&fresh](std::vector<Hujjat>) { postToMain([&fresh] { fresh = true; }); });
+    store.royxatniFondaOqi([&fresh](std::vector<Hujjat>) { postToMain([&fresh] { fresh = true; }); });
     bench::runUntil([&] { return fresh; });
   }
   stalls.stop();

@@ -16,9 +16,9 @@
 
 namespace bench {
 
-inline zarvo::StudiyaMuhit inertStudioSeams(zarvo::HujjatOmbori& store) {
+inline zarvo::StudiyaQismlari inertStudioSeams(zarvo::HujjatOmbori& store) {
   using namespace zarvo;
-  StudiyaMuhit m;
+  StudiyaQismlari m;
   m.ombor = &store;
   m.modelTayyor = [] { return true; };
   m.ishlayapti = [] { return false; };

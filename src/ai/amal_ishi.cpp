@@ -172,13 +172,13 @@ struct Yugurish {
 }  // namespace
 
 std::vector<std::string> UlanishManbai::bosJoylar() const {
-  return emptySeams(*this, seam("tanlangan", tanlangan), seam("sozlanganmi", sozlanganmi), seam("baseURL", baseURL),
-                    seam("model", model), seam("kalit", kalit));
+  return bosJoylariniTop(*this, joy("tanlangan", tanlangan), joy("sozlanganmi", sozlanganmi), joy("baseURL", baseURL),
+                         joy("model", model), joy("kalit", kalit));
 }
 
 AmalIshi::AmalIshi(std::shared_ptr<const ChatMijoz> mijoz, UlanishManbai manba, WorkerGroup& ishchilar)
     : mijoz_(std::move(mijoz)), manba_(std::move(manba)), ishchilar_(ishchilar) {
-  toliq("AmalIshi", seam("mijoz", mijoz_), inner(manba_));
+  toliq("AmalIshi", joy("mijoz", mijoz_), ichki(manba_));
 }
 
 std::shared_ptr<AmalVazifasi> AmalIshi::bajar(const Amal& amal, const std::string& matn, MatnFn onDelta,

@@ -16,19 +16,19 @@ constexpr const char* kDidOnboard = "didOnboard";
 
 }  // namespace
 
-std::vector<std::string> AppDelegate::Qismlar::bosJoylar() const {
-  return emptySeams(*this, seam("tray", tray), seam("hotkey", hotkey), optionalMember(login),
-                    seam("sozlamalar", sozlamalar), seam("standartHotKey", standartHotKey, &HotKeyConfig::hasKey),
-                    seam("overlay", overlay), seam("korsatYozish", korsatYozish),
-                    seam("oldingaChiqar", oldingaChiqar), seam("studiyagaFayl", studiyagaFayl),
-                    seam("hotkeyniOrnat", hotkeyniOrnat), seam("modelTayyormi", modelTayyormi), seam("modelYoli", modelYoli),
-                    seam("modelYuklashKorsat", modelYuklashKorsat), seam("bildirishnoma", bildirishnoma),
-                    seam("arxitektura", arxitektura), seam("osMatni", osMatni));
+std::vector<std::string> AppDelegate::Qismlari::bosJoylar() const {
+  return bosJoylariniTop(*this, joy("tray", tray), joy("hotkey", hotkey), ixtiyoriy(login),
+                         joy("sozlamalar", sozlamalar), joy("standartHotKey", standartHotKey, &HotKeyConfig::hasKey),
+                         joy("overlay", overlay), joy("korsatYozish", korsatYozish),
+                         joy("oldingaChiqar", oldingaChiqar), joy("studiyagaFayl", studiyagaFayl),
+                         joy("hotkeyniOrnat", hotkeyniOrnat), joy("modelTayyormi", modelTayyormi), joy("modelYoli", modelYoli),
+                         joy("modelYuklashKorsat", modelYuklashKorsat), joy("bildirishnoma", bildirishnoma),
+                         joy("arxitektura", arxitektura), joy("osMatni", osMatni));
 }
 
-AppDelegate::AppDelegate(DiktovkaDavri& davr, Qismlar qismlar, BuyruqQatori qator)
+AppDelegate::AppDelegate(DiktovkaDavri& davr, Qismlari qismlar, BuyruqQatori qator)
     : davr_(davr),
-      q_(toliq("AppDelegate::Qismlar", std::move(qismlar))),
+      q_(toliq("AppDelegate::Qismlari", std::move(qismlar))),
       qator_(std::move(qator)),
       hkConfig_(HotKeyStore::load(*q_.sozlamalar, q_.standartHotKey)) {
   hotkey_ = q_.hotkey(bilan(&AppDelegate::toggle));

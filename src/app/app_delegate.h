@@ -27,7 +27,7 @@ namespace zarvo {
 
 class AppDelegate {
  public:
-  struct Qismlar {
+  struct Qismlari {
     // The tray icon with the status menu over these actions; none when the desktop has no tray.
     std::function<std::unique_ptr<StatusMenyu>(StatusMenyu::Amallar)> tray;
     // The shortcut's registration (not yet installed), calling bosildi at each press.
@@ -58,7 +58,7 @@ class AppDelegate {
 
   // davr must outlive the delegate. Throws std::invalid_argument naming the empty seams when
   // qismlar is not complete.
-  AppDelegate(DiktovkaDavri& davr, Qismlar qismlar, BuyruqQatori qator);
+  AppDelegate(DiktovkaDavri& davr, Qismlari qismlar, BuyruqQatori qator);
   ~AppDelegate();
   AppDelegate(const AppDelegate&) = delete;
   AppDelegate& operator=(const AppDelegate&) = delete;
@@ -106,7 +106,7 @@ class AppDelegate {
   void trayniYangila();
 
   DiktovkaDavri& davr_;
-  Qismlar q_;
+  Qismlari q_;
   const BuyruqQatori qator_;
   std::unique_ptr<StatusMenyu> statusItem_;
   std::unique_ptr<HotKey> hotkey_;

@@ -45,7 +45,7 @@ std::string floatMatni(float f) {
 DiktovkaDavri::DiktovkaDavri(DiktovkaQismlari qismlar)
     : q_(toliq("DiktovkaQismlari", std::move(qismlar))), overlay_(*q_.overlay) {
   studiyaKuzatuvi_ = NotificationCenter::shared().observe(studiyaIshTugadi, [this, w = tirik_.watch()] {
-    if (auto* d = w ? this : nullptr) d->scheduleIdleUnload();
+    if (auto* d = w ? this : nullptr) d->boshTushirishniRejala();
   });
 }
 
@@ -78,14 +78,14 @@ void DiktovkaDavri::toggle() {
   const double t = hozir();
   if (oxirgiToggle_) {
     const double d = t - *oxirgiToggle_;
-    if (d < takrorFiltri) {
+    if (d < kTakrorFiltri) {
       VumraLog::write(fmt("toggle oʻtkazib yuborildi (takroriy, %.3fs)", d));
       return;
     }
   }
   oxirgiToggle_ = t;
   if (boshlanyapti_) {
-    if (t - boshlashVaqti_ < ochishQoriqchisi) {
+    if (t - boshlashVaqti_ < kOchishQoriqchisi) {
       VumraLog::write("toggle oʻtkazib yuborildi (mikrofon hali ochilyapti)");
       return;
     }
@@ -135,7 +135,7 @@ void DiktovkaDavri::mikrofonJavobi(const Recorder::Natija& natija) {
         overlay_.show(*overlay_.asosiy, true);
       }
       const Liveness::Watch w = tirik_.watch();
-      maxYozishTimer_ = q_.taymer(yozishChegarasi, false, [this, w] {
+      maxYozishTimer_ = q_.taymer(kYozishChegarasi, false, [this, w] {
         auto* d = w ? this : nullptr;
         if (!d || !d->q_.mikrofon->isRecording()) return;
         VumraLog::write("yozish chegarasi (600s) — oʻzi toʻxtatildi");
@@ -173,9 +173,9 @@ void DiktovkaDavri::yozishniToxtat() {
   std::snprintf(line, sizeof line, "stopped, samples=%zu (%.1fs) peak=%.5f rms=%.5f", n, dur, double(peak), rms);
   VumraLog::write(line);
 
-  if (peak < jimlikChegarasi) {
+  if (peak < kJimlikChegarasi) {
     const double e = hozir() - yozishBoshlandi_;
-    if (e < juda_qisqa) {
+    if (e < kJudaQisqa) {
       VumraLog::write(fmt("juda qisqa yozuv (%.2fs) — transkripsiya oʻtkazib yuborildi", e));
       overlay_.vaqtincha("Juda qisqa — kamida 1 soniya gapiring", 2.5);
     } else {
@@ -183,7 +183,7 @@ void DiktovkaDavri::yozishniToxtat() {
                       ") — transkripsiya oʻtkazib yuborildi");
       overlay_.vaqtincha("⚠️ Mikrofondan ovoz kelmadi", 5);
     }
-    scheduleIdleUnload();
+    boshTushirishniRejala();
     return;
   }
 
@@ -205,7 +205,7 @@ void DiktovkaDavri::yozishniToxtat() {
         b->transkripsiyaTugadi();
         if (auto* d = w ? this : nullptr) {
           d->oqilayotgan_.reset();
-          d->finishTranscription(text, *yozuv, belgi);
+          d->transkripsiyaniYakunla(text, *yozuv, belgi);
         }
       },
       [this, w, b, yozuv, dur, t0, statistika, soat](std::string xato) {
@@ -215,7 +215,7 @@ void DiktovkaDavri::yozishniToxtat() {
         if (auto* d = w ? this : nullptr) {
           d->oqilayotgan_.reset();
           d->ovozniSaqla(std::move(*yozuv), xato);
-          d->scheduleIdleUnload();
+          d->boshTushirishniRejala();
         }
       });
 }
@@ -229,7 +229,7 @@ void DiktovkaDavri::chiqishdaSaqla() {
     band().setMikrofon(false);
     qaysi = "yozuv";
   }
-  if (!yozuv || tepalik(*yozuv) < jimlikChegarasi) return;
+  if (!yozuv || tepalik(*yozuv) < kJimlikChegarasi) return;
   const auto fayl = SaqlanmaganOvoz::saqla(*yozuv, q_.saqlanmaganPapka, q_.soat->wall());
   if (fayl)
     VumraLog::write(std::string("chiqishda ") + qaysi + " saqlandi: " + fayl->filename().string() + " (" +

@@ -32,19 +32,19 @@ namespace zarvo {
 class DiktovkaDavri {
  public:
   // Cycle constants, in seconds unless named otherwise.
-  static constexpr double takrorFiltri = 0.4;
-  static constexpr double ochishQoriqchisi = 10;
-  static constexpr double yozishChegarasi = 600;
-  static constexpr float jimlikChegarasi = 0.0005f;
-  static constexpr double juda_qisqa = 1.0;
-  static constexpr std::size_t qisqaBoshNatija = 8000;  // samples
-  static constexpr double boshTurishMuddati = 180;
-  static constexpr double avtoQaytaKechikishi = 3.0;
+  static constexpr double kTakrorFiltri = 0.4;
+  static constexpr double kOchishQoriqchisi = 10;
+  static constexpr double kYozishChegarasi = 600;
+  static constexpr float kJimlikChegarasi = 0.0005f;
+  static constexpr double kJudaQisqa = 1.0;
+  static constexpr std::size_t kQisqaBoshNatija = 8000;  // samples
+  static constexpr double kBoshTurishMuddati = 180;
+  static constexpr double kAvtoQaytaKechikishi = 3.0;
   // After a failed recognition: the reason shows this long, then where the kept audio is retried.
-  static constexpr double qaytaYoliKechikishi = 3.5;
-  static constexpr const char* qaytaYoliXabari = "Menyuda: «Saqlangan ovozni matnga oʻgirish»";
+  static constexpr double kQaytaYoliKechikishi = 3.5;
+  static constexpr const char* kQaytaYoliXabari = "Menyuda: «Saqlangan ovozni matnga oʻgirish»";
   // The same where the desktop has no tray: the main window's menu bar has the item.
-  static constexpr const char* qaytaYoliXabariTraysiz = "Fayl menyusida: «Saqlangan ovozni matnga oʻgirish»";
+  static constexpr const char* kQaytaYoliXabariTraysiz = "Fayl menyusida: «Saqlangan ovozni matnga oʻgirish»";
 
   // Throws std::invalid_argument naming the empty seams when qismlar is not complete.
   explicit DiktovkaDavri(DiktovkaQismlari qismlar);
@@ -66,7 +66,7 @@ class DiktovkaDavri {
   // An automatic kept-audio run, unless dictation is busy or a studio job runs.
   void avtoQaytaUrin();
   // (Re)arms the 180 s timer that unloads the speech model.
-  void scheduleIdleUnload();
+  void boshTushirishniRejala();
   // How many kept recordings wait for a retry.
   std::size_t saqlanganSoni() const;
   // The application quits (every way it does: the menus, the tray, a signal, the X server gone): a
@@ -86,7 +86,7 @@ class DiktovkaDavri {
   void mikrofonJavobi(const Recorder::Natija& natija);
   void yozishniToxtat();
   // Finishing.
-  void finishTranscription(const std::string& text, const std::vector<float>& samples, int belgi);
+  void transkripsiyaniYakunla(const std::string& text, const std::vector<float>& samples, int belgi);
   void ovozniSaqla(std::vector<float> samples, const std::string& sabab);
   // A text that could not be inserted: on the clipboard in plain, with the overlay saying so.
   void clipboardgaQoldir(const std::string& matn);
@@ -107,7 +107,7 @@ class DiktovkaDavri {
 
   DiktovkaQismlari q_;
   Overlay& overlay_;
-  std::unique_ptr<Taymer> idleTimer_;
+  std::unique_ptr<Taymer> boshTaymer_;
   std::optional<double> oxirgiToggle_;
   bool boshlanyapti_ = false;
   double boshlashVaqti_ = 0;

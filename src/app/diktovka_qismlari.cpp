@@ -34,19 +34,19 @@ class WhisperDvigateli final : public NutqDvigateli {
 }  // namespace
 
 std::vector<std::string> DiktovkaQismlari::bosJoylar() const {
-  return emptySeams(*this, seam("mikrofon", mikrofon), seam("dvigatel", dvigatel), seam("taymer", taymer),
-                    seam("fon", fon), seam("overlay", overlay), seam("soat", soat), seam("sozlamalar", sozlamalar),
-                    seam("standartHotKey", standartHotKey, &HotKeyConfig::hasKey), seam("band", band), seam("tarix", tarix),
-                    seam("saqlanmaganPapka", saqlanmaganPapka), seam("modelTayyormi", modelTayyormi),
-                    seam("insert", insert), seam("clipboardgaYoz", clipboardgaYoz), seam("statistika", statistika),
-                    seam("oyna", oyna), seam("modelYuklashKorsat", modelYuklashKorsat),
-                    seam("bloklanganmi", bloklanganmi));
+  return bosJoylariniTop(*this, joy("mikrofon", mikrofon), joy("dvigatel", dvigatel), joy("taymer", taymer),
+                         joy("fon", fon), joy("overlay", overlay), joy("soat", soat), joy("sozlamalar", sozlamalar),
+                         joy("standartHotKey", standartHotKey, &HotKeyConfig::hasKey), joy("band", band), joy("tarix", tarix),
+                         joy("saqlanmaganPapka", saqlanmaganPapka), joy("modelTayyormi", modelTayyormi),
+                         joy("insert", insert), joy("clipboardgaYoz", clipboardgaYoz), joy("statistika", statistika),
+                         joy("oyna", oyna), joy("modelYuklashKorsat", modelYuklashKorsat),
+                         joy("bloklanganmi", bloklanganmi));
 }
 
 std::vector<std::string> OynaXizmatlari::bosJoylar() const {
-  return emptySeams(*this, seam("korsatYozish", korsatYozish), seam("diktovkaHolati", diktovkaHolati),
-                    seam("tarixgaQoshildi", tarixgaQoshildi), seam("tarixYozilmadi", tarixYozilmadi),
-                    seam("faolOynaBor", faolOynaBor));
+  return bosJoylariniTop(*this, joy("korsatYozish", korsatYozish), joy("diktovkaHolati", diktovkaHolati),
+                         joy("tarixgaQoshildi", tarixgaQoshildi), joy("tarixYozilmadi", tarixYozilmadi),
+                         joy("faolOynaBor", faolOynaBor));
 }
 
 std::unique_ptr<Mikrofon> recorderMikrofon(std::shared_ptr<MikrofonManbai> manba, Rejalashtiruvchi taymer,

@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/history_reader.h"
+#include "app/tarix_oquvchi.h"
 #include "core/atomic_file.h"
 #include "core/file_lock.h"
 #include "core/vumra_log.h"
@@ -18,7 +18,7 @@ namespace {
 std::optional<std::string> kodla(const std::vector<DiktovkaYozuvi>& yozuvlar) {
   std::string out = "[";
   for (const auto& y : yozuvlar) {
-    const auto qator = historyRowText(y);
+    const auto qator = tarixQatoriMatni(y);
     if (!qator) return std::nullopt;
     if (out.size() > 1) out += ',';
     out += *qator;
@@ -33,21 +33,21 @@ DiktovkaYozuvi::DiktovkaYozuvi(std::string matn_, double davomiylik_, double san
 
 std::string DiktovkaYozuvi::yangiId() { return secureRandomUuid(); }
 
-HistoryRead DiktovkaTarixi::oqiQulfda() const {
+OqilganTarix DiktovkaTarixi::oqiQulfda() const {
   auto fd = openRegularFile(fayl_);
   if (!fd) {
     // Nothing there: no history yet, also when the folder's place holds a file.
-    HistoryRead o;
+    OqilganTarix o;
     if (fd.error().kind != OpenError::missing)
-      o.buzuq = Error<HistoryDamage>{
-          fd.error().kind == OpenError::notRegular ? HistoryDamage::notRegular : HistoryDamage::readError,
+      o.buzuq = Error<TarixBuzilishi>{
+          fd.error().kind == OpenError::notRegular ? TarixBuzilishi::oddiyFaylEmas : TarixBuzilishi::oqishXatosi,
           fd.error().text};
     return o;
   }
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(::fdopen(fd->get(), "rb"), &std::fclose);
-  if (!f) return {{}, Error<HistoryDamage>{HistoryDamage::readError, fayl_.string() + ": fdopen"}};
+  if (!f) return {{}, Error<TarixBuzilishi>{TarixBuzilishi::oqishXatosi, fayl_.string() + ": fdopen"}};
   fd->release();
-  return readHistory(f.get(), chegara);
+  return tarixniOqi(f.get(), chegara);
 }
 
 std::vector<DiktovkaYozuvi> DiktovkaTarixi::oqi() const {
@@ -57,11 +57,11 @@ std::vector<DiktovkaYozuvi> DiktovkaTarixi::oqi() const {
 
 DiktovkaTarixi::Natija DiktovkaTarixi::qoshish(const DiktovkaYozuvi& yozuv) {
   // A row the reader would take for damage is not written: the caller keeps the text elsewhere.
-  if (const auto qator = historyRowText(yozuv); qator && qator->size() > kHistoryRowBytes)
+  if (const auto qator = tarixQatoriMatni(yozuv); qator && qator->size() > kTarixQatorBayt)
     return Error<Xato>{Xato::uzun, "matn tarix qatoriga sigʻmaydi (" + std::to_string(qator->size()) + " bayt)"};
   std::lock_guard lock(mu_);
   FileLock qulf = boshqaJarayonlardanQulf(true);
-  HistoryRead o = oqiQulfda();
+  OqilganTarix o = oqiQulfda();
   o.yozuvlar.insert(o.yozuvlar.begin(), yozuv);
   if (o.yozuvlar.size() > chegara) o.yozuvlar.erase(o.yozuvlar.begin() + chegara, o.yozuvlar.end());
   return yozVaEslab(o.yozuvlar, o.buzuq);
@@ -70,7 +70,7 @@ DiktovkaTarixi::Natija DiktovkaTarixi::qoshish(const DiktovkaYozuvi& yozuv) {
 DiktovkaTarixi::Natija DiktovkaTarixi::ochir(const std::string& id) {
   std::lock_guard lock(mu_);
   FileLock qulf = boshqaJarayonlardanQulf(false);
-  HistoryRead o = oqiQulfda();
+  OqilganTarix o = oqiQulfda();
   const auto it = std::find_if(o.yozuvlar.begin(), o.yozuvlar.end(), [&](const auto& y) { return y.id == id; });
   if (it == o.yozuvlar.end()) return Error<Xato>{Xato::yoq, "tarixda bu yozuv yoʻq"};
   o.yozuvlar.erase(it);
@@ -91,7 +91,7 @@ FileLock DiktovkaTarixi::boshqaJarayonlardanQulf(bool papkaYarat) const {
 }
 
 DiktovkaTarixi::Natija DiktovkaTarixi::yoz(const std::vector<DiktovkaYozuvi>& yozuvlar,
-                                           const std::optional<Error<HistoryDamage>>& buzuq) {
+                                           const std::optional<Error<TarixBuzilishi>>& buzuq) {
   if (fayl_.has_parent_path()) makeFolders(fayl_.parent_path());
   const auto bayt = kodla(yozuvlar);
   if (!bayt) return Error<Xato>{Xato::yozilmadi, "davomiylik son emas"};
@@ -106,7 +106,7 @@ DiktovkaTarixi::Natija DiktovkaTarixi::yoz(const std::vector<DiktovkaYozuvi>& yo
 }
 
 DiktovkaTarixi::Natija DiktovkaTarixi::yozVaEslab(const std::vector<DiktovkaYozuvi>& yozuvlar,
-                                                 const std::optional<Error<HistoryDamage>>& buzuq) {
+                                                 const std::optional<Error<TarixBuzilishi>>& buzuq) {
   Natija natija = yoz(yozuvlar, buzuq);
   std::lock_guard lock(holatMu_);
   if (natija) yozishXatosi_.reset();
@@ -123,7 +123,7 @@ std::optional<Error<DiktovkaTarixi::Xato>> DiktovkaTarixi::yozishXatosi() const 
   return yozishXatosi_;
 }
 
-bool DiktovkaTarixi::chetgaOl(const Error<HistoryDamage>& buzuq) {
+bool DiktovkaTarixi::chetgaOl(const Error<TarixBuzilishi>& buzuq) {
   if (auto nishon = buzuqniChetgaOl(fayl_)) {
     VumraLog::write("tarix faylida oʻqilmagan joy bor (" + buzuq.text + "), chetga olindi: " + nishon->filename().string());
     return true;

@@ -1,6 +1,6 @@
 // The dictation history: the latest dictations, newest first, at most `chegara` of them, in one
 // JSON file (Yollar::diktovkaTarixi()). No cache: every call reads the file, and every change
-// rewrites it by atomic replacement before the call returns. Reading (app/history_reader.h) takes
+// rewrites it by atomic replacement before the call returns. Reading (app/tarix_oquvchi.h) takes
 // the file row by row within bounds of rows and bytes: a file of any size or damage costs no more
 // than those bounds, and a row that cannot be read costs that row only. Rows beyond the cap are
 // never read; the next change drops them.
@@ -38,8 +38,8 @@
 
 namespace zarvo {
 
-enum class HistoryDamage;
-struct HistoryRead;
+enum class TarixBuzilishi;
+struct OqilganTarix;
 
 struct DiktovkaYozuvi {
   std::string id;
@@ -73,7 +73,7 @@ class DiktovkaTarixi {
   // empty when it is missing. Never writes.
   std::vector<DiktovkaYozuvi> oqi() const;
   // Puts the entry first and keeps the newest `chegara`. `uzun`, writing nothing, for an entry longer
-  // than a row may be as written (kHistoryRowBytes, app/history_reader.h); `yozilmadi` when the
+  // than a row may be as written (kTarixQatorBayt, app/tarix_oquvchi.h); `yozilmadi` when the
   // file could not be written.
   Natija qoshish(const DiktovkaYozuvi& yozuv);
   // Removes the newest entry with that id. `yoq`, writing nothing, when there is none; `yozilmadi`
@@ -91,15 +91,15 @@ class DiktovkaTarixi {
   std::optional<Error<Xato>> yozishXatosi() const;
 
  private:
-  HistoryRead oqiQulfda() const;
+  OqilganTarix oqiQulfda() const;
   // The lock against other processes; without papkaYarat a missing folder gives no lock (and
   // there is no history to change).
   FileLock boshqaJarayonlardanQulf(bool papkaYarat) const;
   // Writes the list, first moving a damaged file aside when there is one.
-  Natija yoz(const std::vector<DiktovkaYozuvi>& yozuvlar, const std::optional<Error<HistoryDamage>>& buzuq);
+  Natija yoz(const std::vector<DiktovkaYozuvi>& yozuvlar, const std::optional<Error<TarixBuzilishi>>& buzuq);
   // yoz, keeping its outcome for yozishXatosi.
-  Natija yozVaEslab(const std::vector<DiktovkaYozuvi>& yozuvlar, const std::optional<Error<HistoryDamage>>& buzuq);
-  bool chetgaOl(const Error<HistoryDamage>& buzuq);
+  Natija yozVaEslab(const std::vector<DiktovkaYozuvi>& yozuvlar, const std::optional<Error<TarixBuzilishi>>& buzuq);
+  bool chetgaOl(const Error<TarixBuzilishi>& buzuq);
 
   const std::filesystem::path fayl_;
   mutable std::mutex mu_;

@@ -14,7 +14,7 @@
 
 namespace zarvo {
 
-void DiktovkaDavri::finishTranscription(const std::string& text, const std::vector<float>& samples, int belgi) {
+void DiktovkaDavri::transkripsiyaniYakunla(const std::string& text, const std::vector<float>& samples, int belgi) {
   const std::string matn = matnniTayyorla(text, Prefs::apostrof(*q_.sozlamalar));
   const double dur = double(samples.size()) / namunaTezligi;
   char audio[48];
@@ -22,10 +22,10 @@ void DiktovkaDavri::finishTranscription(const std::string& text, const std::vect
   VumraLog::write("natija: " + LogSiyosati::matnYozuvi(matn, Prefs::diagnostika(*q_.sozlamalar, *q_.soat)) + audio);
 
   if (matn.empty()) {
-    overlay_.vaqtincha(samples.size() >= qisqaBoshNatija ? "⚠️ Ovoz aniqlanmadi — balandroq gapiring"
+    overlay_.vaqtincha(samples.size() >= kQisqaBoshNatija ? "⚠️ Ovoz aniqlanmadi — balandroq gapiring"
                                                          : "⚠️ Juda qisqa — kamida 1 soniya gapiring",
                       3.5);
-    scheduleIdleUnload();
+    boshTushirishniRejala();
     return;
   }
 
@@ -71,9 +71,9 @@ void DiktovkaDavri::finishTranscription(const std::string& text, const std::vect
     h->tarixda = yozildi.ok();
     if (!yozildi && !h->clipboardda) overlay_.vaqtincha("⚠️ Matn tarixga yozilmadi — sababi Zarvo oynasida", 4);
   });
-  scheduleIdleUnload();
+  boshTushirishniRejala();
 
-  avtoQaytaTimer_ = q_.taymer(avtoQaytaKechikishi, false, [this, w] {
+  avtoQaytaTimer_ = q_.taymer(kAvtoQaytaKechikishi, false, [this, w] {
     if (auto* d = w ? this : nullptr) d->avtoQaytaUrin();
   });
 }
@@ -102,26 +102,26 @@ void DiktovkaDavri::ovozniSaqla(std::vector<float> samples, const std::string& s
       }
       VumraLog::write("ovoz saqlandi: " + fayl->filename().string() + " (" + std::to_string(n) + " namuna)");
       // Two lines in turn: together they would not fit the panel.
-      a.overlay_.vaqtincha("⚠️ " + sabab + " — ovoz saqlandi", qaytaYoliKechikishi);
+      a.overlay_.vaqtincha("⚠️ " + sabab + " — ovoz saqlandi", kQaytaYoliKechikishi);
       const int g = a.overlay_.avlod();
-      a.qaytaYoliTimer_ = a.q_.taymer(qaytaYoliKechikishi, false, [this, w, g] {
+      a.qaytaYoliTimer_ = a.q_.taymer(kQaytaYoliKechikishi, false, [this, w, g] {
         auto* d = w ? this : nullptr;
         if (d && d->overlay_.avlod() == g)
-          d->overlay_.vaqtincha(d->trayBor ? qaytaYoliXabari : qaytaYoliXabariTraysiz, 4);
+          d->overlay_.vaqtincha(d->trayBor ? kQaytaYoliXabari : kQaytaYoliXabariTraysiz, 4);
       });
       a.saqlanganOzgardi();
     });
   });
 }
 
-void DiktovkaDavri::scheduleIdleUnload() {
-  idleTimer_.reset();
+void DiktovkaDavri::boshTushirishniRejala() {
+  boshTaymer_.reset();
   const Liveness::Watch w = tirik_.watch();
-  idleTimer_ = q_.taymer(boshTurishMuddati, false, [this, w] {
+  boshTaymer_ = q_.taymer(kBoshTurishMuddati, false, [this, w] {
     auto* d = w ? this : nullptr;
     if (!d) return;
     if (!d->studiyaIshlayapti()) d->q_.dvigatel->unload();
-    else d->scheduleIdleUnload();
+    else d->boshTushirishniRejala();
   });
 }
 

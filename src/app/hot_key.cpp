@@ -21,7 +21,7 @@ constexpr int kNoDisplay = -1;
 
 HotKey::HotKey(std::function<void()> bosildi, GrabOchish grabOch, const Defaults& sozlamalar, HotKeyConfig standart)
     : bosildi_(std::move(bosildi)), grabOch_(std::move(grabOch)), sozlamalar_(sozlamalar), standart_(std::move(standart)) {
-  toliq("HotKey", seam("grabOch", grabOch_), seam("standart", standart_, &HotKeyConfig::hasKey));
+  toliq("HotKey", joy("grabOch", grabOch_), joy("standart", standart_, &HotKeyConfig::hasKey));
 }
 HotKey::~HotKey() = default;
 

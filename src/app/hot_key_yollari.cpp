@@ -25,12 +25,12 @@ GnomeJavobi gnomeniOqi(bool ok) {
 
 }  // namespace
 
-std::vector<std::string> HotKeyYollari::Qismlar::bosJoylar() const {
-  return emptySeams(*this, optionalMember(wayland), optionalMember(gnome), optionalMember(portal), seam("fon", fon),
-                    seam("keysymNomi", keysymNomi), seam("dastur", dastur), seam("sozlamalar", sozlamalar));
+std::vector<std::string> HotKeyYollari::Qismlari::bosJoylar() const {
+  return bosJoylariniTop(*this, ixtiyoriy(wayland), ixtiyoriy(gnome), ixtiyoriy(portal), joy("fon", fon),
+                         joy("keysymNomi", keysymNomi), joy("dastur", dastur), joy("sozlamalar", sozlamalar));
 }
 
-HotKeyYollari::HotKeyYollari(Qismlar q) : q_(toliq("HotKeyYollari", std::move(q))) {
+HotKeyYollari::HotKeyYollari(Qismlari q) : q_(toliq("HotKeyYollari", std::move(q))) {
   if (q_.wayland && q_.gnome) yangila();
 }
 

@@ -27,7 +27,7 @@ class HotKeyYollari {
   // Stored once a "zarvo --toggle" has arrived in a Wayland session: the desktop's own binding works.
   static constexpr const char* kToggleKeldi = "hk.toggleKeldi";
 
-  struct Qismlar {
+  struct Qismlari {
     bool wayland = false;  // platform/session_type.h
     bool gnome = false;    // the desktop is GNOME (gnomeSessiyasi)
     // The GlobalShortcuts portal's answer, asked at each look (cheap, main thread); empty: no
@@ -45,7 +45,7 @@ class HotKeyYollari {
 
   // Throws std::invalid_argument naming the empty seams. Asks GNOME's settings at once (through fon)
   // in a GNOME Wayland session.
-  explicit HotKeyYollari(Qismlar q);
+  explicit HotKeyYollari(Qismlari q);
   ~HotKeyYollari();
   HotKeyYollari(const HotKeyYollari&) = delete;
   HotKeyYollari& operator=(const HotKeyYollari&) = delete;
@@ -78,7 +78,7 @@ class HotKeyYollari {
   // Runs ish through fon and takes GNOME's state it leaves, then tells tayyor whether ish worked.
   void gnomeIshi(std::function<bool()> ish, std::function<void(bool)> tayyor);
 
-  Qismlar q_;
+  Qismlari q_;
   bool gnomeMumkin_ = false;
   std::optional<std::string> gnome_;
   Liveness tirik_;

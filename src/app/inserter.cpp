@@ -43,7 +43,7 @@ Inserter::Inserter(Rejalashtiruvchi taymer, TypistOchish typistOch, X11Display& 
       sozlamalar_(sozlamalar),
       sessiya_(sessiya),
       sekin_(std::make_unique<SekinTerish>()) {
-  toliq("Inserter", seam("taymer", taymer_), seam("typistOch", typistOch_));
+  toliq("Inserter", joy("taymer", taymer_), joy("typistOch", typistOch_));
 }
 
 Inserter::~Inserter() { tiklashniYakunla(); }

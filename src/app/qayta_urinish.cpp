@@ -113,7 +113,7 @@ void DiktovkaDavri::faylniOgir(std::shared_ptr<QaytaYurish> yurish, std::size_t 
 
 void DiktovkaDavri::yurishniTugat(const std::shared_ptr<QaytaYurish>& yurish) {
   qaytaIshlanyapti_ = false;
-  scheduleIdleUnload();
+  boshTushirishniRejala();
   const std::size_t n = yurish->natijalar.size();
   const std::size_t tarixda = yurish->tarixda;
   VumraLog::write("saqlangan ovoz: " + std::to_string(n) + " ta matnga oʻgirildi" +

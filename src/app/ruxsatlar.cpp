@@ -47,7 +47,7 @@ struct TizimRuxsatlari::Ichki {
 TizimRuxsatlari::TizimRuxsatlari(FonIsh fon, std::function<AudioDevices::MicState()> mikrofon,
                                  std::function<bool()> yozish, std::function<HotKeySozlari()> hotkey)
     : ichki_(std::make_shared<Ichki>()) {
-  toliq("TizimRuxsatlari", seam("fon", fon), seam("mikrofon", mikrofon), seam("yozish", yozish));
+  toliq("TizimRuxsatlari", joy("fon", fon), joy("mikrofon", mikrofon), joy("yozish", yozish));
   ichki_->fon = std::move(fon);
   ichki_->mikrofon = std::move(mikrofon);
   ichki_->yozish = std::move(yozish);

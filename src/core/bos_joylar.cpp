@@ -25,7 +25,7 @@ void bosJoySiz(const std::string& tur, const std::vector<std::string>& nomlar) {
   if (!nomlar.empty()) throw BosJoylar(tur, nomlar);
 }
 
-void checkSeamOrder(const void* begin, const void* end, const SeamEntry* entries, std::size_t count) {
+void joylarTartibiniTekshir(const void* begin, const void* end, const JoyYozuvi* entries, std::size_t count) {
   const std::less<const void*> before;
   const void* previous = nullptr;
   for (std::size_t i = 0; i < count; ++i) {

@@ -27,10 +27,10 @@
 #include "core/yollar.h"
 #include "engine/vumra.h"
 #include "main/ilova_belgisi.h"
-#include "main/model_manbalari.h"
+#include "main/model_qismlari.h"
 #include "main/native_input_yasa.h"
 #include "main/sozlamalar_tizimi.h"
-#include "main/yangilash_sozlamasi.h"
+#include "main/yangilash_qismlari.h"
 #include "platform/dbus/desktop_notifier.h"
 #include "platform/session_type.h"
 #include "platform/tovush_sozlamalari.h"
@@ -97,18 +97,18 @@ int bosJoylarniAyt(const std::vector<std::string>& nomlar) {
 }
 
 Ilova::Ilova(int& argc, char** argv, KirishQismlari k, BuyruqQatori qator, YagonaNusxa& nusxa, X11Display& x11)
-    : k_(std::move(k)),
+    : q_(std::move(k)),
       qator_(std::move(qator)),
       nusxa_(nusxa),
       x11_(x11),
       standartHotKey_(HotKeyConfig::standart(x11_)),
       app_(argc, argv),
       sozlamalar_(Yollar::sozlamalar()),
-      nutqModeli_(nutqModeliManbasi(yuklashlar_.fon(), k_.tarmoqBormi)),
-      tarjimaModeli_(tarjimaModeliSozlamasi(yuklashlar_.fon(), k_.tarmoqBormi)),
+      nutqModeli_(nutqModeliQismlari(yuklashlar_.fon(), q_.tarmoqBormi)),
+      tarjimaModeli_(tarjimaModeliQismlari(yuklashlar_.fon(), q_.tarmoqBormi)),
       taymer_(qtRejalashtiruvchi()),
       bandlik_(Clock::system()),
-      whisper_(k_.koprik, k_.nomzodlar, Whisper::ipSoni(Whisper::faolProtsessorlar())),
+      whisper_(q_.koprik, q_.nomzodlar, Whisper::ipSoni(Whisper::faolProtsessorlar())),
       statistika_(build::kStatsHost, sozlamalar_, Clock::system(), std::string(Tizim::arxitektura()),
                   Tizim::osMatni()),
       tarix_(Yollar::diktovkaTarixi()),
@@ -118,8 +118,8 @@ Ilova::Ilova(int& argc, char** argv, KirishQismlari k, BuyruqQatori qator, Yagon
       overlay_(taymer_),
       ishchilar_(uzunIshlar_.fon()),
       hujjatlar_(Yollar::hujjatlar(), hujjatFayliniYoz, Clock::system()),
-      ishMuhiti_(ishMuhiti()),
-      amalIshi_(std::make_shared<LLMMijoz>(k_.tarmoqBormi),
+      ishQismlari_(ishQismlari()),
+      amalIshi_(std::make_shared<LLMMijoz>(q_.tarmoqBormi),
                 UlanishManbai{[this] { return LLMSozlama::tanlangan(sozlamalar_); },
                               [this] { return LLMSozlama::sozlanganKorinadi(sozlamalar_); },
                               [this] { return LLMSozlama::baseURL(sozlamalar_); },
@@ -136,7 +136,7 @@ Ilova::Ilova(int& argc, char** argv, KirishQismlari k, BuyruqQatori qator, Yagon
                  }),
       oyna_(qism("AsosiyOynaQismlari", oynaQismlari())),
       yangilashOynasi_([this] { return bandlik_.diktovka.faol(); }, brauzerdaOch),
-      yangilovchi_(qism("Yangilovchi::Sozlama", yangilovchiSozlamasi(k_.yangilanish, yuklashlar_.fon(), sozlamalar_))) {
+      yangilovchi_(qism("Yangilovchi::Qismlari", yangilovchiQismlari(q_.yangilanish, yuklashlar_.fon(), sozlamalar_))) {
   // Work posted before this point waits in the main queue and runs once the loop does.
   installQtMainQueue();
   QApplication::setApplicationName("Zarvo");
@@ -193,22 +193,22 @@ AsosiyOynaQismlari Ilova::oynaQismlari() {
                          ota);
   };
   q.tarjimaModeliYuklash = [this] { return std::make_unique<TarjimaModelYuklash>(tarjimaModeli_); };
-  for (const auto& n : nutqModeli_.bosJoylar()) bosJoylar_.push_back("ModelDownloader::Manba." + n);
-  for (const auto& n : tarjimaModeli_.bosJoylar()) bosJoylar_.push_back("TarjimaModelYuklash::Sozlama." + n);
+  for (const auto& n : nutqModeli_.bosJoylar()) bosJoylar_.push_back("ModelDownloader::Qismlari." + n);
+  for (const auto& n : tarjimaModeli_.bosJoylar()) bosJoylar_.push_back("TarjimaModelYuklash::Qismlari." + n);
   // The settings sheet is made at its first opening; its parts are gathered now, so that an empty
   // one stops the start.
   SozlamalarTizimi sozlamalar =
-      sozlamalarTizimi(qtFon(), ishchilar_, ruxsatlar_, yangilovchi_, std::make_shared<const LLMMijoz>(k_.tarmoqBormi), sozlamalar_, x11_);
+      sozlamalarTizimi(qtFon(), ishchilar_, ruxsatlar_, yangilovchi_, std::make_shared<const LLMMijoz>(q_.tarmoqBormi), sozlamalar_, x11_);
   sozlamalar.asosiy.hotKeyYollari = &hotKeyYollari_;
   bosJoylarniYoz("SozlamalarTizimi", sozlamalar.bosJoylar());
   b.sozlamalar = sozlamalarYasovchisi(std::move(sozlamalar));
-  StudiyaMuhit studiya;
-  studiya.modelTayyor = k_.modelTayyormi;
+  StudiyaQismlari studiya;
+  studiya.modelTayyor = q_.modelTayyormi;
   studiya.ishlayapti = [this] { return bandlik_.studiya.ishlayapti(); };
   studiya.diktovkaFaol = [this] { return bandlik_.diktovka.faol(); };
   studiya.aiSozlangan = [this] { return LLMSozlama::sozlanganKorinadi(sozlamalar_); };
   studiya.ishBoshla = [this](const std::filesystem::path& fayl, IshQollari qollar) -> std::function<void()> {
-    auto ish = std::make_shared<TranskripsiyaIshi>(fayl, ishMuhiti_);
+    auto ish = std::make_shared<TranskripsiyaIshi>(fayl, ishQismlari_);
     ish->onProgress = std::move(qollar.progress);
     ish->onTayyor = std::move(qollar.tayyor);
     ish->onXato = std::move(qollar.xato);
@@ -222,14 +222,14 @@ AsosiyOynaQismlari Ilova::oynaQismlari() {
   studiyaDialoglari(studiya);
   studiya.tarjimaMaqsadi = [this] { return sozlamalar_.text(TarjimaVC::maqsadKalit); };
   studiya.ombor = &hujjatlar_;
-  for (const auto& n : studiya.bosJoylar()) bosJoylar_.push_back("StudiyaMuhit." + n);
-  for (const auto& n : ishMuhiti_.bosJoylar()) bosJoylar_.push_back("TranskripsiyaIshi::Muhit." + n);
+  for (const auto& n : studiya.bosJoylar()) bosJoylar_.push_back("StudiyaQismlari." + n);
+  for (const auto& n : ishQismlari_.bosJoylar()) bosJoylar_.push_back("TranskripsiyaIshi::Qismlari." + n);
   b.studiya = [studiya = std::move(studiya)](QWidget* ota) -> StudiyaBolimi* { return new StudiyaVC(studiya, ota); };
   return q;
 }
 
-TranskripsiyaIshi::Muhit Ilova::ishMuhiti() {
-  TranskripsiyaIshi::Muhit m;
+TranskripsiyaIshi::Qismlari Ilova::ishQismlari() {
+  TranskripsiyaIshi::Qismlari m;
   m.tani = [this](std::vector<float> s, std::function<void(int)> p, std::function<bool()> b) {
     return whisper_.transcribeSegments(std::move(s), std::move(p), std::move(b));
   };
@@ -275,11 +275,11 @@ void Ilova::bosJoylarniYoz(const char* qism, const std::vector<std::string>& bos
   for (const auto& n : bos) bosJoylar_.push_back(std::string(qism) + "." + n);
 }
 
-Tarjimon::Qismlar Ilova::tarjimonQismlari() {
-  Tarjimon::Qismlar q{std::make_shared<TarjimaBridgeKoprigi>(), &bandlik_.tarjima,
+Tarjimon::Qismlari Ilova::tarjimonQismlari() {
+  Tarjimon::Qismlari q{std::make_shared<TarjimaBridgeKoprigi>(), &bandlik_.tarjima,
                       [papka = tarjimaModeli_.papka] { return papka; }, taymer_, &Clock::system()};
-  bosJoylarniYoz("Tarjimon::Qismlar", q.bosJoylar());
-  return qism("Tarjimon::Qismlar", std::move(q));
+  bosJoylarniYoz("Tarjimon::Qismlari", q.bosJoylar());
+  return qism("Tarjimon::Qismlari", std::move(q));
 }
 
 // The download window is made at its first use; its success resumes the launch.
@@ -294,15 +294,15 @@ void Ilova::modelOynasiniKorsat() {
   modelOynasi_->show();
 }
 
-HotKeyYollari::Qismlar Ilova::hotKeyYollariQismlari() {
-  HotKeyYollari::Qismlar q;
+HotKeyYollari::Qismlari Ilova::hotKeyYollariQismlari() {
+  HotKeyYollari::Qismlari q;
   q.wayland = waylandSession();
   q.gnome = gnomeSessiyasi(std::getenv("XDG_CURRENT_DESKTOP"));
   q.fon = qtFon();
   q.keysymNomi = [this](const HotKeyConfig& hk) { return keysymName(x11KeysymOfKeycode(x11_, hk.keyCode)); };
   q.dastur = LoginItem::dasturYoli();
   q.sozlamalar = &sozlamalar_;
-  bosJoylarniYoz("HotKeyYollari::Qismlar", q.bosJoylar());
+  bosJoylarniYoz("HotKeyYollari::Qismlari", q.bosJoylar());
   return q;
 }
 
@@ -319,7 +319,7 @@ DiktovkaQismlari Ilova::diktovkaQismlari() {
   q.band = &bandlik_;
   q.tarix = &tarix_;
   q.saqlanmaganPapka = Yollar::saqlanmagan();
-  q.modelTayyormi = k_.modelTayyormi;
+  q.modelTayyormi = q_.modelTayyormi;
   q.insert = [this](const std::string& matn, std::function<void(Inserter::Oqibat)> tugadi) {
     return inserter_.insert(matn, std::move(tugadi));
   };
@@ -344,8 +344,8 @@ DiktovkaQismlari Ilova::diktovkaQismlari() {
   return q;
 }
 
-AppDelegate::Qismlar Ilova::delegateQismlari() {
-  AppDelegate::Qismlar q;
+AppDelegate::Qismlari Ilova::delegateQismlari() {
+  AppDelegate::Qismlari q;
   q.tray = &StatusMenyu::yarat;
   q.hotkey = [this](std::function<void()> bosildi) {
     return std::make_unique<HotKey>(std::move(bosildi), &X11KeyGrab::open, sozlamalar_, standartHotKey_);
@@ -358,7 +358,7 @@ AppDelegate::Qismlar Ilova::delegateQismlari() {
   q.oldingaChiqar = [this] { oyna_.oldingaChiqar(); };
   q.studiyagaFayl = [this](const std::filesystem::path& f) { oyna_.studiyagaFayl(f); };
   q.hotkeyniOrnat = [this](const HotKeyConfig& c) { oyna_.hotkeyniOrnat(c); };
-  q.modelTayyormi = k_.modelTayyormi;
+  q.modelTayyormi = q_.modelTayyormi;
   q.modelYoli = [store = ilovaModelStore()] { return store.existingPath(); };
   q.modelYuklashKorsat = [this] { modelOynasiniKorsat(); };
   // Made at the first notice, on the main thread, once the event loop runs.
@@ -374,17 +374,17 @@ AppDelegate::Qismlar Ilova::delegateQismlari() {
 
 int Ilova::ishla(std::function<void(int)> xUzilganda) {
   xUzilganda_ = std::move(xUzilganda);
-  bosJoylarniYoz("KirishQismlari", k_.bosJoylar());
+  bosJoylarniYoz("KirishQismlari", q_.bosJoylar());
   bosJoylarniYoz("Yangilovchi::Ulanish", yangilovchi_.ulanish.bosJoylar());
   DiktovkaQismlari dq = qism("DiktovkaQismlari", diktovkaQismlari());
   bosJoylarniYoz("DiktovkaQismlari", dq.bosJoylar());
-  AppDelegate::Qismlar aq = delegateQismlari();
-  bosJoylarniYoz("AppDelegate::Qismlar", aq.bosJoylar());
+  AppDelegate::Qismlari aq = delegateQismlari();
+  bosJoylarniYoz("AppDelegate::Qismlari", aq.bosJoylar());
   if (!bosJoylar_.empty()) return bosJoylarniAyt(bosJoylar_);
 
   // Saves and writes killed midway left their hidden folders and temporaries; no other copy of ours
   // writes now.
-  hujjatlar_.sweepLeftovers();
+  hujjatlar_.qoldiqlarniTozala();
   davr_ = std::make_unique<DiktovkaDavri>(std::move(dq));
   delegate_ = std::make_unique<AppDelegate>(*davr_, std::move(aq), qator_);
   oyna_.diktovkaAmallari = delegate_->amallar();
@@ -402,7 +402,7 @@ int Ilova::ishla(std::function<void(int)> xUzilganda) {
       &app_,
       [this] {
         VumraLog::write(delegate_->ishgaTushishQatori());
-        nutqKutubxonasiniSozla(*k_.koprik);
+        nutqKutubxonasiniSozla(*q_.koprik);
         qtFon()([papka = Yollar::saqlanmagan()] { SaqlanmaganOvoz::tozala(papka, Clock::system().wall()); });
         delegate_->trayniOch();
         delegate_->hotkeyniOch();
@@ -410,7 +410,7 @@ int Ilova::ishla(std::function<void(int)> xUzilganda) {
         statistika_.pingYubor();
         kalitniBil();
         yangilovchi_.boshla();
-        if (k_.modelTayyormi()) delegate_->startOnboardingIfNeeded();
+        if (q_.modelTayyormi()) delegate_->startOnboardingIfNeeded();
         else modelOynasiniKorsat();
         // Files given on the command line are opened as a newer copy's would be.
         if (!qator_.fayllar.empty()) delegate_->fayllarniOch(qator_.fayllar);

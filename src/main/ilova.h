@@ -68,12 +68,13 @@ class Ilova {
   // The parts as built, or empty ones when KirishQismlari::bosQism names them.
   template <class Parts>
   Parts qism(const char* tur, Parts p) const {
-    return k_.bosQism == tur ? Parts{} : std::move(p);
-  }  Tarjimon::Qismlar tarjimonQismlari();
+    return q_.bosQism == tur ? Parts{} : std::move(p);
+  }
+  Tarjimon::Qismlari tarjimonQismlari();
   DiktovkaQismlari diktovkaQismlari();
-  HotKeyYollari::Qismlar hotKeyYollariQismlari();
-  AppDelegate::Qismlar delegateQismlari();
-  TranskripsiyaIshi::Muhit ishMuhiti();
+  HotKeyYollari::Qismlari hotKeyYollariQismlari();
+  AppDelegate::Qismlari delegateQismlari();
+  TranskripsiyaIshi::Qismlari ishQismlari();
   AsosiyOynaQismlari oynaQismlari();
   void yangilovchiniUla();
   void kalitniBil();
@@ -86,7 +87,7 @@ class Ilova {
 
   // First: the members' parts note their empty seams here while they are built.
   std::vector<std::string> bosJoylar_;
-  const KirishQismlari k_;
+  const KirishQismlari q_;
   const BuyruqQatori qator_;
   YagonaNusxa& nusxa_;
   // The main thread's X connection: the keymap look-ups of the hot key and the clipboard snapshots.
@@ -101,8 +102,8 @@ class Ilova {
   // free. It outlives every download (the sheets and the updater below cancel theirs when they go)
   // and joins their workers.
   QtLongJobPool yuklashlar_;
-  const ModelDownloader::Manba nutqModeli_;
-  const TarjimaModelYuklash::Sozlama tarjimaModeli_;
+  const ModelDownloader::Qismlari nutqModeli_;
+  const TarjimaModelYuklash::Qismlari tarjimaModeli_;
   const Rejalashtiruvchi taymer_;
   Bandlik bandlik_;
   Whisper whisper_;
@@ -120,7 +121,7 @@ class Ilova {
   // The studio's documents. It goes after the studio section and the jobs, making the writes they
   // handed it before quit.
   HujjatOmbori hujjatlar_;
-  const TranskripsiyaIshi::Muhit ishMuhiti_;
+  const TranskripsiyaIshi::Qismlari ishQismlari_;
   const AmalIshi amalIshi_;
   // The hot key's way in this session, for the settings and the banner; before them.
   HotKeyYollari hotKeyYollari_;

@@ -45,8 +45,8 @@ int toggleniYubor() {
 }  // namespace
 
 std::vector<std::string> KirishQismlari::bosJoylar() const {
-  return emptySeams(*this, seam("koprik", koprik), seam("nomzodlar", nomzodlar), seam("modelTayyormi", modelTayyormi),
-                    optionalMember(yangilanish), seam("tarmoqBormi", tarmoqBormi), optionalMember(bosQism));
+  return bosJoylariniTop(*this, joy("koprik", koprik), joy("nomzodlar", nomzodlar), joy("modelTayyormi", modelTayyormi),
+                         ixtiyoriy(yangilanish), joy("tarmoqBormi", tarmoqBormi), ixtiyoriy(bosQism));
 }
 
 int kirish(int argc, char** argv, KirishQismlari k) {

@@ -20,7 +20,7 @@
 
 #include "engine/nutq_koprigi.h"
 #include "engine/whisper.h"
-#include "main/yangilash_sozlamasi.h"
+#include "main/yangilash_qismlari.h"
 
 namespace zarvo {
 
@@ -36,7 +36,7 @@ struct KirishQismlari {
   // one while it has none. Asked from workers.
   std::function<bool()> tarmoqBormi;
   // Empty in the program. The test of the start-up check names here one parts struct, as the check
-  // names it ("Tarjimon::Qismlar"), that Ilova then hands over with every seam empty.
+  // names it ("Tarjimon::Qismlari"), that Ilova then hands over with every seam empty.
   std::string bosQism;
 
   // The names of the members left empty; none in a usable set.

@@ -3,7 +3,7 @@
 #include "app/single_instance.h"
 #include "core/vumra_log.h"
 #include "main/kirish.h"
-#include "main/model_manbalari.h"
+#include "main/model_qismlari.h"
 #include "main/openmp_spin.h"
 #include "platform/network_presence.h"
 

@@ -20,8 +20,8 @@
 namespace zarvo {
 
 std::vector<std::string> SozlamalarTizimi::bosJoylar() const {
-  return emptySeams(*this, seam("AsosiySozlamalar", asosiy), seam("QoshimchaSozlamalar", qoshimcha),
-                    seam("LlmSozlamalari", llm));
+  return bosJoylariniTop(*this, joy("AsosiySozlamalar", asosiy), joy("QoshimchaSozlamalar", qoshimcha),
+                         joy("LlmSozlamalari", llm));
 }
 
 SozlamalarTizimi sozlamalarTizimi(FonIsh fon, WorkerGroup& ishchilar, Ruxsatlar& ruxsatlar, Yangilovchi& yangilovchi,

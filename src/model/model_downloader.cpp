@@ -26,7 +26,7 @@ void syncPath(const std::filesystem::path& p, int flags) {
 
 // Proves a complete partial file and renames it over the model file. Runs on the download's
 // worker while it holds the partial file, so no other attempt touches either file meanwhile.
-DownloadResult yakunla(const ModelDownloader::Manba& m, const std::filesystem::path& part, std::int64_t got) {
+DownloadResult yakunla(const ModelDownloader::Qismlari& m, const std::filesystem::path& part, std::int64_t got) {
   auto digest = m.sha256(part);
   if (!digest || *digest != m.model.sha256) {
     ::unlink(part.c_str());
@@ -60,21 +60,21 @@ Error<Downloader::Failure> ModelDownloader::xato(const Error<DownloadError>& sab
   return {Failure::damaged, "Yuklangan fayl buzilgan — qayta urinib koʻring (boshidan yuklanadi)."};
 }
 
-std::vector<std::string> ModelDownloader::Manba::bosJoylar() const {
-  return emptySeams(*this, seam("model", model, [](const MalumModel& m) { return !m.fayl.empty() && m.hajm > 0; }),
-                    seam("url", url), seam("modelFayl", modelFayl), seam("partFayl", partFayl), seam("sha256", sha256),
-                    seam("fon", fon), seam("online", online), seam("soat", soat));
+std::vector<std::string> ModelDownloader::Qismlari::bosJoylar() const {
+  return bosJoylariniTop(*this, joy("model", model, [](const MalumModel& m) { return !m.fayl.empty() && m.hajm > 0; }),
+                         joy("url", url), joy("modelFayl", modelFayl), joy("partFayl", partFayl), joy("sha256", sha256),
+                         joy("fon", fon), joy("online", online), joy("soat", soat));
 }
 
-ModelDownloader::ModelDownloader(Manba manba) : manba_(toliq("ModelDownloader::Manba", std::move(manba))) {}
+ModelDownloader::ModelDownloader(Qismlari manba) : q_(toliq("ModelDownloader::Qismlari", std::move(manba))) {}
 
 ModelDownloader::~ModelDownloader() = default;
 
 std::optional<Downloader::Matn> ModelDownloader::ornatibBolmaydi() const {
-  if (!manba_.model.sha256.empty()) return std::nullopt;
+  if (!q_.model.sha256.empty()) return std::nullopt;
   return Matn{"Zarvoning bu nusxasi modelni internetdan yuklab ololmaydi.",
-              manba_.model.fayl + " faylini (" + hajmMatni(manba_.model.hajm) + ") " +
-                  manba_.modelFayl.parent_path().string() + " papkasiga qoʻlda koʻchiring."};
+              q_.model.fayl + " faylini (" + hajmMatni(q_.model.hajm) + ") " +
+                  q_.modelFayl.parent_path().string() + " papkasiga qoʻlda koʻchiring."};
 }
 
 void ModelDownloader::start(Events events) {
@@ -88,19 +88,19 @@ void ModelDownloader::start(Events events) {
     return;
   }
   DownloadJob job;
-  job.fon = manba_.fon;
-  job.online = manba_.online;
-  job.clock = manba_.soat;
-  job.url = manba_.url;
-  job.partFile = manba_.partFayl;
-  job.expectedBytes = manba_.model.hajm;
+  job.fon = q_.fon;
+  job.online = q_.online;
+  job.clock = q_.soat;
+  job.url = q_.url;
+  job.partFile = q_.partFayl;
+  job.expectedBytes = q_.model.hajm;
   job.logPrefix = "model: ";
-  job.alreadyDone = [m = manba_] {
+  job.alreadyDone = [m = q_] {
     if (ModelTanlov::faylHajmi(m.modelFayl) != m.model.hajm) return false;
     VumraLog::write("model: fayl allaqachon joyida — " + m.modelFayl.string());
     return true;
   };
-  job.complete = [m = manba_, finishing = std::move(events.finishing), jim = jim_.watch()](const Path& part, std::int64_t got) {
+  job.complete = [m = q_, finishing = std::move(events.finishing), jim = jim_.watch()](const Path& part, std::int64_t got) {
     if (finishing) {
       postToMain([finishing, jim] {
         if (jim) finishing(true);

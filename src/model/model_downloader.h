@@ -42,7 +42,7 @@ class ModelDownloader final : public Downloader {
 
   // What to fetch and where to put it; main fills every member (bosJoylar() names the empty ones).
   // An empty model.sha256 is allowed: it is the build's, and such a build installs nothing.
-  struct Manba {
+  struct Qismlari {
     MalumModel model;
     std::string url;
     Path modelFayl;
@@ -55,7 +55,7 @@ class ModelDownloader final : public Downloader {
     std::vector<std::string> bosJoylar() const;
   };
 
-  explicit ModelDownloader(Manba manba);
+  explicit ModelDownloader(Qismlari manba);
   ~ModelDownloader() override;
   ModelDownloader(const ModelDownloader&) = delete;
   ModelDownloader& operator=(const ModelDownloader&) = delete;
@@ -67,7 +67,7 @@ class ModelDownloader final : public Downloader {
   bool waitEnded(double seconds) const;
 
  private:
-  Manba manba_;
+  Qismlari q_;
   std::unique_ptr<ResumableDownload> download_;
   bool started_ = false;
   // Set by cancel() and the destructor: a check report still queued says nothing then.

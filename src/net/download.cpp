@@ -429,12 +429,12 @@ std::optional<DownloadResult> ResumableDownload::State::finishFile() {
 }
 
 std::vector<std::string> DownloadJob::bosJoylar() const {
-  return emptySeams(*this, seam("url", url), optionalMember(headers), seam("partFile", partFile),
-                    optionalMember(expectedBytes), optionalMember(maxBytes), optionalMember(idleSeconds),
-                    optionalMember(totalSeconds), optionalMember(retrySeconds),
-                    seam("online", online), optionalMember(progressSeconds), optionalMember(logPrefix),
-                    seam("clock", clock), seam("fon", fon), optionalMember(prepare), optionalMember(alreadyDone),
-                    optionalMember(complete), optionalMember(check), optionalMember(checkBytes));
+  return bosJoylariniTop(*this, joy("url", url), ixtiyoriy(headers), joy("partFile", partFile),
+                         ixtiyoriy(expectedBytes), ixtiyoriy(maxBytes), ixtiyoriy(idleSeconds),
+                         ixtiyoriy(totalSeconds), ixtiyoriy(retrySeconds),
+                         joy("online", online), ixtiyoriy(progressSeconds), ixtiyoriy(logPrefix),
+                         joy("clock", clock), joy("fon", fon), ixtiyoriy(prepare), ixtiyoriy(alreadyDone),
+                         ixtiyoriy(complete), ixtiyoriy(check), ixtiyoriy(checkBytes));
 }
 
 ResumableDownload::ResumableDownload(DownloadJob job) {

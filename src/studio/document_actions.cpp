@@ -8,13 +8,13 @@
 namespace zarvo {
 
 std::vector<std::string> DocumentActions::Qismlari::bosJoylar() const {
-  return emptySeams(*this, seam("bajar", bajar), seam("ombor", ombor), seam("bolak", bolak), seam("tugadi", tugadi),
-                    seam("xato", xato), seam("saqlanmadi", saqlanmadi));
+  return bosJoylariniTop(*this, joy("bajar", bajar), joy("ombor", ombor), joy("bolak", bolak), joy("tugadi", tugadi),
+                         joy("xato", xato), joy("saqlanmadi", saqlanmadi));
 }
 
 DocumentActions::DocumentActions(Qismlari q) : q_(toliq("DocumentActions", std::move(q))) {}
 
-bool DocumentActions::start(const Amal& amal, const std::string& hujjatId, const std::string& matn) {
+bool DocumentActions::boshla(const Amal& amal, const std::string& hujjatId, const std::string& matn) {
   if (band_) return false;
   band_ = true;
   const int sahifa = ++sahifa_;
@@ -32,7 +32,7 @@ bool DocumentActions::start(const Amal& amal, const std::string& hujjatId, const
         if (sahifada()) q_.bolak(std::move(parcha));
       },
       [this, tirik, ombor = q_.ombor, hujjatId, amalId = amal.id, yozilmadi](std::string javob) {
-        if (!javob.empty()) ombor->saveResultInBackground(hujjatId, amalId, std::move(javob), yozilmadi);
+        if (!javob.empty()) ombor->natijaniFondaSaqla(hujjatId, amalId, std::move(javob), yozilmadi);
         if (tirik) tugat();
       },
       [this, tirik, sahifada](const Error<AmalXatosi>& x) {
@@ -46,7 +46,7 @@ bool DocumentActions::start(const Amal& amal, const std::string& hujjatId, const
   return true;
 }
 
-void DocumentActions::cancel() {
+void DocumentActions::bekorQil() {
   if (vazifa_) vazifa_->cancel();
 }
 

@@ -2,14 +2,14 @@
 // document page needs to know of a run: whether one goes, which action it is, the handle that
 // cancels it, and whether the page still shows its result.
 //
-// start() hands a document's text to the runner (Qismlari::bajar); it refuses (false, nothing
-// called) while a run goes. The page shows the run from start() until it tells sahifaAlmashdi()
+// boshla() hands a document's text to the runner (Qismlari::bajar); it refuses (false, nothing
+// called) while a run goes. The page shows the run from boshla() until it tells sahifaAlmashdi()
 // (it shows another text or another document); only meanwhile do the run's pieces reach bolak.
 // The whole answer is stored with the document the run started on, whatever the page shows, by
 // the store's own thread (an answer may be tens of megabytes); a failed write reaches saqlanmadi
 // with that document's id, the action's name and the store's error. Every run ends in tugadi (band() is false by
 // then), followed by xato when it failed while the page still showed it. A runner that refuses at
-// once (no provider, an empty text) ends the run before start() returns.
+// once (no provider, an empty text) ends the run before boshla() returns.
 //
 // Throws std::invalid_argument naming the empty seams of its parts. Main thread only: the runner's
 // callbacks arrive on the main queue, the store's failure is posted there. Once the object is gone
@@ -53,9 +53,9 @@ class DocumentActions {
   DocumentActions(const DocumentActions&) = delete;
   DocumentActions& operator=(const DocumentActions&) = delete;
 
-  bool start(const Amal& amal, const std::string& hujjatId, const std::string& matn);
+  bool boshla(const Amal& amal, const std::string& hujjatId, const std::string& matn);
   // Asks the running run to stop; it ends through the runner's cancelled answer. Nothing when none goes.
-  void cancel();
+  void bekorQil();
   // The page no longer shows the running result.
   void sahifaAlmashdi();
 

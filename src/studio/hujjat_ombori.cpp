@@ -76,11 +76,11 @@ HujjatOmbori::~HujjatOmbori() {
   navbat_.sync([this] {
     std::vector<Path> yozilmagan;
     {
-      std::lock_guard lock(pendingMu_);
-      for (const auto& [fayl, matn] : pendingTexts_) yozilmagan.push_back(fayl);
+      std::lock_guard lock(kutayotganMu_);
+      for (const auto& [fayl, matn] : kutayotganMatnlar_) yozilmagan.push_back(fayl);
     }
     for (const Path& fayl : yozilmagan) {
-      if (pendingTextYoz(fayl)) continue;
+      if (kutayotganMatnniYoz(fayl)) continue;
       VumraLog::write("hujjatlar: «" + fayl.parent_path().filename().string() + "» hujjatining " +
                       fayl.filename().string() + " oʻzgarishlari diskka yozilmadi; faylda oxirgi saqlangan nusxasi qoldi");
     }
@@ -94,7 +94,7 @@ Natija<void> HujjatOmbori::faylYoz(const Path& fayl, std::string_view data) cons
   return faylXatosi(yozildi.error().text.empty() ? "yozib boʻlmadi: " + fayl.string() : yozildi.error().text);
 }
 
-bool HujjatOmbori::isValidComponentName(std::string_view name) {
+bool HujjatOmbori::nomYaroqlimi(std::string_view name) {
   if (name.empty() || name.size() > 255 || !validUtf8(name)) return false;
   for (const std::string& belgi : graphemes(name)) {
     const auto* p = reinterpret_cast<const uint8_t*>(belgi.data());
@@ -114,7 +114,7 @@ bool HujjatOmbori::isValidComponentName(std::string_view name) {
 }
 
 Natija<Path> HujjatOmbori::papka(std::string_view id) const {
-  if (!isValidComponentName(id)) return nomXatosi(id);
+  if (!nomYaroqlimi(id)) return nomXatosi(id);
   return ildiz_ / std::string(id);
 }
 
@@ -165,30 +165,30 @@ Natija<Path> HujjatOmbori::matnFayl(std::string_view id, MatnTuri tur) const {
   return *p / (std::string(matnTuriQiymati(tur)) + ".txt");
 }
 
-Natija<void> HujjatOmbori::pendingTextYoz(const Path& fayl) {
+Natija<void> HujjatOmbori::kutayotganMatnniYoz(const Path& fayl) {
   std::shared_ptr<const std::string> eng;
   {
-    std::lock_guard lock(pendingMu_);
-    auto it = pendingTexts_.find(fayl);
+    std::lock_guard lock(kutayotganMu_);
+    auto it = kutayotganMatnlar_.find(fayl);
     // An earlier job of this file already wrote the newest text.
-    if (it == pendingTexts_.end()) return {};
+    if (it == kutayotganMatnlar_.end()) return {};
     eng = it->second;
   }
   auto yozildi = faylYoz(fayl, *eng);
   if (!yozildi) {
     // Typing on a full disk fails every few hundred milliseconds: the log says when it starts.
-    if (failedFiles_.insert(fayl).second)
+    if (yozilmaganFayllar_.insert(fayl).second)
       VumraLog::write("hujjatlar: " + fayl.string() + " saqlanmadi: " + yozildi.error().text);
     return yozildi;
   }
-  failedFiles_.erase(fayl);
-  std::lock_guard lock(pendingMu_);
-  auto it = pendingTexts_.find(fayl);
-  if (it != pendingTexts_.end() && it->second == eng) pendingTexts_.erase(it);
+  yozilmaganFayllar_.erase(fayl);
+  std::lock_guard lock(kutayotganMu_);
+  auto it = kutayotganMatnlar_.find(fayl);
+  if (it != kutayotganMatnlar_.end() && it->second == eng) kutayotganMatnlar_.erase(it);
   return {};
 }
 
-void HujjatOmbori::saveTextInBackground(std::string id, MatnTuri tur, std::string matn, YozuvQoli natija) {
+void HujjatOmbori::matnniFondaSaqla(std::string id, MatnTuri tur, std::string matn, YozuvQoli natija) {
   auto fayl = matnFayl(id, tur);
   if (!fayl) {
     navbat_.async([x = fayl.error(), natija = std::move(natija)] {
@@ -197,11 +197,11 @@ void HujjatOmbori::saveTextInBackground(std::string id, MatnTuri tur, std::strin
     return;
   }
   {
-    std::lock_guard lock(pendingMu_);
-    pendingTexts_[*fayl] = std::make_shared<const std::string>(std::move(matn));
+    std::lock_guard lock(kutayotganMu_);
+    kutayotganMatnlar_[*fayl] = std::make_shared<const std::string>(std::move(matn));
   }
   navbat_.async([this, fayl = std::move(*fayl), natija = std::move(natija)] {
-    auto yozildi = pendingTextYoz(fayl);
+    auto yozildi = kutayotganMatnniYoz(fayl);
     if (natija) natija(yozildi);
   });
 }
@@ -210,8 +210,8 @@ Natija<std::string> HujjatOmbori::matnOqiAniq(std::string_view id, MatnTuri tur)
   auto fayl = matnFayl(id, tur);
   if (!fayl) return fayl.error();
   {
-    std::lock_guard lock(pendingMu_);
-    if (auto it = pendingTexts_.find(*fayl); it != pendingTexts_.end()) return *it->second;
+    std::lock_guard lock(kutayotganMu_);
+    if (auto it = kutayotganMatnlar_.find(*fayl); it != kutayotganMatnlar_.end()) return *it->second;
   }
   return utf8Oqi(*fayl);
 }
@@ -223,7 +223,7 @@ std::string HujjatOmbori::matnOqi(std::string_view id, MatnTuri tur) const {
 Natija<Path> HujjatOmbori::natijaFayl(std::string_view id, std::string_view amal) const {
   auto p = papka(id);
   if (!p) return p;
-  if (!isValidComponentName(amal)) return nomXatosi(amal);
+  if (!nomYaroqlimi(amal)) return nomXatosi(amal);
   return *p / "natijalar" / (std::string(amal) + ".md");
 }
 
@@ -234,7 +234,7 @@ Natija<void> HujjatOmbori::natijaSaqla(std::string_view id, std::string_view ama
   return faylYoz(*fayl, matn);
 }
 
-void HujjatOmbori::saveResultInBackground(std::string id, std::string amal, std::string matn, XatoQoli xato) {
+void HujjatOmbori::natijaniFondaSaqla(std::string id, std::string amal, std::string matn, XatoQoli xato) {
   navbat_.async([this, id = std::move(id), amal = std::move(amal), matn = std::move(matn), xato = std::move(xato)] {
     auto x = natijaSaqla(id, amal, matn);
     if (x) return;
@@ -254,7 +254,7 @@ std::vector<Hujjat> HujjatOmbori::royxat() const {
   for (const Path& p : papkalar) {
     // No document lives under a name an id cannot have, such as a save still being filled.
     const std::string nom = p.filename().string();
-    if (!isValidComponentName(nom)) continue;
+    if (!nomYaroqlimi(nom)) continue;
     auto matn = readWholeFile(p / "hujjat.json");
     if (!matn) continue;
     auto h = hujjatniOqi(*matn);
@@ -271,16 +271,16 @@ std::vector<Hujjat> HujjatOmbori::royxat() const {
   return natija;
 }
 
-void HujjatOmbori::listInBackground(std::function<void(std::vector<Hujjat>)> tayyor) {
+void HujjatOmbori::royxatniFondaOqi(std::function<void(std::vector<Hujjat>)> tayyor) {
   navbat_.async([this, tayyor = std::move(tayyor)] { tayyor(royxat()); });
 }
 
-void HujjatOmbori::releaseInBackground(std::vector<Hujjat> royxat) {
+void HujjatOmbori::royxatniFondaQoyibYubor(std::vector<Hujjat> royxat) {
   if (royxat.empty()) return;
   navbat_.async([royxat = std::move(royxat)] {});
 }
 
-void HujjatOmbori::sweepLeftovers() const {
+void HujjatOmbori::qoldiqlarniTozala() const {
   const Path& root = ildiz_;
   std::error_code ec;
   if (!std::filesystem::is_directory(root, ec)) return;
@@ -296,7 +296,7 @@ void HujjatOmbori::sweepLeftovers() const {
       std::filesystem::remove_all(p, ec);
       continue;
     }
-    if (!isValidComponentName(nom)) continue;
+    if (!nomYaroqlimi(nom)) continue;
     for (const Path& ichki : {p, p / "natijalar"}) {
       std::vector<Path> nishonlar;
       for (std::filesystem::directory_iterator it(ichki, ec), end; !ec && it != end; it.increment(ec)) {

@@ -1,7 +1,7 @@
 // HujjatOmbori: the studio's document store under one root folder. One folder per document, named
 // by the document's id and holding "hujjat.json" (the record), "segmentlar.json", "xom.txt",
 // "matn.txt" and the folder "natijalar" with one "<action id>.md" per AI action result. Nothing is
-// cached but a text handed to saveTextInBackground until it is on disk: every other read goes to
+// cached but a text handed to matnniFondaSaqla until it is on disk: every other read goes to
 // disk. Every file goes through the writer the store was given, which
 // replaces it atomically (the application gives writeFileAtomically), so a reader sees a whole old or
 // a whole new file; the store locks no file. Documents are the user's words: files are 0600 and the
@@ -9,14 +9,14 @@
 // Callable from any thread.
 //
 // A document id names a folder, so every operation that takes one refuses an id that is not a
-// single plain name (isValidComponentName): nothing is read, written or removed outside the store.
+// single plain name (nomYaroqlimi): nothing is read, written or removed outside the store.
 // Operations that can fail give a Result whose error is an OmborXatosi: nom with the text
 // "Xato nomi: <name>" for a refused name, fayl with the system's description for a file-system
 // failure (missing, unreadable or not UTF-8 for a reader).
 //
 // Documents are made and their texts and results change only on the store's own thread (saqla,
-// saveTextInBackground, saveResultInBackground), in the order they were handed over, so no write overtakes another and
-// listInBackground sees every write handed over before it. A failed write is logged and told to the
+// matnniFondaSaqla, natijaniFondaSaqla), in the order they were handed over, so no write overtakes another and
+// royxatniFondaOqi sees every write handed over before it. A failed write is logged and told to the
 // caller's callback on that thread. Destroying the store waits until every write handed over has
 // been made, then tries each text still not on disk once more and logs the document of each that
 // still fails (its file keeps its last whole version).
@@ -54,7 +54,7 @@ class HujjatOmbori {
   using Yozuvchi = std::function<WriteResult(const Path& fayl, std::string_view data)>;
   // Told of a background write that failed, on the store's thread.
   using XatoQoli = std::function<void(const Error<OmborXatosi>&)>;
-  // Told how a text handed to saveTextInBackground fared, on the store's thread.
+  // Told how a text handed to matnniFondaSaqla fared, on the store's thread.
   using YozuvQoli = std::function<void(const Natija<void>&)>;
 
   // ildiz: the documents root (the application's is Yollar::hujjatlar()), created by the first
@@ -72,7 +72,7 @@ class HujjatOmbori {
 
   // True when name is not empty and each of its characters is a Unicode letter or number (with its
   // combining marks), "-" or "_". Refuses dots, slashes, blanks and invalid UTF-8.
-  static bool isValidComponentName(std::string_view name);
+  static bool nomYaroqlimi(std::string_view name);
 
   // The document's folder.
   Natija<Path> papka(std::string_view id) const;
@@ -94,7 +94,7 @@ class HujjatOmbori {
   // document's text for matnOqiAniq and matnOqi until a write of it or of a newer text succeeds; the
   // next text handed over for the file tries again. natija (may be empty) is told once per call: ok
   // when this text or a newer one is on disk, else the error of the write that failed.
-  void saveTextInBackground(std::string id, MatnTuri tur, std::string matn, YozuvQoli natija);
+  void matnniFondaSaqla(std::string id, MatnTuri tur, std::string matn, YozuvQoli natija);
 
   // A text of a document, failing when it cannot be read, so that a damaged file is not mistaken
   // for an empty one.
@@ -102,31 +102,31 @@ class HujjatOmbori {
   // The same text, "" when it cannot be read.
   std::string matnOqi(std::string_view id, MatnTuri tur) const;
 
-  // "<root>/<id>/natijalar/<amal>.md"; both names must pass isValidComponentName.
+  // "<root>/<id>/natijalar/<amal>.md"; both names must pass nomYaroqlimi.
   Natija<Path> natijaFayl(std::string_view id, std::string_view amal) const;
   // Stores an action result as natijaFayl on the store's thread, after the writes handed over
   // before it, creating the folders it needs; returns at once. For a result too large to write on
   // the main thread. A refused name is the error nom naming it, and nothing is written; a failure
   // is logged and reaches xato (may be empty).
-  void saveResultInBackground(std::string id, std::string amal, std::string matn, XatoQoli xato);
+  void natijaniFondaSaqla(std::string id, std::string amal, std::string matn, XatoQoli xato);
 
   // Every readable document, newest first; equal times in folder-name order. A folder whose name
-  // fails isValidComponentName (a save in progress is one) or without a readable, decodable
+  // fails nomYaroqlimi (a save in progress is one) or without a readable, decodable
   // "hujjat.json" is skipped; one whose record's id is not its folder's name is skipped with a log
   // line. Never fails: no root gives an empty list.
   std::vector<Hujjat> royxat() const;
   // royxat() on the store's thread, after the writes handed over before it; returns at once and
   // hands the list to tayyor on that thread. For a library too large to read on the main thread.
-  void listInBackground(std::function<void(std::vector<Hujjat>)> tayyor);
+  void royxatniFondaOqi(std::function<void(std::vector<Hujjat>)> tayyor);
   // Frees a list on the store's thread, after the work handed over before it; returns at once. A
   // large library's list is hundreds of thousands of strings made on that thread: the main thread
   // takes longer than a frame to free them.
-  void releaseInBackground(std::vector<Hujjat> royxat);
+  void royxatniFondaQoyibYubor(std::vector<Hujjat> royxat);
 
   // At start, while no other copy of the application writes: removes the hidden folders of saves
   // that never finished (".yangi-XXXXXX") and the temporaries that killed writes left beside a
   // document's files and results, and makes the root 0700. Never fails; no root does nothing.
-  void sweepLeftovers() const;
+  void qoldiqlarniTozala() const;
 
  private:
   Natija<void> faylYoz(const Path& fayl, std::string_view data) const;
@@ -135,17 +135,17 @@ class HujjatOmbori {
   Natija<void> natijaSaqla(std::string_view id, std::string_view amal, std::string_view matn) const;
   // On the store's thread: writes the newest text pending for fayl, if any; keeps it pending when
   // the write fails.
-  Natija<void> pendingTextYoz(const Path& fayl);
+  Natija<void> kutayotganMatnniYoz(const Path& fayl);
 
   const Path ildiz_;
   const Yozuvchi yozuvchi_;
   const Clock& soat_;
-  // Texts handed to saveTextInBackground and not yet on disk, by file: waiting for their write, or
+  // Texts handed to matnniFondaSaqla and not yet on disk, by file: waiting for their write, or
   // kept after it failed.
-  mutable std::mutex pendingMu_;
-  std::map<Path, std::shared_ptr<const std::string>> pendingTexts_;
+  mutable std::mutex kutayotganMu_;
+  std::map<Path, std::shared_ptr<const std::string>> kutayotganMatnlar_;
   // Files whose last write failed; the store's thread's alone.
-  std::set<Path> failedFiles_;
+  std::set<Path> yozilmaganFayllar_;
   SerialQueue navbat_{"hujjatlar"};  // last: it goes first, making the writes it holds
 };
 

@@ -34,27 +34,27 @@ Error<IshXatosi> faylOzgardi(const std::filesystem::path& fayl) {
 
 }  // namespace
 
-std::vector<std::string> TranskripsiyaIshi::Muhit::bosJoylar() const {
-  return emptySeams(*this, seam("tani", tani), seam("band", band), seam("statistika", statistika),
-                    seam("apostrof", apostrof), seam("soat", soat), seam("ishchilar", ishchilar),
-                    seam("ombor", ombor));
+std::vector<std::string> TranskripsiyaIshi::Qismlari::bosJoylar() const {
+  return bosJoylariniTop(*this, joy("tani", tani), joy("band", band), joy("statistika", statistika),
+                         joy("apostrof", apostrof), joy("soat", soat), joy("ishchilar", ishchilar),
+                         joy("ombor", ombor));
 }
 
-TranskripsiyaIshi::TranskripsiyaIshi(std::filesystem::path fayl_, Muhit muhit)
+TranskripsiyaIshi::TranskripsiyaIshi(std::filesystem::path fayl_, Qismlari muhit)
     : TranskripsiyaIshi(std::move(fayl_), std::move(muhit), Chegaralar{}) {}
 
-TranskripsiyaIshi::TranskripsiyaIshi(std::filesystem::path fayl_, Muhit muhit, Chegaralar chegaralar)
-    : fayl(std::move(fayl_)), muhit_(toliq("TranskripsiyaIshi::Muhit", std::move(muhit))), chegaralar_(chegaralar) {}
+TranskripsiyaIshi::TranskripsiyaIshi(std::filesystem::path fayl_, Qismlari muhit, Chegaralar chegaralar)
+    : fayl(std::move(fayl_)), q_(toliq("TranskripsiyaIshi::Qismlari", std::move(muhit))), chegaralar_(chegaralar) {}
 
 void TranskripsiyaIshi::boshla() {
   auto self = shared_from_this();
-  if (!muhit_.band->egalla()) {
+  if (!q_.band->egalla()) {
     postToMain([self] {
       if (self->onXato) self->onXato({IshXatosi::band, band});
     });
     return;
   }
-  const bool boshlandi = muhit_.ishchilar->run([self] { self->ishla(); },
+  const bool boshlandi = q_.ishchilar->run([self] { self->ishla(); },
                                                [w = weak_from_this()] {
                                                  if (auto s = w.lock()) s->bekorQil();
                                                });
@@ -99,7 +99,7 @@ Result<Hujjat, IshXatosi> TranskripsiyaIshi::hujjatYasa() {
   if (faylIzi(fayl) != iz) return faylOzgardi(fayl);
   const double d = malumot->davomiylik;
   VumraLog::write("studiya: " + fayl.filename().string() + ", " + std::to_string(static_cast<long long>(d)) + "s");
-  const double boshlanish = muhit_.soat->monotonic();
+  const double boshlanish = q_.soat->monotonic();
   auto segmentlar = bolaklab(d, iz);
   if (!segmentlar) return segmentlar.error();
   return tugatish(std::move(segmentlar).value(), d, boshlanish);
@@ -150,7 +150,7 @@ TranskripsiyaIshi::Bolaklar TranskripsiyaIshi::bolaklab(double d, const std::opt
 TranskripsiyaIshi::Bolaklar TranskripsiyaIshi::whisperGaBer(std::vector<float> samples, double boshi, double oxiri,
                                                             double umumiy, double siljish) {
   auto w = weak_from_this();
-  Segmentlar javob = muhit_.tani(
+  Segmentlar javob = q_.tani(
       std::move(samples),
       [w, boshi, oxiri, umumiy](int foiz) {
         auto self = w.lock();
@@ -176,13 +176,13 @@ TranskripsiyaIshi::Bolaklar TranskripsiyaIshi::whisperGaBer(std::vector<float> s
 
 Result<Hujjat, IshXatosi> TranskripsiyaIshi::tugatish(std::vector<Segment> segmentlar, double d,
                                                       double boshlanish) {
-  const double ishlov = muhit_.soat->monotonic() - boshlanish;
+  const double ishlov = q_.soat->monotonic() - boshlanish;
   if (segmentlar.empty()) {
-    muhit_.statistika(d, ishlov, "xato:nutq_yoq");
+    q_.statistika(d, ishlov, "xato:nutq_yoq");
     return Error<IshXatosi>{IshXatosi::nutqYoq, nutqYoq};
   }
-  muhit_.statistika(d, ishlov, "ok");
-  auto saqlandi = muhit_.ombor->saqla(fayl, d, segmentlar, muhit_.apostrof());
+  q_.statistika(d, ishlov, "ok");
+  auto saqlandi = q_.ombor->saqla(fayl, d, segmentlar, q_.apostrof());
   if (!saqlandi) {
     VumraLog::write("studiya: hujjat saqlanmadi: " + saqlandi.error().text);
     return Error<IshXatosi>{IshXatosi::saqlanmadi, saqlanmadi};
@@ -206,7 +206,7 @@ void TranskripsiyaIshi::xato(IshXatosi tur, std::string matn) {
 }
 
 void TranskripsiyaIshi::tugat() {
-  muhit_.band->bosat();
+  q_.band->bosat();
   postToMain([] { NotificationCenter::shared().post(studiyaIshTugadi); });
 }
 

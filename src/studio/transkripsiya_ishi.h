@@ -67,7 +67,7 @@ class TranskripsiyaIshi final : public std::enable_shared_from_this<Transkripsiy
                                         std::function<bool()> bekor)>;
 
   // What a job uses of the rest of the application; the entry fills every seam.
-  struct Muhit {
+  struct Qismlari {
     Tani tani;
     // The studio's holder of the busy state.
     StudiyaBand* band = nullptr;
@@ -92,8 +92,8 @@ class TranskripsiyaIshi final : public std::enable_shared_from_this<Transkripsiy
   };
 
   // Throws std::invalid_argument naming the empty seams of muhit.
-  TranskripsiyaIshi(std::filesystem::path fayl, Muhit muhit);
-  TranskripsiyaIshi(std::filesystem::path fayl, Muhit muhit, Chegaralar chegaralar);
+  TranskripsiyaIshi(std::filesystem::path fayl, Qismlari muhit);
+  TranskripsiyaIshi(std::filesystem::path fayl, Qismlari muhit, Chegaralar chegaralar);
   TranskripsiyaIshi(const TranskripsiyaIshi&) = delete;
   TranskripsiyaIshi& operator=(const TranskripsiyaIshi&) = delete;
 
@@ -120,7 +120,7 @@ class TranskripsiyaIshi final : public std::enable_shared_from_this<Transkripsiy
   void xato(IshXatosi tur, std::string matn);
   void tugat();
 
-  const Muhit muhit_;
+  const Qismlari q_;
   const Chegaralar chegaralar_;
   std::atomic<bool> bekor_{false};
   std::atomic<double> oxirgiProgress_{0};

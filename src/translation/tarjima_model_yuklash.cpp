@@ -20,9 +20,9 @@
 namespace zarvo {
 
 struct TarjimaModelYuklash::Holat {
-  explicit Holat(Sozlama s) : sozlama(std::move(s)) {}
+  explicit Holat(Qismlari s) : sozlama(std::move(s)) {}
 
-  const Sozlama sozlama;
+  const Qismlari sozlama;
   std::function<void(bool)> onOchish;  // main thread only
 
   mutable std::mutex mu;
@@ -179,14 +179,14 @@ Downloader::Outcome natija(const Holat& h, const DownloadResult& r) {
 
 }  // namespace
 
-std::vector<std::string> TarjimaModelYuklash::Sozlama::bosJoylar() const {
-  return emptySeams(*this, seam("url", url), seam("qollab", qollab), seam("papka", papka), seam("eskiPapka", eskiPapka),
-                    seam("taxminiyBayt", taxminiyBayt), seam("kerakliJoy", kerakliJoy), seam("joyBormi", joyBormi),
-                    optionalMember(idleSeconds), optionalMember(totalSeconds), seam("soat", soat), seam("fon", fon),
-                    seam("online", online));
+std::vector<std::string> TarjimaModelYuklash::Qismlari::bosJoylar() const {
+  return bosJoylariniTop(*this, joy("url", url), joy("qollab", qollab), joy("papka", papka), joy("eskiPapka", eskiPapka),
+                         joy("taxminiyBayt", taxminiyBayt), joy("kerakliJoy", kerakliJoy), joy("joyBormi", joyBormi),
+                         ixtiyoriy(idleSeconds), ixtiyoriy(totalSeconds), joy("soat", soat), joy("fon", fon),
+                         joy("online", online));
 }
 
-TarjimaModelYuklash::TarjimaModelYuklash(Sozlama sozlama) : sozlama_(toliq("TarjimaModelYuklash::Sozlama", std::move(sozlama))) {}
+TarjimaModelYuklash::TarjimaModelYuklash(Qismlari sozlama) : q_(toliq("TarjimaModelYuklash::Qismlari", std::move(sozlama))) {}
 
 TarjimaModelYuklash::~TarjimaModelYuklash() {
   if (holat_) holat_->onOchish = nullptr;
@@ -194,18 +194,18 @@ TarjimaModelYuklash::~TarjimaModelYuklash() {
 
 void TarjimaModelYuklash::start(Events events) {
   if (download_) return;
-  holat_ = std::make_shared<Holat>(sozlama_);
+  holat_ = std::make_shared<Holat>(q_);
   holat_->onOchish = std::move(events.finishing);
 
   DownloadJob job;
-  job.fon = sozlama_.fon;
-  job.url = sozlama_.url;
-  job.partFile = sozlama_.qollab / partNomi;
-  job.maxBytes = 2 * sozlama_.taxminiyBayt;
-  job.idleSeconds = sozlama_.idleSeconds;
-  job.totalSeconds = sozlama_.totalSeconds;
-  job.clock = sozlama_.soat;
-  job.online = sozlama_.online;
+  job.fon = q_.fon;
+  job.url = q_.url;
+  job.partFile = q_.qollab / partNomi;
+  job.maxBytes = 2 * q_.taxminiyBayt;
+  job.idleSeconds = q_.idleSeconds;
+  job.totalSeconds = q_.totalSeconds;
+  job.clock = q_.soat;
+  job.online = q_.online;
   job.logPrefix = "tarjima modeli: ";
   job.prepare = [h = holat_] { return tayyorla(h); };
   job.complete = [h = holat_](const Path& part, std::int64_t) { return ochish(h, part); };
@@ -218,7 +218,7 @@ void TarjimaModelYuklash::start(Events events) {
   };
 
   download_ = std::make_unique<ResumableDownload>(std::move(job));
-  download_->onProgress = [taxminiy = sozlama_.taxminiyBayt, jarayon = std::move(events.progress)](
+  download_->onProgress = [taxminiy = q_.taxminiyBayt, jarayon = std::move(events.progress)](
                               std::int64_t olingan, std::int64_t jami, double tezlik) {
     if (jarayon) jarayon(olingan, jami > 0 ? jami : taxminiy, tezlik);
   };

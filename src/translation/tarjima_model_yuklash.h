@@ -8,10 +8,10 @@
 // moved to "tarjima-model.tar.gz", unpacked in-process into "tarjima-model.yangi" (top folder
 // dropped; only files and folders; nothing outside), checked with TarjimaModel::tayyormi and the
 // translation engine's own checks of a load (seq2seq::Model::check: sizes agree with the
-// configuration) and renamed over the model folder (Sozlama::papka, in the support folder); the
-// archive and the former model's folder (Sozlama::eskiPapka) are then removed. An archive that
+// configuration) and renamed over the model folder (Qismlari::papka, in the support folder); the
+// archive and the former model's folder (Qismlari::eskiPapka) are then removed. An archive that
 // fails the checks is removed with the unpacked folder: "Arxiv buzilgan. Qayta yuklab koʻring.".
-// A download beyond twice Sozlama::taxminiyBayt stops, its partial file deleted, with the same text.
+// A download beyond twice Qismlari::taxminiyBayt stops, its partial file deleted, with the same text.
 //
 // Every attempt first deletes a "tarjima-model.yangi" left by an interrupted one (whatever its
 // depth; when that fails, the attempt ends with "Arxivni ochib boʻlmadi." and the reason is
@@ -53,7 +53,7 @@ class TarjimaModelYuklash final : public Downloader {
   using Path = std::filesystem::path;
 
   // Every member is needed; main fills them (bosJoylar() names the empty ones).
-  struct Sozlama {
+  struct Qismlari {
     std::string url;
     Path qollab;                                                         // the support folder
     Path papka;                                                          // the installed model, in qollab
@@ -75,7 +75,7 @@ class TarjimaModelYuklash final : public Downloader {
   static constexpr const char* arxivNomi = "tarjima-model.tar.gz";
   static constexpr const char* yangiNomi = "tarjima-model.yangi";
 
-  explicit TarjimaModelYuklash(Sozlama sozlama);
+  explicit TarjimaModelYuklash(Qismlari sozlama);
   // Cancels a download; an unpacking goes on to its end unreported.
   ~TarjimaModelYuklash() override;
   TarjimaModelYuklash(const TarjimaModelYuklash&) = delete;
@@ -90,7 +90,7 @@ class TarjimaModelYuklash final : public Downloader {
   struct Holat;
 
  private:
-  Sozlama sozlama_;
+  Qismlari q_;
   std::shared_ptr<Holat> holat_;
   std::unique_ptr<ResumableDownload> download_;
 };

@@ -49,12 +49,12 @@ std::string TarjimaNatijasi::ogohlantirish() const {
   return std::to_string(tarjimaQilinmagan) + " ta jumla tarjima qilinmadi va asl holicha qoldi.";
 }
 
-std::vector<std::string> Tarjimon::Qismlar::bosJoylar() const {
-  return emptySeams(*this, optionalMember(koprik), seam("band", band), seam("papka", papka),
-                    seam("rejalashtir", rejalashtir), seam("soat", soat), optionalMember(bosatishOraligi));
+std::vector<std::string> Tarjimon::Qismlari::bosJoylar() const {
+  return bosJoylariniTop(*this, ixtiyoriy(koprik), joy("band", band), joy("papka", papka),
+                         joy("rejalashtir", rejalashtir), joy("soat", soat), ixtiyoriy(bosatishOraligi));
 }
 
-Tarjimon::Tarjimon(Qismlar qismlar) : q_(toliq("Tarjimon::Qismlar", std::move(qismlar))) {}
+Tarjimon::Tarjimon(Qismlari qismlar) : q_(toliq("Tarjimon::Qismlari", std::move(qismlar))) {}
 
 Tarjimon::~Tarjimon() = default;
 

@@ -64,7 +64,7 @@ class Tarjimon {
   // them back long before the model itself is unloaded.
   static constexpr double workingMemoryIdle = 3;
 
-  struct Qismlar {
+  struct Qismlari {
     std::shared_ptr<TarjimaKoprigi> koprik;                  // null: no model can be loaded
     TarjimaBand* band = nullptr;                              // the translation's holder of the busy state; required
     std::function<std::filesystem::path()> papka;             // the installed model's folder
@@ -84,7 +84,7 @@ class Tarjimon {
   };
 
   // Throws std::invalid_argument naming the empty seams of its parts.
-  explicit Tarjimon(Qismlar qismlar);
+  explicit Tarjimon(Qismlari qismlar);
   ~Tarjimon();
   Tarjimon(const Tarjimon&) = delete;
   Tarjimon& operator=(const Tarjimon&) = delete;
@@ -116,7 +116,7 @@ class Tarjimon {
   void ishBoshlandi();
   void ishTugadi();
 
-  const Qismlar q_;
+  const Qismlari q_;
   // Jobs are numbered from 1 in call order (main thread); those up to bekorChegarasi_ are cancelled.
   std::uint64_t oxirgiIsh_ = 0;
   std::atomic<std::uint64_t> bekorChegarasi_{0};

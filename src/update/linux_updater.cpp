@@ -39,26 +39,26 @@ std::optional<std::string> hammasiniOqi(int fd, std::int64_t hajm) {
 
 }  // namespace
 
-std::vector<std::string> LinuxUpdater::Sozlama::bosJoylar() const {
-  return emptySeams(*this, optionalMember(feedManzili), optionalMember(ochiqKalit), seam("joriyVersiya", joriyVersiya),
-                    seam("arxitektura", arxitektura), optionalMember(joylashuv), optionalMember(serverlar),
-                    seam("chiqish", chiqish), seam("chiqishdaBajar", chiqishdaBajar), seam("qaytaOch", qaytaOch),
-                    seam("fon", fon), seam("soat", soat), seam("online", online));
+std::vector<std::string> LinuxUpdater::Qismlari::bosJoylar() const {
+  return bosJoylariniTop(*this, ixtiyoriy(feedManzili), ixtiyoriy(ochiqKalit), joy("joriyVersiya", joriyVersiya),
+                         joy("arxitektura", arxitektura), ixtiyoriy(joylashuv), ixtiyoriy(serverlar),
+                         joy("chiqish", chiqish), joy("chiqishdaBajar", chiqishdaBajar), joy("qaytaOch", qaytaOch),
+                         joy("fon", fon), joy("soat", soat), joy("online", online));
 }
 
-LinuxUpdater::LinuxUpdater(Sozlama sozlama, UpdateUserDriver& haydovchi, UpdaterDelegate& delegat)
-    : s_(toliq("LinuxUpdater::Sozlama", std::move(sozlama))), haydovchi_(haydovchi), delegat_(delegat), navbat_("com.rurizide.dictation.yangilash") {}
+LinuxUpdater::LinuxUpdater(Qismlari sozlama, UpdateUserDriver& haydovchi, UpdaterDelegate& delegat)
+    : q_(toliq("LinuxUpdater::Qismlari", std::move(sozlama))), haydovchi_(haydovchi), delegat_(delegat), navbat_("com.rurizide.dictation.yangilash") {}
 
 LinuxUpdater::~LinuxUpdater() {
   if (feedBekor_) feedBekor_->cancel();
 }
 
 Result<void, Updater::StartError> LinuxUpdater::start() {
-  if (!s_.joylashuv) return Error<StartError>{StartError::notInstalled, "bu nusxa ~/.local/lib/zarvo ichida oʻrnatilmagan"};
-  if (s_.ochiqKalit.size() != Imzo::kKalitUzunligi || s_.feedManzili.empty()) {
+  if (!q_.joylashuv) return Error<StartError>{StartError::notInstalled, "bu nusxa ~/.local/lib/zarvo ichida oʻrnatilmagan"};
+  if (q_.ochiqKalit.size() != Imzo::kKalitUzunligi || q_.feedManzili.empty()) {
     return Error<StartError>{StartError::misconfigured, "feed yoki kalit notoʻgʻri"};
   }
-  s_.chiqishdaBajar([tirik = tirik_.watch(), this] {
+  q_.chiqishdaBajar([tirik = tirik_.watch(), this] {
     if (tirik) ilovaYopilmoqda();
   });
   return {};
@@ -81,7 +81,7 @@ void LinuxUpdater::tekshir(bool foydalanuvchi) {
   if (tsikl_ != tsikl) return;  // cancelled at once
 
   HttpRequest sorov;
-  sorov.url = delegat_.feedURLString().value_or(s_.feedManzili);
+  sorov.url = delegat_.feedURLString().value_or(q_.feedManzili);
   sorov.headers.push_back({"Cache-Control", "no-cache"});
   sorov.timeoutSeconds = kFeedMuddati;
   sorov.maxBodyBytes = kFeedChegarasi;
@@ -103,13 +103,13 @@ void LinuxUpdater::feedKeldi(const HttpResponse& javob) {
     xatoBilanTugat(UpdateErrors::feedXatosi, "feed olinmadi: " + sabab);
     return;
   }
-  std::optional<std::vector<UpdateItem>> elementlar = YangilanishLentasi::oqi(javob.body, s_.arxitektura);
+  std::optional<std::vector<UpdateItem>> elementlar = YangilanishLentasi::oqi(javob.body, q_.arxitektura);
   if (!elementlar) {
     xatoBilanTugat(UpdateErrors::feedXatosi, "feed oʻqilmadi");
     return;
   }
   delegat_.didFinishLoadingFeed();
-  std::optional<UpdateItem> item = YangilanishLentasi::engYangisi(*elementlar, s_.joriyVersiya);
+  std::optional<UpdateItem> item = YangilanishLentasi::engYangisi(*elementlar, q_.joriyVersiya);
   jarayonda_ = false;
   if (!item) {
     UpdateError xato = xatoYarat(UpdateErrors::topilmadi, "yangilanish yoʻq");
@@ -135,7 +135,7 @@ void LinuxUpdater::javobBerildi(const UpdateItem& item, UpdateChoice tanlov) {
 }
 
 void LinuxUpdater::yukla(const UpdateItem& item) {
-  if (!YangilanishSiyosati::urlRuxsatmi(item.arxivManzili, YangilanishSiyosati::URLTuri::fayl, s_.serverlar)) {
+  if (!YangilanishSiyosati::urlRuxsatmi(item.arxivManzili, YangilanishSiyosati::URLTuri::fayl, q_.serverlar)) {
     xatoBilanTugat(UpdateErrors::yuklashXatosi, "arxiv manzili ruxsat etilmagan");
     return;
   }
@@ -145,27 +145,27 @@ void LinuxUpdater::yukla(const UpdateItem& item) {
   if (tsikl_ != tsikl) return;  // cancelled at once
   haydovchi_.showDownloadDidReceiveExpectedContentLength(static_cast<std::uint64_t>(item.hajm));
 
-  const OrnatishJoylashuvi joylashuv = *s_.joylashuv;
+  const OrnatishJoylashuvi joylashuv = *q_.joylashuv;
   auto kod = std::make_shared<int>(UpdateErrors::yuklashXatosi);
   DownloadJob ish;
   ish.url = item.arxivManzili;
   ish.partFile = joylashuv.partFile(item.versiya);
   ish.expectedBytes = item.hajm;
   ish.logPrefix = "yangilanish: ";
-  ish.fon = s_.fon;
-  ish.clock = s_.soat;
-  ish.online = s_.online;
+  ish.fon = q_.fon;
+  ish.clock = q_.soat;
+  ish.online = q_.online;
   auto korsat = [tirik = tirik_.watch(), this, tsikl = tsikl_](std::function<void(UpdateUserDriver&)> f) {
     postToMain([tirik, this, tsikl, f = std::move(f)] {
       if (tirik && ochiq_ && tsikl_ == tsikl) f(haydovchi_);
     });
   };
   ish.prepare = [joylashuv, versiya = item.versiya]() -> std::optional<DownloadResult> {
-    if (const OrnatishJoylashuvi::Natija supurildi = joylashuv.sweepLeftovers(versiya); !supurildi)
+    if (const OrnatishJoylashuvi::Natija supurildi = joylashuv.qoldiqlarniTozala(versiya); !supurildi)
       VumraLog::write("yangilanish: eski qoldiq oʻchirilmadi — " + supurildi.error().text);
     return std::nullopt;
   };
-  ish.complete = [item, kalit = s_.ochiqKalit, joylashuv, kod, korsat](const DownloadJob::Path& qism,
+  ish.complete = [item, kalit = q_.ochiqKalit, joylashuv, kod, korsat](const DownloadJob::Path& qism,
                                                                       std::int64_t) -> DownloadResult {
     std::error_code ec;
     // One descriptor for the check and the unpacking: the bytes unpacked are the bytes verified,
@@ -243,22 +243,22 @@ void LinuxUpdater::ornatVaQaytaOch(const UpdateItem& item) {
     ++tsikl_;
   }
   haydovchi_.showInstallingUpdate();
-  if (const OrnatishJoylashuvi::Natija almashdi = s_.joylashuv->almashtir(item.versiya); !almashdi) {
+  if (const OrnatishJoylashuvi::Natija almashdi = q_.joylashuv->almashtir(item.versiya); !almashdi) {
     xatoBilanTugat(UpdateErrors::ornatishXatosi, "oʻrnatib boʻlmadi: " + almashdi.error().text);
     return;
   }
   tayyor_.reset();
   VumraLog::write("yangilanish: " + item.versiya + " oʻrnatildi — qayta ochilmoqda");
-  if (const auto ochildi = s_.qaytaOch(s_.joylashuv->dastur(), {}); !ochildi) {
+  if (const auto ochildi = q_.qaytaOch(q_.joylashuv->dastur(), {}); !ochildi) {
     VumraLog::write("yangilanish: qayta ochilmadi — " + ochildi.error().text);
   }
   tugat(std::nullopt);
-  s_.chiqish();
+  q_.chiqish();
 }
 
 void LinuxUpdater::ilovaYopilmoqda() {
   if (!tayyor_) return;
-  if (const OrnatishJoylashuvi::Natija almashdi = s_.joylashuv->almashtir(tayyor_->versiya); almashdi) {
+  if (const OrnatishJoylashuvi::Natija almashdi = q_.joylashuv->almashtir(tayyor_->versiya); almashdi) {
     VumraLog::write("yangilanish: " + tayyor_->versiya + " chiqishda oʻrnatildi");
     tayyor_.reset();
   } else {

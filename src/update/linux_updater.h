@@ -4,7 +4,7 @@
 // 30 s), pick the newest item above the running version for this machine, offer it through the
 // driver; on "install" download the archive (resumable, exact length; it must lie on the download
 // server; before the network, leftovers of earlier attempts at any version are swept:
-// OrnatishJoylashuvi::sweepLeftovers), verify its Ed25519 signature over all its bytes with the update key, unpack it safely
+// OrnatishJoylashuvi::qoldiqlarniTozala), verify its Ed25519 signature over all its bytes with the update key, unpack it safely
 // beside the installed versions, and ask the driver "ready to install". "Install" swaps the current
 // link, starts the new version once this process has ended and quits; "dismiss" hands the delegate
 // an install-now callback (willInstallUpdateOnQuit) and the update is installed when the
@@ -40,7 +40,7 @@ namespace zarvo {
 
 class LinuxUpdater final : public Updater {
  public:
-  struct Sozlama {
+  struct Qismlari {
     std::string feedManzili;
     std::string ochiqKalit;  // the 32 raw bytes of the Ed25519 key
     std::string joriyVersiya;
@@ -64,7 +64,7 @@ class LinuxUpdater final : public Updater {
   };
 
   // Throws std::invalid_argument when a seam of sozlama is empty.
-  LinuxUpdater(Sozlama sozlama, UpdateUserDriver& haydovchi, UpdaterDelegate& delegat);
+  LinuxUpdater(Qismlari sozlama, UpdateUserDriver& haydovchi, UpdaterDelegate& delegat);
   ~LinuxUpdater() override;
 
   Result<void, StartError> start() override;
@@ -91,7 +91,7 @@ class LinuxUpdater final : public Updater {
   // A callback that acts only while the cycle it was made in is still open.
   std::function<void()> shuTsikl(std::function<void(LinuxUpdater&)> ish);
 
-  Sozlama s_;
+  Qismlari q_;
   UpdateUserDriver& haydovchi_;
   UpdaterDelegate& delegat_;
   bool ochiq_ = false;

@@ -127,7 +127,7 @@ Natija OrnatishJoylashuvi::almashtir(const std::string& versiya) const {
   return {};
 }
 
-Natija OrnatishJoylashuvi::sweepLeftovers(const std::string& versiya) const {
+Natija OrnatishJoylashuvi::qoldiqlarniTozala(const std::string& versiya) const {
   std::vector<Path> qoldiqlar;
   std::error_code ec;
   for (const fs::directory_entry& e : fs::directory_iterator(ildiz_, ec)) {

@@ -60,7 +60,7 @@ class OrnatishJoylashuvi {
   // Removes what earlier attempts of any version left: every ".<version>.qisman" unpacking
   // folder and everything in the download folder but partFile(versiya), kept to be resumed.
   // The error carries the first failure's reason; the others are still removed.
-  Natija sweepLeftovers(const std::string& versiya) const;
+  Natija qoldiqlarniTozala(const std::string& versiya) const;
 
  private:
   Path ildiz_;

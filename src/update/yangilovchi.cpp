@@ -38,25 +38,25 @@ using YangilanishSiyosati::Qaror;
 
 }  // namespace
 
-Yangilovchi::Yangilovchi(Sozlama sozlama) : Yangilovchi(std::move(sozlama), Ulanish{}) {}
+Yangilovchi::Yangilovchi(Qismlari sozlama) : Yangilovchi(std::move(sozlama), Ulanish{}) {}
 
-std::vector<std::string> Yangilovchi::Sozlama::bosJoylar() const {
-  return emptySeams(*this, seam("sozlamalar", sozlamalar), seam("soat", soat), seam("rejalashtir", rejalashtir),
-                    seam("joriyVersiya", joriyVersiya), optionalMember(feedManzili), optionalMember(ochiqKalit),
-                    optionalMember(serverlar), optionalMember(saytManzili), seam("uygonishniKuzat", uygonishniKuzat),
-                    seam("updaterYarat", updaterYarat));
+std::vector<std::string> Yangilovchi::Qismlari::bosJoylar() const {
+  return bosJoylariniTop(*this, joy("sozlamalar", sozlamalar), joy("soat", soat), joy("rejalashtir", rejalashtir),
+                         joy("joriyVersiya", joriyVersiya), ixtiyoriy(feedManzili), ixtiyoriy(ochiqKalit),
+                         ixtiyoriy(serverlar), ixtiyoriy(saytManzili), joy("uygonishniKuzat", uygonishniKuzat),
+                         joy("updaterYarat", updaterYarat));
 }
 
-Yangilovchi::Yangilovchi(Sozlama sozlama, Ulanish u) : ulanish(std::move(u)), s_(toliq("Yangilovchi::Sozlama", std::move(sozlama))),
+Yangilovchi::Yangilovchi(Qismlari sozlama, Ulanish u) : ulanish(std::move(u)), q_(toliq("Yangilovchi::Qismlari", std::move(sozlama))),
                                                       sessiya_("com.rurizide.dictation.yangilanish") {}
 
 Yangilovchi::~Yangilovchi() { bekor_.cancel(); }
 
 std::vector<std::string> Yangilovchi::Ulanish::bosJoylar() const {
-  return emptySeams(*this, seam("haydovchi", haydovchi), seam("diktovkaFaol", diktovkaFaol),
-                    seam("oxirgiFaollik", oxirgiFaollik), seam("studiyaIshlayapti", studiyaIshlayapti),
-                    seam("tarjimaBand", tarjimaBand), seam("modalOchiq", modalOchiq), seam("overlay", overlay),
-                    seam("bannerBor", bannerBor), seam("bannerYoq", bannerYoq), seam("manzilniOch", manzilniOch));
+  return bosJoylariniTop(*this, joy("haydovchi", haydovchi), joy("diktovkaFaol", diktovkaFaol),
+                         joy("oxirgiFaollik", oxirgiFaollik), joy("studiyaIshlayapti", studiyaIshlayapti),
+                         joy("tarjimaBand", tarjimaBand), joy("modalOchiq", modalOchiq), joy("overlay", overlay),
+                         joy("bannerBor", bannerBor), joy("bannerYoq", bannerYoq), joy("manzilniOch", manzilniOch));
 }
 
 std::function<void()> Yangilovchi::zaif(std::function<void(Yangilovchi&)> ish) {
@@ -69,13 +69,13 @@ bool Yangilovchi::tekshiraOladimi() const { return updater_ && updater_->canChec
 bool Yangilovchi::ketyaptimi() const { return updater_ && updater_->sessionInProgress(); }
 
 void Yangilovchi::boshla() {
-  salomlash(s_.joriyVersiya);
+  salomlash(q_.joriyVersiya);
 
-  bool sozlangan = !s_.feedManzili.empty() && !s_.ochiqKalit.empty();
+  bool sozlangan = !q_.feedManzili.empty() && !q_.ochiqKalit.empty();
   if (!sozlangan) {
     VumraLog::write("yangilanish: yigʻishda feed yoki kalit yoʻq — oʻchiq");
   } else if (ulanish.haydovchi) {
-    std::unique_ptr<Updater> u = s_.updaterYarat(*ulanish.haydovchi, *this);
+    std::unique_ptr<Updater> u = q_.updaterYarat(*ulanish.haydovchi, *this);
     if (!u) {
       VumraLog::write("yangilanish: yangilovchi ishga tushmadi — yoʻq");
     } else if (const auto boshlandi = u->start(); !boshlandi) {
@@ -86,7 +86,7 @@ void Yangilovchi::boshla() {
   } else {
     VumraLog::write("yangilanish: yangilovchi ishga tushmadi — yoʻq");
   }
-  if (auto kalit = qatiyBase64(s_.ochiqKalit); kalit && kalit->size() == Imzo::kKalitUzunligi) ochiqKalit_ = kalit;
+  if (auto kalit = qatiyBase64(q_.ochiqKalit); kalit && kalit->size() == Imzo::kKalitUzunligi) ochiqKalit_ = kalit;
 
   Qaror holat = majburiyHolat();
   // Without an updater and without a key there is nothing to schedule; a stored demand still gets
@@ -95,18 +95,18 @@ void Yangilovchi::boshla() {
     if (holat != Qaror::hech) majburiyniQolla();
     return;
   }
-  boshlashTaymer_ = s_.rejalashtir(holat == Qaror::hech ? kBoshlashKechikishi : kMajburiyBoshlashKechikishi, false,
+  boshlashTaymer_ = q_.rejalashtir(holat == Qaror::hech ? kBoshlashKechikishi : kMajburiyBoshlashKechikishi, false,
                                    zaif([](Yangilovchi& y) { y.kerakBolsaTekshir("ishga tushish"); }));
-  soatTaymer_ = s_.rejalashtir(kSoatOraligi, true, zaif([](Yangilovchi& y) {
+  soatTaymer_ = q_.rejalashtir(kSoatOraligi, true, zaif([](Yangilovchi& y) {
                                  y.siyosatniKerakBolsaTekshir();
                                  if (y.majburiyHolat() != Qaror::hech) y.majburiyniQolla();
                                }));
   if (holat != Qaror::hech) majburiyniQolla();
-  s_.uygonishniKuzat(zaif([](Yangilovchi& y) { y.kerakBolsaTekshir("uygʻonish"); }));
+  q_.uygonishniKuzat(zaif([](Yangilovchi& y) { y.kerakBolsaTekshir("uygʻonish"); }));
 }
 
 void Yangilovchi::salomlash(const std::string& v) {
-  Defaults& d = *s_.sozlamalar;
+  Defaults& d = *q_.sozlamalar;
   std::optional<std::string> oxirgi = d.text(Kalit::oxirgiIshlagan);
   d.setText(Kalit::oxirgiIshlagan, v);
   if (!oxirgi || *oxirgi == v || d.text(Kalit::kutilganVersiya) != v) return;
@@ -125,7 +125,7 @@ void Yangilovchi::salomlash(const std::string& v) {
 }
 
 std::optional<double> Yangilovchi::oxirgiMuvaffaqiyat() const {
-  double t = s_.sozlamalar->real(Kalit::oxirgiMuvaffaqiyat);
+  double t = q_.sozlamalar->real(Kalit::oxirgiMuvaffaqiyat);
   if (t > 0) return t;
   return std::nullopt;
 }
@@ -135,8 +135,8 @@ std::string Yangilovchi::qisqaIzoh(const UpdateItem& item) {
 }
 
 std::string Yangilovchi::siyosatManzili() const {
-  bool sinov = s_.sozlamalar->text(Kalit::kanal) == "sinov";
-  return s_.serverlar.statistika + "/v1/yangilanish/" + std::string(YangilanishSiyosati::kPlatforma) +
+  bool sinov = q_.sozlamalar->text(Kalit::kanal) == "sinov";
+  return q_.serverlar.statistika + "/v1/yangilanish/" + std::string(YangilanishSiyosati::kPlatforma) +
          (sinov ? "-sinov" : "") + ".json";
 }
 
@@ -158,9 +158,9 @@ std::optional<std::int64_t> korilganVaqt(const Defaults& d) {
 }  // namespace
 
 Qaror Yangilovchi::majburiyHolat() const {
-  const Defaults& d = *s_.sozlamalar;
-  double hozir = std::clamp(s_.soat->wall(), -kVaqtChegarasi, kVaqtChegarasi);
-  return YangilanishSiyosati::majburiyQaror(s_.joriyVersiya, d.text(Kalit::majburiyMin).value_or(""),
+  const Defaults& d = *q_.sozlamalar;
+  double hozir = std::clamp(q_.soat->wall(), -kVaqtChegarasi, kVaqtChegarasi);
+  return YangilanishSiyosati::majburiyQaror(q_.joriyVersiya, d.text(Kalit::majburiyMin).value_or(""),
                                             static_cast<int>(muhlatSoati(d)), korilganVaqt(d),
                                             static_cast<std::int64_t>(hozir));
 }
@@ -168,7 +168,7 @@ Qaror Yangilovchi::majburiyHolat() const {
 void Yangilovchi::kerakBolsaTekshir(const std::string& sabab) {
   siyosatniKerakBolsaTekshir();
   if (!tekshiraOladimi() || ketyaptimi()) return;
-  if (!YangilanishSiyosati::uygonishdaTekshirish(oxirgiMuvaffaqiyat(), s_.soat->wall())) return;
+  if (!YangilanishSiyosati::uygonishdaTekshirish(oxirgiMuvaffaqiyat(), q_.soat->wall())) return;
   VumraLog::write("yangilanish: tekshiruv (" + sabab + ")");
   updater_->checkForUpdatesInBackground();
 }
@@ -179,15 +179,15 @@ void Yangilovchi::siyosatniKerakBolsaTekshir() {
     return;
   }
   std::optional<double> oxirgi;
-  if (double t = s_.sozlamalar->real(Kalit::siyosatMuvaffaqiyat); t > 0) oxirgi = t;
+  if (double t = q_.sozlamalar->real(Kalit::siyosatMuvaffaqiyat); t > 0) oxirgi = t;
   if (siyosatOxirgiUrinish_) oxirgi = std::max(oxirgi.value_or(*siyosatOxirgiUrinish_), *siyosatOxirgiUrinish_);
-  if (YangilanishSiyosati::uygonishdaTekshirish(oxirgi, s_.soat->wall())) siyosatniTekshir();
+  if (YangilanishSiyosati::uygonishdaTekshirish(oxirgi, q_.soat->wall())) siyosatniTekshir();
 }
 
 void Yangilovchi::siyosatniTekshir() {
   if (siyosatKetyapti_ || !ochiqKalit_) return;
   siyosatKetyapti_ = true;
-  siyosatOxirgiUrinish_ = s_.soat->wall();
+  siyosatOxirgiUrinish_ = q_.soat->wall();
   HttpRequest sorov;
   sorov.url = siyosatManzili();
   sorov.headers.push_back({"Cache-Control", "no-cache"});
@@ -202,19 +202,19 @@ void Yangilovchi::siyosatniTekshir() {
 }
 
 void Yangilovchi::siyosatKeldi(const HttpResponse& javob, const std::string& kalit) {
-  Defaults& d = *s_.sozlamalar;
+  Defaults& d = *q_.sozlamalar;
   siyosatKetyapti_ = false;
-  double hozir = s_.soat->wall();
+  double hozir = q_.soat->wall();
   int holat = javob.ok() ? javob.status : 0;
   if (holat == 200) {
     std::optional<YangilanishSiyosati::Manifest> m =
-        YangilanishSiyosati::javobniTekshir(javob.body, kalit, YangilanishSiyosati::kPlatforma, s_.serverlar);
+        YangilanishSiyosati::javobniTekshir(javob.body, kalit, YangilanishSiyosati::kPlatforma, q_.serverlar);
     if (!m) {
       VumraLog::write("yangilanish: siyosat imzosi yoki tarkibi notoʻgʻri — eʼtiborsiz qoldirildi");
       return;
     }
     d.setDouble(Kalit::siyosatMuvaffaqiyat, hozir);
-    if (!m->minVersiya.empty() && YangilanishSiyosati::taqqosla(s_.joriyVersiya, m->minVersiya) == -1) {
+    if (!m->minVersiya.empty() && YangilanishSiyosati::taqqosla(q_.joriyVersiya, m->minVersiya) == -1) {
       bool ozi = d.text(Kalit::majburiyMin) == m->minVersiya && d.real(Kalit::majburiyKorilgan) > 0;
       if (!ozi) {
         d.setDouble(Kalit::majburiyKorilgan, hozir);
@@ -255,7 +255,7 @@ void Yangilovchi::majburiyniQolla() {
 }
 
 BannerXabar Yangilovchi::majburiyBanner(Qaror holat) {
-  const Defaults& d = *s_.sozlamalar;
+  const Defaults& d = *q_.sozlamalar;
   std::string m = d.text(Kalit::majburiyMin).value_or("");
   auto qaytaUrin = zaif([](Yangilovchi& y) {
     y.oxirgiXato_.reset();
@@ -263,7 +263,7 @@ BannerXabar Yangilovchi::majburiyBanner(Qaror holat) {
     y.majburiyniQolla();
   });
   auto saytniOch = [this, tirik = tirik_.watch()] {
-    if (tirik && ulanish.manzilniOch) ulanish.manzilniOch(s_.saytManzili);
+    if (tirik && ulanish.manzilniOch) ulanish.manzilniOch(q_.saytManzili);
   };
 
   BannerXabar b;
@@ -301,7 +301,7 @@ BannerXabar Yangilovchi::majburiyBanner(Qaror holat) {
                       ? static_cast<double>(muhlatSoati(d)) * 3600
                       : 259'200;
   double korilgan = std::max(0.0, std::min(d.real(Kalit::majburiyKorilgan), kVaqtChegarasi));
-  double otgan = std::max(0.0, s_.soat->wall() - korilgan);
+  double otgan = std::max(0.0, q_.soat->wall() - korilgan);
   double qolgan = std::trunc((muhlat - otgan + 3599) / 3600);
   std::int64_t soat = qolgan < 2 ? 1 : static_cast<std::int64_t>(std::min(qolgan, 1e12));
   b.matn = "Muhim yangilanish: Zarvo " + m + " — " + status + ". " + std::to_string(soat) +
@@ -310,7 +310,7 @@ BannerXabar Yangilovchi::majburiyBanner(Qaror holat) {
 }
 
 void Yangilovchi::talabniTozala() {
-  Defaults& d = *s_.sozlamalar;
+  Defaults& d = *q_.sozlamalar;
   if (!d.has(Kalit::majburiyMin)) return;
   VumraLog::write("yangilanish: majburiy talab olib tashlandi");
   d.remove(Kalit::majburiyMin);
@@ -337,11 +337,11 @@ void Yangilovchi::hozirTekshir() {
 // --- the updater's delegate ---
 
 std::optional<std::string> Yangilovchi::feedURLString() {
-  if (s_.sozlamalar->text(Kalit::kanal) != "sinov") return std::nullopt;
-  return s_.serverlar.statistika + "/v1/appcast/" + std::string(YangilanishSiyosati::kPlatforma) + "-sinov.xml";
+  if (q_.sozlamalar->text(Kalit::kanal) != "sinov") return std::nullopt;
+  return q_.serverlar.statistika + "/v1/appcast/" + std::string(YangilanishSiyosati::kPlatforma) + "-sinov.xml";
 }
 
-void Yangilovchi::didFinishLoadingFeed() { s_.sozlamalar->setDouble(Kalit::oxirgiMuvaffaqiyat, s_.soat->wall()); }
+void Yangilovchi::didFinishLoadingFeed() { q_.sozlamalar->setDouble(Kalit::oxirgiMuvaffaqiyat, q_.soat->wall()); }
 
 void Yangilovchi::bannerniYangila() {
   Qaror holat = majburiyHolat();
@@ -366,7 +366,7 @@ void Yangilovchi::didFinishUpdateCycle(const std::optional<UpdateError>& xato) {
   } else {
     ++ketmaKetXato_;
     qaytaTaymer_.reset();
-    qaytaTaymer_ = s_.rejalashtir(*kechikish, false, zaif([](Yangilovchi& y) {
+    qaytaTaymer_ = q_.rejalashtir(*kechikish, false, zaif([](Yangilovchi& y) {
                                     if (!y.tekshiraOladimi() || y.ketyaptimi()) return;
                                     VumraLog::write("yangilanish: qayta urinish");
                                     y.updater_->checkForUpdatesInBackground();
@@ -376,14 +376,14 @@ void Yangilovchi::didFinishUpdateCycle(const std::optional<UpdateError>& xato) {
 }
 
 bool Yangilovchi::willInstallUpdateOnQuit(const UpdateItem& item, std::function<void()> installNow) {
-  Defaults& d = *s_.sozlamalar;
+  Defaults& d = *q_.sozlamalar;
   ornatishBloki_ = std::move(installNow);
-  if (!kutishBoshlandi_) kutishBoshlandi_ = s_.soat->monotonic();
+  if (!kutishBoshlandi_) kutishBoshlandi_ = q_.soat->monotonic();
   d.setText(Kalit::kutilganVersiya, item.versiya);
   d.setText(Kalit::kutilganIzoh, qisqaIzoh(item));
   VumraLog::write("yangilanish: " + item.versiya + " tayyor — boʻsh paytda oʻrnatiladi");
   boshPaytTaymer_.reset();
-  boshPaytTaymer_ = s_.rejalashtir(kBoshPaytOraligi, true, zaif([](Yangilovchi& y) { y.boshPaytniKut(); }));
+  boshPaytTaymer_ = q_.rejalashtir(kBoshPaytOraligi, true, zaif([](Yangilovchi& y) { y.boshPaytniKut(); }));
   bannerniYangila();
   return true;
 }
@@ -398,7 +398,7 @@ void Yangilovchi::boshPaytniKut() {
   if (majburiyHolat() == Qaror::hech) {
     bool band = diktovka || rost(ulanish.studiyaIshlayapti) || rost(ulanish.tarjimaBand) || modal;
     std::optional<double> faollik = ulanish.oxirgiFaollik ? ulanish.oxirgiFaollik() : std::nullopt;
-    if (!YangilanishSiyosati::ornatishMumkinmi(band, faollik, *kutishBoshlandi_, s_.soat->monotonic())) return;
+    if (!YangilanishSiyosati::ornatishMumkinmi(band, faollik, *kutishBoshlandi_, q_.soat->monotonic())) return;
   } else if (diktovka || modal) {
     return;
   }

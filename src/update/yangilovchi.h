@@ -49,7 +49,7 @@ namespace zarvo {
 class Yangilovchi final : public UpdaterDelegate {
  public:
   // The build, the stores and the clocks the controller works with.
-  struct Sozlama {
+  struct Qismlari {
     Defaults* sozlamalar = nullptr;
     const Clock* soat = nullptr;
     Rejalashtiruvchi rejalashtir;
@@ -87,8 +87,8 @@ class Yangilovchi final : public UpdaterDelegate {
   };
 
   // Both throw std::invalid_argument when a seam of sozlama is empty.
-  explicit Yangilovchi(Sozlama sozlama);
-  Yangilovchi(Sozlama sozlama, Ulanish ulanish);
+  explicit Yangilovchi(Qismlari sozlama);
+  Yangilovchi(Qismlari sozlama, Ulanish ulanish);
   ~Yangilovchi() override;
   Yangilovchi(const Yangilovchi&) = delete;
   Yangilovchi& operator=(const Yangilovchi&) = delete;
@@ -148,7 +148,7 @@ class Yangilovchi final : public UpdaterDelegate {
   // Runs job with this controller if it still exists.
   std::function<void()> zaif(std::function<void(Yangilovchi&)> ish);
 
-  Sozlama s_;
+  Qismlari q_;
   std::unique_ptr<Updater> updater_;
   int ketmaKetXato_ = 0;
   std::unique_ptr<Taymer> qaytaTaymer_;

@@ -20,8 +20,8 @@ class AppDelegateTest : public test::DiktovkaSinovi {
  protected:
   AppDelegateTest() { ad = std::make_unique<AppDelegate>(*d, qismlar(), BuyruqQatori{}); }
 
-  AppDelegate::Qismlar qismlar() {
-    AppDelegate::Qismlar k;
+  AppDelegate::Qismlari qismlar() {
+    AppDelegate::Qismlari k;
     k.tray = [this](StatusMenyu::Amallar a) {
       trayAmallari = std::move(a);
       return std::unique_ptr<StatusMenyu>();
@@ -57,7 +57,7 @@ class AppDelegateTest : public test::DiktovkaSinovi {
 };
 
 TEST_F(AppDelegateTest, AnEmptySeamIsAWiringFaultAtStart) {
-  AppDelegate::Qismlar k = qismlar();
+  AppDelegate::Qismlari k = qismlar();
   k.tray = nullptr;
   k.arxitektura.clear();
   EXPECT_EQ(k.bosJoylar(), (std::vector<std::string>{"tray", "arxitektura"}));

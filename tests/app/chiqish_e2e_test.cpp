@@ -179,9 +179,9 @@ TEST_F(ChiqishE2E, AnEmptyPartStopsTheStartWithItsName) {
   const Holat holatlar[] = {
       {"1", nullptr, "KirishQismlari.modelTayyormi"},
       {nullptr, "DiktovkaQismlari", "DiktovkaQismlari.mikrofon"},
-      {nullptr, "Tarjimon::Qismlar", "Tarjimon::Qismlar.band"},
+      {nullptr, "Tarjimon::Qismlari", "Tarjimon::Qismlari.band"},
       {nullptr, "AsosiyOynaQismlari", "AsosiyOynaQismlari.bolimlar.diktovka"},
-      {nullptr, "Yangilovchi::Sozlama", "Yangilovchi::Sozlama."},
+      {nullptr, "Yangilovchi::Qismlari", "Yangilovchi::Qismlari."},
   };
   for (const auto& h : holatlar) {
     SCOPED_TRACE(h.nomi);

@@ -406,7 +406,7 @@ TEST_F(DiktovkaDavriTest, AtQuitARunningOrUnansweredRecordingIsKept) {
 }
 
 TEST_F(DiktovkaDavriTest, IdleUnloadWaitsWhileAStudioJobHoldsTheEngine) {
-  d->scheduleIdleUnload();
+  d->boshTushirishniRejala();
   bandlik.studiya.egalla();
   taymerlar.otkaz(180);
   EXPECT_EQ(dv->unloads, 0);

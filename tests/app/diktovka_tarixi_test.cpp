@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "app/diktovka_tarixi.h"
-#include "app/history_reader.h"
+#include "app/tarix_oquvchi.h"
 #include "core/atomic_file.h"
 #include "core/yollar.h"
 #include "support/log_oku.h"
@@ -194,7 +194,7 @@ std::vector<std::string> idlar(int dan, int gacha, int ortiqcha = -1) {
 // writes them, after moving the file aside whole; a file without damage is not moved.
 TEST_F(DiktovkaTarixiTest, DamageCostsWhatItTouchesAndTheFileIsKeptAside) {
   const std::string sana = R"(","sana":"2024-01-01T00:00:00Z","davomiylik":1})";
-  const std::string katta(kHistoryFileBytes + (std::size_t{1} << 20), 'a');
+  const std::string katta(kTarixFaylBayt + (std::size_t{1} << 20), 'a');
   struct Hol {
     const char* nom;
     std::function<std::string()> matn;
@@ -217,21 +217,21 @@ TEST_F(DiktovkaTarixiTest, DamageCostsWhatItTouchesAndTheFileIsKeptAside) {
        idlar(0, 10), true},
       {"a first row of 20 MB", [&] { return qatorlar(6, 0, qator("0", std::string(20 << 20, 'a'))); }, idlar(1, 6),
        true},
-      {"a row past the row bound", [&] { return qatorlar(3, 1, qator("1", std::string(kHistoryRowBytes, 'a'))); },
+      {"a row past the row bound", [&] { return qatorlar(3, 1, qator("1", std::string(kTarixQatorBayt, 'a'))); },
        std::vector<std::string>{"0", "2"}, true},
-      {"a row past the file bound", [&] { return qatorlar(152, 149, qator("149", std::string(kHistoryFileBytes, 'a'))); },
+      {"a row past the file bound", [&] { return qatorlar(152, 149, qator("149", std::string(kTarixFaylBayt, 'a'))); },
        idlar(0, 149), true},
       {"a NUL byte between two rows", [&] { return qatorlar(3, 1, qator("1") + std::string(1, '\0') + qator("x")); },
        std::vector<std::string>{"0", "2"}, true},
       // Written back, each "/" takes two bytes: a row within the bound as read but not as written
       // would come back as damage.
-      {"a row past the row bound once written", [&] { return qatorlar(3, 1, qatorYozilgani("1", kHistoryRowBytes + 1)); },
+      {"a row past the row bound once written", [&] { return qatorlar(3, 1, qatorYozilgani("1", kTarixQatorBayt + 1)); },
        std::vector<std::string>{"0", "2"}, true},
-      {"a row at the row bound once written", [&] { return qatorlar(3, 1, qatorYozilgani("1", kHistoryRowBytes)); },
+      {"a row at the row bound once written", [&] { return qatorlar(3, 1, qatorYozilgani("1", kTarixQatorBayt)); },
        idlar(0, 3), false},
-      {"a whole file of exactly the file bound", [&] { return toFileSize(qatorlar(3), kHistoryFileBytes); },
+      {"a whole file of exactly the file bound", [&] { return toFileSize(qatorlar(3), kTarixFaylBayt); },
        idlar(0, 3), false},
-      {"a whole file a byte past the file bound", [&] { return toFileSize(qatorlar(3), kHistoryFileBytes + 1); },
+      {"a whole file a byte past the file bound", [&] { return toFileSize(qatorlar(3), kTarixFaylBayt + 1); },
        idlar(0, 3), true},
       {"fraction", [&] { return qatorlar(2, 1, R"({"id":"1","matn":"m","sana":"2024-01-01T00:00:00.5Z","davomiylik":1})"); },
        idlar(0, 1), true},
@@ -306,10 +306,10 @@ TEST_F(DiktovkaTarixiTest, FilesSetAsideWithinOneSecondAreAllKept) {
 // The store writes no row that its reader would take for damage: the bound holds on the row as
 // written, where each "/" takes two bytes.
 TEST_F(DiktovkaTarixiTest, AnEntryLongerThanARowMayBeIsNotWritten) {
-  ASSERT_TRUE(tarix.qoshish({std::string(kHistoryRowBytes - 100, 'x'), 1.0, 0.0, "uzun"}));
+  ASSERT_TRUE(tarix.qoshish({std::string(kTarixQatorBayt - 100, 'x'), 1.0, 0.0, "uzun"}));
   ASSERT_EQ(tarix.oqi().size(), 1u);
   const std::string oldin = bytes();
-  for (const std::string& matn : {std::string(kHistoryRowBytes, 'x'), std::string(kHistoryRowBytes / 2, '/')}) {
+  for (const std::string& matn : {std::string(kTarixQatorBayt, 'x'), std::string(kTarixQatorBayt / 2, '/')}) {
     const auto r = tarix.qoshish({matn, 1.0, 0.0, "juda uzun"});
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().kind, DiktovkaTarixi::Xato::uzun);

@@ -118,7 +118,7 @@ TEST(HotKeyYollari, AddsFollowsAndRemovesTheGnomeShortcutKeepingThePersons) {
   uniki();
   ASSERT_TRUE(GnomeShortcut::bormi());
 
-  HotKeyYollari::Qismlar q;
+  HotKeyYollari::Qismlari q;
   q.wayland = true;
   q.gnome = true;
   q.fon = [](std::function<void()> ish) { ish(); };

@@ -18,7 +18,7 @@ struct Inner {
   std::function<void()> f;
   int tartib = 0;
 
-  std::vector<std::string> bosJoylar() const { return emptySeams(*this, seam("f", f), optionalMember(tartib)); }
+  std::vector<std::string> bosJoylar() const { return bosJoylariniTop(*this, joy("f", f), ixtiyoriy(tartib)); }
 };
 
 struct Size {
@@ -38,19 +38,19 @@ struct Parts {
   double interval = 180;
 
   std::vector<std::string> bosJoylar() const {
-    return emptySeams(*this, seam("owned", owned), seam("pointer", pointer), seam("callback", callback),
-                      seam("chosen", chosen), seam("folder", folder), seam("count", count), seam("inner", inner),
-                      seam("size", size, [](const Size& s) { return !s.name.empty() && s.bytes > 0; }),
-                      optionalMember(interval));
+    return bosJoylariniTop(*this, joy("owned", owned), joy("pointer", pointer), joy("callback", callback),
+                           joy("chosen", chosen), joy("folder", folder), joy("count", count), joy("inner", inner),
+                           joy("size", size, [](const Size& s) { return !s.name.empty() && s.bytes > 0; }),
+                           ixtiyoriy(interval));
   }
 };
 
 // Whether a list of the first two members only is accepted.
 template <class S>
-constexpr bool shortListCompiles = requires(const S& s) { emptySeams(s, seam("owned", s.owned), seam("pointer", s.pointer)); };
+constexpr bool shortListCompiles = requires(const S& s) { bosJoylariniTop(s, joy("owned", s.owned), joy("pointer", s.pointer)); };
 
 TEST(BosJoylar, NamesEveryEmptySeamInOrderAndNestedOnesAfterTheirMember) {
-  static_assert(memberCount<Parts>() == 9);
+  static_assert(azolarSoni<Parts>() == 9);
   static_assert(!shortListCompiles<Parts>, "a member left out of the list must not compile");
 
   Parts p;
@@ -86,10 +86,10 @@ struct Two {
 TEST(BosJoylar, AnEntryOutOfOrderTwiceOrOfAnotherObjectIsRefused) {
   Two t;
   Two other;
-  EXPECT_THROW(emptySeams(t, seam("b", t.b), seam("a", t.a)), std::logic_error);
-  EXPECT_THROW(emptySeams(t, seam("a", t.a), seam("a", t.a)), std::logic_error);
-  EXPECT_THROW(emptySeams(t, seam("a", t.a), seam("b", other.b)), std::logic_error);
-  EXPECT_EQ(emptySeams(t, seam("a", t.a), seam("b", t.b)), (std::vector<std::string>{"a", "b"}));
+  EXPECT_THROW(bosJoylariniTop(t, joy("b", t.b), joy("a", t.a)), std::logic_error);
+  EXPECT_THROW(bosJoylariniTop(t, joy("a", t.a), joy("a", t.a)), std::logic_error);
+  EXPECT_THROW(bosJoylariniTop(t, joy("a", t.a), joy("b", other.b)), std::logic_error);
+  EXPECT_EQ(bosJoylariniTop(t, joy("a", t.a), joy("b", t.b)), (std::vector<std::string>{"a", "b"}));
 }
 
 }  // namespace

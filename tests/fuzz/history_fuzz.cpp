@@ -16,7 +16,7 @@
 #include <string>
 
 #include "app/diktovka_tarixi.h"
-#include "app/history_reader.h"
+#include "app/tarix_oquvchi.h"
 #include "fuzz_check.h"
 #include "fuzz_home.h"
 
@@ -25,7 +25,7 @@ namespace {
 using namespace zarvo;
 namespace fs = std::filesystem;
 
-constexpr std::size_t kMade = kHistoryFileBytes + (std::size_t{1} << 20);
+constexpr std::size_t kMade = kTarixFaylBayt + (std::size_t{1} << 20);
 
 std::string expand(const uint8_t* data, size_t size) {
   std::string out;
@@ -124,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // What was written reads back whole: the new entry, then the ones read before.
   std::FILE* f = std::fopen(fayl.c_str(), "rb");
   FUZZ_CHECK(f);
-  const HistoryRead keyin = readHistory(f, DiktovkaTarixi::chegara);
+  const OqilganTarix keyin = tarixniOqi(f, DiktovkaTarixi::chegara);
   std::fclose(f);
   FUZZ_CHECK(!keyin.buzuq);
   FUZZ_CHECK(!keyin.yozuvlar.empty() && keyin.yozuvlar.front() == yangi);

@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(ombor.royxat().size() == 1);
 
   std::promise<bool> yozildi;
-  ombor.saveTextInBackground(id, MatnTuri::chiroyli, baytlar,
+  ombor.matnniFondaSaqla(id, MatnTuri::chiroyli, baytlar,
                              [&](const HujjatOmbori::Natija<void>& n) { yozildi.set_value(n.ok()); });
   FUZZ_CHECK(yozildi.get_future().get());
   const auto saqlangan = ombor.matnOqiAniq(id, MatnTuri::chiroyli);

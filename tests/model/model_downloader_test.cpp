@@ -61,8 +61,8 @@ class ModelDownloaderTest : public ::testing::Test {
     digest = ModelTanlov::faylSha256(probe).value();
   }
 
-  ModelDownloader::Manba manba(const HttpTestServer& server) {
-    ModelDownloader::Manba m;
+  ModelDownloader::Qismlari manba(const HttpTestServer& server) {
+    ModelDownloader::Qismlari m;
     m.model = MalumModel{"ggml-rurizide.bin", static_cast<std::int64_t>(model.size()), digest, "test"};
     m.url = server.url("/v1.0/ggml-rurizide.bin");
     m.modelFayl = Yollar::model();
@@ -74,7 +74,7 @@ class ModelDownloaderTest : public ::testing::Test {
   }
 
   // One attempt to its end: its outcome.
-  Natija run(ModelDownloader::Manba m) {
+  Natija run(ModelDownloader::Qismlari m) {
     ModelDownloader d(std::move(m));
     std::vector<Natija> got;
     d.start({.finished = [&](const Natija& n) { got.push_back(n); }});

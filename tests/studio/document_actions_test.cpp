@@ -62,14 +62,14 @@ using Page = std::vector<std::string>;
 TEST_F(DocumentActionsTest, OneRunAtATimeItsPiecesAndItsAnswerStored) {
   const Hujjat a = doc("a.mp3");
   const Amal& amal = amallar().front();
-  EXPECT_TRUE(actions->start(amal, a.id, "A matni"));
+  EXPECT_TRUE(actions->boshla(amal, a.id, "A matni"));
   EXPECT_TRUE(actions->band());
   EXPECT_EQ(actions->amalNomi(), amal.nom);
   ASSERT_EQ(runner.runs.size(), 1u);
   EXPECT_EQ(runner.runs[0].matn, "A matni");
 
   // A second run while one goes is refused and reaches no runner.
-  EXPECT_FALSE(actions->start(amallar().back(), a.id, "boshqa"));
+  EXPECT_FALSE(actions->boshla(amallar().back(), a.id, "boshqa"));
   EXPECT_EQ(runner.runs.size(), 1u);
   EXPECT_EQ(actions->amalNomi(), amal.nom);
 
@@ -82,7 +82,7 @@ TEST_F(DocumentActionsTest, OneRunAtATimeItsPiecesAndItsAnswerStored) {
   ASSERT_TRUE(waitForWrites(before + 1));
   EXPECT_EQ(stored(a, runner.runs[0]), "Birinchi");
 
-  EXPECT_TRUE(actions->start(amallar().back(), a.id, "A matni"));
+  EXPECT_TRUE(actions->boshla(amallar().back(), a.id, "A matni"));
   EXPECT_EQ(runner.runs.size(), 2u);
 }
 
@@ -90,7 +90,7 @@ TEST_F(DocumentActionsTest, OneRunAtATimeItsPiecesAndItsAnswerStored) {
 // off the page, its answer is stored with the document it started on.
 TEST_F(DocumentActionsTest, ARunForADocumentNoLongerShown) {
   const Hujjat a = doc("a.mp3");
-  ASSERT_TRUE(actions->start(amallar().front(), a.id, "A matni"));
+  ASSERT_TRUE(actions->boshla(amallar().front(), a.id, "A matni"));
   runner.runs[0].delta("ko'rinadi");
   actions->sahifaAlmashdi();
   runner.runs[0].delta("yoʻq");
@@ -100,17 +100,17 @@ TEST_F(DocumentActionsTest, ARunForADocumentNoLongerShown) {
   ASSERT_TRUE(waitForWrites(before + 1));
   EXPECT_EQ(stored(a, runner.runs[0]), "javob");
 
-  ASSERT_TRUE(actions->start(amallar().front(), a.id, "A matni"));
+  ASSERT_TRUE(actions->boshla(amallar().front(), a.id, "A matni"));
   actions->sahifaAlmashdi();
   runner.runs[1].xato({AmalXatosi::provayder, "Tarmoq xatosi"});
   EXPECT_EQ(page, (Page{"bolak ko'rinadi", "tugadi band=0", "tugadi band=0"}));
 }
 
 TEST_F(DocumentActionsTest, CancelEndsThroughTheRunnersAnswer) {
-  actions->cancel();  // none goes: nothing to ask
+  actions->bekorQil();  // none goes: nothing to ask
   const Hujjat a = doc("a.mp3");
-  ASSERT_TRUE(actions->start(amallar().front(), a.id, "A matni"));
-  actions->cancel();
+  ASSERT_TRUE(actions->boshla(amallar().front(), a.id, "A matni"));
+  actions->bekorQil();
   EXPECT_TRUE(runner.runs[0].vazifa->cancelled());
   EXPECT_TRUE(actions->band());
   runner.runs[0].xato({AmalXatosi::bekorQilindi, "Bekor qilindi."});
@@ -120,15 +120,15 @@ TEST_F(DocumentActionsTest, CancelEndsThroughTheRunnersAnswer) {
 
 TEST_F(DocumentActionsTest, ARunnerThatRefusesEndsTheRunBeforeStartReturns) {
   const Hujjat a = doc("a.mp3");
-  EXPECT_TRUE(actions->start(amallar().front(), a.id, ""));
+  EXPECT_TRUE(actions->boshla(amallar().front(), a.id, ""));
   EXPECT_FALSE(actions->band());
   EXPECT_EQ(page, (Page{"tugadi band=0", "xato Matn boʻsh."}));
-  EXPECT_TRUE(actions->start(amallar().front(), a.id, "A matni"));
+  EXPECT_TRUE(actions->boshla(amallar().front(), a.id, "A matni"));
 }
 
 TEST_F(DocumentActionsTest, AFailedWriteIsToldWithItsDocumentAndAction) {
   const Hujjat a = doc("a.mp3");
-  ASSERT_TRUE(actions->start(amallar().front(), a.id, "A matni"));
+  ASSERT_TRUE(actions->boshla(amallar().front(), a.id, "A matni"));
   diskFull = true;
   runner.runs[0].tayyor("javob");
   ASSERT_TRUE(loop.runUntil([&] { return page.size() == 2u; }));
@@ -139,7 +139,7 @@ TEST_F(DocumentActionsTest, AFailedWriteIsToldWithItsDocumentAndAction) {
 // At quit the page goes while a run still streams: the answer is still kept, nothing is told.
 TEST_F(DocumentActionsTest, AnOwnerGoneBeforeItsRunEnds) {
   const Hujjat a = doc("a.mp3");
-  ASSERT_TRUE(actions->start(amallar().front(), a.id, "A matni"));
+  ASSERT_TRUE(actions->boshla(amallar().front(), a.id, "A matni"));
   actions.reset();
   runner.runs[0].delta("kech");
   const int before = writes;

@@ -45,14 +45,14 @@ std::string recordJson(const std::string& id, const std::string& sana, double d 
 // Waits until the store's thread has made every write handed to it so far.
 void yozilguncha(HujjatOmbori& ombor) {
   std::promise<void> tayyor;
-  ombor.listInBackground([&](std::vector<Hujjat>) { tayyor.set_value(); });
+  ombor.royxatniFondaOqi([&](std::vector<Hujjat>) { tayyor.set_value(); });
   tayyor.get_future().wait();
 }
 
 // A text handed to the store's thread and what became of it.
 HujjatOmbori::Natija<void> matnYoz(HujjatOmbori& ombor, const std::string& id, MatnTuri tur, std::string matn) {
   std::promise<HujjatOmbori::Natija<void>> natija;
-  ombor.saveTextInBackground(id, tur, std::move(matn), [&](const HujjatOmbori::Natija<void>& n) { natija.set_value(n); });
+  ombor.matnniFondaSaqla(id, tur, std::move(matn), [&](const HujjatOmbori::Natija<void>& n) { natija.set_value(n); });
   return natija.get_future().get();
 }
 
@@ -60,7 +60,7 @@ HujjatOmbori::Natija<void> matnYoz(HujjatOmbori& ombor, const std::string& id, M
 HujjatOmbori::Natija<void> natijaYoz(HujjatOmbori& ombor, const std::string& id, const std::string& amal,
                                      std::string matn) {
   std::optional<Error<OmborXatosi>> xato;
-  ombor.saveResultInBackground(id, amal, std::move(matn), [&](const Error<OmborXatosi>& x) { xato = x; });
+  ombor.natijaniFondaSaqla(id, amal, std::move(matn), [&](const Error<OmborXatosi>& x) { xato = x; });
   yozilguncha(ombor);
   if (xato) return *xato;
   return {};
@@ -104,7 +104,7 @@ TEST_F(HujjatOmboriTest, SaveWritesTheFolderExactlyAndReadsBack) {
   const Hujjat h = saqlaOk("/media/yozuvlar/Majlis 1/oʻgʻil.mp3",
                            {{0, 1.25, " salom "}, {3.5, 4, "o'g'il bola"}, {4, 5, "  "}});
   EXPECT_EQ(h.id.size(), 36u);
-  EXPECT_TRUE(HujjatOmbori::isValidComponentName(h.id));
+  EXPECT_TRUE(HujjatOmbori::nomYaroqlimi(h.id));
   EXPECT_EQ(h.manbaNomi, "oʻgʻil.mp3");
   EXPECT_EQ(h.yaratilgan, soat.wall());
   const fs::path p = ombor.ildiz() / h.id;
@@ -163,7 +163,7 @@ TEST_F(HujjatOmboriTest, SweepRemovesWhatKilledWritesLeft) {
   const std::vector<fs::path> qolsin = {p / ".yashirin", root / ".yangi-uzunroq-nom"};
   for (const fs::path& q : qolsin) yoz(q, "boshqa");
 
-  ombor.sweepLeftovers();
+  ombor.qoldiqlarniTozala();
   EXPECT_FALSE(fs::exists(root / ".yangi-Ab12Cd"));
   for (const fs::path& q : qoldiqlar) EXPECT_FALSE(fs::exists(q)) << q;
   for (const fs::path& q : qolsin) EXPECT_TRUE(fs::exists(q)) << q;
@@ -214,7 +214,7 @@ TEST_F(HujjatOmboriTest, UnsafeIdsReachNothingOutsideTheStore) {
                                             "..\\..", std::string("a\0b", 3), "\xff\xfe"};
   for (const std::string& id : yaroqsiz) {
     SCOPED_TRACE(id);
-    EXPECT_FALSE(HujjatOmbori::isValidComponentName(id));
+    EXPECT_FALSE(HujjatOmbori::nomYaroqlimi(id));
     EXPECT_FALSE(ombor.papka(id));
     EXPECT_FALSE(ombor.matnFayl(id, MatnTuri::chiroyli));
     const Error<OmborXatosi> rad{OmborXatosi::nom, "Xato nomi: " + id};
@@ -235,7 +235,7 @@ TEST_F(HujjatOmboriTest, UnsafeIdsReachNothingOutsideTheStore) {
   EXPECT_TRUE(fs::exists(Yollar::qollab()));
 
   for (const std::string& id : std::vector<std::string>{h.id, "asosiy_fikrlar", "Hujjat-1", "oʻgʻil", "e\xcc\x81"}) {
-    EXPECT_TRUE(HujjatOmbori::isValidComponentName(id)) << id;
+    EXPECT_TRUE(HujjatOmbori::nomYaroqlimi(id)) << id;
   }
 }
 
@@ -310,11 +310,11 @@ TEST_F(HujjatOmboriTest, BackgroundWritesAreAllMadeBeforeTheStoreGoes) {
     if (!n) xatoQoli(n.error());
   };
   const std::string katta(4 << 20, 'x');
-  fonda->saveResultInBackground(h.id, "xulosa", "birinchi", xatoQoli);
-  fonda->saveResultInBackground(h.id, "a.b", "rad", xatoQoli);
-  fonda->saveResultInBackground(h.id, "savol_javob", katta, xatoQoli);
-  fonda->saveResultInBackground(h.id, "xulosa", "ikkinchi", xatoQoli);
-  for (const char* matn : {"bir", "ikki", "uch"}) fonda->saveTextInBackground(h.id, MatnTuri::chiroyli, matn, matnQoli);
+  fonda->natijaniFondaSaqla(h.id, "xulosa", "birinchi", xatoQoli);
+  fonda->natijaniFondaSaqla(h.id, "a.b", "rad", xatoQoli);
+  fonda->natijaniFondaSaqla(h.id, "savol_javob", katta, xatoQoli);
+  fonda->natijaniFondaSaqla(h.id, "xulosa", "ikkinchi", xatoQoli);
+  for (const char* matn : {"bir", "ikki", "uch"}) fonda->matnniFondaSaqla(h.id, MatnTuri::chiroyli, matn, matnQoli);
   EXPECT_FALSE(fs::exists(*ombor.natijaFayl(h.id, "xulosa")));
   EXPECT_EQ(oqi(*ombor.matnFayl(h.id, MatnTuri::chiroyli)), "Salom");
   EXPECT_EQ(fonda->matnOqi(h.id, MatnTuri::chiroyli), "uch");
@@ -337,8 +337,8 @@ TEST_F(HujjatOmboriTest, BackgroundWritesAreAllMadeBeforeTheStoreGoes) {
   }, soat);
   diskTola = true;
   matnYozuvlari = 0;
-  fonda->saveTextInBackground(h.id, MatnTuri::chiroyli, "toʻrt", matnQoli);
-  fonda->saveResultInBackground(h.id, "xulosa", "uchinchi", xatoQoli);
+  fonda->matnniFondaSaqla(h.id, MatnTuri::chiroyli, "toʻrt", matnQoli);
+  fonda->natijaniFondaSaqla(h.id, "xulosa", "uchinchi", xatoQoli);
   fonda.reset();
   EXPECT_EQ(xatolar.size(), 3u);
   EXPECT_EQ(xatolar.back(), "No space left on device");

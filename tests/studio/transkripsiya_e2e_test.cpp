@@ -28,7 +28,7 @@ TEST(TranskripsiyaE2eTest, TheRealEngineFindingNoSpeechEndsTheJobWithItsMessage)
   const auto fayl =
       test::ffmpegBilan(dir.path() / "jimlik.m4a", "-f lavfi -i anullsrc=r=44100:cl=stereo -t 0.4");
 
-  TranskripsiyaIshi::Muhit m;
+  TranskripsiyaIshi::Qismlari m;
   m.tani = [&engine](auto s, auto p, auto b) { return engine.transcribeSegments(std::move(s), std::move(p), std::move(b)); };
   StudiyaBand band;
   m.band = &band;

@@ -89,8 +89,8 @@ struct TranskripsiyaIshiTest : ::testing::Test {
   test::IpFon ip;
   WorkerGroup ishchilar{ip.fon()};
 
-  TranskripsiyaIshi::Muhit muhit() {
-    TranskripsiyaIshi::Muhit m;
+  TranskripsiyaIshi::Qismlari muhit() {
+    TranskripsiyaIshi::Qismlari m;
     m.tani = dvigatel.tani();
     m.band = &studiya;
     m.statistika = [this](double ovoz, double, const std::string& natija) {
@@ -384,7 +384,7 @@ TEST_F(TranskripsiyaIshiTest, StoppingTheWorkersEndsAJobWaitingForTheEngine) {
 
 TEST(TranskripsiyaIshi, AnEmptySeamStopsTheStartWithItsName) {
   StudiyaBand band;
-  TranskripsiyaIshi::Muhit m;
+  TranskripsiyaIshi::Qismlari m;
   m.tani = [](auto, auto, auto) -> Segmentlar { return std::vector<Segment>{}; };
   m.band = &band;
   m.apostrof = [] { return Apostrof::oddiy; };
@@ -393,7 +393,7 @@ TEST(TranskripsiyaIshi, AnEmptySeamStopsTheStartWithItsName) {
     TranskripsiyaIshi("/x/a.wav", m);
     FAIL();
   } catch (const std::invalid_argument& x) {
-    EXPECT_STREQ(x.what(), "TranskripsiyaIshi::Muhit: boʻsh joylar: statistika, ishchilar, ombor");
+    EXPECT_STREQ(x.what(), "TranskripsiyaIshi::Qismlari: boʻsh joylar: statistika, ishchilar, ombor");
   }
 }
 

@@ -401,7 +401,7 @@ TEST_F(TarjimaBridge, TranslatorTakesATextThroughTheRealModel) {
   test::TestMainLoop loop;
   ManualClock soat;
   test::SahtaRejalar rejalar{soat};
-  Tarjimon::Qismlar q;
+  Tarjimon::Qismlari q;
   q.koprik = std::make_shared<TarjimaBridgeKoprigi>();
   TarjimaBand band;
   q.band = &band;

@@ -58,8 +58,8 @@ class TarjimaModelYuklashTest : public ::testing::Test {
     server.setHandler([this](const HttpTestRequest& r) { return HttpTestResponse::ranged(r, arxiv); });
   }
 
-  TarjimaModelYuklash::Sozlama sozlama() {
-    TarjimaModelYuklash::Sozlama s;
+  TarjimaModelYuklash::Qismlari sozlama() {
+    TarjimaModelYuklash::Qismlari s;
     s.url = server.url("/dl/model.tar.gz");
     s.qollab = qollab;
     s.papka = model();

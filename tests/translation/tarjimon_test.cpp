@@ -121,8 +121,8 @@ class TarjimonTest : public ::testing::Test {
     tarjimon.reset();
   }
 
-  Tarjimon::Qismlar qismlar() {
-    Tarjimon::Qismlar q;
+  Tarjimon::Qismlari qismlar() {
+    Tarjimon::Qismlari q;
     q.koprik = koprik;
     q.band = &band;
     q.papka = [this] { return model.path(); };
@@ -179,14 +179,14 @@ class TarjimonTest : public ::testing::Test {
 };
 
 TEST_F(TarjimonTest, EmptySeamsAreRefused) {
-  const std::vector<std::pair<const char*, std::function<void(Tarjimon::Qismlar&)>>> hollar = {
-      {"band", [](Tarjimon::Qismlar& q) { q.band = nullptr; }},
-      {"papka", [](Tarjimon::Qismlar& q) { q.papka = nullptr; }},
-      {"rejalashtir", [](Tarjimon::Qismlar& q) { q.rejalashtir = nullptr; }},
-      {"soat", [](Tarjimon::Qismlar& q) { q.soat = nullptr; }},
+  const std::vector<std::pair<const char*, std::function<void(Tarjimon::Qismlari&)>>> hollar = {
+      {"band", [](Tarjimon::Qismlari& q) { q.band = nullptr; }},
+      {"papka", [](Tarjimon::Qismlari& q) { q.papka = nullptr; }},
+      {"rejalashtir", [](Tarjimon::Qismlari& q) { q.rejalashtir = nullptr; }},
+      {"soat", [](Tarjimon::Qismlari& q) { q.soat = nullptr; }},
   };
   for (const auto& [nom, bosat] : hollar) {
-    Tarjimon::Qismlar q = qismlar();
+    Tarjimon::Qismlari q = qismlar();
     bosat(q);
     try {
       Tarjimon t(std::move(q));

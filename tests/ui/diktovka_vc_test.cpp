@@ -126,7 +126,7 @@ TEST_F(Diktovka, EmptyHistoryShowsTheEmptyTextAndCanStillBeCleared) {
   EXPECT_EQ(bos.top(), royxat.top() + 32);
   EXPECT_LE(std::abs(bos.center().x() - royxat.center().x()), 1);
 
-  EXPECT_EQ(vc->royxat()->qatorOstida(QPoint(10, 200)), -1);
+  EXPECT_EQ(vc->royxat()->rowAt(QPoint(10, 200)), -1);
   auto m = menyu(-1);
   QStringList nomlar;
   for (QAction* a : m->actions()) nomlar << (a->isSeparator() ? "—" : a->text());
@@ -155,8 +155,8 @@ TEST_F(Diktovka, RowsShowTextTimeAndCopyTheirOwnText) {
   EXPECT_EQ(nomOf(r, 1), "ikkinchi, bugun 21:13");
   EXPECT_EQ(nomOf(r, 2), "kechagi, kecha 22:13");
   const QRect birinchi = r->visualRect(r->model()->index(0, 0)), ikkinchi = r->visualRect(r->model()->index(1, 0));
-  EXPECT_EQ(r->qatorOstida(birinchi.topLeft() + QPoint(5, 63)), 0);
-  EXPECT_EQ(r->qatorOstida(birinchi.topLeft() + QPoint(5, 64)), -1);  // the 8 px gap
+  EXPECT_EQ(r->rowAt(birinchi.topLeft() + QPoint(5, 63)), 0);
+  EXPECT_EQ(r->rowAt(birinchi.topLeft() + QPoint(5, 64)), -1);  // the 8 px gap
   EXPECT_EQ(ikkinchi.top() - birinchi.top(), 64 + 8);
   const QRect tugma = r->tugmaJoyi(0);
   EXPECT_EQ(tugma.height(), 38);
@@ -194,7 +194,7 @@ TEST_F(Diktovka, DeletingTheThirdRowRemovesExactlyThatRecord) {
   yarat();
   ASSERT_EQ(vc->yozuvlar().size(), 4u);
   const QPoint uchinchi = royxat()->visualRect(royxat()->model()->index(2, 0)).topLeft() + QPoint(5, 5);
-  auto m = menyu(royxat()->qatorOstida(uchinchi));
+  auto m = menyu(royxat()->rowAt(uchinchi));
   amal(m.get(), "Oʻchirish")->trigger();
   tarixniKut();
   EXPECT_EQ(idlar(), (std::vector<std::string>{"ID-1", "ID-2", "ID-4"}));

@@ -174,8 +174,8 @@ class SpeechSheet : public SheetTest {
     digest = ModelTanlov::faylSha256(home.path() / "probe").value();
   }
 
-  ModelDownloader::Manba manba(const HttpTestServer& s) {
-    ModelDownloader::Manba m;
+  ModelDownloader::Qismlari manba(const HttpTestServer& s) {
+    ModelDownloader::Qismlari m;
     m.model = MalumModel{"ggml-rurizide.bin", static_cast<std::int64_t>(model.size()), digest, "test"};
     m.url = s.url("/v1.0/ggml-rurizide.bin");
     m.modelFayl = Yollar::model();
@@ -185,9 +185,9 @@ class SpeechSheet : public SheetTest {
     m.soat = &Clock::system();
     return m;
   }
-  ModelDownloader::Manba manba() { return manba(server); }
+  ModelDownloader::Qismlari manba() { return manba(server); }
 
-  std::unique_ptr<DownloadSheet> sheet(ModelDownloader::Manba m) {
+  std::unique_ptr<DownloadSheet> sheet(ModelDownloader::Qismlari m) {
     auto w = std::make_unique<DownloadSheet>(DownloadSheet::nutqModeli(m.model.hajm),
                                              [m] { return std::make_unique<ModelDownloader>(m); });
     w->onEnd = [this](bool ok) { ends.push_back(ok); };
@@ -358,7 +358,7 @@ TEST_F(SpeechSheet, TheDigestCheckShowsItsOwnLineNotAFrozenBar) {
     std::atomic<bool> open{false};
     ~Gate() { open = true; }
   } gate;
-  ModelDownloader::Manba m = manba();
+  ModelDownloader::Qismlari m = manba();
   m.sha256 = [&gate](const fs::path& p) {
     while (!gate.open) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return ModelTanlov::faylSha256(p);
@@ -476,8 +476,8 @@ class TranslationSheet : public SheetTest {
     parent.show();
   }
 
-  TarjimaModelYuklash::Sozlama sozlama(std::string url) {
-    TarjimaModelYuklash::Sozlama s;
+  TarjimaModelYuklash::Qismlari sozlama(std::string url) {
+    TarjimaModelYuklash::Qismlari s;
     s.url = std::move(url);
     s.qollab = qollab.path();
     s.papka = qollab.path() / "tarjima-model-33b";
@@ -491,7 +491,7 @@ class TranslationSheet : public SheetTest {
     return s;
   }
 
-  void begin(TarjimaModelYuklash::Sozlama s) {
+  void begin(TarjimaModelYuklash::Qismlari s) {
     sheet = std::make_unique<DownloadSheet>(DownloadSheet::tarjimaModeli(),
                                             [s] { return std::make_unique<TarjimaModelYuklash>(s); });
     sheet->onEnd = [this](bool ok) { ends.push_back(ok); };

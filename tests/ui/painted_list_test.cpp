@@ -71,10 +71,10 @@ TEST(PaintedList, ThePointersRowMovesDownWithARowAddedOnTop) {
   r.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&r));
   QTest::mouseMove(r.viewport(), QPoint(5, 5));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return r.ustida(0); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return r.isHovered(0); }));
   r.model->yuqorigaQosh("yangi");
-  EXPECT_FALSE(r.ustida(0));
-  EXPECT_TRUE(r.ustida(1));
+  EXPECT_FALSE(r.isHovered(0));
+  EXPECT_TRUE(r.isHovered(1));
 }
 
 }  // namespace

@@ -169,8 +169,8 @@ struct IshSoxta {
 // The store, the runner and the dialogs' fakes that the section's and the page's tests share.
 class StudiyaAsosi : public ::testing::Test {
  protected:
-  StudiyaMuhit muhit() {
-    StudiyaMuhit m;
+  StudiyaQismlari muhit() {
+    StudiyaQismlari m;
     m.ombor = &ombor;
     m.modelTayyor = [this] { return modelTayyor; };
     m.ishlayapti = [this] { return ishBor; };
@@ -218,7 +218,7 @@ class StudiyaAsosi : public ::testing::Test {
   // taken what they told it.
   void omborniKut() {
     bool otdi = false;
-    ombor.listInBackground([&](std::vector<Hujjat>) { postToMain([&] { otdi = true; }); });
+    ombor.royxatniFondaOqi([&](std::vector<Hujjat>) { postToMain([&] { otdi = true; }); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return otdi; }));
   }
 
@@ -370,7 +370,7 @@ TEST_F(Studiya, KattaKutubxonaFondaOqiladiVidjetlarOsmaydi) {
     ushla = true;
   }
   // The store's thread is held inside this write: the listing the showing asks for waits behind it.
-  ombor.saveResultInBackground(ombor.royxat().front().id, "tozalash", "x", {});
+  ombor.natijaniFondaSaqla(ombor.royxat().front().id, "tozalash", "x", {});
   {
     std::unique_lock l(ushlashMu);
     ushlashCv.wait(l, [this] { return ushlanganYozuv; });
@@ -400,7 +400,7 @@ TEST_F(Studiya, QatorRangiSichqonchaBilan) {
   auto rang = [&] { return vc->grab().toImage().pixelColor(r->viewport()->mapTo(vc.get(), nuqta)); };
   EXPECT_EQ(rang(), U::panel);
   QTest::mouseMove(r->viewport(), nuqta);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return r->ustida(0); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return r->isHovered(0); }));
   EXPECT_EQ(rang(), U::qatorHover);
   QTest::mouseMove(vc->findChild<QWidget*>("zona"), QPoint(5, 5));
   ASSERT_TRUE(QTest::qWaitFor([&] { return r->tark(0); }));

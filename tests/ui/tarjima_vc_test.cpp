@@ -59,7 +59,7 @@ struct Muhit {
 
   std::unique_ptr<TarjimaVC> yasa() {
     auto vc = std::make_unique<TarjimaVC>(
-        TarjimaVC::Qismlar{tarjimon, [this] { return tayyor; }, &sozlama});
+        TarjimaVC::Qismlari{tarjimon, [this] { return tayyor; }, &sozlama});
     vc->onModelKerak = [this] { ++modelSoraldi; };
     vc->resize(900, 600);
     return vc;

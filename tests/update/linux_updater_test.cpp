@@ -117,8 +117,8 @@ class LinuxUpdaterTest : public ::testing::Test {
            test::base64((imzolovchi ? *imzolovchi : kalit).imzola(arxiv)) + "\"/></item></channel></rss>";
   }
 
-  LinuxUpdater::Sozlama sozlama() {
-    LinuxUpdater::Sozlama s;
+  LinuxUpdater::Qismlari sozlama() {
+    LinuxUpdater::Qismlari s;
     s.feedManzili = server.url("/feed.xml");
     s.ochiqKalit = kalit.ochiq;
     s.joriyVersiya = "1.2.0";
@@ -314,13 +314,13 @@ TEST_F(LinuxUpdaterTest, NothingNewFeedFailureAndCancelEndTheCycle) {
 // A copy that cannot update itself does not start, and says which of the two reasons holds.
 TEST_F(LinuxUpdaterTest, ACopyThatCannotUpdateItselfDoesNotStartAndSaysWhy) {
   using E = Updater::StartError;
-  const std::vector<std::tuple<const char*, std::function<void(LinuxUpdater::Sozlama&)>, E>> hollar = {
-      {"outside the layout", [](LinuxUpdater::Sozlama& s) { s.joylashuv.reset(); }, E::notInstalled},
-      {"no feed", [](LinuxUpdater::Sozlama& s) { s.feedManzili.clear(); }, E::misconfigured},
-      {"a key one byte short", [](LinuxUpdater::Sozlama& s) { s.ochiqKalit.pop_back(); }, E::misconfigured},
+  const std::vector<std::tuple<const char*, std::function<void(LinuxUpdater::Qismlari&)>, E>> hollar = {
+      {"outside the layout", [](LinuxUpdater::Qismlari& s) { s.joylashuv.reset(); }, E::notInstalled},
+      {"no feed", [](LinuxUpdater::Qismlari& s) { s.feedManzili.clear(); }, E::misconfigured},
+      {"a key one byte short", [](LinuxUpdater::Qismlari& s) { s.ochiqKalit.pop_back(); }, E::misconfigured},
   };
   for (const auto& [nom, buz, tur] : hollar) {
-    LinuxUpdater::Sozlama s = sozlama();
+    LinuxUpdater::Qismlari s = sozlama();
     buz(s);
     LinuxUpdater u(std::move(s), haydovchi, delegat);
     const auto boshlandi = u.start();
@@ -332,17 +332,17 @@ TEST_F(LinuxUpdaterTest, ACopyThatCannotUpdateItselfDoesNotStartAndSaysWhy) {
 
 TEST_F(LinuxUpdaterTest, EmptySeamsAreRefused) {
   EXPECT_TRUE(sozlama().bosJoylar().empty());
-  const std::vector<std::pair<const char*, std::function<void(LinuxUpdater::Sozlama&)>>> hollar = {
-      {"arxitektura", [](LinuxUpdater::Sozlama& s) { s.arxitektura.clear(); }},
-      {"chiqish", [](LinuxUpdater::Sozlama& s) { s.chiqish = nullptr; }},
-      {"chiqishdaBajar", [](LinuxUpdater::Sozlama& s) { s.chiqishdaBajar = nullptr; }},
-      {"qaytaOch", [](LinuxUpdater::Sozlama& s) { s.qaytaOch = nullptr; }},
-      {"fon", [](LinuxUpdater::Sozlama& s) { s.fon = nullptr; }},
-      {"soat", [](LinuxUpdater::Sozlama& s) { s.soat = nullptr; }},
-      {"online", [](LinuxUpdater::Sozlama& s) { s.online = nullptr; }},
+  const std::vector<std::pair<const char*, std::function<void(LinuxUpdater::Qismlari&)>>> hollar = {
+      {"arxitektura", [](LinuxUpdater::Qismlari& s) { s.arxitektura.clear(); }},
+      {"chiqish", [](LinuxUpdater::Qismlari& s) { s.chiqish = nullptr; }},
+      {"chiqishdaBajar", [](LinuxUpdater::Qismlari& s) { s.chiqishdaBajar = nullptr; }},
+      {"qaytaOch", [](LinuxUpdater::Qismlari& s) { s.qaytaOch = nullptr; }},
+      {"fon", [](LinuxUpdater::Qismlari& s) { s.fon = nullptr; }},
+      {"soat", [](LinuxUpdater::Qismlari& s) { s.soat = nullptr; }},
+      {"online", [](LinuxUpdater::Qismlari& s) { s.online = nullptr; }},
   };
   for (const auto& [nom, bosat] : hollar) {
-    LinuxUpdater::Sozlama s = sozlama();
+    LinuxUpdater::Qismlari s = sozlama();
     bosat(s);
     EXPECT_EQ(s.bosJoylar(), std::vector<std::string>{nom});
     EXPECT_THROW(LinuxUpdater(std::move(s), haydovchi, delegat), std::invalid_argument) << nom;

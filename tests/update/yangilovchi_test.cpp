@@ -87,8 +87,8 @@ class YangilovchiTest : public ::testing::Test {
   std::optional<double> faollik;
   std::function<void()> uygonish;
 
-  Yangilovchi::Sozlama sozlama(const std::string& versiya = "1.2.0", bool sozlangan = true) {
-    Yangilovchi::Sozlama s;
+  Yangilovchi::Qismlari sozlama(const std::string& versiya = "1.2.0", bool sozlangan = true) {
+    Yangilovchi::Qismlari s;
     s.sozlamalar = &d;
     s.soat = &soat;
     s.rejalashtir = rejalar.rejalashtiruvchi();
@@ -142,16 +142,16 @@ class YangilovchiTest : public ::testing::Test {
 
 TEST_F(YangilovchiTest, EmptySeamsAreRefused) {
   EXPECT_TRUE(sozlama("1.2.0", false).bosJoylar().empty());
-  const std::vector<std::pair<const char*, std::function<void(Yangilovchi::Sozlama&)>>> hollar = {
-      {"sozlamalar", [](Yangilovchi::Sozlama& s) { s.sozlamalar = nullptr; }},
-      {"soat", [](Yangilovchi::Sozlama& s) { s.soat = nullptr; }},
-      {"rejalashtir", [](Yangilovchi::Sozlama& s) { s.rejalashtir = nullptr; }},
-      {"joriyVersiya", [](Yangilovchi::Sozlama& s) { s.joriyVersiya.clear(); }},
-      {"uygonishniKuzat", [](Yangilovchi::Sozlama& s) { s.uygonishniKuzat = nullptr; }},
-      {"updaterYarat", [](Yangilovchi::Sozlama& s) { s.updaterYarat = nullptr; }},
+  const std::vector<std::pair<const char*, std::function<void(Yangilovchi::Qismlari&)>>> hollar = {
+      {"sozlamalar", [](Yangilovchi::Qismlari& s) { s.sozlamalar = nullptr; }},
+      {"soat", [](Yangilovchi::Qismlari& s) { s.soat = nullptr; }},
+      {"rejalashtir", [](Yangilovchi::Qismlari& s) { s.rejalashtir = nullptr; }},
+      {"joriyVersiya", [](Yangilovchi::Qismlari& s) { s.joriyVersiya.clear(); }},
+      {"uygonishniKuzat", [](Yangilovchi::Qismlari& s) { s.uygonishniKuzat = nullptr; }},
+      {"updaterYarat", [](Yangilovchi::Qismlari& s) { s.updaterYarat = nullptr; }},
   };
   for (const auto& [nom, bosat] : hollar) {
-    Yangilovchi::Sozlama s = sozlama();
+    Yangilovchi::Qismlari s = sozlama();
     bosat(s);
     EXPECT_EQ(s.bosJoylar(), std::vector<std::string>{nom});
     EXPECT_THROW(Yangilovchi{std::move(s)}, std::invalid_argument) << nom;

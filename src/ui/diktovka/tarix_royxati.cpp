@@ -119,7 +119,7 @@ class QatorChizgich final : public QStyledItemDelegate {
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     p->setPen(QPen(U::qatorChiziq, 1));
-    p->setBrush(royxat_->ustida(i.row()) ? U::qatorHover : QColor(Qt::transparent));
+    p->setBrush(royxat_->isHovered(i.row()) ? U::qatorHover : QColor(Qt::transparent));
     p->drawRoundedRect(QRectF(quti).adjusted(0.5, 0.5, -0.5, -0.5), U::radiusQator, U::radiusQator);
 
     const QString sarlavha = royxat_->tugmaMatni(i.row());
@@ -230,7 +230,7 @@ void TarixRoyxati::keyPressEvent(QKeyEvent* e) {
 
 void TarixRoyxati::mousePressEvent(QMouseEvent* e) {
   const QPoint nuqta = e->position().toPoint();
-  const int q = qatorOstida(nuqta);
+  const int q = rowAt(nuqta);
   if (e->button() != Qt::LeftButton || q < 0 || !tugmaJoyi(q).contains(nuqta)) {
     e->ignore();
     return;
@@ -257,7 +257,7 @@ void TarixRoyxati::contextMenuEvent(QContextMenuEvent* e) {
   if (!onMenyu) return;
   if (e->reason() != QContextMenuEvent::Keyboard) {
     // A secondary click comes through the viewport, at its coordinates.
-    onMenyu(qatorOstida(e->pos()), e->globalPos());
+    onMenyu(rowAt(e->pos()), e->globalPos());
     return;
   }
   const QModelIndex joriy = currentIndex();

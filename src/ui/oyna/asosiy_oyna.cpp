@@ -187,14 +187,14 @@ class AsosiyOyna::Oyna final : public QMainWindow {
 };
 
 std::vector<std::string> BolimYasovchilar::bosJoylar() const {
-  return emptySeams(*this, seam("diktovka", diktovka), seam("studiya", studiya), seam("tarjima", tarjima),
-                    seam("sozlamalar", sozlamalar));
+  return bosJoylariniTop(*this, joy("diktovka", diktovka), joy("studiya", studiya), joy("tarjima", tarjima),
+                         joy("sozlamalar", sozlamalar));
 }
 
 std::vector<std::string> AsosiyOynaQismlari::bosJoylar() const {
-  return emptySeams(*this, seam("bolimlar", bolimlar), seam("taymer", taymer), seam("sozlamalar", sozlamalar),
-                    seam("tarjimaModeliYuklash", tarjimaModeliYuklash),
-                    seam("standartHotKey", standartHotKey, &HotKeyConfig::hasKey));
+  return bosJoylariniTop(*this, joy("bolimlar", bolimlar), joy("taymer", taymer), joy("sozlamalar", sozlamalar),
+                         joy("tarjimaModeliYuklash", tarjimaModeliYuklash),
+                         joy("standartHotKey", standartHotKey, &HotKeyConfig::hasKey));
 }
 
 AsosiyOyna::AsosiyOyna(AsosiyOynaQismlari qismlar) : q_(toliq("AsosiyOynaQismlari", std::move(qismlar))) {}

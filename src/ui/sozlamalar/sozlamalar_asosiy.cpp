@@ -57,11 +57,11 @@ bool modifikatorTugmasi(const QKeyEvent* e) {
 }  // namespace
 
 std::vector<std::string> AsosiySozlamalar::Qismlari::bosJoylar() const {
-  return emptySeams(*this, seam("keysymOf", keysymOf), seam("fon", fon), seam("kirishlar", kirishlar),
-                    seam("avtoYoqilgan", avtoYoqilgan), seam("avtoOrnat", avtoOrnat), seam("avtoFayl", avtoFayl),
-                    seam("ruxsatlar", ruxsatlar), seam("rejalashtir", rejalashtir), seam("yangilanishFaol", yangilanishFaol),
-                    seam("oxirgiTekshiruv", oxirgiTekshiruv), seam("hozirTekshir", hozirTekshir), seam("soat", soat),
-                    seam("sozlamalar", sozlamalar), optionalMember(hotKeyYollari));
+  return bosJoylariniTop(*this, joy("keysymOf", keysymOf), joy("fon", fon), joy("kirishlar", kirishlar),
+                         joy("avtoYoqilgan", avtoYoqilgan), joy("avtoOrnat", avtoOrnat), joy("avtoFayl", avtoFayl),
+                         joy("ruxsatlar", ruxsatlar), joy("rejalashtir", rejalashtir), joy("yangilanishFaol", yangilanishFaol),
+                         joy("oxirgiTekshiruv", oxirgiTekshiruv), joy("hozirTekshir", hozirTekshir), joy("soat", soat),
+                         joy("sozlamalar", sozlamalar), ixtiyoriy(hotKeyYollari));
 }
 
 AsosiySozlamalar::AsosiySozlamalar(HotKeyConfig joriy, Qismlari q, QWidget* ota)

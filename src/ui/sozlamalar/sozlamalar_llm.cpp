@@ -41,8 +41,8 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
 std::vector<std::string> LlmSozlamalari::Qismlari::bosJoylar() const {
-  return emptySeams(*this, seam("ishchilar", ishchilar), seam("mijoz", mijoz), seam("kalitOqi", kalitOqi),
-                    seam("kalitSaqla", kalitSaqla), seam("sozlamalar", sozlamalar));
+  return bosJoylariniTop(*this, joy("ishchilar", ishchilar), joy("mijoz", mijoz), joy("kalitOqi", kalitOqi),
+                         joy("kalitSaqla", kalitSaqla), joy("sozlamalar", sozlamalar));
 }
 
 LlmSozlamalari::LlmSozlamalari(Qismlari qismlar, QWidget* ota) : SozlamalarSahifasi(ota), q_(toliq("LlmSozlamalari", std::move(qismlar))) {

@@ -43,8 +43,8 @@ std::string maxfiylikManzili() {
 }  // namespace
 
 std::vector<std::string> QoshimchaSozlamalar::Qismlari::bosJoylar() const {
-  return emptySeams(*this, seam("och", och), seam("terminalOch", terminalOch), seam("resurslar", resurslar),
-                    seam("logFayli", logFayli), seam("soat", soat), seam("sozlamalar", sozlamalar));
+  return bosJoylariniTop(*this, joy("och", och), joy("terminalOch", terminalOch), joy("resurslar", resurslar),
+                         joy("logFayli", logFayli), joy("soat", soat), joy("sozlamalar", sozlamalar));
 }
 
 QoshimchaSozlamalar::QoshimchaSozlamalar(Qismlari q, SozlamalarSahifasi* ai, QWidget* ota)
@@ -52,7 +52,7 @@ QoshimchaSozlamalar::QoshimchaSozlamalar(Qismlari q, SozlamalarSahifasi* ai, QWi
   // Owned from here on, also when this constructor throws; parented only at its place in the block,
   // since a widget's Tab stop follows the moment it joins the window.
   std::unique_ptr<SozlamalarSahifasi> aiEgasi(ai_);
-  toliq("QoshimchaSozlamalar", inner(q_), seam("ai", ai_));
+  toliq("QoshimchaSozlamalar", ichki(q_), joy("ai", ai_));
   auto* l = new QVBoxLayout(this);
   l->setContentsMargins(0, 0, 0, 0);
   l->setSpacing(18);

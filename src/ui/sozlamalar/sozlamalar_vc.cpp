@@ -24,7 +24,7 @@ SozlamalarVC::SozlamalarVC(AsosiySozlamalar* asosiy, SozlamalarSahifasi* qoshimc
   // The parts are owned from here on, also when this constructor throws.
   if (asosiy_) asosiy_->setParent(this);
   if (qoshimcha_) qoshimcha_->setParent(this);
-  toliq("SozlamalarVC", seam("asosiy", asosiy_), seam("qoshimcha", qoshimcha_), seam("donat", donat_));
+  toliq("SozlamalarVC", joy("asosiy", asosiy_), joy("qoshimcha", qoshimcha_), joy("donat", donat_));
 
   setFrameShape(QFrame::NoFrame);
   // Tab goes to the page's controls, which scroll into view, not to the page, which shows no focus.

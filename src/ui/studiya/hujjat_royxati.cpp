@@ -74,7 +74,7 @@ class QatorChizgich final : public QStyledItemDelegate {
     const QRect qator(o.rect.left(), o.rect.top(), o.rect.width(), HujjatRoyxati::kQatorBalandligi);
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
-    const QColor fon = royxat_->ustida(i.row())  ? U::qatorHover
+    const QColor fon = royxat_->isHovered(i.row())  ? U::qatorHover
                        : royxat_->tark(i.row()) ? QColor(Qt::transparent)
                                                 : U::panel;
     p->setPen(Qt::NoPen);
@@ -164,7 +164,7 @@ void HujjatRoyxati::pressRow(int row) {
 }
 
 void HujjatRoyxati::mousePressEvent(QMouseEvent* e) {
-  const int q = qatorOstida(e->position().toPoint());
+  const int q = rowAt(e->position().toPoint());
   if (e->button() != Qt::LeftButton || q < 0) {
     e->ignore();
     return;

@@ -99,10 +99,10 @@ class SahifaMatni final : public QTextEdit {
 }  // namespace
 
 std::vector<std::string> HujjatSahifasi::Qismlari::bosJoylar() const {
-  return emptySeams(*this, seam("ombor", ombor), seam("aiSozlangan", aiSozlangan), seam("amalBajar", amalBajar),
-                    seam("ogohlantir", ogohlantir), seam("saqlashSorash", saqlashSorash),
-                    seam("sorovSorash", sorovSorash), seam("tarjimaMaqsadi", tarjimaMaqsadi), seam("orqaga", orqaga),
-                    seam("tarjimaga", tarjimaga), seam("amalBoshlandi", amalBoshlandi), seam("amalTugadi", amalTugadi));
+  return bosJoylariniTop(*this, joy("ombor", ombor), joy("aiSozlangan", aiSozlangan), joy("amalBajar", amalBajar),
+                         joy("ogohlantir", ogohlantir), joy("saqlashSorash", saqlashSorash),
+                         joy("sorovSorash", sorovSorash), joy("tarjimaMaqsadi", tarjimaMaqsadi), joy("orqaga", orqaga),
+                         joy("tarjimaga", tarjimaga), joy("amalBoshlandi", amalBoshlandi), joy("amalTugadi", amalTugadi));
 }
 
 HujjatSahifasi::HujjatSahifasi(Qismlari qismlar, QWidget* ota)
@@ -369,7 +369,7 @@ void HujjatSahifasi::flushEdit() {
   if (!unsavedEdit_) return;
   UnsavedEdit edit = std::move(*unsavedEdit_);
   unsavedEdit_.reset();
-  q_.ombor->saveTextInBackground(edit.id, edit.tur, textMirror_->utf8(), editSaveReporter(edit.id, edit.tur));
+  q_.ombor->matnniFondaSaqla(edit.id, edit.tur, textMirror_->utf8(), editSaveReporter(edit.id, edit.tur));
 }
 
 HujjatOmbori::YozuvQoli HujjatSahifasi::editSaveReporter(std::string id, MatnTuri tur) {

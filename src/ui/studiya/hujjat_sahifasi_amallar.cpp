@@ -50,7 +50,7 @@ void HujjatSahifasi::hujjatniOch(const Hujjat& h) {
   tugmalarniYangila();
 }
 
-void HujjatSahifasi::amalniBekorQil() { actions_.cancel(); }
+void HujjatSahifasi::amalniBekorQil() { actions_.bekorQil(); }
 
 void HujjatSahifasi::tugmalarniYangila() {
   yaxshilashTugma_->setVisible(q_.aiSozlangan());
@@ -120,7 +120,7 @@ void HujjatSahifasi::amalniBajar(const Amal& amal) {
   handOver(tarjimaTugma_, matnView_);
   q_.amalBoshlandi(amal.nom);
   // Started last: a runner that refuses at once ends the run, restoring the page, before this returns.
-  actions_.start(amal, joriy_->id, matn);
+  actions_.boshla(amal, joriy_->id, matn);
   tugmalarniYangila();
 }
 

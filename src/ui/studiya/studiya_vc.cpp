@@ -59,8 +59,8 @@ void fonBer(QWidget* w, const QColor& rang) {
   w->setPalette(pal);
 }
 
-StudiyaVC::StudiyaVC(StudiyaMuhit muhit, QWidget* ota)
-    : StudiyaBolimi(ota), muhit_(toliq("StudiyaMuhit", std::move(muhit))) {
+StudiyaVC::StudiyaVC(StudiyaQismlari muhit, QWidget* ota)
+    : StudiyaBolimi(ota), q_(toliq("StudiyaQismlari", std::move(muhit))) {
   auto* tashqi = new QVBoxLayout(this);
   tashqi->setContentsMargins(0, 0, 0, 0);
   drop_ = new DropView(this);
@@ -96,7 +96,7 @@ StudiyaVC::~StudiyaVC() {
   if (ish_) ish_();
 }
 
-HujjatSahifasi::Qismlari sahifaQismlari(const StudiyaMuhit& muhit) {
+HujjatSahifasi::Qismlari sahifaQismlari(const StudiyaQismlari& muhit) {
   HujjatSahifasi::Qismlari q;
   q.ombor = muhit.ombor;
   q.aiSozlangan = muhit.aiSozlangan;
@@ -109,7 +109,7 @@ HujjatSahifasi::Qismlari sahifaQismlari(const StudiyaMuhit& muhit) {
 }
 
 HujjatSahifasi::Qismlari StudiyaVC::sahifaQismlari() {
-  HujjatSahifasi::Qismlari q = zarvo::sahifaQismlari(muhit_);
+  HujjatSahifasi::Qismlari q = zarvo::sahifaQismlari(q_);
   QPointer<StudiyaVC> men(this);
   q.orqaga = [men] {
     if (men) men->royxatgaQayt();
@@ -202,7 +202,7 @@ void StudiyaVC::kutubxonaniYangila() {
     return;
   }
   royxatOqilmoqda_ = true;
-  muhit_.ombor->listInBackground([this, tirik = tirik_.watch()](std::vector<Hujjat> hujjatlar) {
+  q_.ombor->royxatniFondaOqi([this, tirik = tirik_.watch()](std::vector<Hujjat> hujjatlar) {
     postToMain([this, tirik, hujjatlar = std::move(hujjatlar)]() mutable {
       if (tirik) royxatKeldi(std::move(hujjatlar));
     });
@@ -212,7 +212,7 @@ void StudiyaVC::kutubxonaniYangila() {
 void StudiyaVC::royxatKeldi(std::vector<Hujjat> hujjatlar) {
   royxatOqilmoqda_ = false;
   royxatOqildi_ = true;
-  muhit_.ombor->releaseInBackground(royxat_->toldir(std::move(hujjatlar), muhit_.ombor->soat().wall()));
+  q_.ombor->royxatniFondaQoyibYubor(royxat_->toldir(std::move(hujjatlar), q_.ombor->soat().wall()));
   bosYozuvniYangila();
   if (std::exchange(yanaOqi_, false)) kutubxonaniYangila();
 }
@@ -233,15 +233,15 @@ void StudiyaVC::hideEvent(QHideEvent* e) {
 }
 
 void StudiyaVC::ogohlantir(const QString& sarlavha, const QString& matn) {
-  muhit_.ogohlantir(this, sarlavha, matn);
+  q_.ogohlantir(this, sarlavha, matn);
 }
 
 void StudiyaVC::faylTanla() {
-  if (auto fayl = muhit_.faylSorash(this)) faylniQabulQil(*fayl);
+  if (auto fayl = q_.faylSorash(this)) faylniQabulQil(*fayl);
 }
 
 void StudiyaVC::faylniQabulQil(const std::filesystem::path& fayl) {
-  if (auto rad = StudiyaQoidalari::radSababi(muhit_.modelTayyor(), muhit_.ishlayapti(), muhit_.diktovkaFaol(),
+  if (auto rad = StudiyaQoidalari::radSababi(q_.modelTayyor(), q_.ishlayapti(), q_.diktovkaFaol(),
                                               sahifa_->bandmi())) {
     ogohlantir(QString::fromStdString(rad->sarlavha), QString::fromStdString(rad->matn));
     return;
@@ -269,7 +269,7 @@ void StudiyaVC::faylniQabulQil(const std::filesystem::path& fayl) {
     men->ishYakuni();
     men->ogohlantir("Xato", QString::fromStdString(x.text));
   };
-  auto bekor = muhit_.ishBoshla(fayl, std::move(q));
+  auto bekor = q_.ishBoshla(fayl, std::move(q));
   if (!*tugadi) ish_ = std::move(bekor);
 }
 

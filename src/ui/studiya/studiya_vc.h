@@ -15,7 +15,7 @@
 // back on the list, it lands on the row of the document just left. Leaving the page, and hiding the
 // section, hand the page's unsaved edit to the store.
 //
-// Everything outside the widgets comes through StudiyaMuhit, which the entry fills (the dialogs
+// Everything outside the widgets comes through StudiyaQismlari, which the entry fills (the dialogs
 // from studiyaDialoglari()), so tests give fakes and never block on a dialog. Main thread only; the
 // job's callbacks arrive on the main queue.
 #pragma once
@@ -52,7 +52,7 @@ struct IshQollari {
   std::function<void(const Error<IshXatosi>&)> xato;
 };
 
-struct StudiyaMuhit {
+struct StudiyaQismlari {
   std::function<bool()> modelTayyor;
   // A file job runs anywhere in the process.
   std::function<bool()> ishlayapti;
@@ -84,16 +84,16 @@ struct StudiyaMuhit {
 // The application's dialogs: the alert as an Xabar (xabarSora), QFileDialog's open and save
 // dialogs and a small dialog for the free instruction, in ogohlantir, faylSorash, saqlashSorash and
 // sorovSorash; the other seams are left as they were.
-void studiyaDialoglari(StudiyaMuhit& muhit);
+void studiyaDialoglari(StudiyaQismlari& muhit);
 
 // The document page's parts that come from the section's seams as they are; the section fills the
 // rest (orqaga, tarjimaga, amalBoshlandi, amalTugadi).
-HujjatSahifasi::Qismlari sahifaQismlari(const StudiyaMuhit& muhit);
+HujjatSahifasi::Qismlari sahifaQismlari(const StudiyaQismlari& muhit);
 
 class StudiyaVC : public StudiyaBolimi {
  public:
   // Throws BosJoylar naming the empty seams of muhit.
-  explicit StudiyaVC(StudiyaMuhit muhit, QWidget* ota = nullptr);
+  explicit StudiyaVC(StudiyaQismlari muhit, QWidget* ota = nullptr);
   ~StudiyaVC() override;
 
   // The open dialog, then faylniQabulQil with the chosen file.
@@ -138,7 +138,7 @@ class StudiyaVC : public StudiyaBolimi {
   void ishYakuni();
   void progressniYashir();
 
-  StudiyaMuhit muhit_;
+  StudiyaQismlari q_;
   DropView* drop_ = nullptr;
   QWidget* royxatKorinish_ = nullptr;
   QWidget* zona_ = nullptr;

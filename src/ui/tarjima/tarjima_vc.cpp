@@ -115,13 +115,13 @@ bool boshmi(const QString& matn) { return matn.trimmed().isEmpty(); }
 
 }  // namespace
 
-std::vector<std::string> TarjimaVC::Qismlar::bosJoylar() const {
-  return emptySeams(*this, seam("tarjimon", tarjimon), seam("modelTayyor", modelTayyor), seam("sozlama", sozlama));
+std::vector<std::string> TarjimaVC::Qismlari::bosJoylar() const {
+  return bosJoylariniTop(*this, joy("tarjimon", tarjimon), joy("modelTayyor", modelTayyor), joy("sozlama", sozlama));
 }
 
-TarjimaVC::TarjimaVC(Qismlar qismlar, QWidget* ota)
+TarjimaVC::TarjimaVC(Qismlari qismlar, QWidget* ota)
     : TarjimaBolimi(ota),
-      q_(toliq("TarjimaVC::Qismlar", std::move(qismlar))),
+      q_(toliq("TarjimaVC::Qismlari", std::move(qismlar))),
       manbaTil_(new QComboBox),
       maqsadTil_(new QComboBox),
       manbaView_(new MatnView),

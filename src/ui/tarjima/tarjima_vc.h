@@ -48,7 +48,7 @@ class TarjimaVC final : public TarjimaBolimi {
   static constexpr const char* manbaKalit = "tr.manba";
   static constexpr const char* maqsadKalit = "tr.maqsad";
 
-  struct Qismlar {
+  struct Qismlari {
     std::shared_ptr<TarjimaIjrochi> tarjimon;
     std::function<bool()> modelTayyor;  // TarjimaModel::tayyormi of the installed model's folder
     Defaults* sozlama = nullptr;        // where the chosen languages are kept
@@ -58,7 +58,7 @@ class TarjimaVC final : public TarjimaBolimi {
   };
 
   // Throws std::invalid_argument naming the empty seams when qismlar is not complete.
-  explicit TarjimaVC(Qismlar qismlar, QWidget* ota = nullptr);
+  explicit TarjimaVC(Qismlari qismlar, QWidget* ota = nullptr);
   ~TarjimaVC() override;
 
   // Shows the banner, enables the language boxes and the source pane by the model's readiness.
@@ -109,7 +109,7 @@ class TarjimaVC final : public TarjimaBolimi {
   void tugadi(std::uint64_t raqam, TarjimaNatija natija);
   bool manbaBosh() const;
 
-  Qismlar q_;
+  Qismlari q_;
   QComboBox* manbaTil_ = nullptr;
   QComboBox* maqsadTil_ = nullptr;
   QTextEdit* manbaView_ = nullptr;

@@ -69,7 +69,7 @@ void PaintedList::updateFocusPolicy() {
   setFocusPolicy(model() && model()->rowCount() > 0 ? Qt::TabFocus : Qt::NoFocus);
 }
 
-int PaintedList::qatorOstida(QPoint nuqta) const {
+int PaintedList::rowAt(QPoint nuqta) const {
   const QModelIndex q = indexAt(nuqta);
   if (!q.isValid() || nuqta.y() >= visualRect(q).top() + boxHeight_) return -1;
   return q.row();
@@ -100,7 +100,7 @@ void PaintedList::setHovered(int row) {
 }
 
 void PaintedList::hoverUnderPointer() {
-  if (viewport()->underMouse()) setHovered(qatorOstida(viewport()->mapFromGlobal(QCursor::pos())));
+  if (viewport()->underMouse()) setHovered(rowAt(viewport()->mapFromGlobal(QCursor::pos())));
 }
 
 void PaintedList::keyPressEvent(QKeyEvent* e) {
@@ -120,10 +120,10 @@ bool PaintedList::viewportEvent(QEvent* e) {
   switch (e->type()) {
     case QEvent::HoverEnter:
     case QEvent::HoverMove:
-      setHovered(qatorOstida(static_cast<QHoverEvent*>(e)->position().toPoint()));
+      setHovered(rowAt(static_cast<QHoverEvent*>(e)->position().toPoint()));
       break;
     case QEvent::MouseMove:
-      setHovered(qatorOstida(static_cast<QMouseEvent*>(e)->position().toPoint()));
+      setHovered(rowAt(static_cast<QMouseEvent*>(e)->position().toPoint()));
       break;
     case QEvent::HoverLeave:
     case QEvent::Leave:

@@ -5,7 +5,7 @@
 //   scroll, per-pixel vertical scroll, and no background of its own;
 // - the keyboard: one Tab stop while it has rows and none while it is empty, Tab only (a click
 //   leaves no ring behind); the arrow keys move the current row, Return or Space press it;
-// - the pointer: which row's box it is on (ustida), followed as it moves, as the rows scroll under
+// - the pointer: which row's box it is on (isHovered), followed as it moves, as the rows scroll under
 //   it, and as rows are inserted or removed above it; the second press of a double click is a press
 //   like the first;
 // - refills: when its model is reset, the current row stays on its item (by rowId) while that is
@@ -32,9 +32,9 @@ class PaintedList : public QListView {
   void setModel(QAbstractItemModel* model) override;
 
   // The row whose box (not the gap below it) holds a point of the viewport; -1 for none.
-  int qatorOstida(QPoint nuqta) const;
+  int rowAt(QPoint nuqta) const;
   // Whether the pointer is on the row's box, for the painter.
-  bool ustida(int qator) const { return qator == hovered_; }
+  bool isHovered(int qator) const { return qator == hovered_; }
   // The row of the item with this id, -1 when it is not listed; looked for outward from near, where
   // it mostly still is.
   int rowOf(std::string_view id, int near = 0) const;

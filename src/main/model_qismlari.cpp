@@ -1,4 +1,4 @@
-#include "main/model_manbalari.h"
+#include "main/model_qismlari.h"
 
 #include "build_info.h"
 #include "core/yollar.h"
@@ -13,9 +13,9 @@ ModelStore ilovaModelStore() {
   return ModelStore(std::move(papkalar));
 }
 
-ModelDownloader::Manba nutqModeliManbasi(FonIsh fon, std::function<bool()> online) {
+ModelDownloader::Qismlari nutqModeliQismlari(FonIsh fon, std::function<bool()> online) {
   const ModelStore store = ilovaModelStore();
-  ModelDownloader::Manba m;
+  ModelDownloader::Qismlari m;
   m.model = ModelTanlov::joriy();
   m.url = std::string(build::kDownloadHost) + ModelStore::yol;
   m.modelFayl = store.downloadedURL();
@@ -26,8 +26,8 @@ ModelDownloader::Manba nutqModeliManbasi(FonIsh fon, std::function<bool()> onlin
   return m;
 }
 
-TarjimaModelYuklash::Sozlama tarjimaModeliSozlamasi(FonIsh fon, std::function<bool()> online) {
-  TarjimaModelYuklash::Sozlama s;
+TarjimaModelYuklash::Qismlari tarjimaModeliQismlari(FonIsh fon, std::function<bool()> online) {
+  TarjimaModelYuklash::Qismlari s;
   s.url = std::string(build::kDownloadHost) + TarjimaModelYuklash::yol;
   s.qollab = Yollar::qollab();
   s.papka = Yollar::tarjimaModeli();

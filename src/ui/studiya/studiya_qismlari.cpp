@@ -96,15 +96,15 @@ std::optional<QString> sorovDialogi(QWidget* ota) {
 
 }  // namespace
 
-std::vector<std::string> StudiyaMuhit::bosJoylar() const {
-  return emptySeams(*this, seam("modelTayyor", modelTayyor), seam("ishlayapti", ishlayapti),
-                    seam("diktovkaFaol", diktovkaFaol), seam("aiSozlangan", aiSozlangan), seam("ishBoshla", ishBoshla),
-                    seam("amalBajar", amalBajar), seam("ogohlantir", ogohlantir), seam("faylSorash", faylSorash),
-                    seam("saqlashSorash", saqlashSorash), seam("sorovSorash", sorovSorash),
-                    seam("tarjimaMaqsadi", tarjimaMaqsadi), seam("ombor", ombor));
+std::vector<std::string> StudiyaQismlari::bosJoylar() const {
+  return bosJoylariniTop(*this, joy("modelTayyor", modelTayyor), joy("ishlayapti", ishlayapti),
+                         joy("diktovkaFaol", diktovkaFaol), joy("aiSozlangan", aiSozlangan), joy("ishBoshla", ishBoshla),
+                         joy("amalBajar", amalBajar), joy("ogohlantir", ogohlantir), joy("faylSorash", faylSorash),
+                         joy("saqlashSorash", saqlashSorash), joy("sorovSorash", sorovSorash),
+                         joy("tarjimaMaqsadi", tarjimaMaqsadi), joy("ombor", ombor));
 }
 
-void studiyaDialoglari(StudiyaMuhit& m) {
+void studiyaDialoglari(StudiyaQismlari& m) {
   m.ogohlantir = &alertKorsat;
   m.faylSorash = &ochishDialogi;
   m.saqlashSorash = &saqlashDialogi;

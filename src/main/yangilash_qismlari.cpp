@@ -1,4 +1,4 @@
-#include "main/yangilash_sozlamasi.h"
+#include "main/yangilash_qismlari.h"
 
 #include "build_info.h"
 #include "core/clock.h"
@@ -27,8 +27,8 @@ YangilanishManbai YangilanishManbai::qurilishdan() {
           {kelibChiqish(build::kDownloadHost), kelibChiqish(build::kStatsHost)}};
 }
 
-Yangilovchi::Sozlama yangilovchiSozlamasi(const YangilanishManbai& manba, FonIsh uzunFon, Defaults& sozlamalar) {
-  Yangilovchi::Sozlama s;
+Yangilovchi::Qismlari yangilovchiQismlari(const YangilanishManbai& manba, FonIsh uzunFon, Defaults& sozlamalar) {
+  Yangilovchi::Qismlari s;
   s.sozlamalar = &sozlamalar;
   s.soat = &Clock::system();
   s.rejalashtir = qtRejalashtiruvchi();
@@ -40,13 +40,13 @@ Yangilovchi::Sozlama yangilovchiSozlamasi(const YangilanishManbai& manba, FonIsh
   s.uygonishniKuzat = uygonishdaBajar;
   s.updaterYarat = [manba, uzunFon](UpdateUserDriver& haydovchi,
                                     UpdaterDelegate& delegat) -> std::unique_ptr<Updater> {
-    return std::make_unique<LinuxUpdater>(linuxUpdaterSozlamasi(manba, uzunFon), haydovchi, delegat);
+    return std::make_unique<LinuxUpdater>(linuxUpdaterQismlari(manba, uzunFon), haydovchi, delegat);
   };
   return s;
 }
 
-LinuxUpdater::Sozlama linuxUpdaterSozlamasi(const YangilanishManbai& manba, FonIsh uzunFon) {
-  LinuxUpdater::Sozlama s;
+LinuxUpdater::Qismlari linuxUpdaterQismlari(const YangilanishManbai& manba, FonIsh uzunFon) {
+  LinuxUpdater::Qismlari s;
   s.feedManzili = manba.feed;
   s.ochiqKalit = qatiyBase64(manba.ochiqKalit).value_or("");
   s.joriyVersiya = *build::kVersion ? build::kVersion : "0.0.0";

@@ -21,7 +21,7 @@ struct YangilanishManbai {
   static YangilanishManbai qurilishdan();
 };
 
-Yangilovchi::Sozlama yangilovchiSozlamasi(const YangilanishManbai& manba, FonIsh uzunFon, Defaults& sozlamalar);
-LinuxUpdater::Sozlama linuxUpdaterSozlamasi(const YangilanishManbai& manba, FonIsh uzunFon);
+Yangilovchi::Qismlari yangilovchiQismlari(const YangilanishManbai& manba, FonIsh uzunFon, Defaults& sozlamalar);
+LinuxUpdater::Qismlari linuxUpdaterQismlari(const YangilanishManbai& manba, FonIsh uzunFon);
 
 }  // namespace zarvo

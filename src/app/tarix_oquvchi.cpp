@@ -1,4 +1,4 @@
-#include "app/history_reader.h"
+#include "app/tarix_oquvchi.h"
 
 #include <algorithm>
 #include <array>
@@ -139,31 +139,31 @@ class Splitter {
 
   // The bytes ran out: at the end of the file (nothingRead: an empty one), or cut there by a bound
   // or a read error.
-  void ended(std::optional<Error<HistoryDamage>> cut, bool nothingRead) {
+  void ended(std::optional<Error<TarixBuzilishi>> cut, bool nothingRead) {
     if (cut) damage(std::move(cut->kind), std::move(cut->text));
-    else if (phase_ == Phase::element) damage(HistoryDamage::row, element() + "fayl massiv yopilmasdan tugadi");
-    else if (phase_ == Phase::before && !nothingRead) damage(HistoryDamage::outside, "faylda massiv yoʻq");
+    else if (phase_ == Phase::element) damage(TarixBuzilishi::qator, element() + "fayl massiv yopilmasdan tugadi");
+    else if (phase_ == Phase::before && !nothingRead) damage(TarixBuzilishi::tashqarida, "faylda massiv yoʻq");
     phase_ = Phase::done;
   }
 
-  HistoryRead take() { return std::move(r_); }
+  OqilganTarix take() { return std::move(r_); }
 
  private:
   enum class Phase { before, element, after, done };
 
   // Keeps the first damage: the one the log names.
-  void damage(HistoryDamage kind, std::string text) {
-    if (!r_.buzuq) r_.buzuq = Error<HistoryDamage>{kind, std::move(text)};
+  void damage(TarixBuzilishi kind, std::string text) {
+    if (!r_.buzuq) r_.buzuq = Error<TarixBuzilishi>{kind, std::move(text)};
   }
   void damagedStop(const char* where) {
-    damage(HistoryDamage::outside, where);
+    damage(TarixBuzilishi::tashqarida, where);
     phase_ = Phase::done;
   }
   std::string element() const { return std::to_string(rows_ + 1) + "-element: "; }
 
   void keep(char c) {
     if (tooLong_) return;
-    if (row_.size() == kHistoryRowBytes) {
+    if (row_.size() == kTarixQatorBayt) {
       tooLong_ = true;
       row_ = std::string();
       return;
@@ -234,22 +234,22 @@ class Splitter {
   }
 
   void readElement() {
-    if (tooLong_) return damage(HistoryDamage::rowBound, element() + "qator chegaradan uzun");
-    if (nul_) return damage(HistoryDamage::row, element() + "NUL bayt");
+    if (tooLong_) return damage(TarixBuzilishi::qatorChegarasi, element() + "qator chegaradan uzun");
+    if (nul_) return damage(TarixBuzilishi::qator, element() + "NUL bayt");
     ElementReader o;
-    if (!Json::sax_parse(row_, &o) || !o.yozuv) return damage(HistoryDamage::row, element() + "tarix qatori emas");
+    if (!Json::sax_parse(row_, &o) || !o.yozuv) return damage(TarixBuzilishi::qator, element() + "tarix qatori emas");
     // Written back, a row may grow ("/" becomes "\/", a number gets its full form): one that would
     // then pass the bound is not taken, so that whatever is read can be written back and read again.
-    const auto yozilishi = historyRowText(*o.yozuv);
-    if (!yozilishi) return damage(HistoryDamage::row, element() + "tarix qatori emas");
-    if (yozilishi->size() > kHistoryRowBytes)
-      return damage(HistoryDamage::rowBound, element() + "qayta yozilganda chegaradan uzun");
+    const auto yozilishi = tarixQatoriMatni(*o.yozuv);
+    if (!yozilishi) return damage(TarixBuzilishi::qator, element() + "tarix qatori emas");
+    if (yozilishi->size() > kTarixQatorBayt)
+      return damage(TarixBuzilishi::qatorChegarasi, element() + "qayta yozilganda chegaradan uzun");
     r_.yozuvlar.push_back(std::move(*o.yozuv));
   }
 
   const std::size_t maxRows_;
   Phase phase_ = Phase::before;
-  HistoryRead r_;
+  OqilganTarix r_;
   std::size_t rows_ = 0;  // elements ended, damaged ones too
   std::string row_;
   bool tooLong_ = false;
@@ -261,7 +261,7 @@ class Splitter {
 
 }  // namespace
 
-std::optional<std::string> historyRowText(const DiktovkaYozuvi& y) {
+std::optional<std::string> tarixQatoriMatni(const DiktovkaYozuvi& y) {
   if (!std::isfinite(y.davomiylik)) return std::nullopt;
   Json e = Json::object();
   e["id"] = y.id;
@@ -275,22 +275,22 @@ std::optional<std::string> historyRowText(const DiktovkaYozuvi& y) {
   return solidusniQochir(jsonText(e));
 }
 
-HistoryRead readHistory(std::FILE* f, std::size_t maxRows) {
+OqilganTarix tarixniOqi(std::FILE* f, std::size_t maxRows) {
   Splitter s(maxRows);
   std::array<char, 1 << 16> buf;
   std::size_t read = 0;
   while (s.going()) {
     // At the bound, one byte more tells a file of exactly that size from a longer one.
-    const std::size_t n = std::fread(buf.data(), 1, std::min(buf.size(), kHistoryFileBytes + 1 - read), f);
+    const std::size_t n = std::fread(buf.data(), 1, std::min(buf.size(), kTarixFaylBayt + 1 - read), f);
     if (n == 0) {
-      std::optional<Error<HistoryDamage>> cut;
-      if (std::ferror(f)) cut = Error<HistoryDamage>{HistoryDamage::readError, std::string("oʻqib boʻlmadi: ") + std::strerror(errno)};
+      std::optional<Error<TarixBuzilishi>> cut;
+      if (std::ferror(f)) cut = Error<TarixBuzilishi>{TarixBuzilishi::oqishXatosi, std::string("oʻqib boʻlmadi: ") + std::strerror(errno)};
       s.ended(std::move(cut), read == 0);
       break;
     }
-    if (read + n > kHistoryFileBytes) {
-      s.feed(buf.data(), kHistoryFileBytes - read);
-      if (s.going()) s.ended(Error<HistoryDamage>{HistoryDamage::fileBound, "fayl 32 MiB chegarasidan uzun"}, false);
+    if (read + n > kTarixFaylBayt) {
+      s.feed(buf.data(), kTarixFaylBayt - read);
+      if (s.going()) s.ended(Error<TarixBuzilishi>{TarixBuzilishi::faylChegarasi, "fayl 32 MiB chegarasidan uzun"}, false);
       break;
     }
     read += n;

@@ -13,7 +13,7 @@
 namespace zarvo {
 
 ModelStore ilovaModelStore();
-ModelDownloader::Manba nutqModeliManbasi(FonIsh fon, std::function<bool()> online);
-TarjimaModelYuklash::Sozlama tarjimaModeliSozlamasi(FonIsh fon, std::function<bool()> online);
+ModelDownloader::Qismlari nutqModeliQismlari(FonIsh fon, std::function<bool()> online);
+TarjimaModelYuklash::Qismlari tarjimaModeliQismlari(FonIsh fon, std::function<bool()> online);
 
 }  // namespace zarvo
