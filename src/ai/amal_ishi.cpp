@@ -201,7 +201,7 @@ std::shared_ptr<AmalVazifasi> AmalIshi::bajar(const Amal& amal, const std::strin
       ishchilar_.run([yugurish] { yugurish->ishla(); }, [bekor = vazifa->bekor_] { bekor->cancel(); });
   if (!boshlandi) {
     // Quitting: the run ends as a cancelled one would.
-    vazifa->cancel();
+    vazifa->bekorQil();
     postToMain([f = yugurish->onXato] {
       if (f) f({AmalXatosi::bekorQilindi, bekorQilindiMatni});
     });

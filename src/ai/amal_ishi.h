@@ -58,8 +58,8 @@ enum class AmalXatosi {
 class AmalVazifasi {
  public:
   AmalVazifasi() : bekor_(std::make_shared<HttpCancel>()) {}
-  void cancel() { bekor_->cancel(); }
-  bool cancelled() const { return bekor_->cancelled(); }
+  void bekorQil() { bekor_->cancel(); }
+  bool bekorQilinganmi() const { return bekor_->cancelled(); }
 
  private:
   friend class AmalIshi;

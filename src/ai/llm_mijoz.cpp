@@ -211,7 +211,7 @@ std::optional<LLMXato> LLMMijoz::birMartaYubor(const Provayder& provayder, const
   JavobOquvchi oquvchi(anthropic ? &anthropicVeri : &openaiVeri, model, hajmlar_, onDelta);
   const HttpResponse javob =
       httpPerform(chatSorovi(provayder, url, model, kalit, system, user, vaqtlar_), oquvchi.chaqiruvlar(), bekor);
-  return oquvchi.yakuni(javob, online_, bekor);
+  return oquvchi.yakuni(javob, tarmoqBormi_, bekor);
 }
 
 LLMNatija<std::vector<std::string>> LLMMijoz::modellar(const Provayder& provayder, const std::string& baseURL,
@@ -231,7 +231,7 @@ LLMNatija<std::vector<std::string>> LLMMijoz::modellar(const Provayder& provayde
     if (javob.error == HttpError::invalid || javob.error == HttpError::tooLarge)
       return LLMXato::of(T::javobOqilmadi).xato();
     if (javob.error == HttpError::badAnswer) return LLMXato::server(0).xato();
-    return javobsiz(javob, online_).xato();
+    return javobsiz(javob, tarmoqBormi_).xato();
   }
   if (javob.status == 404) return std::vector<std::string>{};
   if (auto x = holatXatosi(javob.status, {})) return x->xato();

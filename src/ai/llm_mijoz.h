@@ -71,10 +71,10 @@ class LLMMijoz final : public ChatMijoz {
   };
 
   // online: whether the machine has a network (platform/network_presence.h); callable from any thread.
-  explicit LLMMijoz(std::function<bool()> online) : online_(std::move(online)) {}
-  LLMMijoz(std::function<bool()> online, Vaqtlar vaqtlar) : online_(std::move(online)), vaqtlar_(vaqtlar) {}
+  explicit LLMMijoz(std::function<bool()> online) : tarmoqBormi_(std::move(online)) {}
+  LLMMijoz(std::function<bool()> online, Vaqtlar vaqtlar) : tarmoqBormi_(std::move(online)), vaqtlar_(vaqtlar) {}
   LLMMijoz(std::function<bool()> online, Vaqtlar vaqtlar, Hajmlar hajmlar)
-      : online_(std::move(online)), vaqtlar_(vaqtlar), hajmlar_(hajmlar) {}
+      : tarmoqBormi_(std::move(online)), vaqtlar_(vaqtlar), hajmlar_(hajmlar) {}
 
   LLMNatija<void> oqim(const Provayder& provayder, const std::string& baseURL, const std::string& model,
                        const std::string& kalit, const std::string& system, const std::string& user,
@@ -89,7 +89,7 @@ class LLMMijoz final : public ChatMijoz {
                      const std::string& kalit, const std::string& system, const std::string& user,
                      const DeltaFn& onDelta, HttpCancel* bekor) const;
 
-  std::function<bool()> online_;
+  std::function<bool()> tarmoqBormi_;
   Vaqtlar vaqtlar_;
   Hajmlar hajmlar_;
 };

@@ -124,7 +124,7 @@ std::optional<Error<DiktovkaTarixi::Xato>> DiktovkaTarixi::yozishXatosi() const 
 }
 
 bool DiktovkaTarixi::chetgaOl(const Error<TarixBuzilishi>& buzuq) {
-  if (auto nishon = buzuqniChetgaOl(fayl_)) {
+  if (auto nishon = moveDamagedAside(fayl_)) {
     VumraLog::write("tarix faylida oʻqilmagan joy bor (" + buzuq.text + "), chetga olindi: " + nishon->filename().string());
     return true;
   }

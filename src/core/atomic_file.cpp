@@ -137,7 +137,7 @@ bool makeFolders(const std::filesystem::path& folder) {
   return std::filesystem::is_directory(folder, ec);
 }
 
-std::optional<std::filesystem::path> buzuqniChetgaOl(const std::filesystem::path& fayl) {
+std::optional<std::filesystem::path> moveDamagedAside(const std::filesystem::path& fayl) {
   struct stat st{};
   const std::time_t vaqt = ::stat(fayl.c_str(), &st) == 0 ? st.st_mtim.tv_sec : 0;
   std::tm tm{};

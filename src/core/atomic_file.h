@@ -69,6 +69,6 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& path);
 // "<stem>.buzuq-<its modification time, UTC, YYYYMMDDTHHMMSSZ>[-n]<extension>", never replacing an
 // earlier one; a named pipe, a device or a folder in the file's place moves the same way. The new
 // path, or none when it could not be moved (the file then stays).
-std::optional<std::filesystem::path> buzuqniChetgaOl(const std::filesystem::path& fayl);
+std::optional<std::filesystem::path> moveDamagedAside(const std::filesystem::path& fayl);
 
 }  // namespace zarvo

@@ -22,7 +22,7 @@ std::map<std::string, Defaults::Value> parse(const std::filesystem::path& file) 
   Json doc = Json::parse(*raw, nullptr, /*allow_exceptions=*/false);
   if (!doc.is_object()) {
     // Kept for the user instead of being overwritten by the first change.
-    if (auto nishon = buzuqniChetgaOl(file))
+    if (auto nishon = moveDamagedAside(file))
       VumraLog::write("sozlamalar fayli oʻqilmadi, chetga olindi: " + nishon->filename().string());
     else
       VumraLog::write("sozlamalar fayli oʻqilmadi va chetga olib boʻlmadi");
@@ -115,7 +115,7 @@ void Defaults::put(const std::string& key, Value value) {
     values_[key] = std::move(value);
     changed = saveLocked();
   }
-  aytsin(changed);
+  announce(changed);
 }
 
 void Defaults::remove(const std::string& key) {
@@ -124,15 +124,15 @@ void Defaults::remove(const std::string& key) {
     std::lock_guard lock(mu_);
     if (values_.erase(key) > 0) changed = saveLocked();
   }
-  aytsin(changed);
+  announce(changed);
 }
 
-std::optional<std::string> Defaults::yozishXatosi() const {
+std::optional<std::string> Defaults::writeFailure() const {
   std::lock_guard lock(mu_);
-  return yozishXatosi_;
+  return writeFailure_;
 }
 
-void Defaults::aytsin(bool changed) {
+void Defaults::announce(bool changed) {
   if (changed) NotificationCenter::shared().post(sozlamalarYozilishi);
 }
 
@@ -151,11 +151,11 @@ bool Defaults::saveLocked() {
   if (auto yozildi = writeFileAtomically(file_, jsonText(doc, 2) + "\n", 0600); !yozildi) {
     xato = yozildi.error().text;
     VumraLog::write("sozlamalar yozilmadi: " + *xato);
-  } else if (yozishXatosi_) {
+  } else if (writeFailure_) {
     VumraLog::write("sozlamalar yana yozilyapti");
   }
-  if (xato == yozishXatosi_) return false;
-  yozishXatosi_ = std::move(xato);
+  if (xato == writeFailure_) return false;
+  writeFailure_ = std::move(xato);
   return true;
 }
 

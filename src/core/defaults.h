@@ -9,7 +9,7 @@
 // (anything else: empty). All members are thread-safe.
 //
 // A change whose write fails stays in memory for this run, and the next change writes the whole
-// file again. yozishXatosi() holds the system's words for the failure while it lasts (until a write
+// file again. writeFailure() holds the system's words for the failure while it lasts (until a write
 // goes through); each time it starts, changes its words or ends, the notification
 // sozlamalarYozilishi is posted on the writing thread, after the store's lock is let go.
 #pragma once
@@ -55,19 +55,19 @@ class Defaults {
   const std::filesystem::path& file() const { return file_; }
   // The system's words for why the last write of the file failed ("write <path>: No space left on
   // device"); none when it went through or before any.
-  std::optional<std::string> yozishXatosi() const;
+  std::optional<std::string> writeFailure() const;
 
  private:
   void put(const std::string& key, Value value);
-  // Writes the file; true when the failure standing changed (see yozishXatosi).
+  // Writes the file; true when the failure standing changed (see writeFailure).
   bool saveLocked();
   // Tells the observers of sozlamalarYozilishi, when changed, outside the lock.
-  static void aytsin(bool changed);
+  static void announce(bool changed);
 
   const std::filesystem::path file_;
   mutable std::mutex mu_;
   std::map<std::string, Value> values_;
-  std::optional<std::string> yozishXatosi_;
+  std::optional<std::string> writeFailure_;
 };
 
 }  // namespace zarvo

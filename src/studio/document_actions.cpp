@@ -47,7 +47,7 @@ bool DocumentActions::boshla(const Amal& amal, const std::string& hujjatId, cons
 }
 
 void DocumentActions::bekorQil() {
-  if (vazifa_) vazifa_->cancel();
+  if (vazifa_) vazifa_->bekorQil();
 }
 
 void DocumentActions::sahifaAlmashdi() { ++sahifa_; }

@@ -392,7 +392,7 @@ TEST(AmalIshi, CancelDuringTheMapStage) {
                    sozlar(2000, "a") + "\n\n" + sozlar(2000, "b") + "\n\n" + sozlar(2000, "c"));
   ASSERT_NE(vazifa, nullptr);
   while (mijoz->sorovlar().size() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  vazifa->cancel();
+  vazifa->bekorQil();
   k.kut(loop, w.guruh);
   EXPECT_EQ(k.xato, "Bekor qilindi.");
   EXPECT_EQ(k.xatoTuri, AmalXatosi::bekorQilindi);

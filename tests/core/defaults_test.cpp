@@ -76,21 +76,21 @@ TEST(Defaults, AFullDiskIsAStandingFailureUntilAWriteGoesThrough) {
   int aytildi = 0;
   const auto kuzatuv = NotificationCenter::shared().observe(sozlamalarYozilishi, [&] { ++aytildi; });
   d.setInt("a", 1);
-  EXPECT_FALSE(d.yozishXatosi());
+  EXPECT_FALSE(d.writeFailure());
   EXPECT_EQ(aytildi, 0);
 
   disk.tolsin();
   d.setInt("b", 2);
-  ASSERT_TRUE(d.yozishXatosi());
-  EXPECT_NE(d.yozishXatosi()->find("No space left on device"), std::string::npos) << *d.yozishXatosi();
+  ASSERT_TRUE(d.writeFailure());
+  EXPECT_NE(d.writeFailure()->find("No space left on device"), std::string::npos) << *d.writeFailure();
   EXPECT_GE(aytildi, 1);
   d.remove("a");
-  EXPECT_TRUE(d.yozishXatosi());
+  EXPECT_TRUE(d.writeFailure());
 
   disk.bosat();
   const int oldin = aytildi;
   d.setInt("c", 3);
-  EXPECT_FALSE(d.yozishXatosi());
+  EXPECT_FALSE(d.writeFailure());
   EXPECT_EQ(aytildi, oldin + 1);
   Defaults qayta(disk.papka() / "defaults.json");
   EXPECT_FALSE(qayta.has("a"));

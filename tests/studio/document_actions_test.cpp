@@ -111,7 +111,7 @@ TEST_F(DocumentActionsTest, CancelEndsThroughTheRunnersAnswer) {
   const Hujjat a = doc("a.mp3");
   ASSERT_TRUE(actions->boshla(amallar().front(), a.id, "A matni"));
   actions->bekorQil();
-  EXPECT_TRUE(runner.runs[0].vazifa->cancelled());
+  EXPECT_TRUE(runner.runs[0].vazifa->bekorQilinganmi());
   EXPECT_TRUE(actions->band());
   runner.runs[0].xato({AmalXatosi::bekorQilindi, "Bekor qilindi."});
   EXPECT_FALSE(actions->band());

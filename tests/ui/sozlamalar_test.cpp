@@ -326,12 +326,12 @@ TEST_F(SozlamalarTest, HotKeyCapture) {
 
   // Escape ends the capture, leaving the sheet open and the key as it was.
   ozgartir->click();
-  EXPECT_TRUE(asosiy->recording());
+  EXPECT_TRUE(asosiy->yozilyaptimi());
   EXPECT_EQ(matn("hotkeyChip"), "Bosing…");
   EXPECT_EQ(ozgartir->text(), "Bekor");
   EXPECT_TRUE(korinadi("hotkeyIzoh"));
   tugma(9, 0xff1b, 0, Qt::Key_Escape, Qt::NoModifier);
-  EXPECT_FALSE(asosiy->recording());
+  EXPECT_FALSE(asosiy->yozilyaptimi());
   EXPECT_EQ(matn("hotkeyChip"), "Ctrl+Alt+D");
   EXPECT_EQ(ozgartir->text(), "Oʻzgartirish");
   EXPECT_FALSE(korinadi("hotkeyIzoh"));
@@ -341,16 +341,16 @@ TEST_F(SozlamalarTest, HotKeyCapture) {
   // "Bekor" cancels too.
   ozgartir->click();
   ozgartir->click();
-  EXPECT_FALSE(asosiy->recording());
+  EXPECT_FALSE(asosiy->yozilyaptimi());
   EXPECT_FALSE(korinadi("hotkeyIzoh"));
 
   // Shift alone is not enough; modifier keys on their own are not the key.
   ozgartir->click();
   tugma(37, 0xffe3, 0, Qt::Key_Control, Qt::NoModifier);
-  EXPECT_TRUE(asosiy->recording());
+  EXPECT_TRUE(asosiy->yozilyaptimi());
   EXPECT_FALSE(w<QLabel>("hotkeyIzoh")->text().contains("kamida"));
   tugma(40, 0x44, 0x1, Qt::Key_D, Qt::ShiftModifier);
-  EXPECT_TRUE(asosiy->recording());
+  EXPECT_TRUE(asosiy->yozilyaptimi());
   EXPECT_EQ(matn("hotkeyIzoh"), "Ctrl, Alt yoki Super dan kamida bittasi kerak — yolgʻiz Shift yetmaydi.");
   EXPECT_EQ(rangi("hotkeyIzoh"), U::qizil);
   EXPECT_TRUE(sorov.empty());
@@ -359,7 +359,7 @@ TEST_F(SozlamalarTest, HotKeyCapture) {
   qabul = false;
   test::LogKuzatuvchi log;
   tugma(45, 0x6b, 0x4 | 0x8, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
-  EXPECT_FALSE(asosiy->recording());
+  EXPECT_FALSE(asosiy->yozilyaptimi());
   ASSERT_EQ(sorov.size(), 1u);
   EXPECT_EQ(matn("hotkeyChip"), "Ctrl+Alt+D");
   EXPECT_EQ(matn("hotkeyIzoh"),
@@ -389,7 +389,7 @@ TEST_F(SozlamalarTest, ClosingTheSheetWhileCapturingGivesKeysBack) {
   QTest::keyClick(&maydon, Qt::Key_A);
   EXPECT_EQ(maydon.text(), "");
   yop();
-  EXPECT_FALSE(asosiy->recording());
+  EXPECT_FALSE(asosiy->yozilyaptimi());
   QTest::keyClick(&maydon, Qt::Key_A);
   EXPECT_EQ(maydon.text(), "a");
 }

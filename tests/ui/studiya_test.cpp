@@ -756,7 +756,7 @@ TEST_F(Studiya, AmalBekorVaBoshMatn) {
   vc->sahifa().amalMenyusi()->actions().first()->trigger();
   runner.runs[0].delta("yarim");
   tugma("bekorTugma")->click();
-  EXPECT_TRUE(runner.runs[0].vazifa->cancelled());
+  EXPECT_TRUE(runner.runs[0].vazifa->bekorQilinganmi());
   EXPECT_EQ(holat(), "Bekor qilinmoqda…");
   runner.runs[0].xato({AmalXatosi::bekorQilindi, "Bekor qilindi."});
   EXPECT_EQ(matn()->toPlainText(), "Matn");
@@ -845,7 +845,7 @@ TEST_F(Studiya, IshVaAmalBittaStripda) {
   // Cancel stops the job, not the action.
   tugma("bekorTugma")->click();
   EXPECT_EQ(ishlar[0].bekor, 1);
-  EXPECT_FALSE(runner.runs[0].vazifa->cancelled());
+  EXPECT_FALSE(runner.runs[0].vazifa->bekorQilinganmi());
 
   // The job ends first: the strip stays for the action, whose cancel button still works; the new
   // document opens, the stream no longer reaches the page, and no automatic clean-up starts.
@@ -856,7 +856,7 @@ TEST_F(Studiya, IshVaAmalBittaStripda) {
   runner.runs[0].delta("kech");
   EXPECT_EQ(matn()->toPlainText(), "Yangi matn");
   tugma("bekorTugma")->click();
-  EXPECT_TRUE(runner.runs[0].vazifa->cancelled());
+  EXPECT_TRUE(runner.runs[0].vazifa->bekorQilinganmi());
   runner.runs[0].xato({AmalXatosi::bekorQilindi, "Bekor qilindi."});
   EXPECT_FALSE(strip()->isVisible());
   // The page no longer showed the action: no alert.

@@ -81,16 +81,16 @@ AsosiySozlamalar::AsosiySozlamalar(HotKeyConfig joriy, Qismlari q, QWidget* ota)
     });
   });
   // The groups join the page in reading order, which Tab follows.
-  stek->addLayout(buildHotKey());
-  stek->addLayout(buildMicrophone());
-  stek->addLayout(buildLogin());
-  stek->addLayout(buildUpdates());
-  stek->addWidget(buildPermissions());
+  stek->addLayout(hotkeyQatoriniQur());
+  stek->addLayout(mikrofonniQur());
+  stek->addLayout(kirishQatoriniQur());
+  stek->addLayout(yangilanishlarniQur());
+  stek->addWidget(ruxsatlarniQur());
   hotkeyniYangila();
   yozishXatosiniKorsat();
 }
 
-QLayout* AsosiySozlamalar::buildHotKey() {
+QLayout* AsosiySozlamalar::hotkeyQatoriniQur() {
   auto* guruh = new QVBoxLayout;
   guruh->setSpacing(6);
   auto* qator = new QHBoxLayout;
@@ -107,13 +107,13 @@ QLayout* AsosiySozlamalar::buildHotKey() {
   chip->setMinimumWidth(76);
   auto* chipIchi = new QHBoxLayout(chip);
   chipIchi->setContentsMargins(14, 8, 14, 8);
-  hotkeyChip_ = U::yozuv({}, 18, QFont::DemiBold, U::matn, chip);
-  hotkeyChip_->setObjectName("hotkeyChip");
-  hotkeyChip_->setAlignment(Qt::AlignCenter);
-  chipIchi->addWidget(hotkeyChip_);
+  hotkeyBelgisi_ = U::yozuv({}, 18, QFont::DemiBold, U::matn, chip);
+  hotkeyBelgisi_->setObjectName("hotkeyChip");
+  hotkeyBelgisi_->setAlignment(Qt::AlignCenter);
+  chipIchi->addWidget(hotkeyBelgisi_);
   chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   qator->addWidget(chip, 0, Qt::AlignVCenter);
-  hotkeyTugma_ = U::ikkilamchiTugma("Oʻzgartirish", [this] { toggleRecord(); }, 40, 15, U::matn, this);
+  hotkeyTugma_ = U::ikkilamchiTugma("Oʻzgartirish", [this] { yozishniAlmashtir(); }, 40, 15, U::matn, this);
   hotkeyTugma_->setObjectName("hotkeyTugma");
   qator->addWidget(hotkeyTugma_, 0, Qt::AlignVCenter);
   guruh->addLayout(qator);
@@ -145,7 +145,7 @@ QLayout* AsosiySozlamalar::buildHotKey() {
   return guruh;
 }
 
-QLayout* AsosiySozlamalar::buildMicrophone() {
+QLayout* AsosiySozlamalar::mikrofonniQur() {
   auto* guruh = new QVBoxLayout;
   guruh->setSpacing(6);
   auto* qator = new QHBoxLayout;
@@ -157,25 +157,25 @@ QLayout* AsosiySozlamalar::buildMicrophone() {
   nameAfter(micPopup_, yozuv);
   micPopup_->setFixedWidth(280);
   micPopup_->setFont(U::f(13));
-  connect(micPopup_, &QComboBox::activated, this, [this](int i) { micChanged(i); });
+  connect(micPopup_, &QComboBox::activated, this, [this](int i) { mikrofonOzgardi(i); });
   qator->addWidget(micPopup_, 0, Qt::AlignVCenter);
   guruh->addLayout(qator);
-  micWarning_ = U::yozuv({}, 13, QFont::Normal, U::matn2, this);
-  micWarning_->setObjectName("micWarning");
-  micWarning_->setWordWrap(true);
-  micWarning_->hide();
-  guruh->addWidget(micWarning_);
+  mikOgohlantirishYozuvi_ = U::yozuv({}, 13, QFont::Normal, U::matn2, this);
+  mikOgohlantirishYozuvi_->setObjectName("micWarning");
+  mikOgohlantirishYozuvi_->setWordWrap(true);
+  mikOgohlantirishYozuvi_->hide();
+  guruh->addWidget(mikOgohlantirishYozuvi_);
   return guruh;
 }
 
-QLayout* AsosiySozlamalar::buildLogin() {
+QLayout* AsosiySozlamalar::kirishQatoriniQur() {
   avtoSwitch_ = new Tugmacha(this);
   avtoSwitch_->setObjectName("avtoSwitch");
   connect(avtoSwitch_, &QAbstractButton::clicked, this, [this](bool on) { avtoOzgardi(on); });
   return teng(U::yozuv("Kompyuter yonganda ishga tushsin", 17, QFont::Normal, U::matn, this), avtoSwitch_);
 }
 
-QLayout* AsosiySozlamalar::buildUpdates() {
+QLayout* AsosiySozlamalar::yangilanishlarniQur() {
   auto* qator = new QHBoxLayout;
   qator->setSpacing(16);
   auto* ustun = new QVBoxLayout;
@@ -191,7 +191,7 @@ QLayout* AsosiySozlamalar::buildUpdates() {
   return qator;
 }
 
-QWidget* AsosiySozlamalar::buildPermissions() {
+QWidget* AsosiySozlamalar::ruxsatlarniQur() {
   auto* quti = new RangliQuti(U::panel, 10, this);
   quti->setObjectName("ruxsatQuti");
   auto* ichki = new QVBoxLayout(quti);
@@ -221,7 +221,7 @@ QWidget* AsosiySozlamalar::buildPermissions() {
   return quti;
 }
 
-AsosiySozlamalar::~AsosiySozlamalar() { stopRecording(); }
+AsosiySozlamalar::~AsosiySozlamalar() { yozishniToxtat(); }
 
 void AsosiySozlamalar::hotkeyniYangila(const HotKeyConfig& c) {
   joriyHotkey_ = c;
@@ -229,7 +229,7 @@ void AsosiySozlamalar::hotkeyniYangila(const HotKeyConfig& c) {
 }
 
 void AsosiySozlamalar::korsatiladi() {
-  stopRecording();
+  yozishniToxtat();
   qurilmalarniSora();
   avtoSwitch_->setChecked(q_.avtoYoqilgan());
   hotkeyniYangila();
@@ -246,18 +246,18 @@ void AsosiySozlamalar::korsatiladi() {
 }
 
 void AsosiySozlamalar::yashirildi() {
-  stopRecording();
+  yozishniToxtat();
   ruxsatTaymer_.reset();
 }
 
 // ---- Hot key ----
 
 void AsosiySozlamalar::hotkeyniYangila() {
-  hotkeyChip_->setText(recording_ ? "Bosing…" : QString::fromStdString(joriyHotkey_.displayString()));
-  hotkeyTugma_->matnniAlmashtir(recording_ ? "Bekor" : "Oʻzgartirish");
+  hotkeyBelgisi_->setText(yozilyapti_ ? "Bosing…" : QString::fromStdString(joriyHotkey_.displayString()));
+  hotkeyTugma_->matnniAlmashtir(yozilyapti_ ? "Bekor" : "Oʻzgartirish");
   hotkeyIzoh_->setText(kHotkeyIzoh);
   rangBer(hotkeyIzoh_, U::matn2);
-  hotkeyIzoh_->setVisible(recording_);
+  hotkeyIzoh_->setVisible(yozilyapti_);
   hotKeyYoliniYangila();
 }
 
@@ -270,8 +270,8 @@ void AsosiySozlamalar::hotKeyYoliniYangila() {
   if (!h) return;
   hotkeyYoli_->setText(QString::fromStdString(hotKeyTavsifi(*h)));
   // The portal's own shortcut is the one that works.
-  if (auto portal = y->portalTugmasi(); h->yol == HotKeyYoli::portal && portal && !recording_)
-    hotkeyChip_->setText(QString::fromStdString(*portal));
+  if (auto portal = y->portalTugmasi(); h->yol == HotKeyYoli::portal && portal && !yozilyapti_)
+    hotkeyBelgisi_->setText(QString::fromStdString(*portal));
   if (h->yol == HotKeyYoli::kompozitor) {
     const QString qator = QString::fromStdString(y->kompozitorQatori(joriyHotkey_));
     if (hotkeyQatori_->text() != qator) hotkeyQatori_->setText(qator);
@@ -301,32 +301,32 @@ void AsosiySozlamalar::gnomeBosildi() {
   hotKeyYoliniYangila();
 }
 
-void AsosiySozlamalar::toggleRecord() {
-  if (recording_) {
-    stopRecording();
+void AsosiySozlamalar::yozishniAlmashtir() {
+  if (yozilyapti_) {
+    yozishniToxtat();
   } else {
-    recording_ = true;
-    startRecording();
+    yozilyapti_ = true;
+    yozishniBoshla();
   }
   hotkeyniYangila();
 }
 
-void AsosiySozlamalar::startRecording() {
-  if (monitor_) return;
+void AsosiySozlamalar::yozishniBoshla() {
+  if (filtrOrnatilgan_) return;
   qApp->installEventFilter(this);
-  monitor_ = true;
+  filtrOrnatilgan_ = true;
 }
 
-void AsosiySozlamalar::stopRecording() {
-  recording_ = false;
-  if (monitor_) {
+void AsosiySozlamalar::yozishniToxtat() {
+  yozilyapti_ = false;
+  if (filtrOrnatilgan_) {
     qApp->removeEventFilter(this);
-    monitor_ = false;
+    filtrOrnatilgan_ = false;
   }
 }
 
 bool AsosiySozlamalar::eventFilter(QObject* obj, QEvent* e) {
-  if (!monitor_) return SozlamalarSahifasi::eventFilter(obj, e);
+  if (!filtrOrnatilgan_) return SozlamalarSahifasi::eventFilter(obj, e);
   switch (e->type()) {
     case QEvent::ShortcutOverride:
       // Claimed, so no menu shortcut fires while a key is being captured.
@@ -341,7 +341,7 @@ bool AsosiySozlamalar::eventFilter(QObject* obj, QEvent* e) {
 
 bool AsosiySozlamalar::tugmaBosildi(QKeyEvent* e) {
   if (e->key() == Qt::Key_Escape || e->nativeVirtualKey() == kEscapeKeysym) {
-    stopRecording();
+    yozishniToxtat();
     hotkeyniYangila();
     return true;
   }
@@ -358,7 +358,7 @@ bool AsosiySozlamalar::tugmaBosildi(QKeyEvent* e) {
     hotkeyIzoh_->show();
     return true;
   }
-  stopRecording();
+  yozishniToxtat();
   const bool saqlandi = onSave && onSave(config);
   const std::string korinish = config.displayString();
   if (saqlandi) {
@@ -410,7 +410,7 @@ void AsosiySozlamalar::qurilmalarniSora() {
   });
 }
 
-void AsosiySozlamalar::micChanged(int index) {
+void AsosiySozlamalar::mikrofonOzgardi(int index) {
   const auto& micList = kirish_.devices;
   if (index <= 0 || std::size_t(index) > micList.size()) Prefs::setMicUID(*q_.sozlamalar, std::nullopt);
   else Prefs::setMicUID(*q_.sozlamalar, micList[std::size_t(index) - 1].uid);
@@ -440,9 +440,9 @@ void AsosiySozlamalar::micOgohlantirishi() {
     matn = warning(micList[std::size_t(i) - 1].kind);
     if (!matn.empty()) rang = U::qizil;
   }
-  micWarning_->setText(QString::fromStdString(matn));
-  rangBer(micWarning_, rang);
-  micWarning_->setVisible(!matn.empty());
+  mikOgohlantirishYozuvi_->setText(QString::fromStdString(matn));
+  rangBer(mikOgohlantirishYozuvi_, rang);
+  mikOgohlantirishYozuvi_->setVisible(!matn.empty());
 }
 
 // ---- Launch at login ----
@@ -464,7 +464,7 @@ void AsosiySozlamalar::avtoOzgardi(bool yoqilsin) {
 // ---- The settings file ----
 
 void AsosiySozlamalar::yozishXatosiniKorsat() {
-  const std::optional<std::string> xato = q_.sozlamalar->yozishXatosi();
+  const std::optional<std::string> xato = q_.sozlamalar->writeFailure();
   const bool edi = yozishXatosi_->isVisibleTo(this);
   yozishXatosi_->setText(xato ? QString::fromStdString("⚠️ Sozlamalar saqlanmadi: " + *xato +
                                                        ". Diskda joy borligini tekshiring — oʻzgarishlar Zarvo yopilguncha "

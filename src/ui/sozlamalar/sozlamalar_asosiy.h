@@ -93,28 +93,28 @@ class AsosiySozlamalar final : public SozlamalarSahifasi {
 
   // What the part shows, for checks.
   const HotKeyConfig& joriyHotkey() const { return joriyHotkey_; }
-  bool recording() const { return recording_; }
+  bool yozilyaptimi() const { return yozilyapti_; }
 
  protected:
   bool eventFilter(QObject* obj, QEvent* e) override;
 
  private:
   // The page's groups, each made in reading order and given to the constructor's stack.
-  QLayout* buildHotKey();
-  QLayout* buildMicrophone();
-  QLayout* buildLogin();
-  QLayout* buildUpdates();
-  QWidget* buildPermissions();
+  QLayout* hotkeyQatoriniQur();
+  QLayout* mikrofonniQur();
+  QLayout* kirishQatoriniQur();
+  QLayout* yangilanishlarniQur();
+  QWidget* ruxsatlarniQur();
 
-  void toggleRecord();
-  void startRecording();
-  void stopRecording();
+  void yozishniAlmashtir();
+  void yozishniBoshla();
+  void yozishniToxtat();
   void hotkeyniYangila();
   void hotKeyYoliniYangila();
   void gnomeBosildi();
   bool tugmaBosildi(QKeyEvent* e);
   void qurilmalarniSora();
-  void micChanged(int index);
+  void mikrofonOzgardi(int index);
   void micOgohlantirishi();
   void avtoOzgardi(bool yoqilsin);
   void yangilanishIzohiniYangila();
@@ -127,10 +127,10 @@ class AsosiySozlamalar final : public SozlamalarSahifasi {
   NotificationCenter::Observation yozilishKuzatuvi_;
   QLabel* yozishXatosi_ = nullptr;
 
-  bool monitor_ = false;
-  bool recording_ = false;
+  bool filtrOrnatilgan_ = false;
+  bool yozilyapti_ = false;
   HotKeyConfig joriyHotkey_;
-  QLabel* hotkeyChip_ = nullptr;
+  QLabel* hotkeyBelgisi_ = nullptr;
   FonliTugma* hotkeyTugma_ = nullptr;
   QLabel* hotkeyIzoh_ = nullptr;
   QLabel* hotkeyYoli_ = nullptr;
@@ -138,7 +138,7 @@ class AsosiySozlamalar final : public SozlamalarSahifasi {
   FonliTugma* gnomeTugma_ = nullptr;
   bool gnomeIshlayapti_ = false;
   QComboBox* micPopup_ = nullptr;
-  QLabel* micWarning_ = nullptr;
+  QLabel* mikOgohlantirishYozuvi_ = nullptr;
   Tugmacha* avtoSwitch_ = nullptr;
   QLabel* yangilanishIzoh_ = nullptr;
   QLabel* mikBelgi_ = nullptr;

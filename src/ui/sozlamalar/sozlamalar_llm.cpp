@@ -59,17 +59,17 @@ LlmSozlamalari::LlmSozlamalari(Qismlari qismlar, QWidget* ota) : SozlamalarSahif
   izoh->setWordWrap(true);
   l->addWidget(izoh);
   // The rows join the block in reading order, which Tab follows.
-  l->addLayout(buildProviderRow(sarlavha));
-  l->addWidget(buildCustomRow());
-  l->addLayout(buildModelRow());
-  l->addWidget(buildStaleModelRow());
+  l->addLayout(provayderQatoriniQur(sarlavha));
+  l->addWidget(xosQatorniQur());
+  l->addLayout(modelQatoriniQur());
+  l->addWidget(eskirganQatorniQur());
   modelHolati_ = U::yozuv({}, 13, QFont::Normal, U::matn2, this);
   modelHolati_->setObjectName("modelHolati");
   l->addWidget(modelHolati_);
-  l->addLayout(buildCheckRow());
+  l->addLayout(tekshirishQatoriniQur());
 }
 
-QLayout* LlmSozlamalari::buildProviderRow(QLabel* sarlavha) {
+QLayout* LlmSozlamalari::provayderQatoriniQur(QLabel* sarlavha) {
   auto* provayderQator = new QHBoxLayout;
   provayderQator->setSpacing(10);
   provayderPopup_ = new QComboBox(this);
@@ -93,7 +93,7 @@ QLayout* LlmSozlamalari::buildProviderRow(QLabel* sarlavha) {
   return provayderQator;
 }
 
-QWidget* LlmSozlamalari::buildCustomRow() {
+QWidget* LlmSozlamalari::xosQatorniQur() {
   xosQator_ = new QWidget(this);
   xosQator_->setObjectName("xosQator");
   auto* xos = new QHBoxLayout(xosQator_);
@@ -116,31 +116,31 @@ QWidget* LlmSozlamalari::buildCustomRow() {
   return xosQator_;
 }
 
-QLayout* LlmSozlamalari::buildModelRow() {
+QLayout* LlmSozlamalari::modelQatoriniQur() {
   auto* modelQator = new QHBoxLayout;
   modelQator->setSpacing(10);
   auto* modelYozuv = U::yozuv("Model", 16, QFont::Normal, U::matn, this);
   modelQator->addWidget(modelYozuv);
-  modelCombo_ = new QComboBox(this);
-  modelCombo_->setObjectName("modelCombo");
-  modelCombo_->setEditable(true);
-  modelCombo_->setInsertPolicy(QComboBox::NoInsert);
-  modelCombo_->setMaxVisibleItems(12);
-  modelCombo_->setFont(U::f(13));
-  modelCombo_->lineEdit()->setPlaceholderText("model nomi");
-  modelCombo_->lineEdit()->setAccessibleName("Model");
-  nameAfter(modelCombo_, modelYozuv);
-  connect(modelCombo_->lineEdit(), &QLineEdit::editingFinished, this, [this] { llmniSaqla(); });
-  connect(modelCombo_, &QComboBox::activated, this, [this](int) {
+  modelQutisi_ = new QComboBox(this);
+  modelQutisi_->setObjectName("modelCombo");
+  modelQutisi_->setEditable(true);
+  modelQutisi_->setInsertPolicy(QComboBox::NoInsert);
+  modelQutisi_->setMaxVisibleItems(12);
+  modelQutisi_->setFont(U::f(13));
+  modelQutisi_->lineEdit()->setPlaceholderText("model nomi");
+  modelQutisi_->lineEdit()->setAccessibleName("Model");
+  nameAfter(modelQutisi_, modelYozuv);
+  connect(modelQutisi_->lineEdit(), &QLineEdit::editingFinished, this, [this] { llmniSaqla(); });
+  connect(modelQutisi_, &QComboBox::activated, this, [this](int) {
     // The text follows the choice only after this signal.
     QTimer::singleShot(0, this, [this] { modelTanlandi(); });
   });
-  modelQator->addWidget(modelCombo_, 1);
+  modelQator->addWidget(modelQutisi_, 1);
   modelQator->addWidget(U::ikkilamchiTugma("Yangilash", [this] { modellarniOl(true); }, 38, 14, U::matn, this));
   return modelQator;
 }
 
-QWidget* LlmSozlamalari::buildStaleModelRow() {
+QWidget* LlmSozlamalari::eskirganQatorniQur() {
   eskirganQator_ = new QWidget(this);
   eskirganQator_->setObjectName("eskirganQator");
   auto* eskirgan = new QHBoxLayout(eskirganQator_);
@@ -162,7 +162,7 @@ QWidget* LlmSozlamalari::buildStaleModelRow() {
   return eskirganQator_;
 }
 
-QLayout* LlmSozlamalari::buildCheckRow() {
+QLayout* LlmSozlamalari::tekshirishQatoriniQur() {
   auto* tekshirQator = new QHBoxLayout;
   tekshirQator->setSpacing(12);
   tekshirTugma_ = U::ikkilamchiTugma("Ulanishni tekshirish", [this] { ulanishniTekshir(); }, 38, 14, U::matn, this);
@@ -203,7 +203,7 @@ void LlmSozlamalari::llmniYukla() {
     kalitniKutma();
   }
   baseURLMaydon_->setText(q(LLMSozlama::baseURL(*q_.sozlamalar)));
-  modelCombo_->setEditText(q(LLMSozlama::model(*q_.sozlamalar)));
+  modelQutisi_->setEditText(q(LLMSozlama::model(*q_.sozlamalar)));
   xosQatorniYangila();
   modellarniKorsat(LLMSozlama::keshdagiModellar(*q_.sozlamalar, LLMSozlama::tanlanganID(*q_.sozlamalar)));
   modellarniOl(false);
@@ -297,7 +297,7 @@ void LlmSozlamalari::llmniSaqla() {
   // An address that would carry the key in the clear is kept only once the user agreed to it.
   if (manzilRuxsatEtilganmi(base)) LLMSozlama::setBaseURL(*q_.sozlamalar, base);
   else ochiqManzilniSora(base);
-  LLMSozlama::setModel(*q_.sozlamalar, kes(modelCombo_->currentText()));
+  LLMSozlama::setModel(*q_.sozlamalar, kes(modelQutisi_->currentText()));
   if (const auto p = LLMSozlama::tanlangan(*q_.sozlamalar)) {
     const std::string kalit = kes(kalitMaydon_->text());
     if (kalitOqilmoqda_) {
@@ -318,8 +318,8 @@ void LlmSozlamalari::provayderOzgardi(int index) {
   if (index <= 0) {
     LLMSozlama::setTanlanganID(*q_.sozlamalar, "");
     baseURLMaydon_->clear();
-    modelCombo_->clear();
-    modelCombo_->setEditText({});
+    modelQutisi_->clear();
+    modelQutisi_->setEditText({});
     kalitniKutma();
     kalitMaydon_->clear();
     modelHolati_->clear();
@@ -331,7 +331,7 @@ void LlmSozlamalari::provayderOzgardi(int index) {
   const Provayder p = provayderlar()[std::size_t(index) - 1];
   LLMSozlama::provayderniTanla(*q_.sozlamalar, p.id);
   baseURLMaydon_->setText(q(p.baseURL));
-  modelCombo_->setEditText(q(p.standartModel));
+  modelQutisi_->setEditText(q(p.standartModel));
   tekshirNatija_->clear();
   kalitniOqi(p.id);
   xosQatorniYangila();
@@ -346,15 +346,15 @@ void LlmSozlamalari::xosQatorniYangila() {
 }
 
 void LlmSozlamalari::modellarniKorsat(const std::vector<std::string>& list) {
-  const QString matn = modelCombo_->currentText();
-  modelCombo_->clear();
+  const QString matn = modelQutisi_->currentText();
+  modelQutisi_->clear();
   if (list.empty()) {
-    modelCombo_->setEditText(matn);
+    modelQutisi_->setEditText(matn);
     eskirganQator_->hide();
     return;
   }
-  for (const auto& m : list) modelCombo_->addItem(q(m));
-  modelCombo_->setEditText(matn);
+  for (const auto& m : list) modelQutisi_->addItem(q(m));
+  modelQutisi_->setEditText(matn);
   const std::string t = matn.toStdString();
   if (!t.empty() && std::find(list.begin(), list.end(), t) == list.end()) {
     taklifQilingan_ = list.front();
@@ -368,8 +368,8 @@ void LlmSozlamalari::modellarniKorsat(const std::vector<std::string>& list) {
 
 void LlmSozlamalari::modelniBekorQil() {
   ++modelAvlod_;
-  if (modelTask_) modelTask_->cancel();
-  modelTask_.reset();
+  if (modelSorovi_) modelSorovi_->cancel();
+  modelSorovi_.reset();
 }
 
 void LlmSozlamalari::modellarniOl(bool qolda) {
@@ -393,14 +393,14 @@ void LlmSozlamalari::modellarniOl(bool qolda) {
   }
   modelHolati_->setText("Modellar olinmoqda…");
   auto bekor = std::make_shared<HttpCancel>();
-  modelTask_ = bekor;
+  modelSorovi_ = bekor;
   const std::uint64_t avlod = modelAvlod_;
   QPointer<LlmSozlamalari> zaif(this);
   q_.ishchilar->run([zaif, avlod, bekor, mijoz = q_.mijoz, p = *p, base, kalit] {
     postToMain([zaif, avlod, bekor, p, list = mijoz->modellar(p, base, kalit, bekor.get())] {
       if (!zaif || zaif->modelAvlod_ != avlod || bekor->cancelled()) return;
       LlmSozlamalari& s = *zaif;
-      s.modelTask_.reset();
+      s.modelSorovi_.reset();
       if (!list) {
         s.modelHolati_->setText(q("⚠️ " + matnsizXabar(list.error())));
       } else if (list->empty()) {
@@ -426,7 +426,7 @@ void LlmSozlamalari::modelTanlandi() {
 
 void LlmSozlamalari::taklifgaOt() {
   if (taklifQilingan_.empty()) return;
-  modelCombo_->setEditText(q(taklifQilingan_));
+  modelQutisi_->setEditText(q(taklifQilingan_));
   eskirganQator_->hide();
   llmniSaqla();
   VumraLog::write("sozlamalar: model " + taklifQilingan_ + " ga oʻtildi");

@@ -70,11 +70,11 @@ class LlmSozlamalari final : public SozlamalarSahifasi {
 
  private:
   // The block's rows, each made in reading order and given to the constructor's stack.
-  QLayout* buildProviderRow(QLabel* sarlavha);
-  QWidget* buildCustomRow();
-  QLayout* buildModelRow();
-  QWidget* buildStaleModelRow();
-  QLayout* buildCheckRow();
+  QLayout* provayderQatoriniQur(QLabel* sarlavha);
+  QWidget* xosQatorniQur();
+  QLayout* modelQatoriniQur();
+  QWidget* eskirganQatorniQur();
+  QLayout* tekshirishQatoriniQur();
 
   // Reads the provider's key into the field off the main thread; until it arrives the field says
   // it is being read. A key that cannot be read leaves the field empty and says why in the result
@@ -106,14 +106,14 @@ class LlmSozlamalari final : public SozlamalarSahifasi {
   QLineEdit* kalitMaydon_ = nullptr;
   QLineEdit* baseURLMaydon_ = nullptr;
   QLabel* ochiqOgohlantirish_ = nullptr;
-  QComboBox* modelCombo_ = nullptr;
+  QComboBox* modelQutisi_ = nullptr;
   QLabel* modelHolati_ = nullptr;
   QWidget* eskirganQator_ = nullptr;
   QLabel* eskirganYozuv_ = nullptr;
   FonliTugma* eskirganTugma_ = nullptr;
   // The model offered as replacement.
   std::string taklifQilingan_;
-  std::shared_ptr<HttpCancel> modelTask_;
+  std::shared_ptr<HttpCancel> modelSorovi_;
   std::uint64_t modelAvlod_ = 0;
   QWidget* xosQator_ = nullptr;
   FonliTugma* tekshirTugma_ = nullptr;

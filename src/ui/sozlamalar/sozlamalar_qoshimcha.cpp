@@ -75,18 +75,18 @@ QoshimchaSozlamalar::QoshimchaSozlamalar(Qismlari q, SozlamalarSahifasi* ai, QWi
 
 // The insertion mode and the two switches, a row each.
 void QoshimchaSozlamalar::kalitlarniQur(QVBoxLayout& l) {
-  modePopup_ = new QComboBox(this);
-  modePopup_->setObjectName("modePopup");
-  modePopup_->setFont(U::f(13));
-  modePopup_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-  for (InsertMode m : InsertModes::allCases()) modePopup_->addItem(QString::fromStdString(InsertModes::label(m)));
+  rejimPopup_ = new QComboBox(this);
+  rejimPopup_->setObjectName("modePopup");
+  rejimPopup_->setFont(U::f(13));
+  rejimPopup_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  for (InsertMode m : InsertModes::allCases()) rejimPopup_->addItem(QString::fromStdString(InsertModes::label(m)));
   // The designed 240 px at the least, and never narrower than its longest choice in this desktop's
   // font: the label beside it wraps instead.
-  modePopup_->setMinimumWidth(std::max(240, modePopup_->sizeHint().width()));
-  connect(modePopup_, &QComboBox::activated, this, [this](int i) { modeOzgardi(i); });
+  rejimPopup_->setMinimumWidth(std::max(240, rejimPopup_->sizeHint().width()));
+  connect(rejimPopup_, &QComboBox::activated, this, [this](int i) { rejimOzgardi(i); });
   auto* modeYozuv = U::yozuv("Matn kiritish usuli", 16, QFont::Normal, U::matn, this);
   modeYozuv->setWordWrap(true);
-  l.addLayout(teng(modeYozuv, modePopup_));
+  l.addLayout(teng(modeYozuv, rejimPopup_));
 
   apostrofSwitch_ = new Tugmacha(this);
   apostrofSwitch_->setObjectName("apostrofSwitch");
@@ -131,7 +131,7 @@ QHBoxLayout* QoshimchaSozlamalar::tugmalarQatori() {
 }
 
 void QoshimchaSozlamalar::korsatiladi() {
-  if (auto m = InsertModes::fromRaw(static_cast<int>(Prefs::insertMode(*q_.sozlamalar)))) modePopup_->setCurrentIndex(int(*m));
+  if (auto m = InsertModes::fromRaw(static_cast<int>(Prefs::insertMode(*q_.sozlamalar)))) rejimPopup_->setCurrentIndex(int(*m));
   apostrofSwitch_->setChecked(Prefs::apostrof(*q_.sozlamalar) == Apostrof::oddiy);
   diagnostikaSwitch_->setChecked(Prefs::diagnostika(*q_.sozlamalar, *q_.soat));
   ai_->korsatiladi();
@@ -139,7 +139,7 @@ void QoshimchaSozlamalar::korsatiladi() {
 
 void QoshimchaSozlamalar::yashirildi() { ai_->yashirildi(); }
 
-void QoshimchaSozlamalar::modeOzgardi(int index) {
+void QoshimchaSozlamalar::rejimOzgardi(int index) {
   Prefs::setInsertMode(*q_.sozlamalar, InsertModes::fromRaw(index).value_or(InsertMode::fast));
 }
 

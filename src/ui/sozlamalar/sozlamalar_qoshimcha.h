@@ -56,7 +56,7 @@ class QoshimchaSozlamalar final : public SozlamalarSahifasi {
   void kalitlarniQur(QVBoxLayout& l);
   QVBoxLayout* statistikaBloki();
   QHBoxLayout* tugmalarQatori();
-  void modeOzgardi(int index);
+  void rejimOzgardi(int index);
   void apostrofOzgardi(bool on);
   void diagnostikaOzgardi(bool on);
   void logniOch();
@@ -65,7 +65,7 @@ class QoshimchaSozlamalar final : public SozlamalarSahifasi {
 
   Qismlari q_;
   SozlamalarSahifasi* ai_;
-  QComboBox* modePopup_ = nullptr;
+  QComboBox* rejimPopup_ = nullptr;
   Tugmacha* apostrofSwitch_ = nullptr;
   Tugmacha* diagnostikaSwitch_ = nullptr;
 };

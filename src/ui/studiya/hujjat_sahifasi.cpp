@@ -114,18 +114,18 @@ HujjatSahifasi::HujjatSahifasi(Qismlari qismlar, QWidget* ota)
   q->setContentsMargins(0, 0, 0, 0);
   q->setSpacing(0);
   // The parts join the page in reading order, which Tab follows.
-  q->addLayout(buildTitleRow());
+  q->addLayout(sarlavhaQatoriniQur());
   q->addWidget(chiziq(this));
-  q->addWidget(buildNotice());
-  q->addWidget(buildTextView(), 1);
-  q->addWidget(buildBottomBar());
+  q->addWidget(izohniQur());
+  q->addWidget(matnViewniQur(), 1);
+  q->addWidget(pastkiQatorniQur());
   amallarniUlash();
 }
 
 // The store outlives the page and makes the writes handed to it before it goes.
-HujjatSahifasi::~HujjatSahifasi() { flushEdit(); }
+HujjatSahifasi::~HujjatSahifasi() { tahrirniTopshir(); }
 
-QLayout* HujjatSahifasi::buildTitleRow() {
+QLayout* HujjatSahifasi::sarlavhaQatoriniQur() {
   auto* orqaga = new BosiladiganYozuv("‹ Audio", U::kok, 16, QFont::Medium, this);
   orqaga->setObjectName("orqaga");
   // The sign shows the way back; a screen reader hears where it goes.
@@ -144,7 +144,7 @@ QLayout* HujjatSahifasi::buildTitleRow() {
   return tepa;
 }
 
-QWidget* HujjatSahifasi::buildNotice() {
+QWidget* HujjatSahifasi::izohniQur() {
   ogohlantirish_ = U::yozuv(QString(), 13, QFont::Normal, U::bannerMatn, this);
   ogohlantirish_->setObjectName("ogohlantirish");
   ogohlantirish_->setWordWrap(true);
@@ -154,7 +154,7 @@ QWidget* HujjatSahifasi::buildNotice() {
   return ogohlantirish_;
 }
 
-QWidget* HujjatSahifasi::buildTextView() {
+QWidget* HujjatSahifasi::matnViewniQur() {
   matnView_ = new SahifaMatni(this);
   matnView_->setObjectName("matnView");
   matnView_->setAccessibleName(matnNomi(MatnTuri::chiroyli));
@@ -175,14 +175,14 @@ QWidget* HujjatSahifasi::buildTextView() {
   });
   connect(matnView_, &QTextEdit::textChanged, this, [this] { matnOzgardi(); });
   textMirror_ = new TextMirror(matnView_->document());
-  editSaveTimer_ = new QTimer(this);
-  editSaveTimer_->setSingleShot(true);
-  editSaveTimer_->setInterval(kEditSaveDelayMs);
-  connect(editSaveTimer_, &QTimer::timeout, this, &HujjatSahifasi::flushEdit);
+  tahrirTaymeri_ = new QTimer(this);
+  tahrirTaymeri_->setSingleShot(true);
+  tahrirTaymeri_->setInterval(kTahrirKechikishiMs);
+  connect(tahrirTaymeri_, &QTimer::timeout, this, &HujjatSahifasi::tahrirniTopshir);
   return matnView_;
 }
 
-QWidget* HujjatSahifasi::buildBottomBar() {
+QWidget* HujjatSahifasi::pastkiQatorniQur() {
   auto* bar = new QWidget(this);
   bar->setObjectName("pastkiPanel");
   fonBer(bar, U::maydonFon);
@@ -242,11 +242,11 @@ void HujjatSahifasi::ogohlantir(const QString& sarlavha, const QString& matn) {
 
 void HujjatSahifasi::yukla(const QString& matn) {
   // Streamed text not yet written belongs to the page that is being replaced.
-  streamPending_.clear();
-  streamStart_ = 0;
-  streamDecoder_.resetState();
-  if (streamTimer_) streamTimer_->stop();
-  streamRevision_.reset();
+  oqimQoldigi_.clear();
+  oqimBoshi_ = 0;
+  oqimDekoderi_.resetState();
+  if (oqimTaymeri_) oqimTaymeri_->stop();
+  oqimTahriri_.reset();
   yuklanmoqda_ = true;
   matnView_->setPlainText(matn);
   sahifaKorinishi(matnView_);
@@ -269,7 +269,7 @@ void HujjatSahifasi::izohniYangila() {
 void HujjatSahifasi::matnniOqi(MatnTuri tur) {
   if (!joriy_) return;
   // Read back after the edit it may hold, which the store gives until it is on disk.
-  flushEdit();
+  tahrirniTopshir();
   korinayotgan_ = tur;
   matnView_->setAccessibleName(matnNomi(tur));
   auto matn = q_.ombor->matnOqiAniq(joriy_->id, tur);
@@ -294,7 +294,7 @@ void HujjatSahifasi::xomniKorsat() {
 }
 
 void HujjatSahifasi::natijaniKorsat(const Amal& amal, const std::string& matn) {
-  flushEdit();
+  tahrirniTopshir();
   korinayotgan_ = AmalNatijasi{amal.id};
   matnView_->setAccessibleName(QString::fromStdString("«" + amal.nom + "» natijasi"));
   oqishXatosi_ = false;
@@ -309,49 +309,49 @@ void HujjatSahifasi::natijagaQosh(std::string parcha) {
   if (parcha.empty()) return;
   // Copied, not moved: the piece was made on the runner's thread, whose allocator arena a backlog
   // held here for seconds would grow and then keep, free but resident, after the run.
-  streamPending_.emplace_back(parcha.data(), parcha.size());
-  if (!streamTimer_) {
-    streamTimer_ = new QTimer(this);
-    streamTimer_->setSingleShot(true);
-    streamTimer_->setInterval(kStreamIntervalMs);
-    connect(streamTimer_, &QTimer::timeout, this, &HujjatSahifasi::flushStream);
+  oqimQoldigi_.emplace_back(parcha.data(), parcha.size());
+  if (!oqimTaymeri_) {
+    oqimTaymeri_ = new QTimer(this);
+    oqimTaymeri_->setSingleShot(true);
+    oqimTaymeri_->setInterval(kOqimOraligiMs);
+    connect(oqimTaymeri_, &QTimer::timeout, this, &HujjatSahifasi::oqimniChiqar);
   }
-  if (!streamTimer_->isActive()) streamTimer_->start();
+  if (!oqimTaymeri_->isActive()) oqimTaymeri_->start();
 }
 
-void HujjatSahifasi::flushStream() {
+void HujjatSahifasi::oqimniChiqar() {
   // The document lays out inserted text at once: written in steps within a time budget, a large
   // backlog costs several turns of the loop, never one long stall.
   QElapsedTimer spent;
   spent.start();
   QTextDocument* doc = matnView_->document();
   yuklanmoqda_ = true;
-  while (!streamPending_.empty() && !spent.hasExpired(kStreamBudgetMs)) {
-    // One step gathers up to kStreamStepBytes from the front pieces; the decoder keeps a character
+  while (!oqimQoldigi_.empty() && !spent.hasExpired(kOqimVaqtiMs)) {
+    // One step gathers up to kOqimQadamiBayt from the front pieces; the decoder keeps a character
     // cut between two steps for the next one.
     QString adim;
-    for (std::size_t olingan = 0; olingan < kStreamStepBytes && !streamPending_.empty();) {
-      const std::string& bolak = streamPending_.front();
-      const std::size_t n = std::min(kStreamStepBytes - olingan, bolak.size() - streamStart_);
-      adim += streamDecoder_(QByteArrayView(bolak.data() + streamStart_, static_cast<qsizetype>(n)));
+    for (std::size_t olingan = 0; olingan < kOqimQadamiBayt && !oqimQoldigi_.empty();) {
+      const std::string& bolak = oqimQoldigi_.front();
+      const std::size_t n = std::min(kOqimQadamiBayt - olingan, bolak.size() - oqimBoshi_);
+      adim += oqimDekoderi_(QByteArrayView(bolak.data() + oqimBoshi_, static_cast<qsizetype>(n)));
       olingan += n;
-      streamStart_ += n;
-      if (streamStart_ == bolak.size()) {
-        streamPending_.pop_front();
-        streamStart_ = 0;
+      oqimBoshi_ += n;
+      if (oqimBoshi_ == bolak.size()) {
+        oqimQoldigi_.pop_front();
+        oqimBoshi_ = 0;
       }
     }
     if (adim.isEmpty()) continue;
     QTextCursor c(doc);
     c.movePosition(QTextCursor::End);
-    if (streamRevision_ && *streamRevision_ == doc->revision()) c.joinPreviousEditBlock();
+    if (oqimTahriri_ && *oqimTahriri_ == doc->revision()) c.joinPreviousEditBlock();
     else c.beginEditBlock();
     c.insertText(adim, matnFormati());
     c.endEditBlock();
-    streamRevision_ = doc->revision();
+    oqimTahriri_ = doc->revision();
   }
   yuklanmoqda_ = false;
-  if (!streamPending_.empty()) streamTimer_->start();
+  if (!oqimQoldigi_.empty()) oqimTaymeri_->start();
   matnView_->verticalScrollBar()->setValue(matnView_->verticalScrollBar()->maximum());
 }
 
@@ -359,28 +359,28 @@ void HujjatSahifasi::matnOzgardi() {
   if (yuklanmoqda_ || !joriy_ || oqishXatosi_) return;
   const MatnTuri* tur = std::get_if<MatnTuri>(&korinayotgan_);
   if (!tur) return;
-  unsavedEdit_ = UnsavedEdit{joriy_->id, *tur};
+  saqlanmaganTahrir_ = SaqlanmaganTahrir{joriy_->id, *tur};
   // Not restarted by the next keystroke: steady typing is saved as often as a pause would be.
-  if (!editSaveTimer_->isActive()) editSaveTimer_->start();
+  if (!tahrirTaymeri_->isActive()) tahrirTaymeri_->start();
 }
 
-void HujjatSahifasi::flushEdit() {
-  editSaveTimer_->stop();
-  if (!unsavedEdit_) return;
-  UnsavedEdit edit = std::move(*unsavedEdit_);
-  unsavedEdit_.reset();
-  q_.ombor->matnniFondaSaqla(edit.id, edit.tur, textMirror_->utf8(), editSaveReporter(edit.id, edit.tur));
+void HujjatSahifasi::tahrirniTopshir() {
+  tahrirTaymeri_->stop();
+  if (!saqlanmaganTahrir_) return;
+  SaqlanmaganTahrir edit = std::move(*saqlanmaganTahrir_);
+  saqlanmaganTahrir_.reset();
+  q_.ombor->matnniFondaSaqla(edit.id, edit.tur, textMirror_->utf8(), tahrirYozuviQoli(edit.id, edit.tur));
 }
 
-HujjatOmbori::YozuvQoli HujjatSahifasi::editSaveReporter(std::string id, MatnTuri tur) {
+HujjatOmbori::YozuvQoli HujjatSahifasi::tahrirYozuviQoli(std::string id, MatnTuri tur) {
   return [tirik = tirik_.watch(), this, id = std::move(id), tur](const HujjatOmbori::Natija<void>& natija) {
     postToMain([tirik, this, id, tur, onDisk = natija.ok()] {
-      if (tirik) editSaveEnded(id, tur, onDisk);
+      if (tirik) tahrirYozildi(id, tur, onDisk);
     });
   };
 }
 
-void HujjatSahifasi::editSaveEnded(const std::string& id, MatnTuri tur, bool onDisk) {
+void HujjatSahifasi::tahrirYozildi(const std::string& id, MatnTuri tur, bool onDisk) {
   saveFailures_.ended(id, tur, onDisk);
   const bool sahifada = joriy_ && joriy_->id == id && korinadimi();
   if (sahifada) izohniYangila();
@@ -390,7 +390,7 @@ void HujjatSahifasi::editSaveEnded(const std::string& id, MatnTuri tur, bool onD
     ogohlantir("Xato", QString::fromStdString(kOzgarishlarSaqlanmadi));
 }
 
-void HujjatSahifasi::reportResultFailure(const std::string& id, const std::string& natijaNomi,
+void HujjatSahifasi::natijaYozilmadi(const std::string& id, const std::string& natijaNomi,
                                     const Error<OmborXatosi>& sabab) {
   // A file-system failure is told in the user's words; a refused name by the store's own.
   std::string xabar = "«" + natijaNomi + "» natijasi saqlanmadi. " +

@@ -5,8 +5,8 @@
 // amalTugadi), so that the strip follows the run.
 //
 // Edits of the cleaned or raw text go to the store, which writes them on its own thread: gathered
-// for at most kEditSaveDelayMs after the first unsaved keystroke, and handed over at once when the
-// page changes its text, the section leaves the page or hides (flushEdit), or the page goes away.
+// for at most kTahrirKechikishiMs after the first unsaved keystroke, and handed over at once when the
+// page changes its text, the section leaves the page or hides (tahrirniTopshir), or the page goes away.
 // A text that cannot be read is shown read-only with a notice and never written over. An AI action
 // runs in the page's DocumentActions: its result streams onto the page only while the page still
 // shows what the action started on, and is stored with the document it started on in any case,
@@ -119,7 +119,7 @@ class HujjatSahifasi : public CutsChildrenFirst<QWidget> {
   // Asks the running AI run to stop; it ends through amalTugadi.
   void amalniBekorQil();
   // Hands the page's unsaved edit, if any, to the store.
-  void flushEdit();
+  void tahrirniTopshir();
   // The AI and translation buttons follow the settings and whether a run goes.
   void tugmalarniYangila();
 
@@ -133,10 +133,10 @@ class HujjatSahifasi : public CutsChildrenFirst<QWidget> {
  private:
   // Built in reading order: the title row (back link and file name), the notice line, the text,
   // the bottom bar.
-  QLayout* buildTitleRow();
-  QWidget* buildNotice();
-  QWidget* buildTextView();
-  QWidget* buildBottomBar();
+  QLayout* sarlavhaQatoriniQur();
+  QWidget* izohniQur();
+  QWidget* matnViewniQur();
+  QWidget* pastkiQatorniQur();
   void ogohlantir(const QString& sarlavha, const QString& matn);
   void yukla(const QString& matn);
   void ogohlantirishniKorsat(const QString& matn);
@@ -145,10 +145,10 @@ class HujjatSahifasi : public CutsChildrenFirst<QWidget> {
   void matnOzgardi();
   // A callback for the store's thread that tells, on the main thread while the page lives, how a
   // write of the document's text ended.
-  HujjatOmbori::YozuvQoli editSaveReporter(std::string id, MatnTuri tur);
-  void editSaveEnded(const std::string& id, MatnTuri tur, bool onDisk);
+  HujjatOmbori::YozuvQoli tahrirYozuviQoli(std::string id, MatnTuri tur);
+  void tahrirYozildi(const std::string& id, MatnTuri tur, bool onDisk);
   // A write of the named action's result failed (DocumentActions tells it).
-  void reportResultFailure(const std::string& id, const std::string& natijaNomi, const Error<OmborXatosi>& sabab);
+  void natijaYozilmadi(const std::string& id, const std::string& natijaNomi, const Error<OmborXatosi>& sabab);
   // Whether the section shows the page rather than its list.
   bool korinadimi() const { return !isHidden(); }
 
@@ -156,13 +156,13 @@ class HujjatSahifasi : public CutsChildrenFirst<QWidget> {
   DocumentActions::Qismlari amalQismlari();
   void amallarniUlash();
   void amalniBajar(const Amal& amal);
-  // Gathers a piece of the streamed result; flushStream writes what gathered onto the page every
-  // kStreamIntervalMs (also after the run ended, until none is left), in steps of kStreamStepBytes
-  // for at most about kStreamBudgetMs a turn: a stream of tiny pieces costs one layout and one
+  // Gathers a piece of the streamed result; oqimniChiqar writes what gathered onto the page every
+  // kOqimOraligiMs (also after the run ended, until none is left), in steps of kOqimQadamiBayt
+  // for at most about kOqimVaqtiMs a turn: a stream of tiny pieces costs one layout and one
   // scroll per batch, not per piece, and a backlog never one long stall. Pieces are kept as they
   // came and dropped once written, so a backlog is never copied again and shrinks as the page grows.
   void natijagaQosh(std::string parcha);
-  void flushStream();
+  void oqimniChiqar();
   void amalTugadi();
   void tarjimagaUzat(std::optional<Til> til);
   void menyuniOch(QMenu* menyu, QWidget* tugma);
@@ -183,16 +183,16 @@ class HujjatSahifasi : public CutsChildrenFirst<QWidget> {
     bool operator==(const AmalNatijasi&) const = default;
   };
   std::variant<MatnTuri, AmalNatijasi> korinayotgan_ = MatnTuri::chiroyli;
-  static constexpr int kStreamIntervalMs = 50;
-  static constexpr int kStreamBudgetMs = 20;
-  static constexpr std::size_t kStreamStepBytes = 8 * 1024;
-  std::deque<std::string> streamPending_;  // streamed pieces not yet on the page, oldest first
-  std::size_t streamStart_ = 0;            // bytes of the first piece already on the page
-  QStringDecoder streamDecoder_{QStringDecoder::Utf8};
-  QTimer* streamTimer_ = nullptr;  // made with the first piece
+  static constexpr int kOqimOraligiMs = 50;
+  static constexpr int kOqimVaqtiMs = 20;
+  static constexpr std::size_t kOqimQadamiBayt = 8 * 1024;
+  std::deque<std::string> oqimQoldigi_;  // streamed pieces not yet on the page, oldest first
+  std::size_t oqimBoshi_ = 0;            // bytes of the first piece already on the page
+  QStringDecoder oqimDekoderi_{QStringDecoder::Utf8};
+  QTimer* oqimTaymeri_ = nullptr;  // made with the first piece
   // The document's revision after the last batch: while unchanged (nobody edited in between), the
   // next batch joins that batch's undo step, so the whole streamed result is undone at once.
-  std::optional<int> streamRevision_;
+  std::optional<int> oqimTahriri_;
   // The page's text is being set by the program, not typed.
   bool yuklanmoqda_ = false;
   // The shown text could not be read: read-only, never saved.
@@ -200,16 +200,16 @@ class HujjatSahifasi : public CutsChildrenFirst<QWidget> {
   SaveFailures saveFailures_;
   // Short enough that a killed process loses only the last moment of typing, long enough that the
   // whole text is taken from the view a few times a second at most.
-  static constexpr int kEditSaveDelayMs = 300;
-  QTimer* editSaveTimer_ = nullptr;
+  static constexpr int kTahrirKechikishiMs = 300;
+  QTimer* tahrirTaymeri_ = nullptr;
   // The text view's text, kept edit by edit: a save takes it without walking a document of megabytes.
   TextMirror* textMirror_ = nullptr;
   // The text the page's edit belongs to, while it has not been handed to the store.
-  struct UnsavedEdit {
+  struct SaqlanmaganTahrir {
     std::string id;
     MatnTuri tur;
   };
-  std::optional<UnsavedEdit> unsavedEdit_;
+  std::optional<SaqlanmaganTahrir> saqlanmaganTahrir_;
   NotificationCenter::Observation llmKuzatuvi_;
   Liveness tirik_;  // last: the store's answers check it
 };

@@ -100,7 +100,7 @@ DocumentActions::Qismlari HujjatSahifasi::amalQismlari() {
     ogohlantir("Xato", QString::fromStdString(x.text));
   };
   q.saqlanmadi = [this](const std::string& id, const std::string& amalNomi, const Error<OmborXatosi>& sabab) {
-    reportResultFailure(id, amalNomi, sabab);
+    natijaYozilmadi(id, amalNomi, sabab);
   };
   return q;
 }

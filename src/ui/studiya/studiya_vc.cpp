@@ -229,7 +229,7 @@ void StudiyaVC::showEvent(QShowEvent* e) {
 // The window closed or another section took its place: what was typed goes to the store now.
 void StudiyaVC::hideEvent(QHideEvent* e) {
   QWidget::hideEvent(e);
-  sahifa_->flushEdit();
+  sahifa_->tahrirniTopshir();
 }
 
 void StudiyaVC::ogohlantir(const QString& sarlavha, const QString& matn) {
@@ -341,7 +341,7 @@ void StudiyaVC::sahifaniKorsat() {
 }
 
 void StudiyaVC::royxatgaQayt() {
-  sahifa_->flushEdit();
+  sahifa_->tahrirniTopshir();
   royxatKorinish_->show();
   kutubxonaniYangila();
   // Back to the row of the document just left, else to the file button.
