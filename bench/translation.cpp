@@ -24,7 +24,7 @@
 //
 // Then the memory a run of long beam-4 sentences holds, under the application's allocator policy:
 // RSS between sentences (the buffers kept for the next one), after the release the translator
-// makes a few seconds into an idle (Tarjimon::workingMemoryIdle), and the peak during the
+// makes a few seconds into an idle (Tarjimon::kIshXotirasiKutishi), and the peak during the
 // sentences, each as a ratio to the weights, with the minor page faults of each sentence (the
 // kept buffers spare the later ones theirs). Goals: after the idle release <= 1.15 x weights;
 // peak <= 1.5 x weights at 3.3B.

@@ -119,7 +119,7 @@ struct Yugurish {
                                           },
                                           bekor.get());
     if (n) return natija;
-    if (n.error().kind == LLMXato::Tur::bekorQilindi) return Error<AmalXatosi>{AmalXatosi::bekorQilindi, bekorQilindiMatni};
+    if (n.error().kind == LLMXato::Tur::bekorQilindi) return Error<AmalXatosi>{AmalXatosi::bekorQilindi, kBekorQilindiMatni};
     return Error<AmalXatosi>{AmalXatosi::provayder, n.error().text};
   }
 
@@ -156,7 +156,7 @@ struct Yugurish {
 
   void ishla() const {
     auto n = natija();
-    if (!n && bekor->cancelled()) n = Error<AmalXatosi>{AmalXatosi::bekorQilindi, bekorQilindiMatni};
+    if (!n && bekor->cancelled()) n = Error<AmalXatosi>{AmalXatosi::bekorQilindi, kBekorQilindiMatni};
     if (n) {
       postToMain([f = onTayyor, javob = std::move(n).value()]() mutable {
         if (f) f(std::move(javob));
@@ -203,7 +203,7 @@ std::shared_ptr<AmalVazifasi> AmalIshi::bajar(const Amal& amal, const std::strin
     // Quitting: the run ends as a cancelled one would.
     vazifa->bekorQil();
     postToMain([f = yugurish->onXato] {
-      if (f) f({AmalXatosi::bekorQilindi, bekorQilindiMatni});
+      if (f) f({AmalXatosi::bekorQilindi, kBekorQilindiMatni});
     });
   }
   return vazifa;

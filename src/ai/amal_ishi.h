@@ -12,7 +12,7 @@
 // provider's: at most one waits in the main queue, so a slow reader never lets it grow), and then
 // exactly one of onTayyor (the whole answer, never empty) and onXato, all on the main queue. A
 // cancel through the handle, or the group's stop(), ends the run with bekorQilindi
-// (bekorQilindiMatni) unless its last request had already finished. The run holds what it needs,
+// (kBekorQilindiMatni) unless its last request had already finished. The run holds what it needs,
 // so the runner may go before it; the group may not.
 #pragma once
 

@@ -56,7 +56,7 @@ std::string matni(LLMXato::Tur tur, int holat, const std::string& tafsilot) {
                               : "Provayder xatosi: «" + tafsilot + "». Keyinroq urinib koʻring.";
     case T::kalitYaroqsiz:
       return "API kalitda yaroqsiz belgi bor (masalan, qator oxiri). Sozlamalarda kalitni qayta kiriting.";
-    case T::bekorQilindi: return bekorQilindiMatni;
+    case T::bekorQilindi: return kBekorQilindiMatni;
   }
   return {};
 }

@@ -89,7 +89,7 @@ void DiktovkaDavri::ovozniSaqla(std::vector<float> samples, const std::string& s
   const double sana = q_.soat->wall();
   auto yozuv = std::make_shared<std::vector<float>>(std::move(samples));
   q_.fon([this, w, papka, sana, yozuv, sabab] {
-    Result<std::filesystem::path, SaqlanmaganOvoz::KeepError> fayl = SaqlanmaganOvoz::saqla(*yozuv, papka, sana);
+    Result<std::filesystem::path, SaqlanmaganOvoz::SaqlashXatosi> fayl = SaqlanmaganOvoz::saqla(*yozuv, papka, sana);
     const std::size_t n = yozuv->size();
     postToMain([this, w, fayl, n, sabab] {
       auto* d = w ? this : nullptr;

@@ -143,7 +143,7 @@ bool Overlay::yozishBelgisi() const { return panel_ && panel_->belgi.yozish; }
 int Overlay::show(const std::string& text, bool recording) {
   const QString q = QString::fromStdString(text);
   const double olchov = QFontMetricsF(shrift(14)).horizontalAdvance(q);
-  const int w = std::max(W, std::min(engKeng, int(std::ceil(olchov)) + 70));
+  const int w = std::max(W, std::min(kEngKeng, int(std::ceil(olchov)) + 70));
 
   if (!panel_) panel_ = std::make_unique<OverlayPanel>();
   OverlayPanel& p = *panel_;
@@ -170,7 +170,7 @@ int Overlay::show(const std::string& text, bool recording) {
   if (!ekran) ekran = QGuiApplication::primaryScreen();
   if (ekran) {
     const QRect r = ekran->availableGeometry();
-    p.move(r.x() + r.width() / 2 - w / 2, r.y() + r.height() - pastdan - H);
+    p.move(r.x() + r.width() / 2 - w / 2, r.y() + r.height() - kPastdan - H);
   }
   p.show();
   p.raise();

@@ -31,8 +31,8 @@ class Overlay {
  public:
   static constexpr int W = 320;
   static constexpr int H = 56;
-  static constexpr int engKeng = 560;
-  static constexpr int pastdan = 140;
+  static constexpr int kEngKeng = 560;
+  static constexpr int kPastdan = 140;
 
   // rejalashtir: the timers of timed messages. kompozitorBormi: whether the screen composites
   // translucent windows; the X server's compositing-manager selection when empty.

@@ -10,14 +10,14 @@ namespace zarvo {
 
 std::string mikrofonSababi(const RuxsatHolati& h) {
   if (h.mikrofon) return {};
-  return h.soundServer ? "Mikrofon topilmadi: ovoz serverida kirish qurilmasi yoʻq."
+  return h.tovushServeri ? "Mikrofon topilmadi: ovoz serverida kirish qurilmasi yoʻq."
                        : "Ovoz serveriga ulanib boʻlmadi: PulseAudio yoki PipeWire ishlayotganini tekshiring.";
 }
 
 std::string yordam(const RuxsatHolati& h) {
   std::string matn = mikrofonSababi(h);
   // A server that does not answer has no devices to look at yet.
-  if (!h.mikrofon && h.soundServer)
+  if (!h.mikrofon && h.tovushServeri)
     matn += " Mikrofon ulanganini tekshiring: tizimning tovush sozlamalarida kirish qurilmasi koʻrinishi kerak.";
   if (!h.yozish) {
     if (!matn.empty()) matn += "\n\n";

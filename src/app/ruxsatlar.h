@@ -29,7 +29,7 @@ namespace zarvo {
 struct RuxsatHolati {
   bool mikrofon = false;
   bool yozish = false;
-  bool soundServer = true;  // the sound server answered; when not, mikrofon is false too
+  bool tovushServeri = true;  // the sound server answered; when not, mikrofon is false too
   // While the hot key reaches only X windows: the banner's words and the help's paragraph for it
   // (hotKeyYetishmaydi, hotKeyYordami); both empty when it reaches every window.
   std::string hotkey;

@@ -15,11 +15,11 @@ namespace zarvo::SaqlanmaganOvoz {
 namespace {
 
 constexpr std::size_t sarlavha = 44;
-constexpr std::string_view kengaytma = ".wav";
+constexpr std::string_view kKengaytma = ".wav";
 // "yyyy-MM-dd_HH-mm-ss-SSS": 'd' marks a digit, anything else must match as it stands.
-constexpr std::string_view andoza = "dddd-dd-dd_dd-dd-dd-ddd";
+constexpr std::string_view kAndoza = "dddd-dd-dd_dd-dd-dd-ddd";
 // Attempts at a free name when saves fall into the same millisecond.
-constexpr int urinishlar = 1000;
+constexpr int kUrinishlar = 1000;
 
 void put16(std::string& out, std::uint16_t v) {
   out.push_back(static_cast<char>(v & 0xff));
@@ -69,7 +69,7 @@ std::string nomMs(std::int64_t ms) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02d_%02d-%02d-%02d-%03d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
                 tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(qoldiq));
-  return std::string(buf) + std::string(kengaytma);
+  return std::string(buf) + std::string(kKengaytma);
 }
 
 int raqamlar(std::string_view s, std::size_t at, std::size_t n) {
@@ -79,15 +79,15 @@ int raqamlar(std::string_view s, std::size_t at, std::size_t n) {
 }
 
 // The private folder, made with its parents when missing.
-Result<void, KeepError> papkaniTayyorla(const Path& papka) {
+Result<void, SaqlashXatosi> papkaniTayyorla(const Path& papka) {
   std::error_code ec;
   if (std::filesystem::is_directory(papka, ec)) return {};
   if (papka.has_parent_path() && !makeFolders(papka.parent_path()))
-    return Error<KeepError>{KeepError::folder, "papka yaratilmadi: " + papka.parent_path().string()};
+    return Error<SaqlashXatosi>{SaqlashXatosi::papka, "papka yaratilmadi: " + papka.parent_path().string()};
   if (::mkdir(papka.c_str(), 0700) != 0 && errno != EEXIST)
-    return Error<KeepError>{KeepError::folder, "mkdir " + papka.string() + ": " + std::strerror(errno)};
+    return Error<SaqlashXatosi>{SaqlashXatosi::papka, "mkdir " + papka.string() + ": " + std::strerror(errno)};
   if (!std::filesystem::is_directory(papka, ec))
-    return Error<KeepError>{KeepError::folder, papka.string() + ": papka emas"};
+    return Error<SaqlashXatosi>{SaqlashXatosi::papka, papka.string() + ": papka emas"};
   return {};
 }
 
@@ -129,10 +129,10 @@ std::optional<std::vector<float>> namunalar(std::string_view d, int r) {
 std::string nom(double sana) { return nomMs(millisekund(sana)); }
 
 std::optional<double> sana(std::string_view n) {
-  if (n.size() != andoza.size() + kengaytma.size() || n.substr(andoza.size()) != kengaytma) return std::nullopt;
-  for (std::size_t i = 0; i < andoza.size(); ++i) {
+  if (n.size() != kAndoza.size() + kKengaytma.size() || n.substr(kAndoza.size()) != kKengaytma) return std::nullopt;
+  for (std::size_t i = 0; i < kAndoza.size(); ++i) {
     const bool raqam = n[i] >= '0' && n[i] <= '9';
-    if (andoza[i] == 'd' ? !raqam : n[i] != andoza[i]) return std::nullopt;
+    if (kAndoza[i] == 'd' ? !raqam : n[i] != kAndoza[i]) return std::nullopt;
   }
   std::tm tm{};
   tm.tm_year = raqamlar(n, 0, 4) - 1900;
@@ -168,22 +168,22 @@ void tozalaQoldirib(const Path& papka, double hozir, const Path* qoldir) {
 
 }  // namespace
 
-Result<Path, KeepError> saqla(const std::vector<float>& samples, const Path& papka, double hozir) {
-  if (samples.size() > engKopNamuna)
-    return Error<KeepError>{KeepError::tooLong, "yozuv juda uzun: " + std::to_string(samples.size()) + " namuna"};
+Result<Path, SaqlashXatosi> saqla(const std::vector<float>& samples, const Path& papka, double hozir) {
+  if (samples.size() > kEngKopNamuna)
+    return Error<SaqlashXatosi>{SaqlashXatosi::judaUzun, "yozuv juda uzun: " + std::to_string(samples.size()) + " namuna"};
   if (auto p = papkaniTayyorla(papka); !p) return p.error();
   const std::string bayt = wav(samples);
   std::int64_t ms = millisekund(hozir);
-  for (int i = 0; i < urinishlar; ++i, ++ms) {
+  for (int i = 0; i < kUrinishlar; ++i, ++ms) {
     const Path nishon = papka / nomMs(ms);
     const WriteResult yozildi = writeNewFileAtomically(nishon, bayt, 0600);
     if (yozildi) {
       tozalaQoldirib(papka, hozir, &nishon);
       return nishon;
     }
-    if (yozildi.error().kind != WriteError::exists) return Error<KeepError>{KeepError::write, yozildi.error().text};
+    if (yozildi.error().kind != WriteError::exists) return Error<SaqlashXatosi>{SaqlashXatosi::yozish, yozildi.error().text};
   }
-  return Error<KeepError>{KeepError::namesTaken, std::to_string(urinishlar) + " ta fayl nomi band"};
+  return Error<SaqlashXatosi>{SaqlashXatosi::nomlarBand, std::to_string(kUrinishlar) + " ta fayl nomi band"};
 }
 
 std::vector<Path> royxat(const Path& papka) {

@@ -31,10 +31,10 @@ inline constexpr std::size_t chegara = 20;
 inline constexpr double muddat = 604'800;
 inline constexpr int chastota = 16'000;
 // The most samples the header's 32-bit sizes can describe.
-inline constexpr std::size_t engKopNamuna = 2'147'483'629;
+inline constexpr std::size_t kEngKopNamuna = 2'147'483'629;
 
 // The file's bytes: header, then each sample × 32768 (the standard scale of 16-bit PCM), rounded
-// half away from zero and clamped to [-32768, 32767]; NaN and ±infinity become 0. Needs samples.size() <= engKopNamuna.
+// half away from zero and clamped to [-32768, 32767]; NaN and ±infinity become 0. Needs samples.size() <= kEngKopNamuna.
 std::string wav(const std::vector<float>& samples, int chastota = SaqlanmaganOvoz::chastota);
 
 // The samples of a canonical WAV at that rate (value / 32768), or none; files written with the
@@ -47,17 +47,17 @@ std::string nom(double sana);
 // The date of a valid file name, or none.
 std::optional<double> sana(std::string_view nomdan);
 
-enum class KeepError {
-  tooLong,     // more samples than a WAV header can describe
-  folder,      // the folder could not be made
-  write,       // the file could not be written (the system's words)
-  namesTaken,  // every name from hozir on, for a while, is taken
+enum class SaqlashXatosi {
+  judaUzun,    // more samples than a WAV header can describe
+  papka,       // the folder could not be made
+  yozish,      // the file could not be written (the system's words)
+  nomlarBand,  // every name from hozir on, for a while, is taken
 };
 
 // Writes a new file named after hozir (a later millisecond when that name is taken; an existing
 // file is never replaced), then prunes. The new file's location, or why nothing was written (a text
 // for the log).
-Result<Path, KeepError> saqla(const std::vector<float>& samples, const Path& papka, double hozir);
+Result<Path, SaqlashXatosi> saqla(const std::vector<float>& samples, const Path& papka, double hozir);
 
 // Files with valid names, oldest first; empty when the folder cannot be listed.
 std::vector<Path> royxat(const Path& papka);

@@ -181,50 +181,50 @@ YagonaNusxa::YagonaNusxa(const std::filesystem::path& asosiy, const std::filesys
   if (!papka) return;
   soket_ = *papka / (nom + ".sock");
   const auto qulf = *papka / (nom + ".lock");
-  lockFd_ = ::open(qulf.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (lockFd_ < 0) {
+  qulfFd_ = ::open(qulf.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (qulfFd_ < 0) {
     VumraLog::write("yagona nusxa: qulf fayli ochilmadi: " + xatoMatni());
     return;
   }
-  if (::flock(lockFd_, LOCK_EX | LOCK_NB) == 0) {
+  if (::flock(qulfFd_, LOCK_EX | LOCK_NB) == 0) {
     const std::string pid = std::to_string(::getpid()) + "\n";
-    if (::ftruncate(lockFd_, 0) != 0 || ::pwrite(lockFd_, pid.data(), pid.size(), 0) != ssize_t(pid.size()))
+    if (::ftruncate(qulfFd_, 0) != 0 || ::pwrite(qulfFd_, pid.data(), pid.size(), 0) != ssize_t(pid.size()))
       VumraLog::write("yagona nusxa: pid qulf fayliga yozilmadi: " + xatoMatni());
     return;
   }
   if (errno != EWOULDBLOCK) {
     VumraLog::write("yagona nusxa: flock ishlamadi: " + xatoMatni());
-    ::close(lockFd_);
-    lockFd_ = -1;
+    ::close(qulfFd_);
+    qulfFd_ = -1;
     return;
   }
   birinchi_ = false;
   char buf[32] = {};
-  ssize_t n = ::pread(lockFd_, buf, sizeof(buf) - 1, 0);
+  ssize_t n = ::pread(qulfFd_, buf, sizeof(buf) - 1, 0);
   if (n > 0) eskiPid_ = static_cast<pid_t>(std::strtol(buf, nullptr, 10));
-  ::close(lockFd_);
-  lockFd_ = -1;
+  ::close(qulfFd_);
+  qulfFd_ = -1;
 }
 
 YagonaNusxa::~YagonaNusxa() {
   if (eshituvchi_.joinable()) {
     eshituvchi_.request_stop();
     const uint64_t bir = 1;
-    [[maybe_unused]] auto n = ::write(stopFd_, &bir, sizeof(bir));
+    [[maybe_unused]] auto n = ::write(toxtatishFd_, &bir, sizeof(bir));
     eshituvchi_.join();
   }
   qabul_.reset();
   // The socket goes before the lock, so a copy that takes the lock next never loses its own socket.
-  if (listenFd_ >= 0) {
-    ::close(listenFd_);
+  if (tinglashFd_ >= 0) {
+    ::close(tinglashFd_);
     ::unlink(soket_.c_str());
   }
-  if (stopFd_ >= 0) ::close(stopFd_);
-  if (lockFd_ >= 0) ::close(lockFd_);
+  if (toxtatishFd_ >= 0) ::close(toxtatishFd_);
+  if (qulfFd_ >= 0) ::close(qulfFd_);
 }
 
 void YagonaNusxa::tingla(std::function<void(NusxaSorovi)> qabul) {
-  if (lockFd_ < 0 || listenFd_ >= 0) return;
+  if (qulfFd_ < 0 || tinglashFd_ >= 0) return;
   sockaddr_un addr;
   if (!sockaddrTuz(soket_, addr)) {
     VumraLog::write("yagona nusxa: soket yoʻli juda uzun: " + soket_.string());
@@ -244,28 +244,28 @@ void YagonaNusxa::tingla(std::function<void(NusxaSorovi)> qabul) {
     ::unlink(soket_.c_str());
     return;
   }
-  stopFd_ = ::eventfd(0, EFD_CLOEXEC);
-  if (stopFd_ < 0) {
+  toxtatishFd_ = ::eventfd(0, EFD_CLOEXEC);
+  if (toxtatishFd_ < 0) {
     VumraLog::write("yagona nusxa: eventfd ochilmadi: " + xatoMatni());
     ::close(fd);
     ::unlink(soket_.c_str());
     return;
   }
-  listenFd_ = fd;
+  tinglashFd_ = fd;
   qabul_ = std::make_shared<std::function<void(NusxaSorovi)>>(std::move(qabul));
   eshituvchi_ = std::jthread([this](std::stop_token stop) { eshit(stop); });
 }
 
 void YagonaNusxa::eshit(std::stop_token stop) {
   while (!stop.stop_requested()) {
-    pollfd p[2] = {{listenFd_, POLLIN, 0}, {stopFd_, POLLIN, 0}};
+    pollfd p[2] = {{tinglashFd_, POLLIN, 0}, {toxtatishFd_, POLLIN, 0}};
     if (::poll(p, 2, -1) < 0) {
       if (errno == EINTR) continue;
       VumraLog::write("yagona nusxa: poll ishlamadi: " + xatoMatni());
       return;
     }
     if (p[1].revents) return;
-    int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    int fd = ::accept4(tinglashFd_, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) continue;
     ulanishniOqi(fd);
     ::close(fd);

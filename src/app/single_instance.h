@@ -97,9 +97,9 @@ class YagonaNusxa {
   std::filesystem::path soket_;
   bool birinchi_ = true;
   pid_t eskiPid_ = 0;
-  int lockFd_ = -1;
-  int listenFd_ = -1;
-  int stopFd_ = -1;
+  int qulfFd_ = -1;
+  int tinglashFd_ = -1;
+  int toxtatishFd_ = -1;
   // Shared with jobs posted to the main queue, so that a late job finds the callback gone.
   std::shared_ptr<std::function<void(NusxaSorovi)>> qabul_;
   std::jthread eshituvchi_;

@@ -76,7 +76,7 @@ std::string Statistika::ornatmaID() {
 void Statistika::pingYubor() {
   const double hozir = soat_.wall();
   const double oxirgi = sozlamalar_.real(oxirgiTekshiruvKaliti);
-  if (!(hozir - oxirgi > pingOraligi)) return;
+  if (!(hozir - oxirgi > kPingOraligi)) return;
   sozlamalar_.setDouble(oxirgiTekshiruvKaliti, hozir);
   if (manzil_.empty()) return;
   const double xotira =
@@ -112,7 +112,7 @@ void Statistika::yubor(const std::string& yol, std::string tana) {
   sorov.url = asos + yol;
   sorov.headers.push_back({"Content-Type", "application/json"});
   sorov.body = std::move(tana);
-  sorov.timeoutSeconds = soroqMuddati;
+  sorov.timeoutSeconds = kSoroqMuddati;
   navbat_.async([this, sorov = std::move(sorov)] {
     // The answer means nothing to us: the transfer ends at its first body byte, keeping none.
     HttpCallbacks hech;

@@ -1,6 +1,6 @@
 // Statistika: anonymous usage reports to the statistics server, sent as JSON posts without waiting
 // for or reading the answer (a post ends at the answer's first body byte): a launch ping describing the machine (at most once every
-// `pingOraligi` seconds) and one record per finished operation (dictation, studio job, translation).
+// `kPingOraligi` seconds) and one record per finished operation (dictation, studio job, translation).
 //
 // Posts go out one after another on the sender's own worker, each limited to 10 s; the callers
 // never wait for the network, and failures are silently dropped (no retry, no log). Destroying the
@@ -23,8 +23,8 @@ namespace zarvo {
 
 class Statistika {
  public:
-  static constexpr double pingOraligi = 72'000;
-  static constexpr double soroqMuddati = 10;
+  static constexpr double kPingOraligi = 72'000;
+  static constexpr double kSoroqMuddati = 10;
   static constexpr const char* sttBackend = "cpu";
   static constexpr const char* oxirgiTekshiruvKaliti = "oxirgiTekshiruv";
   static constexpr const char* ornatmaIdKaliti = "ornatmaID";
@@ -42,7 +42,7 @@ class Statistika {
   // Bytes as whole GiB, halves rounded away from zero.
   static std::int64_t gigabayt(double bayt);
 
-  // The launch ping, unless one was sent less than or exactly pingOraligi seconds ago. The time is
+  // The launch ping, unless one was sent less than or exactly kPingOraligi seconds ago. The time is
   // stored before the post, so a failed ping is not repeated within the interval.
   void pingYubor();
   // One operation record; absent values leave their keys out.

@@ -287,9 +287,9 @@ class Ochuvchi {
     if ((tur == '0' || tur == '\0' || tur == '7') && nom.ends_with('/')) tur = '5';
     const bool fayl = tur == '0' || tur == '\0' || tur == '7';
     const bool tashlanadi = fayl || tur == '5' || tur == '2';
-    std::optional<AzoYoli> yol = qismlar(nom, tashlanadi ? tartib_.tashlanadiganQismlar : 0, tarMaxDepth);
+    std::optional<AzoYoli> yol = qismlar(nom, tashlanadi ? tartib_.tashlanadiganQismlar : 0, kTarEngChuqurlik);
     if (!yol) return yomon(xato, "xavfli yoʻl: " + qisqa(nom));
-    if (yol->chuqurlik > tarMaxDepth) return yomon(xato, "yoʻl juda chuqur: " + qisqa(nom));
+    if (yol->chuqurlik > kTarEngChuqurlik) return yomon(xato, "yoʻl juda chuqur: " + qisqa(nom));
     // GNU tar's sparse members in a pax archive, read as plain members, hide in a
     // "GNUSparseFile.<n>" folder.
     if (yol->siyrak) return yomon(xato, "siyrak (sparse) fayllar qoʻllanmaydi: " + qisqa(nom));
@@ -337,11 +337,11 @@ class Ochuvchi {
   std::vector<unsigned char> bufer_ = std::vector<unsigned char>(64 * kBlok);
 };
 
-Error<UnpackError> ochilmadi(std::string sabab) { return {UnpackError::failed, std::move(sabab)}; }
+Error<ArxivXatosi> ochilmadi(std::string sabab) { return {ArxivXatosi::ochilmadi, std::move(sabab)}; }
 
 }  // namespace
 
-UnpackResult tarGzOch(int arxiv, const std::filesystem::path& papka, const std::function<void(double)>& jarayon,
+ArxivNatijasi tarGzOch(int arxiv, const std::filesystem::path& papka, const std::function<void(double)>& jarayon,
                       std::uint64_t chegara, const TarTartibi& tartib) {
   UniqueFd kirish(::fcntl(arxiv, F_DUPFD_CLOEXEC, 0));
   struct stat st {};
@@ -383,7 +383,7 @@ UnpackResult tarGzOch(int arxiv, const std::filesystem::path& papka, const std::
   return ochilmadi(std::move(xato));
 }
 
-UnpackResult tarGzOch(const std::filesystem::path& arxiv, const std::filesystem::path& papka,
+ArxivNatijasi tarGzOch(const std::filesystem::path& arxiv, const std::filesystem::path& papka,
                       const std::function<void(double)>& jarayon, std::uint64_t chegara, const TarTartibi& tartib) {
   UniqueFd kirish(::open(arxiv.c_str(), O_RDONLY | O_CLOEXEC));
   if (kirish.get() < 0) return ochilmadi("arxiv ochilmadi: " + arxiv.string());

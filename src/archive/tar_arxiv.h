@@ -8,7 +8,7 @@
 // written outside `papka`: a member with an absolute path or a ".." piece, a symbolic link whose
 // target is absolute or holds a ".." piece, a hard link, a device or a FIFO, a member that would
 // pass through a symbolic link or replace an earlier member, a member name of more than
-// tarMaxDepth pieces, a sparse member (type 'S', "GNU.sparse.*" pax records, a
+// kTarEngChuqurlik pieces, a sparse member (type 'S', "GNU.sparse.*" pax records, a
 // "GNUSparseFile.<n>" piece: tar would make a different file of it), a damaged header, more than
 // `chegara` unpacked bytes (file data and the stream's padding after the end blocks) or more than
 // tartib.yozuvlarChegarasi headers and folders made ends the unpacking with an error. A
@@ -40,7 +40,7 @@ namespace zarvo {
 
 // The most pieces a member name may have (before any are dropped): a model or an install tree
 // needs a handful.
-inline constexpr std::size_t tarMaxDepth = 32;
+inline constexpr std::size_t kTarEngChuqurlik = 32;
 
 struct TarTartibi {
   std::size_t tashlanadiganQismlar = 0;
@@ -49,13 +49,13 @@ struct TarTartibi {
 };
 
 // One kind: every caller reports the reason and treats the archive as unusable, whatever failed.
-enum class UnpackError { failed };
+enum class ArxivXatosi { ochilmadi };
 
-using UnpackResult = Result<void, UnpackError>;
+using ArxivNatijasi = Result<void, ArxivXatosi>;
 
-UnpackResult tarGzOch(int arxiv, const std::filesystem::path& papka, const std::function<void(double)>& jarayon = {},
+ArxivNatijasi tarGzOch(int arxiv, const std::filesystem::path& papka, const std::function<void(double)>& jarayon = {},
                       std::uint64_t chegara = 4ull << 30, const TarTartibi& tartib = {});
-UnpackResult tarGzOch(const std::filesystem::path& arxiv, const std::filesystem::path& papka,
+ArxivNatijasi tarGzOch(const std::filesystem::path& arxiv, const std::filesystem::path& papka,
                       const std::function<void(double)>& jarayon = {}, std::uint64_t chegara = 4ull << 30,
                       const TarTartibi& tartib = {});
 

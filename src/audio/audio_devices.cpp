@@ -50,7 +50,7 @@ void manbaHaqida(pa_context*, const pa_source_info* info, int eol, void* r) {
   MicDevice d;
   d.uid = info->name;
   d.name = info->description && *info->description ? info->description : info->name;
-  d.kind = manbaTuri({xossa(info->proplist, PA_PROP_DEVICE_API), xossa(info->proplist, PA_PROP_DEVICE_BUS),
+  d.kind = sourceKind({xossa(info->proplist, PA_PROP_DEVICE_API), xossa(info->proplist, PA_PROP_DEVICE_BUS),
                       xossa(info->proplist, PA_PROP_DEVICE_FORM_FACTOR),
                       xossa(info->proplist, PA_PROP_DEVICE_CLASS)});
   royxat->qurilmalar.push_back(std::move(d));
@@ -69,13 +69,13 @@ void nomBoyicha(pa_context*, const pa_source_info* info, int eol, void* q) {
 
 }  // namespace
 
-MicDevice::Kind manbaTuri(const ManbaXossalari& x) {
+MicDevice::Kind sourceKind(const SourceProperties& x) {
   using K = MicDevice::Kind;
   if (x.api == "bluez" || x.bus == "bluetooth") return K::bluetooth;
   if (x.bus == "usb") return K::usb;
   if (x.bus == "pci" || x.bus == "isa" || x.formFactor == "internal") return K::builtIn;
-  if (x.sinf == "filter") return K::aggregate;
-  if (x.sinf == "abstract") return K::virtual_;
+  if (x.deviceClass == "filter") return K::aggregate;
+  if (x.deviceClass == "abstract") return K::virtual_;
   return K::other;
 }
 

@@ -17,16 +17,16 @@
 namespace zarvo {
 
 // What the sound server tells about a source that decides its kind (its property list).
-struct ManbaXossalari {
-  std::string api;         // device.api, e.g. "alsa", "bluez"
-  std::string bus;         // device.bus, e.g. "usb", "pci", "bluetooth"
-  std::string formFactor;  // device.form_factor, e.g. "internal", "headset"
-  std::string sinf;        // device.class, e.g. "sound", "filter", "abstract"
+struct SourceProperties {
+  std::string api;          // device.api, e.g. "alsa", "bluez"
+  std::string bus;          // device.bus, e.g. "usb", "pci", "bluetooth"
+  std::string formFactor;   // device.form_factor, e.g. "internal", "headset"
+  std::string deviceClass;  // device.class, e.g. "sound", "filter", "abstract"
 };
 
 // The kind of an input source: Bluetooth, USB, built-in by bus or form factor; a filter over
 // another device is aggregate; an abstract (generated) source is virtual; anything else is other.
-MicDevice::Kind manbaTuri(const ManbaXossalari& x);
+MicDevice::Kind sourceKind(const SourceProperties& x);
 
 namespace AudioDevices {
 

@@ -99,13 +99,13 @@ void Recorder::start(std::function<void(Natija)> done) {
   auto javob = std::make_shared<Javob>();
   javob->done = std::move(done);
   std::weak_ptr<Ichki> w = ichki_;
-  javob->muddat = taymer_(ochishMuddati, false, [w, javob] {
+  javob->muddat = taymer_(kOchishMuddati, false, [w, javob] {
     javob->muddat.reset();
     auto ichki = w.lock();
     if (!ichki || !ichki->egasi || javob->berildi) return;
     javob->berildi = true;
     char soniya[32];
-    std::snprintf(soniya, sizeof soniya, "%.1f", ochishMuddati);
+    std::snprintf(soniya, sizeof soniya, "%.1f", kOchishMuddati);
     VumraLog::write(std::string("XATO: mikrofon ") + soniya +
                     "s ichida ochilmadi — ovoz serveri javob bermadi");
     javob->done({Natija::Tur::javobYoq, std::nullopt});

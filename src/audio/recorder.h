@@ -3,7 +3,7 @@
 // start(done) opens the chosen input device (Prefs::micUID of the settings it was given, read at every open; the default input
 // when none is chosen or the chosen one is missing; never the monitor of an output) on the queue "com.rurizide.dictation.recorder"
 // and answers done exactly once, on the main thread: ok (recording runs), ruxsatYoq (the sound
-// server refused access), javobYoq (no answer within ochishMuddati seconds) or xato. A device that
+// server refused access), javobYoq (no answer within kOchishMuddati seconds) or xato. A device that
 // opens after its time-out is closed at once on that queue and never gives samples to a newer
 // attempt. stop() ends the recording and returns its samples; when nothing records it returns an
 // empty array. start, stop and isRecording are called on the main thread; start only while no
@@ -29,7 +29,7 @@ namespace zarvo {
 
 class Recorder final {
  public:
-  static constexpr double ochishMuddati = 3.0;
+  static constexpr double kOchishMuddati = 3.0;
 
   // Why an open failed: log() for the program log, xabar() for the user.
   class OchishXatosi {

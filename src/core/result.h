@@ -11,7 +11,7 @@
 namespace zarvo {
 
 // The text of every cancelled kind, for the user and the log.
-inline constexpr const char* bekorQilindiMatni = "Bekor qilindi.";
+inline constexpr const char* kBekorQilindiMatni = "Bekor qilindi.";
 
 template <class Kind>
 struct Error {

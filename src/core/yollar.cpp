@@ -14,7 +14,7 @@ namespace {
 Path xdg(const char* variable, const char* fallback) {
   const char* v = std::getenv(variable);
   if (v && v[0] == '/') return Path(v);
-  return home() / fallback;
+  return uyPapkasi() / fallback;
 }
 
 Path dataHome() { return xdg("XDG_DATA_HOME", ".local/share"); }
@@ -23,7 +23,7 @@ Path support() { return dataHome() / papkaNomi; }
 
 }  // namespace
 
-Path home() {
+Path uyPapkasi() {
   if (const char* h = std::getenv("HOME"); h && h[0] == '/') return Path(h);
   long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
   std::vector<char> buf(size > 0 ? static_cast<size_t>(size) : 16384);
@@ -44,7 +44,7 @@ Path eskiTarjimaModeli() { return support() / "tarjima-model"; }
 Path model() { return support() / "models" / "ggml-rurizide.bin"; }
 Path foydalanuvchiModellari() { return model().parent_path(); }
 Path tizimModellari() { return Path("/usr/share/zarvo/models"); }
-Path eskiModellar() { return home() / "vumra-stt" / "models"; }
+Path eskiModellar() { return uyPapkasi() / "vumra-stt" / "models"; }
 
 Path log() {
   Path folder = xdg("XDG_STATE_HOME", ".local/state") / papkaNomi;

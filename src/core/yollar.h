@@ -45,7 +45,7 @@ Path autostart();
 // The application's read-only resources: <exe>/../share/zarvo.
 Path resurslar();
 // The user's home folder ($HOME, else the password database).
-Path home();
+Path uyPapkasi();
 
 // Moves baza/Qelvaro to baza/Zarvo when the first exists and the second does not.
 // True when it moved the folder; failures give false and are not reported.

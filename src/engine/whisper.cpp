@@ -44,7 +44,7 @@ bool sigadimi(const std::vector<float>& samples) {
 }  // namespace
 
 Whisper::Whisper(std::shared_ptr<NutqKoprigi> bridge, Nomzodlar nomzodlar, int threads)
-    : bridge_(std::move(bridge)), nomzodlar_(std::move(nomzodlar)), threads_(threads) {}
+    : koprik_(std::move(bridge)), nomzodlar_(std::move(nomzodlar)), iplar_(threads) {}
 
 Whisper::~Whisper() = default;
 
@@ -56,20 +56,20 @@ int Whisper::ipSoni(int faolProtsessorlar) {
 int Whisper::faolProtsessorlar() { return usableProcessors(); }
 
 Result<void, TanishXatosi> Whisper::modelniYukla() {
-  if (loaded_) return {};
+  if (yuklangan_) return {};
   const auto candidates = nomzodlar_();
   if (candidates.empty()) {
     VumraLog::write("XATO: model topilmadi (foydalanuvchi, tizim, bundle, eski yo\u02BBl)");
     return Error<TanishXatosi>{TanishXatosi::model, kFaylTopilmadi};
   }
   for (const auto& path : candidates) {
-    int rc = bridge_->yukla(path);
+    int rc = koprik_->yukla(path);
     if (rc == 0) {
-      VumraLog::write("model yuklandi: " + path + ", backend=" + bridge_->backendNomi());
-      loaded_ = true;
+      VumraLog::write("model yuklandi: " + path + ", backend=" + koprik_->backendNomi());
+      yuklangan_ = true;
       return {};
     }
-    VumraLog::write("XATO: vumra_load(" + path + ") = " + std::to_string(rc) + ": " + bridge_->oxirgiXato());
+    VumraLog::write("XATO: vumra_load(" + path + ") = " + std::to_string(rc) + ": " + koprik_->oxirgiXato());
   }
   return Error<TanishXatosi>{TanishXatosi::model,
                              "Model yuklanmadi (" + std::to_string(candidates.size()) + " ta nomzod sinaldi)"};
@@ -87,7 +87,7 @@ void Whisper::transcribe(std::vector<float> samples, std::function<void(std::str
       postToMain([fail] { fail(kMatnXato); });
       return;
     }
-    const auto text = bridge_->matn(samples.data(), static_cast<int32_t>(samples.size()), jobThreads(threads_));
+    const auto text = koprik_->matn(samples.data(), static_cast<int32_t>(samples.size()), jobThreads(iplar_));
     if (!text) {
       VumraLog::write("XATO: vumra_transcribe: " + text.error().text);
       postToMain([fail] { fail(kMatnXato); });
@@ -114,8 +114,8 @@ Segmentlar Whisper::transcribeSegments(std::vector<float> samples, std::function
     javob->cv.notify_all();
   });
   std::unique_lock lock(javob->mu);
-  while (!javob->cv.wait_for(lock, std::chrono::duration<double>(kCancelPoll), [&] { return javob->natija.has_value(); })) {
-    if (bekor && bekor()) return Error<TanishXatosi>{TanishXatosi::bekorQilindi, bekorQilindiMatni};
+  while (!javob->cv.wait_for(lock, std::chrono::duration<double>(kBekorTekshiruvi), [&] { return javob->natija.has_value(); })) {
+    if (bekor && bekor()) return Error<TanishXatosi>{TanishXatosi::bekorQilindi, kBekorQilindiMatni};
   }
   return std::move(*javob->natija);
 }
@@ -124,38 +124,38 @@ Segmentlar Whisper::segmentlarniOl(const std::vector<float>& samples, const std:
                                    const std::function<bool()>& bekor) {
   auto fail = [](TanishXatosi tur, std::string matn) { return Error<TanishXatosi>{tur, std::move(matn)}; };
   // A piece cancelled while it waited for the queue loads no model.
-  if (bekor && bekor()) return fail(TanishXatosi::bekorQilindi, bekorQilindiMatni);
+  if (bekor && bekor()) return fail(TanishXatosi::bekorQilindi, kBekorQilindiMatni);
   if (auto yuklandi = modelniYukla(); !yuklandi) return yuklandi.error();
   if (!sigadimi(samples)) {
     VumraLog::write("XATO: vumra_transcribe_segments: " + std::to_string(samples.size()) + " samples are too many");
     return fail(TanishXatosi::tanish, kTranskripsiyaXato);
   }
   Box box{&progress, &bekor};
-  int rc = bridge_->segmentlar(samples.data(), static_cast<int32_t>(samples.size()), jobThreads(threads_), progressHook,
+  int rc = koprik_->segmentlar(samples.data(), static_cast<int32_t>(samples.size()), jobThreads(iplar_), progressHook,
                                &box, cancelHook, &box);
-  if (rc == 2) return fail(TanishXatosi::bekorQilindi, bekorQilindiMatni);
+  if (rc == 2) return fail(TanishXatosi::bekorQilindi, kBekorQilindiMatni);
   if (rc != 0) {
-    VumraLog::write("XATO: vumra_transcribe_segments: " + bridge_->oxirgiXato());
+    VumraLog::write("XATO: vumra_transcribe_segments: " + koprik_->oxirgiXato());
     return fail(TanishXatosi::tanish, kTranskripsiyaXato);
   }
   std::vector<Segment> segments;
-  const int count = bridge_->segmentSoni();
+  const int count = koprik_->segmentSoni();
   for (int i = 0; i < count; ++i) {
-    const char* text = bridge_->segmentMatni(i);
+    const char* text = koprik_->segmentMatni(i);
     if (text == nullptr) continue;
     auto trimmed = trimHorizontal(text);
     if (trimmed.empty()) continue;
-    segments.push_back({static_cast<double>(bridge_->segmentT0(i)) / 100.0,
-                        static_cast<double>(bridge_->segmentT1(i)) / 100.0, std::move(trimmed)});
+    segments.push_back({static_cast<double>(koprik_->segmentT0(i)) / 100.0,
+                        static_cast<double>(koprik_->segmentT1(i)) / 100.0, std::move(trimmed)});
   }
   return segments;
 }
 
 void Whisper::unload() {
   q_.async([this] {
-    if (!loaded_) return;
-    bridge_->tushir();
-    loaded_ = false;
+    if (!yuklangan_) return;
+    koprik_->tushir();
+    yuklangan_ = false;
   });
 }
 

@@ -44,12 +44,12 @@ class Whisper final {
   // Recognises into timed segments on the engine's queue and waits for the outcome: a worker's
   // call, never the engine's queue's (it would wait for itself). progress (may be empty) gets
   // percentages on the engine's threads. bekor (may be empty) must be thread-safe: it is asked by
-  // the engine's queue and the library's threads, and every kCancelPoll seconds by the waiting
+  // the engine's queue and the library's threads, and every kBekorTekshiruvi seconds by the waiting
   // caller, which returns bekorQilindi as soon as it says so, also while earlier work holds the
   // queue; the engine then drops the piece at its next check.
   Segmentlar transcribeSegments(std::vector<float> samples, std::function<void(int)> progress,
                                 std::function<bool()> bekor);
-  static constexpr double kCancelPoll = 0.05;
+  static constexpr double kBekorTekshiruvi = 0.05;
 
   // Unloads the model after the work already queued.
   void unload();
@@ -68,10 +68,10 @@ class Whisper final {
   Segmentlar segmentlarniOl(const std::vector<float>& samples, const std::function<void(int)>& progress,
                             const std::function<bool()>& bekor);
 
-  const std::shared_ptr<NutqKoprigi> bridge_;
+  const std::shared_ptr<NutqKoprigi> koprik_;
   const Nomzodlar nomzodlar_;
-  const int threads_;
-  bool loaded_ = false;  // only on q_
+  const int iplar_;
+  bool yuklangan_ = false;  // only on q_
   SerialQueue q_{"vumra.whisper"};  // last: its jobs use the members above
 };
 

@@ -70,7 +70,7 @@ ModelDownloader::ModelDownloader(Qismlari manba) : q_(toliq("ModelDownloader::Qi
 
 ModelDownloader::~ModelDownloader() = default;
 
-std::optional<Downloader::Matn> ModelDownloader::ornatibBolmaydi() const {
+std::optional<Downloader::Matn> ModelDownloader::unavailableReason() const {
   if (!q_.model.sha256.empty()) return std::nullopt;
   return Matn{"Zarvoning bu nusxasi modelni internetdan yuklab ololmaydi.",
               q_.model.fayl + " faylini (" + hajmMatni(q_.model.hajm) + ") " +
@@ -80,9 +80,9 @@ std::optional<Downloader::Matn> ModelDownloader::ornatibBolmaydi() const {
 void ModelDownloader::start(Events events) {
   if (started_) return;
   started_ = true;
-  if (auto sabab = ornatibBolmaydi()) {
+  if (auto sabab = unavailableReason()) {
     VumraLog::write("model: bu yigʻmada sha256 sozlanmagan — yuklab olinmaydi");
-    postToMain([finished = std::move(events.finished), matn = sabab->holat, jim = jim_.watch()] {
+    postToMain([finished = std::move(events.finished), matn = sabab->holat, jim = muted_.watch()] {
       if (jim && finished) finished(Error<Failure>{Failure::unavailable, matn});
     });
     return;
@@ -100,7 +100,7 @@ void ModelDownloader::start(Events events) {
     VumraLog::write("model: fayl allaqachon joyida — " + m.modelFayl.string());
     return true;
   };
-  job.complete = [m = q_, finishing = std::move(events.finishing), jim = jim_.watch()](const Path& part, std::int64_t got) {
+  job.complete = [m = q_, finishing = std::move(events.finishing), jim = muted_.watch()](const Path& part, std::int64_t got) {
     if (finishing) {
       postToMain([finishing, jim] {
         if (jim) finishing(true);
@@ -119,7 +119,7 @@ void ModelDownloader::start(Events events) {
 }
 
 bool ModelDownloader::cancel() {
-  jim_.end();
+  muted_.end();
   if (download_) download_->cancel();
   return true;
 }

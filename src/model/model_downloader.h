@@ -6,7 +6,7 @@
 // the model file in one step. A model file of the exact size already in place ends the attempt as
 // a success at once. Attempts on the same files run one after another: a new attempt waits
 // (reporting nothing) until an earlier one's check has ended. Without a configured digest no file
-// could ever be installed: ornatibBolmaydi() says so and start() asks nothing of the network,
+// could ever be installed: unavailableReason() says so and start() asks nothing of the network,
 // finishing at once as unavailable with that text.
 //
 // Events: progress at most every 0.4 s; waiting while the machine is offline (retried every 10 s;
@@ -60,7 +60,7 @@ class ModelDownloader final : public Downloader {
   ModelDownloader(const ModelDownloader&) = delete;
   ModelDownloader& operator=(const ModelDownloader&) = delete;
 
-  std::optional<Matn> ornatibBolmaydi() const override;
+  std::optional<Matn> unavailableReason() const override;
   void start(Events events) override;
   bool cancel() override;
   // For tests: waits until the attempt's worker has ended (true at once when none was started).
@@ -71,7 +71,7 @@ class ModelDownloader final : public Downloader {
   std::unique_ptr<ResumableDownload> download_;
   bool started_ = false;
   // Set by cancel() and the destructor: a check report still queued says nothing then.
-  Liveness jim_;
+  Liveness muted_;
 };
 
 }  // namespace zarvo

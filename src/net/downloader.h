@@ -9,7 +9,7 @@
 // waiting and progress may alternate; finishing and finished may come without the others. cancel()
 // stops the attempt, keeps what was downloaded for the next one, and silences every later event (so
 // no failure is a cancel); it returns false, changing nothing, when the attempt is past the point where
-// it can stop (finishing said so). ornatibBolmaydi() says, before any start, why this build can
+// it can stop (finishing said so). unavailableReason() says, before any start, why this build can
 // never install the model; the attempt then refuses to start.
 //
 // Main thread only; destroying cancels.
@@ -34,7 +34,7 @@ class Downloader {
 
   // Why an attempt ended without the model in place.
   enum class Failure {
-    unavailable,  // this build can never install the model (ornatibBolmaydi)
+    unavailable,  // this build can never install the model (unavailableReason)
     network,      // the transfer failed or ended short; what arrived is kept
     server,       // the server answered with an error status
     damaged,      // what arrived is not the model and was deleted: the next attempt starts over
@@ -52,7 +52,7 @@ class Downloader {
 
   virtual ~Downloader() = default;
 
-  virtual std::optional<Matn> ornatibBolmaydi() const { return std::nullopt; }
+  virtual std::optional<Matn> unavailableReason() const { return std::nullopt; }
   virtual void start(Events events) = 0;
   virtual bool cancel() = 0;
 };

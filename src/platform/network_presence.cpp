@@ -14,8 +14,8 @@ namespace zarvo {
 namespace {
 
 // The kernel's route flags (linux/route.h).
-constexpr unsigned long routeUp = 0x0001;
-constexpr unsigned long routeReject = 0x0200;
+constexpr unsigned long kRouteUp = 0x0001;
+constexpr unsigned long kRouteReject = 0x0200;
 
 std::optional<unsigned long> hex(const std::string& s) {
   unsigned long v = 0;
@@ -28,7 +28,7 @@ std::optional<unsigned long> hex(const std::string& s) {
 // the IPv6 table gives its reject routes (blackhole, unreachable, prohibit) the loopback device.
 bool usable(const std::string& flagsHex, const std::string& iface) {
   const auto flags = hex(flagsHex);
-  return flags && (*flags & routeUp) && !(*flags & routeReject) && iface != "lo" && iface != "*";
+  return flags && (*flags & kRouteUp) && !(*flags & kRouteReject) && iface != "lo" && iface != "*";
 }
 
 // One line's blank-separated fields.

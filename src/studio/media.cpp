@@ -30,11 +30,11 @@ namespace fs = std::filesystem;
 
 // Seeking lands this far before the span, so the decoder's warm-up (bit reservoir, priming) lies
 // in the samples that are dropped.
-constexpr double oldindanOqish = 0.5;
+constexpr double kOldindanOqish = 0.5;
 // Room reserved at most for a span whose length only a container's estimate tells, and the room
 // reserved before any audio has come, in seconds.
-constexpr double enKattaZaxira = 5460;
-constexpr std::size_t birinchiZaxira = 10;
+constexpr double kEnKattaZaxira = 5460;
+constexpr std::size_t kBirinchiZaxira = 10;
 
 struct FormatYopuvchi {
   void operator()(AVFormatContext* p) const { avformat_close_input(&p); }
@@ -178,7 +178,7 @@ bool namunaMaqbul(float x) { return std::isfinite(x) && std::fabs(x) <= 1000.0f;
 
 // Output samples one converter call gives at most, so that memory does not follow a frame's length
 // times the rate ratio.
-constexpr int64_t parchaChegarasi = 1 << 16;
+constexpr int64_t kParchaChegarasi = 1 << 16;
 
 // Turns decoded frames into 16 kHz mono float, rebuilding the converter when the input changes.
 class Ozgartirgich {
@@ -195,7 +195,7 @@ class Ozgartirgich {
   }
 
   // Hands the converted samples of kadr (null: what the converter still holds) to ol in pieces of
-  // at most about parchaChegarasi samples, until ol wants no more. False when conversion failed.
+  // at most about kParchaChegarasi samples, until ol wants no more. False when conversion failed.
   bool qosh(const AVFrame* kadr, const Qabul& ol) {
     if (kadr && !mos(kadr)) {
       if (swr_ && !qosh(nullptr, ol)) return false;
@@ -213,7 +213,7 @@ class Ozgartirgich {
     const bool planar = av_sample_fmt_is_planar(static_cast<AVSampleFormat>(format_)) != 0;
     const int kanallar = std::max(kadr->ch_layout.nb_channels, 1);
     const int qadam = av_get_bytes_per_sample(static_cast<AVSampleFormat>(format_)) * (planar ? 1 : kanallar);
-    const int parcha = static_cast<int>(std::max<int64_t>(1, parchaChegarasi * tezlik_ / namunaTezligi));
+    const int parcha = static_cast<int>(std::max<int64_t>(1, kParchaChegarasi * tezlik_ / namunaTezligi));
     std::vector<const uint8_t*> tekisliklar(planar ? kanallar : 1);
     for (int boshi = 0; boshi < kadr->nb_samples; boshi += parcha) {
       for (std::size_t i = 0; i < tekisliklar.size(); ++i)
@@ -303,7 +303,7 @@ Oraliq oraliq(const Ochiq& o, double boshi, double oxiri) {
                                     : std::numeric_limits<int64_t>::max();
   // Room for the whole span in one step, so that a long read is never copied while it grows; taken
   // once the audio outgrows a first few seconds, since a header may claim hours for a file of seconds.
-  r.zaxira = static_cast<std::size_t>(std::min(r.olchov, enKattaZaxira) * namunaTezligi) + namunaTezligi;
+  r.zaxira = static_cast<std::size_t>(std::min(r.olchov, kEnKattaZaxira) * namunaTezligi) + namunaTezligi;
   return r;
 }
 
@@ -311,7 +311,7 @@ Oraliq oraliq(const Ochiq& o, double boshi, double oxiri) {
 bool oraliqqaQidir(AVFormatContext* fmt, const AVStream* st, AVCodecContext* dek, double boshi) {
   const double tb = av_q2d(st->time_base);
   if (boshi <= 0 || tb <= 0) return false;
-  const double nishon = std::max(boshi - oldindanOqish, 0.0);
+  const double nishon = std::max(boshi - kOldindanOqish, 0.0);
   const int64_t ts = static_cast<int64_t>(std::clamp(std::floor((boshlanishi(st) + nishon) / tb), -9e18, 9e18));
   if (av_seek_frame(fmt, st->index, ts, AVSEEK_FLAG_BACKWARD) < 0) return false;
   avcodec_flush_buffers(dek);
@@ -335,7 +335,7 @@ class SpanOquvchi {
         joyMalum_(!qidirildi) {}
 
   MediaNatija<std::vector<float>> oqi(const fs::path& fayl) {
-    natija_.reserve(std::min<std::size_t>(oraliq_.zaxira, birinchiZaxira * namunaTezligi));
+    natija_.reserve(std::min<std::size_t>(oraliq_.zaxira, kBirinchiZaxira * namunaTezligi));
     if (!pkt_ || !kadr_) return mediaXatosi(MediaXato::oqishXatosi);
     if (auto oqildi = paketlarniOqi(); !oqildi) return oqildi.error();
     if (!tugadi_ && !qolganiniOl()) return mediaXatosi(MediaXato::oqishXatosi);

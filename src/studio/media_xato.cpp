@@ -17,7 +17,7 @@ std::string xabar(MediaXato tur, std::string_view kengaytma) {
     case MediaXato::oqishXatosi:
       return "Faylni oʻqib boʻlmadi — u buzilgan boʻlishi mumkin.";
     case MediaXato::bekorQilindi:
-      return bekorQilindiMatni;
+      return kBekorQilindiMatni;
     case MediaXato::ozgardi:
       return "Fayl ish davomida oʻzgardi yoki oʻchirildi.";
   }

@@ -21,7 +21,7 @@ constexpr const char* saqlanmadi = "Diskka saqlab boʻlmadi. Joy yetarli boʻlma
 constexpr const char* ajratilmoqda = "Audio ajratilmoqda…";
 constexpr const char* ogirilmoqda = "Matnga oʻgirilmoqda…";
 // A piece's share of the bar that belongs to reading its audio; recognition has the rest.
-constexpr double oqishUlushi = 0.1;
+constexpr double kOqishUlushi = 0.1;
 
 Error<IshXatosi> ishXatosi(const Error<MediaXato>& x) {
   return {x.kind == MediaXato::bekorQilindi ? IshXatosi::bekorQilindi : IshXatosi::media, x.text};
@@ -59,7 +59,7 @@ void TranskripsiyaIshi::boshla() {
                                                  if (auto s = w.lock()) s->bekorQil();
                                                });
   // The workers are stopping: the application quits.
-  if (!boshlandi) xato(IshXatosi::bekorQilindi, bekorQilindiMatni);
+  if (!boshlandi) xato(IshXatosi::bekorQilindi, kBekorQilindiMatni);
 }
 
 void TranskripsiyaIshi::bekorQil() { bekor_ = true; }
@@ -113,12 +113,12 @@ TranskripsiyaIshi::Bolaklar TranskripsiyaIshi::bolaklab(double d, const std::opt
   double uzunlik = d <= chegaralar_.butun ? d : chegaralar_.bolak;
   std::vector<Segment> hammasi;
   for (;;) {
-    if (bekormi()) return Error<IshXatosi>{IshXatosi::bekorQilindi, bekorQilindiMatni};
+    if (bekormi()) return Error<IshXatosi>{IshXatosi::bekorQilindi, kBekorQilindiMatni};
     const double e = s + uzunlik + chegaralar_.oyna;
     const double umumiy = std::max(d, e);
     auto oqildi = namunalarniOqi(
         fayl, s, e,
-        [this, s, e, umumiy](double x) { progress(s / umumiy + oqishUlushi * x * (e - s) / umumiy, ajratilmoqda); },
+        [this, s, e, umumiy](double x) { progress(s / umumiy + kOqishUlushi * x * (e - s) / umumiy, ajratilmoqda); },
         bekorSoroqi());
     if (!oqildi && oqildi.error().kind == MediaXato::bekorQilindi) return ishXatosi(oqildi.error());
     if (faylIzi(fayl) != iz) return faylOzgardi(fayl);
@@ -157,12 +157,12 @@ TranskripsiyaIshi::Bolaklar TranskripsiyaIshi::whisperGaBer(std::vector<float> s
         // The engine may go on for a moment after a cancel has ended the wait.
         if (!self || self->bekormi()) return;
         const double qism = (oxiri - boshi) / umumiy;
-        self->progress(umumiy > 0 ? boshi / umumiy + oqishUlushi * qism + (1 - oqishUlushi) * (foiz / 100.0) * qism : 0,
+        self->progress(umumiy > 0 ? boshi / umumiy + kOqishUlushi * qism + (1 - kOqishUlushi) * (foiz / 100.0) * qism : 0,
                        ogirilmoqda);
       },
       bekorSoroqi());
   if (!javob.ok() && javob.error().kind == TanishXatosi::bekorQilindi)
-    return Error<IshXatosi>{IshXatosi::bekorQilindi, bekorQilindiMatni};
+    return Error<IshXatosi>{IshXatosi::bekorQilindi, kBekorQilindiMatni};
   if (!javob.ok()) return Error<IshXatosi>{IshXatosi::tanish, javob.error().text};
   std::vector<Segment> segmentlar = std::move(javob).value();
   if (siljish != 0) {

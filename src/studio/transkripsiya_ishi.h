@@ -22,7 +22,7 @@
 // An exception thrown while the job works (memory running out) ends it through onXato (media, the
 // damaged-file message), never the process.
 // onXato's kinds and texts: band "Boshqa fayl ustida ish ketmoqda. Tugashini kuting." (refused,
-// nothing else happens), media (a MediaXato message), bekorQilindi (bekorQilindiMatni), tanish (the
+// nothing else happens), media (a MediaXato message), bekorQilindi (kBekorQilindiMatni), tanish (the
 // engine's failure text), nutqYoq "Faylda nutq aniqlanmadi.", saqlanmadi "Diskka saqlab boʻlmadi.
 // Joy yetarli boʻlmasligi mumkin.". One statistics record goes out when recognition came to an end
 // ("ok", also when saving then fails, or "xato:nutq_yoq").

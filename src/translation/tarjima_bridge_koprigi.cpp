@@ -36,7 +36,7 @@ Result<void, LoadError> TarjimaBridgeKoprigi::yukla(const std::string& papka, co
 
 void TarjimaBridgeKoprigi::bosat() { vumra_tarjima_bosat(h_.get()); }
 
-void TarjimaBridgeKoprigi::releaseWorkingMemory() { vumra_tarjima_release_working_memory(h_.get()); }
+void TarjimaBridgeKoprigi::ishXotirasiniBoshat() { vumra_tarjima_release_working_memory(h_.get()); }
 
 bool TarjimaBridgeKoprigi::yuklanganmi() { return vumra_tarjima_yuklanganmi(h_.get()) == 1; }
 

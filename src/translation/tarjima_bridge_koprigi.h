@@ -18,7 +18,7 @@ class TarjimaBridgeKoprigi final : public TarjimaKoprigi {
 
   Result<void, seq2seq::LoadError> yukla(const std::string& papka, const std::function<bool()>& stop) override;
   void bosat() override;
-  void releaseWorkingMemory() override;
+  void ishXotirasiniBoshat() override;
   bool yuklanganmi() override;
   Result<std::string, SentenceError> tarjima(const std::string& jumla, const std::string& manba,
                                              const std::string& maqsad, const std::function<bool()>& stop) override;

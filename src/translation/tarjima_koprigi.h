@@ -25,7 +25,7 @@ class TarjimaKoprigi {
   virtual Result<void, seq2seq::LoadError> yukla(const std::string& papka, const std::function<bool()>& stop) = 0;
   virtual void bosat() = 0;
   // Gives back what the loaded model keeps for the next sentences; the model stays loaded.
-  virtual void releaseWorkingMemory() = 0;
+  virtual void ishXotirasiniBoshat() = 0;
   virtual bool yuklanganmi() = 0;
   // One sentence from language manba into maqsad (FLORES-200 codes). Fails within one decoding
   // step, as stopped, once `stop` (asked on the calling thread) answers true.

@@ -93,8 +93,8 @@ DownloadResult ochish(const std::shared_ptr<Holat>& h, const std::optional<Path>
     if (h->onOchish) h->onOchish(false);
   });
   std::error_code ec;
-  const Path arxiv = h->fayl(TarjimaModelYuklash::arxivNomi);
-  const Path yangi = h->fayl(TarjimaModelYuklash::yangiNomi);
+  const Path arxiv = h->fayl(TarjimaModelYuklash::kArxivNomi);
+  const Path yangi = h->fayl(TarjimaModelYuklash::kYangiNomi);
   const Path& papka = h->sozlama.papka;
   if (part) {
     std::filesystem::remove(arxiv, ec);
@@ -104,7 +104,7 @@ DownloadResult ochish(const std::shared_ptr<Holat>& h, const std::optional<Path>
   if (!ochir(yangi)) return ochibBolmadi(*h);
   if (!std::filesystem::create_directory(yangi, ec) || !std::filesystem::remove(yangi, ec)) return ochibBolmadi(*h, ec);
 
-  const UnpackResult ochildi = tarGzOch(arxiv, yangi, {}, 4ull << 30, TarTartibi{1, false});
+  const ArxivNatijasi ochildi = tarGzOch(arxiv, yangi, {}, 4ull << 30, TarTartibi{1, false});
   const seq2seq::LoadResult<void> yaroqli =
       ochildi ? yaroqlilik(yangi) : Error<seq2seq::LoadError>{seq2seq::LoadError::format, ochildi.error().text};
   if (!yaroqli) {
@@ -117,7 +117,7 @@ DownloadResult ochish(const std::shared_ptr<Holat>& h, const std::optional<Path>
   std::filesystem::rename(yangi, papka, ec);
   if (ec) return ochibBolmadi(*h, ec);
   std::filesystem::remove(arxiv, ec);
-  std::filesystem::remove(h->fayl(TarjimaModelYuklash::partNomi), ec);
+  std::filesystem::remove(h->fayl(TarjimaModelYuklash::kPartNomi), ec);
   if (std::filesystem::exists(std::filesystem::symlink_status(h->sozlama.eskiPapka, ec)) && ochir(h->sozlama.eskiPapka))
     log("eski 1.3B papkasi oʻchirildi");
   log("tayyor");
@@ -139,9 +139,9 @@ std::optional<DownloadResult> tayyorla(const std::shared_ptr<Holat>& h) {
   const auto& s = h->sozlama;
   std::error_code ec;
   std::filesystem::create_directories(s.qollab, ec);
-  if (!ochir(h->fayl(TarjimaModelYuklash::yangiNomi))) return ochibBolmadi(*h);
-  const Path arxiv = h->fayl(TarjimaModelYuklash::arxivNomi);
-  const Path part = h->fayl(TarjimaModelYuklash::partNomi);
+  if (!ochir(h->fayl(TarjimaModelYuklash::kYangiNomi))) return ochibBolmadi(*h);
+  const Path arxiv = h->fayl(TarjimaModelYuklash::kArxivNomi);
+  const Path part = h->fayl(TarjimaModelYuklash::kPartNomi);
   const bool arxivBor = std::filesystem::is_regular_file(std::filesystem::symlink_status(arxiv, ec));
   const std::int64_t ofset = hajmi(arxivBor ? arxiv : part);
   if (auto x = joyTekshir(*h, ofset)) return *x;
@@ -193,14 +193,14 @@ TarjimaModelYuklash::~TarjimaModelYuklash() {
 }
 
 void TarjimaModelYuklash::start(Events events) {
-  if (download_) return;
+  if (yuklash_) return;
   holat_ = std::make_shared<Holat>(q_);
   holat_->onOchish = std::move(events.finishing);
 
   DownloadJob job;
   job.fon = q_.fon;
   job.url = q_.url;
-  job.partFile = q_.qollab / partNomi;
+  job.partFile = q_.qollab / kPartNomi;
   job.maxBytes = 2 * q_.taxminiyBayt;
   job.idleSeconds = q_.idleSeconds;
   job.totalSeconds = q_.totalSeconds;
@@ -217,16 +217,16 @@ void TarjimaModelYuklash::start(Events events) {
     return x;
   };
 
-  download_ = std::make_unique<ResumableDownload>(std::move(job));
-  download_->onProgress = [taxminiy = q_.taxminiyBayt, jarayon = std::move(events.progress)](
+  yuklash_ = std::make_unique<ResumableDownload>(std::move(job));
+  yuklash_->onProgress = [taxminiy = q_.taxminiyBayt, jarayon = std::move(events.progress)](
                               std::int64_t olingan, std::int64_t jami, double tezlik) {
     if (jarayon) jarayon(olingan, jami > 0 ? jami : taxminiy, tezlik);
   };
-  download_->onWaiting = std::move(events.waiting);
-  download_->onFinish = [h = holat_, tugadi = std::move(events.finished)](const DownloadResult& r) {
+  yuklash_->onWaiting = std::move(events.waiting);
+  yuklash_->onFinish = [h = holat_, tugadi = std::move(events.finished)](const DownloadResult& r) {
     if (tugadi) tugadi(natija(*h, r));
   };
-  download_->start();
+  yuklash_->start();
 }
 
 bool TarjimaModelYuklash::cancel() {
@@ -236,7 +236,7 @@ bool TarjimaModelYuklash::cancel() {
     if (holat_->ochish) return false;
     holat_->bekor = true;
   }
-  download_->cancel();
+  yuklash_->cancel();
   return true;
 }
 
@@ -246,6 +246,6 @@ bool TarjimaModelYuklash::ochilyapti() const {
   return holat_->ochish;
 }
 
-bool TarjimaModelYuklash::waitEnded(double seconds) const { return download_ && download_->waitEnded(seconds); }
+bool TarjimaModelYuklash::tugashiniKut(double seconds) const { return yuklash_ && yuklash_->waitEnded(seconds); }
 
 }  // namespace zarvo

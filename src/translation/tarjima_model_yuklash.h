@@ -71,9 +71,9 @@ class TarjimaModelYuklash final : public Downloader {
   };
 
   static constexpr const char* yol = "/dl/tarjima/v2/nllb-200-3.3B-int8.tar.gz";
-  static constexpr const char* partNomi = "tarjima-model.tar.gz.part";
-  static constexpr const char* arxivNomi = "tarjima-model.tar.gz";
-  static constexpr const char* yangiNomi = "tarjima-model.yangi";
+  static constexpr const char* kPartNomi = "tarjima-model.tar.gz.part";
+  static constexpr const char* kArxivNomi = "tarjima-model.tar.gz";
+  static constexpr const char* kYangiNomi = "tarjima-model.yangi";
 
   explicit TarjimaModelYuklash(Qismlari sozlama);
   // Cancels a download; an unpacking goes on to its end unreported.
@@ -85,14 +85,14 @@ class TarjimaModelYuklash final : public Downloader {
   bool cancel() override;
   bool ochilyapti() const;
   // For tests: waits until the attempt's worker has ended.
-  bool waitEnded(double seconds) const;
+  bool tugashiniKut(double seconds) const;
 
   struct Holat;
 
  private:
   Qismlari q_;
   std::shared_ptr<Holat> holat_;
-  std::unique_ptr<ResumableDownload> download_;
+  std::unique_ptr<ResumableDownload> yuklash_;
 };
 
 }  // namespace zarvo

@@ -85,7 +85,7 @@ void Tarjimon::bosat() {
 }
 
 void Tarjimon::bosatishniRejalashtir() {
-  idleTimer_ = q_.rejalashtir(q_.bosatishOraligi, false, [this] {
+  boshTaymer_ = q_.rejalashtir(q_.bosatishOraligi, false, [this] {
     if (band()) {
       bosatishniRejalashtir();
     } else {
@@ -94,15 +94,15 @@ void Tarjimon::bosatishniRejalashtir() {
   });
 }
 
-void Tarjimon::releaseWorkingMemory() {
+void Tarjimon::ishXotirasiniBoshat() {
   if (!q_.koprik) return;
-  navbat_.async([this] { q_.koprik->releaseWorkingMemory(); });
+  navbat_.async([this] { q_.koprik->ishXotirasiniBoshat(); });
 }
 
-void Tarjimon::releaseWorkingMemoryWhenIdle() {
-  workingMemoryTimer_ = q_.rejalashtir(workingMemoryIdle, false, [this] {
+void Tarjimon::ishXotirasiniBoshKezdaBoshat() {
+  ishXotirasiTaymeri_ = q_.rejalashtir(kIshXotirasiKutishi, false, [this] {
     // A job running now arms the timer again when it ends.
-    if (!band()) releaseWorkingMemory();
+    if (!band()) ishXotirasiniBoshat();
   });
 }
 
@@ -148,7 +148,7 @@ void Tarjimon::tarjimaQil(const std::string& matn, const Til& manba, const Til& 
       postToMain([this, tirik = tirik_.watch(), tugadi, natija = std::move(natija)] {
         if (tirik) {
           bosatishniRejalashtir();
-          releaseWorkingMemoryWhenIdle();
+          ishXotirasiniBoshKezdaBoshat();
         }
         tugadi(natija);
       });

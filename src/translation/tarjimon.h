@@ -3,8 +3,8 @@
 // progress and cancel, puts the translations back into the text's shape (MatnBoluvchi), sends one
 // statistics record per translation and unloads the model 180 s after the last translation ended
 // (again 180 s later when a translation runs at that moment). What the loaded model keeps for the
-// next sentences goes back to the system sooner: workingMemoryIdle seconds after the last
-// translation ended (unless another runs then), or when releaseWorkingMemory() asks.
+// next sentences goes back to the system sooner: kIshXotirasiKutishi seconds after the last
+// translation ended (unless another runs then), or when ishXotirasiniBoshat() asks.
 //
 // tarjimaQil() calls tugadi exactly once, and jarayon(k, n) zero or more times before it, all on the
 // main queue. Jobs run one after another in call order; a second call while one runs waits for it.
@@ -62,7 +62,7 @@ class Tarjimon {
   static constexpr const char* navbatNomi = "com.rurizide.dictation.tarjima";
   // Idle seconds before the model's kept buffers go: a run of sentences keeps them, a pause gives
   // them back long before the model itself is unloaded.
-  static constexpr double workingMemoryIdle = 3;
+  static constexpr double kIshXotirasiKutishi = 3;
 
   struct Qismlari {
     std::shared_ptr<TarjimaKoprigi> koprik;                  // null: no model can be loaded
@@ -104,14 +104,14 @@ class Tarjimon {
   void bekorQil() { bekorChegarasi_ = oxirgiIsh_; }
   // The model's buffers kept for the next sentences go back to the system once the jobs handed
   // over so far have ended; the model stays loaded. For when no translation is expected soon.
-  void releaseWorkingMemory();
+  void ishXotirasiniBoshat();
 
  private:
   // Loads the model; a failure other than a stop is logged with its kind.
   Result<void, seq2seq::LoadError> yukla(const std::function<bool()>& stop);
   void bosat();
   void bosatishniRejalashtir();
-  void releaseWorkingMemoryWhenIdle();
+  void ishXotirasiniBoshKezdaBoshat();
   void statistika(std::int64_t belgi, double boshlangan, const char* natija) const;
   void ishBoshlandi();
   void ishTugadi();
@@ -123,8 +123,8 @@ class Tarjimon {
   // Jobs handed over and not yet ended; the busy state follows it under the lock.
   std::mutex ishlarMu_;
   int ishlar_ = 0;
-  std::unique_ptr<Taymer> idleTimer_;  // main thread only: armed with each answer, fires there
-  std::unique_ptr<Taymer> workingMemoryTimer_;  // main thread only
+  std::unique_ptr<Taymer> boshTaymer_;  // main thread only: armed with each answer, fires there
+  std::unique_ptr<Taymer> ishXotirasiTaymeri_;  // main thread only
   const Liveness tirik_;  // main-queue jobs check it before touching this
   SerialQueue navbat_{navbatNomi};     // last: it goes first, running its jobs while the rest still stands
 };

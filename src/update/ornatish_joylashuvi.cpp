@@ -22,7 +22,7 @@ namespace {
 
 using Natija = OrnatishJoylashuvi::Natija;
 
-Error<InstallError> xatolik(std::string sabab) { return {InstallError::failed, std::move(sabab)}; }
+Error<JoylashuvXatosi> xatolik(std::string sabab) { return {JoylashuvXatosi::bajarilmadi, std::move(sabab)}; }
 
 // Flushes a folder's entries (a rename or a new link in it) to disk.
 Natija papkaniSaqla(const fs::path& papka) {
@@ -90,7 +90,7 @@ Natija OrnatishJoylashuvi::sahnala(int arxiv, const std::string& versiya,
   if (const WriteResult ochirildi = removeTree(qisman); !ochirildi)
     return xatolik("papka oʻchirilmadi: " + ochirildi.error().text);
   if (!makeFolders(ildiz_)) return xatolik("papka yaratilmadi: " + ildiz_.string());
-  if (const UnpackResult ochildi = tarGzOch(arxiv, qisman, jarayon); !ochildi) return xatolik(ochildi.error().text);
+  if (const ArxivNatijasi ochildi = tarGzOch(arxiv, qisman, jarayon); !ochildi) return xatolik(ochildi.error().text);
   // From here on a failure removes the unpacked tree.
   auto tashla = [&](std::string sabab) {
     removeTree(qisman);

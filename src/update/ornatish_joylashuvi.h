@@ -7,7 +7,7 @@
 // makes them. A new version is unpacked beside the others (sahnala) and becomes current by one
 // atomic rename of the link (almashtir), so a running copy and a crash at any moment leave a
 // working installation. Version names are checked version texts, so they are plain folder names.
-// A step that fails answers with an InstallError whose text gives the reason in Uzbek, for the
+// A step that fails answers with a JoylashuvXatosi whose text gives the reason in Uzbek, for the
 // update window and the log. Blocking file work; any thread, one operation at a time per layout.
 #pragma once
 
@@ -21,12 +21,12 @@
 namespace zarvo {
 
 // One kind: every caller reports the reason and goes on the same way, whatever failed.
-enum class InstallError { failed };
+enum class JoylashuvXatosi { bajarilmadi };
 
 class OrnatishJoylashuvi {
  public:
   using Path = std::filesystem::path;
-  using Natija = Result<void, InstallError>;
+  using Natija = Result<void, JoylashuvXatosi>;
 
   OrnatishJoylashuvi(Path ildiz, Path ishgaTushiruvchi)
       : ildiz_(std::move(ildiz)), ishgaTushiruvchi_(std::move(ishgaTushiruvchi)) {}

@@ -338,7 +338,7 @@ TEST_F(DiktovkaDavriTest, FailedRecognitionKeepsTheAudio) {
   // Then, unless a newer message took the panel, where to retry; each line fits the widest panel.
   taymerlar.otkaz(3.5);
   EXPECT_EQ(oxirgiXabar(), std::make_pair(std::string("Menyuda: «Saqlangan ovozni matnga oʻgirish»"), 4.0));
-  for (const auto& [matn, soniya] : xabarlar) EXPECT_LE(matnKengligi(matn) + 70, Overlay::engKeng) << matn;
+  for (const auto& [matn, soniya] : xabarlar) EXPECT_LE(matnKengligi(matn) + 70, Overlay::kEngKeng) << matn;
   auto fayllar = SaqlanmaganOvoz::royxat(papka.path() / "saqlanmagan");
   ASSERT_EQ(fayllar.size(), 1u);
   EXPECT_EQ(SaqlanmaganOvoz::namunalar(*readWholeFile(fayllar[0]))->size(), 32000u);
@@ -355,7 +355,7 @@ TEST_F(DiktovkaDavriTest, FailedRecognitionKeepsTheAudio) {
   ASSERT_TRUE(loop.runUntil([&] { return ozgardi == 2; }));
   taymerlar.otkaz(3.5);
   EXPECT_EQ(oxirgiXabar(), std::make_pair(std::string("Fayl menyusida: «Saqlangan ovozni matnga oʻgirish»"), 4.0));
-  EXPECT_LE(matnKengligi(oxirgiXabar().first) + 70, Overlay::engKeng);
+  EXPECT_LE(matnKengligi(oxirgiXabar().first) + 70, Overlay::kEngKeng);
 }
 
 // Audio that could not be kept: the person sees the reason of the failed recognition, the log why

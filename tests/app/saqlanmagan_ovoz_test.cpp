@@ -203,7 +203,7 @@ TEST(SaqlanmaganOvoz, SavePrunesAndReportsFailure) {
   touch(dir.path() / "file");
   const auto papkasiz = SO::saqla({0.5f}, dir.path() / "file" / "saqlanmagan", hozir);
   ASSERT_FALSE(papkasiz);
-  EXPECT_EQ(papkasiz.error().kind, SO::KeepError::folder);
+  EXPECT_EQ(papkasiz.error().kind, SO::SaqlashXatosi::papka);
   EXPECT_NE(papkasiz.error().text.find("file"), std::string::npos) << papkasiz.error().text;
 }
 

@@ -84,7 +84,7 @@ TEST_F(StatistikaTest, PingAtMostOnceIn20Hours) {
   Statistika stat(server.url(), sozlamalar, soat, "riscv64", "Linux 6.1.0-test");
   const double first = soat.wall();
   stat.pingYubor();  // never pinged before
-  soat.advance(Statistika::pingOraligi);
+  soat.advance(Statistika::kPingOraligi);
   stat.pingYubor();  // exactly 20 h: held back
   EXPECT_EQ(sozlamalar.real("oxirgiTekshiruv"), first);
   soat.advance(0.001);
@@ -92,7 +92,7 @@ TEST_F(StatistikaTest, PingAtMostOnceIn20Hours) {
 
   // The clock set back: the stored future time holds the ping back.
   sozlamalar.setDouble("oxirgiTekshiruv", soat.wall() + 1000);
-  soat.advance(Statistika::pingOraligi);
+  soat.advance(Statistika::kPingOraligi);
   stat.pingYubor();
   soat.advance(1000.001);
   stat.pingYubor();

@@ -44,7 +44,7 @@ class ArxivTest : public ::testing::Test {
   fs::path arxiv = dir.path() / "a.tar.gz";
   fs::path papka = dir.path() / "chiqish" / "ichki";
 
-  UnpackResult och(const std::string& baytlar, std::uint64_t chegara = 1 << 20) {
+  ArxivNatijasi och(const std::string& baytlar, std::uint64_t chegara = 1 << 20) {
     EXPECT_TRUE(writeFileAtomically(arxiv, baytlar));
     return tarGzOch(arxiv, papka, {}, chegara);
   }
@@ -64,10 +64,10 @@ TEST_F(ArxivTest, UnpacksFilesFoldersModesAndInnerLinks) {
                           {.nom = "eski/", .tur = '0'},
                           {.nom = "eski/ichki/", .tur = '\0'},
                           {.nom = "eski/ichki/b.txt", .malumot = "b"},
-                          {.nom = chuqur(tarMaxDepth), .malumot = "!"}})));
+                          {.nom = chuqur(kTarEngChuqurlik), .malumot = "!"}})));
   UniqueFd fd(::open(arxiv.c_str(), O_RDONLY));
   ASSERT_EQ(::lseek(fd.get(), 100, SEEK_SET), 100);  // read from the first byte wherever the descriptor stands
-  const UnpackResult ochildi = tarGzOch(fd.get(), papka, [&](double u) { ulushlar.push_back(u); });
+  const ArxivNatijasi ochildi = tarGzOch(fd.get(), papka, [&](double u) { ulushlar.push_back(u); });
   ASSERT_TRUE(ochildi) << ochildi.error().text;
   EXPECT_EQ(readWholeFile(papka / "bin/zarvo"), "ELF");
   EXPECT_EQ(readWholeFile(papka / "share/zarvo/a.txt"), std::string(3000, 'x'));
@@ -76,7 +76,7 @@ TEST_F(ArxivTest, UnpacksFilesFoldersModesAndInnerLinks) {
   EXPECT_EQ(fs::status(papka / "bin/zarvo").permissions() & fs::perms::all, fs::perms(0755));
   EXPECT_EQ(fs::status(papka / "share/zarvo/a.txt").permissions() & fs::perms::all, fs::perms(0644));
   EXPECT_EQ(readWholeFile(papka / "eski/ichki/b.txt"), "b");
-  EXPECT_EQ(readWholeFile(papka / chuqur(tarMaxDepth)), "!");
+  EXPECT_EQ(readWholeFile(papka / chuqur(kTarEngChuqurlik)), "!");
   ASSERT_FALSE(ulushlar.empty());
   EXPECT_LE(ulushlar.back(), 1.0);
 }
@@ -112,7 +112,7 @@ TEST_F(ArxivTest, DropsLeadingPiecesAsTarDoes) {
                             std::to_string(tashla))
                     .second,
                 0);
-      const UnpackResult ochildi = tarGzOch(arxiv, bizniki, {}, 1 << 20, TarTartibi{tashla, false});
+      const ArxivNatijasi ochildi = tarGzOch(arxiv, bizniki, {}, 1 << 20, TarTartibi{tashla, false});
       ASSERT_TRUE(ochildi) << ochildi.error().text;
       EXPECT_EQ(ichidagi(bizniki), ichidagi(tarniki));
     }
@@ -162,7 +162,7 @@ TEST_F(ArxivTest, RefusesHostileOrBrokenArchivesAndLeavesNothing) {
       {"gzip trailer with another checksum", boshqaYigindi},
       {"too big", test::tarGz({{.nom = "a", .malumot = std::string(2000, 'a')}})},
       {"old-style folder with data", test::tarGz({{.nom = "d/", .malumot = "1"}})},
-      {"name deeper than the limit", test::tarGz({{.nom = chuqur(tarMaxDepth + 1), .malumot = "!"}})},
+      {"name deeper than the limit", test::tarGz({{.nom = chuqur(kTarEngChuqurlik + 1), .malumot = "!"}})},
       // A million nested folders from a few hundred bytes, had they been made.
       {"pax path of half a million pieces",
        test::tarGz({{.nom = "p", .malumot = test::paxYozuv("path", chuqur(500'000)), .tur = 'x'},
@@ -194,7 +194,7 @@ TEST_F(ArxivTest, RefusesHostileOrBrokenArchivesAndLeavesNothing) {
   };
   for (const Holat& h : holatlar) {
     SCOPED_TRACE(h.nima);
-    const UnpackResult ochildi = och(h.baytlar, 1000);
+    const ArxivNatijasi ochildi = och(h.baytlar, 1000);
     EXPECT_FALSE(ochildi);
     if (!ochildi) {
       EXPECT_FALSE(ochildi.error().text.empty());
@@ -205,7 +205,7 @@ TEST_F(ArxivTest, RefusesHostileOrBrokenArchivesAndLeavesNothing) {
   }
   // A model archive whose gzip stream stops after the tar end blocks, as found in the wild.
   {
-    const UnpackResult ochildi =
+    const ArxivNatijasi ochildi =
         och(readWholeFile(fs::path(ZARVO_FIXTURES) / "bad-input/archive/gzip-without-trailer.tar.gz").value_or(""));
     ASSERT_FALSE(ochildi);
     EXPECT_NE(ochildi.error().text.find("gzip"), std::string::npos) << ochildi.error().text;
@@ -234,7 +234,7 @@ TEST_F(ArxivTest, CapsTheNumberOfHeadersAndFolders) {
     SCOPED_TRACE(azolar.size());
     fs::remove_all(papka);
     ASSERT_TRUE(writeFileAtomically(arxiv, test::tarGz(azolar)));
-    const UnpackResult ochildi = tarGzOch(arxiv, papka, {}, 1 << 20, tartib);
+    const ArxivNatijasi ochildi = tarGzOch(arxiv, papka, {}, 1 << 20, tartib);
     EXPECT_EQ(ochildi.ok(), ochiladi) << (ochildi ? "" : ochildi.error().text);
     EXPECT_EQ(fs::exists(papka), ochiladi);
   }

@@ -10,7 +10,7 @@ using K = MicDevice::Kind;
 
 TEST(MicDevice, KindFromSourceProperties) {
   struct Holat {
-    ManbaXossalari x;
+    SourceProperties x;
     K kutilgan;
   } holatlar[] = {
       {{"alsa", "pci", "internal", "sound"}, K::builtIn},
@@ -25,7 +25,7 @@ TEST(MicDevice, KindFromSourceProperties) {
       {{}, K::other},
   };
   for (const auto& h : holatlar) {
-    EXPECT_EQ(manbaTuri(h.x), h.kutilgan) << h.x.api << "/" << h.x.bus << "/" << h.x.formFactor << "/" << h.x.sinf;
+    EXPECT_EQ(sourceKind(h.x), h.kutilgan) << h.x.api << "/" << h.x.bus << "/" << h.x.formFactor << "/" << h.x.deviceClass;
   }
 }
 

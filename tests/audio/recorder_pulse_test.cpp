@@ -143,7 +143,7 @@ TEST_F(RecorderPulseTest, ServerAnsweringAfterTheLimitGetsOneAnswerAndItsStreamC
   test::LogKuzatuvchi log;
   std::vector<Natija> javoblar;
   recorder.start([&](Natija n) { javoblar.push_back(n); });
-  rejalar.otkaz(Recorder::ochishMuddati);
+  rejalar.otkaz(Recorder::kOchishMuddati);
   ASSERT_EQ(javoblar.size(), 1u);
   EXPECT_EQ(javoblar[0].tur, Natija::Tur::javobYoq);
   EXPECT_NE(log.yangi().find("XATO: mikrofon 3.0s ichida ochilmadi — ovoz serveri javob bermadi\n"),

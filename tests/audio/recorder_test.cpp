@@ -108,7 +108,7 @@ TEST_F(RecorderTest, LateOpenIsClosedAndItsBlocksNeverReachANewerRecording) {
   manba->ushla = true;
   std::vector<Natija> birinchi;
   r.start([&](Natija n) { birinchi.push_back(n); });
-  rejalar.otkaz(Recorder::ochishMuddati);
+  rejalar.otkaz(Recorder::kOchishMuddati);
   ASSERT_EQ(birinchi.size(), 1u);
   EXPECT_EQ(birinchi[0].tur, Natija::Tur::javobYoq);
   EXPECT_NE(log.yangi().find("XATO: mikrofon 3.0s ichida ochilmadi — ovoz serveri javob bermadi\n"),

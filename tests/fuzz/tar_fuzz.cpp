@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto yoz = [&] { std::ofstream(arxiv, std::ios::binary | std::ios::trunc) << baytlar; };
   yoz();
   if (baytlar.rfind("\x1f\x8b", 0) != 0) {
-    const zarvo::UnpackResult ochildi = zarvo::tarGzOch(arxiv, papka);
+    const zarvo::ArxivNatijasi ochildi = zarvo::tarGzOch(arxiv, papka);
     FUZZ_CHECK(!ochildi && !ochildi.error().text.empty());
     baytlar = zarvo::test::gzip(baytlar);
     yoz();
@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // (the first path piece dropped, no links).
   for (const zarvo::TarTartibi tartib : {zarvo::TarTartibi{}, zarvo::TarTartibi{1, false}}) {
     fs::remove_all(papka);
-    const zarvo::UnpackResult ochildi = zarvo::tarGzOch(arxiv, papka, {}, 1 << 20, tartib);
+    const zarvo::ArxivNatijasi ochildi = zarvo::tarGzOch(arxiv, papka, {}, 1 << 20, tartib);
 
     for (const auto& e : fs::directory_iterator(ish)) FUZZ_CHECK(e.path() == arxiv || e.path() == papka);
     if (!ochildi) {
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (auto it = fs::recursive_directory_iterator(papka); it != fs::recursive_directory_iterator(); ++it) {
       const fs::directory_entry& e = *it;
-      FUZZ_CHECK(static_cast<std::size_t>(it.depth()) < zarvo::tarMaxDepth);
+      FUZZ_CHECK(static_cast<std::size_t>(it.depth()) < zarvo::kTarEngChuqurlik);
       FUZZ_CHECK(!e.path().filename().string().starts_with("GNUSparseFile."));
       const auto st = e.symlink_status();
       if (fs::is_symlink(st)) {

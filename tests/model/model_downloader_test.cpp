@@ -165,14 +165,14 @@ TEST_F(ModelDownloaderTest, WithoutAConfiguredDigestNothingIsDownloaded) {
   auto m = manba(server);
   m.model.sha256.clear();
   ModelDownloader d(m);
-  const auto why = d.ornatibBolmaydi();
+  const auto why = d.unavailableReason();
   ASSERT_TRUE(why);
   EXPECT_EQ(run(m), Natija(Error<Failure>{Failure::unavailable, why->holat}));
   EXPECT_TRUE(server.requests().empty());
   EXPECT_FALSE(fs::exists(Yollar::model()));
   EXPECT_EQ(readWholeFile(part()), model.substr(0, 100));
   EXPECT_NE(test::logMatni().find("model: bu yigʻmada sha256 sozlanmagan — yuklab olinmaydi"), std::string::npos);
-  EXPECT_FALSE(ModelDownloader(manba(server)).ornatibBolmaydi());
+  EXPECT_FALSE(ModelDownloader(manba(server)).unavailableReason());
 }
 
 TEST_F(ModelDownloaderTest, CancelDuringTheCheckThenANewAttemptLeavesTheGoodModelInPlace) {

@@ -100,7 +100,7 @@ class TarjimaModelYuklashTest : public ::testing::Test {
                    xato = x;
                  }});
     EXPECT_TRUE(loop.runUntil([&] { return tugadi; }, 30));
-    EXPECT_TRUE(y.waitEnded(10));
+    EXPECT_TRUE(y.tugashiniKut(10));
     return xato;
   }
 
@@ -272,7 +272,7 @@ TEST_F(TarjimaModelYuklashTest, AModelThatCannotBeMovedInPlaceEndsAsFilesWithThe
     tugadi = true;
   }});
   ASSERT_TRUE(loop.runUntil([&] { return tugadi; }, 30));
-  EXPECT_TRUE(y.waitEnded(10));
+  EXPECT_TRUE(y.tugashiniKut(10));
   EXPECT_EQ(xato, rad(Failure::files, "Arxivni ochib boʻlmadi."));
   EXPECT_NE(test::logMatni().find("tarjima modeli: ochib boʻlmadi: No such file or directory"), std::string::npos);
 }
@@ -319,7 +319,7 @@ TEST_F(TarjimaModelYuklashTest, CancelKeepsThePartialFileForTheNextAttempt) {
     y.start({.progress = jarayon(), .finished = [&](const Natija&) { tugadi = true; }});
     ASSERT_TRUE(loop.runUntil([&] { return !jarayonlar.empty(); }));
     EXPECT_TRUE(y.cancel());
-    EXPECT_TRUE(y.waitEnded(10));
+    EXPECT_TRUE(y.tugashiniKut(10));
     loop.runFor(0.1);
     EXPECT_FALSE(tugadi) << "a cancelled attempt reports nothing";
   }

@@ -46,7 +46,7 @@ class SahtaKoprik final : public TarjimaKoprigi {
     yuklangan = false;
     ++bosatishlar;
   }
-  void releaseWorkingMemory() override {
+  void ishXotirasiniBoshat() override {
     std::lock_guard l(mu);
     qoldiqlarBerildi.push_back(tarjimalar.size());
     cv.notify_all();
@@ -379,7 +379,7 @@ TEST_F(TarjimonTest, GivesTheModelsKeptBuffersBackAfterAShortIdleOrWhenAsked) {
     std::lock_guard l(koprik->mu);
     return koprik->qoldiqlarBerildi;
   };
-  const double idle = Tarjimon::workingMemoryIdle;
+  const double idle = Tarjimon::kIshXotirasiKutishi;
   EXPECT_LE(idle, 5);
   tarjima("Bir.");
   ASSERT_TRUE(loop.runUntil([&] { return rejalar.tirik(idle) == 1; }));
@@ -402,7 +402,7 @@ TEST_F(TarjimonTest, GivesTheModelsKeptBuffersBackAfterAShortIdleOrWhenAsked) {
   natijalar.clear();
   boshla("Uch.");
   ASSERT_TRUE(koprik->tarjimaBoshlandimi());
-  tarjimon->releaseWorkingMemory();
+  tarjimon->ishXotirasiniBoshat();
   koprik->qoyibYubor();
   ASSERT_TRUE(loop.runUntil([&] { return berilgan().size() == 2; }));
   tugat();

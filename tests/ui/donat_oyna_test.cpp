@@ -20,7 +20,7 @@ std::vector<DonateWindow::Card> kartalar() {
   std::vector<DonateWindow::Card> v = {{"HUMO", "9860 1234 5678 9012", "", QColor(20, 150, 200)},
                                        {"VISA", "4169 0000 1111 2222", "", QColor(35, 45, 125)},
                                        {"UZCARD", "8600 3333 4444 5555", "", QColor(30, 150, 100)}};
-  for (auto& c : v) c.plain = DonateWindow::raqamlar(c.pretty);
+  for (auto& c : v) c.plain = DonateWindow::digits(c.pretty);
   return v;
 }
 
@@ -82,7 +82,7 @@ TEST(DonateWindow, FixedLayout) {
 TEST(DonateWindow, CopyPutsDigitsOnlyAndReverts) {
   Sinov s;
   s.d.show();
-  EXPECT_EQ(DonateWindow::raqamlar("8600 3333 4444 5555"), "8600333344445555");
+  EXPECT_EQ(DonateWindow::digits("8600 3333 4444 5555"), "8600333344445555");
   s.d.copyButtons()[1]->click();
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "4169000011112222");
   EXPECT_EQ(s.sarlavhalar(), (std::vector<QString>{"Nusxalash", "Nusxalandi ✓", "Nusxalash"}));

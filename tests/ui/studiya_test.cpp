@@ -1001,7 +1001,7 @@ TEST_F(Studiya, SahifalarOlchamlari) {
   vc->hujjatniOch(h);
   QApplication::processEvents();
   // The link's text; the widget reaches past it by the focus ring's room.
-  const int halqa = BosiladiganYozuv::halqaJoyi;
+  const int halqa = BosiladiganYozuv::kHalqaJoyi;
   const QRect orqaga = joyi(vc->findChild<QWidget*>("orqaga"), ildiz).adjusted(halqa, 0, -halqa, 0);
   EXPECT_EQ(orqaga.topLeft(), QPoint(20, 14));
   const QRect nom = joyi(vc->findChild<QWidget*>("faylNomi"), ildiz);

@@ -43,7 +43,7 @@ struct SahtaTarjimon final : TarjimaIjrochi {
     ishlar.push_back({matn, manba, maqsad, std::move(jarayon), std::move(tugadi)});
   }
   void bekorQil() override { ++bekorlar; }
-  void sectionHidden() override { ++yashirishlar; }
+  void bolimYashirildi() override { ++yashirishlar; }
   int yashirishlar = 0;
 
   void tugat(TarjimaNatija n, std::size_t i) { ishlar.at(i).tugadi(std::move(n)); }

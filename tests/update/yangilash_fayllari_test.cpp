@@ -72,7 +72,7 @@ TEST_F(JoylashuvTest, StagesBesideAndSwapsTheCurrentLink) {
   // Refused: no program inside, an archive of another version than it is staged as (an older
   // signed build under a newer label) or of no stated version, a bad version name, the current
   // version, an unstaged swap.
-  auto rad = [](std::string sabab) { return OrnatishJoylashuvi::Natija({InstallError::failed, std::move(sabab)}); };
+  auto rad = [](std::string sabab) { return OrnatishJoylashuvi::Natija({JoylashuvXatosi::bajarilmadi, std::move(sabab)}); };
   EXPECT_EQ(j.sahnala(arxivi("1.5.0", {{.nom = "README", .malumot = "x"}}).get(), "1.5.0"),
             rad("arxivda bin/zarvo yoʻq"));
   EXPECT_FALSE(fs::exists(ildiz / "1.5.0"));

@@ -66,13 +66,13 @@ void RuxsatBanneri::holatniKorsat(const RuxsatHolati& h, bool tovushSozlamalari)
   const QString matn = h.mikrofon && h.yozish ? QString::fromStdString(h.hotkey)
                        : h.mikrofon           ? kYozishYoq
                        : h.yozish             ? QString::fromStdString(mikrofonSababi(h))
-                       : !h.soundServer       ? kServerVaYozishYoq
+                       : !h.tovushServeri     ? kServerVaYozishYoq
                                               : kIkkalasiYoq;
   matn_->setText(matn);
   // Asked again every poll: a screen reader hears a change, not each poll.
   if (tugma_->accessibleDescription() != matn) tugma_->setAccessibleDescription(matn);
   // The desktop's sound settings cannot start a sound server that is not running.
-  sozlamalarniOchadi_ = !h.mikrofon && h.soundServer && tovushSozlamalari;
+  sozlamalarniOchadi_ = !h.mikrofon && h.tovushServeri && tovushSozlamalari;
   tugma_->matnniAlmashtir(sozlamalarniOchadi_ ? kSozlamalar : kQaytaTekshir);
 }
 

@@ -48,10 +48,10 @@ class DonateWindow::Oyna final : public QDialog {
   }
 };
 
-std::vector<DonateWindow::Card> DonateWindow::standartKartalar() {
+std::vector<DonateWindow::Card> DonateWindow::defaultCards() {
   std::vector<Card> v;
   auto karta = [&v](const char* nom, const char* raqam, QColor rang) {
-    if (!raqamlar(raqam).empty()) v.push_back(Card{nom, raqam, raqamlar(raqam), rang});
+    if (!digits(raqam).empty()) v.push_back(Card{nom, raqam, digits(raqam), rang});
   };
   karta("HUMO", build::kDonatHumo, QColor(20, 150, 200));
   karta("VISA", build::kDonatVisa, QColor(35, 45, 125));
@@ -59,17 +59,17 @@ std::vector<DonateWindow::Card> DonateWindow::standartKartalar() {
   return v;
 }
 
-std::string DonateWindow::standartEgasi() { return build::kDonatEgasi; }
+std::string DonateWindow::defaultOwner() { return build::kDonatEgasi; }
 
-std::string DonateWindow::raqamlar(const std::string& pretty) {
+std::string DonateWindow::digits(const std::string& pretty) {
   std::string natija;
   for (char c : pretty)
     if (c >= '0' && c <= '9') natija += c;
   return natija;
 }
 
-DonateWindow::DonateWindow(Rejalashtiruvchi taymer, std::vector<Card> cards, std::string egasi)
-    : taymer_(std::move(taymer)), cards_(std::move(cards)), egasi_(std::move(egasi)) {}
+DonateWindow::DonateWindow(Rejalashtiruvchi scheduler, std::vector<Card> cards, std::string owner)
+    : scheduler_(std::move(scheduler)), cards_(std::move(cards)), owner_(std::move(owner)) {}
 
 DonateWindow::~DonateWindow() = default;
 
@@ -117,7 +117,7 @@ void DonateWindow::build() {
     yozuv(kKartaYoq, U::f(13), ikkilamchi, w)->setGeometry(U::quyidan(DonateWindow::H, 24, H - 104 - 20, 372, 20));
   }
 
-  if (!egasi_.empty()) {
+  if (!owner_.empty()) {
     const int T = 104 + 66 * int(cards_.size());
     auto* chiziq = new QFrame(w);
     chiziq->setFrameShape(QFrame::HLine);
@@ -125,7 +125,7 @@ void DonateWindow::build() {
     chiziq->setStyleSheet(QString("color: %1;").arg(U::ajratgich.name()));
     chiziq->setGeometry(U::quyidan(DonateWindow::H, 24, H - (T + 4) - 1, 372, 1));
     yozuv("Karta egasi", U::f(11), ikkilamchi, w)->setGeometry(U::quyidan(DonateWindow::H, 24, H - (T + 18) - 14, 200, 14));
-    yozuv(QString::fromStdString(egasi_), U::f(14, QFont::Medium), U::matn, w)
+    yozuv(QString::fromStdString(owner_), U::f(14, QFont::Medium), U::matn, w)
         ->setGeometry(U::quyidan(DonateWindow::H, 24, H - (T + 36) - 20, 372, 20));
   }
 
@@ -160,7 +160,7 @@ void DonateWindow::copyCard(int i) {
   QGuiApplication::clipboard()->setText(QString::fromStdString(cards_[std::size_t(i)].plain));
   QPushButton* b = copyButtons_[std::size_t(i)];
   b->setText(kNusxalandi);
-  revertTimers_.push_back(taymer_(qaytishSoniya, false, [b = QPointer<QPushButton>(b)] {
+  revertTimers_.push_back(scheduler_(kRevertSeconds, false, [b = QPointer<QPushButton>(b)] {
     if (b) b->setText(kNusxalash);
   }));
 }

@@ -33,16 +33,16 @@ class DonateWindow final {
 
   static constexpr int W = 420;
   static constexpr int H = 430;
-  static constexpr double qaytishSoniya = 1.8;
+  static constexpr double kRevertSeconds = 1.8;
 
   // HUMO, VISA and UZCARD with the numbers of this build, in that order; a network this build has no
   // number for is left out.
-  static std::vector<Card> standartKartalar();
+  static std::vector<Card> defaultCards();
   // The digits of a number as shown ("8600 1234" gives "86001234").
-  static std::string raqamlar(const std::string& pretty);
+  static std::string digits(const std::string& pretty);
 
-  explicit DonateWindow(Rejalashtiruvchi taymer, std::vector<Card> cards = standartKartalar(),
-                        std::string egasi = standartEgasi());
+  explicit DonateWindow(Rejalashtiruvchi scheduler, std::vector<Card> cards = defaultCards(),
+                        std::string owner = defaultOwner());
   ~DonateWindow();
   DonateWindow(const DonateWindow&) = delete;
   DonateWindow& operator=(const DonateWindow&) = delete;
@@ -54,13 +54,13 @@ class DonateWindow final {
 
  private:
   class Oyna;
-  static std::string standartEgasi();
+  static std::string defaultOwner();
   void build();
   void copyCard(int i);
 
-  Rejalashtiruvchi taymer_;
+  Rejalashtiruvchi scheduler_;
   std::vector<Card> cards_;
-  std::string egasi_;
+  std::string owner_;
   std::unique_ptr<Oyna> window_;
   std::vector<QPushButton*> copyButtons_;
   std::vector<std::unique_ptr<Taymer>> revertTimers_;

@@ -48,7 +48,7 @@ class YangilashOynasi final : public QDialog {
     progress->setTextVisible(false);
     progress->setRange(0, 0);
     ikkinchi = U::ikkilamchiTugma("Bekor", [this] { h_.ikkinchiBosildi(); }, 32, 13, U::matn, this);
-    asosiy = U::asosiyTugma(kCloseText, [this] { h_.asosiyBosildi(); }, 32, 13, this);
+    asosiy = U::asosiyTugma(kYopishMatni, [this] { h_.asosiyBosildi(); }, 32, 13, this);
 
     auto* qator = new QHBoxLayout;
     qator->setSpacing(10);
@@ -182,7 +182,7 @@ std::function<void()> YangilashHaydovchi::vaYop(std::function<void()> ish) {
 }
 
 void YangilashHaydovchi::malumotKorsat(const std::string& sarlavha, const std::string& matn) {
-  holat(QString::fromStdString(sarlavha), QString::fromStdString(matn), std::pair{QString(kCloseText), vaYop({})},
+  holat(QString::fromStdString(sarlavha), QString::fromStdString(matn), std::pair{QString(kYopishMatni), vaYop({})},
         std::nullopt);
 }
 
@@ -221,7 +221,7 @@ void YangilashHaydovchi::showUpdateNotFound(const UpdateError&, std::function<vo
     return;
   }
   holat("Siz eng oxirgi versiyadasiz", "Zarvo " + QString::fromStdString(joriyVersiya_),
-        std::pair{QString(kCloseText), vaYop(std::move(acknowledgement))}, std::nullopt);
+        std::pair{QString(kYopishMatni), vaYop(std::move(acknowledgement))}, std::nullopt);
 }
 
 void YangilashHaydovchi::showUpdaterError(const UpdateError& xato, std::function<void()> acknowledgement) {
@@ -233,7 +233,7 @@ void YangilashHaydovchi::showUpdaterError(const UpdateError& xato, std::function
   holat(QString::fromUtf8("Yangilanishni tekshirib boʻlmadi"),
         QString::fromUtf8("Internet ulanishini tekshirib, keyinroq qayta urinib koʻring. (") +
             QString::fromStdString(xato.tavsif) + ")",
-        std::pair{QString(kCloseText), vaYop(std::move(acknowledgement))}, std::nullopt);
+        std::pair{QString(kYopishMatni), vaYop(std::move(acknowledgement))}, std::nullopt);
 }
 
 void YangilashHaydovchi::showDownloadInitiated(std::function<void()> cancel) {
@@ -276,7 +276,7 @@ void YangilashHaydovchi::showReadyToInstallAndRelaunch(std::function<void(Update
     }
     reply(UpdateChoice::dismiss);
     if (tirik) {
-      holat(QString::fromUtf8("Diktovka tugagach oʻrnatiladi"), {}, std::pair{QString(kCloseText), vaYop({})}, std::nullopt);
+      holat(QString::fromUtf8("Diktovka tugagach oʻrnatiladi"), {}, std::pair{QString(kYopishMatni), vaYop({})}, std::nullopt);
     }
   };
   holat(QString::fromUtf8("Oʻrnatishga tayyor"), QString::fromUtf8("Zarvo yopiladi va yangi versiya bilan qayta ochiladi."),

@@ -5,7 +5,7 @@
 // tarjimaQil() calls jarayon(k, n) after each translated sentence (k of n) and then tugadi once
 // with the translation or the error, all on the main queue. bekorQil() makes the running
 // translation end with TarjimaXatosi::bekorQilindi unless its last sentence is already under way,
-// in which case it still ends in success. sectionHidden() says the section is out of sight, so no
+// in which case it still ends in success. bolimYashirildi() says the section is out of sight, so no
 // translation is likely soon. Main thread only.
 #pragma once
 
@@ -25,7 +25,7 @@ class TarjimaIjrochi {
                           std::function<void(std::size_t k, std::size_t n)> jarayon,
                           std::function<void(TarjimaNatija)> tugadi) = 0;
   virtual void bekorQil() = 0;
-  virtual void sectionHidden() = 0;
+  virtual void bolimYashirildi() = 0;
 };
 
 class TarjimonIjrochi final : public TarjimaIjrochi {
@@ -38,7 +38,7 @@ class TarjimonIjrochi final : public TarjimaIjrochi {
     tarjimon_.tarjimaQil(matn, manba, maqsad, std::move(jarayon), std::move(tugadi));
   }
   void bekorQil() override { tarjimon_.bekorQil(); }
-  void sectionHidden() override { tarjimon_.releaseWorkingMemory(); }
+  void bolimYashirildi() override { tarjimon_.ishXotirasiniBoshat(); }
 
  private:
   Tarjimon& tarjimon_;

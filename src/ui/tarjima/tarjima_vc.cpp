@@ -229,7 +229,7 @@ QHBoxLayout* TarjimaVC::pastkiQatorniQur() {
 
 void TarjimaVC::hideEvent(QHideEvent* e) {
   TarjimaBolimi::hideEvent(e);
-  q_.tarjimon->sectionHidden();
+  q_.tarjimon->bolimYashirildi();
 }
 
 void TarjimaVC::tilQutisiniQur(QComboBox* quti, const char* kalit, const Til& standart) {

@@ -7,7 +7,7 @@
 // The chosen languages live in the settings store under "tr.manba" and "tr.maqsad" (FLORES-200
 // codes; absent or unknown: Uzbek and Russian) and are written on each change. The model's readiness
 // is asked anew at every refresh; the main window calls modelHolatiniYangila() when the section is
-// shown and after a download. Each time the section hides it tells the translator (sectionHidden).
+// shown and after a download. Each time the section hides it tells the translator (bolimYashirildi).
 //
 // Each translation run gets a number. A hand-over (matnniQabulQil) or a swap while a run is under
 // way asks it to stop and leaves it behind: its progress and its result or error never reach the

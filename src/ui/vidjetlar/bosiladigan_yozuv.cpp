@@ -38,7 +38,7 @@ BosiladiganYozuv::BosiladiganYozuv(const QString& matn, const QColor& rang, int 
   setTextInteractionFlags(Qt::NoTextInteraction);
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::TabFocus);
-  setContentsMargins(halqaJoyi, 0, halqaJoyi, 0);
+  setContentsMargins(kHalqaJoyi, 0, kHalqaJoyi, 0);
 }
 
 void BosiladiganYozuv::bos() {
@@ -57,13 +57,13 @@ class HalqaliJoy final : public QWidgetItem {
   QSize maximumSize() const override { return torroq(QWidgetItem::maximumSize()); }
   void setGeometry(const QRect& r) override {
     QWidgetItem::setGeometry(r);
-    const int h = BosiladiganYozuv::halqaJoyi;
+    const int h = BosiladiganYozuv::kHalqaJoyi;
     widget()->setGeometry(widget()->geometry().adjusted(-h, 0, h, 0));
   }
 
  private:
   static QSize torroq(QSize s) {
-    if (s.width() < QWIDGETSIZE_MAX) s.setWidth(std::max(0, s.width() - 2 * BosiladiganYozuv::halqaJoyi));
+    if (s.width() < QWIDGETSIZE_MAX) s.setWidth(std::max(0, s.width() - 2 * BosiladiganYozuv::kHalqaJoyi));
     return s;
   }
 };

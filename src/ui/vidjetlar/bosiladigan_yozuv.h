@@ -1,6 +1,6 @@
 // BosiladiganYozuv: a label that acts as a button (mouse, Tab + Space/Enter, and assistive
 // technology, which sees a button named by its accessible name, else the text); used as a link.
-// halqaJoyi px on either side of the text keep the focus ring off the letters; added to a layout
+// kHalqaJoyi px on either side of the text keep the focus ring off the letters; added to a layout
 // through joyi(), the layout places the text and that room lies outside its box. onBos is optional
 // and set by the owner.
 // Main thread only.
@@ -19,7 +19,7 @@ class BosiladiganYozuv : public QLabel {
   Q_OBJECT
 
  public:
-  static constexpr int halqaJoyi = 4;
+  static constexpr int kHalqaJoyi = 4;
 
   BosiladiganYozuv(const QString& matn, const QColor& rang, int olcham, QFont::Weight vazn, QWidget* ota = nullptr);
 

@@ -39,7 +39,7 @@ Qurilgan qur(const Xabar& x, QWidget* ota) {
   // The buttons take their places by role (the desktop's order), whatever the order they are added in.
   const bool savol = !x.tasdiq.isEmpty();
   QPushButton* bekor = q->addButton(
-      !x.bekor.isEmpty() ? x.bekor : savol ? QString("Bekor qilish") : QString(kCloseText), QMessageBox::RejectRole);
+      !x.bekor.isEmpty() ? x.bekor : savol ? QString("Bekor qilish") : QString(kYopishMatni), QMessageBox::RejectRole);
   QPushButton* tasdiq =
       savol ? q->addButton(x.tasdiq, x.xavfli ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole) : nullptr;
   q->setEscapeButton(bekor);

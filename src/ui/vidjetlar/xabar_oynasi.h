@@ -14,7 +14,7 @@ class QWidget;
 namespace zarvo {
 
 // The one answer of a plain message; a window that tells a result carries the same button.
-inline constexpr const char* kCloseText = "Yopish";
+inline constexpr const char* kYopishMatni = "Yopish";
 
 struct Xabar {
   enum class Tur { malumot, ogohlantirish, haqida };  // the icon: information, warning, the application's

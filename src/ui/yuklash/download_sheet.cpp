@@ -244,7 +244,7 @@ void DownloadSheet::beginDownload() {
   downloader_ = urinish_();
   actionButton_->setEnabled(true);
   if (closeButton_) closeButton_->hide();
-  if (auto sabab = downloader_->ornatibBolmaydi()) {
+  if (auto sabab = downloader_->unavailableReason()) {
     downloader_.reset();
     holat_ = Holat::unavailable;
     bar_->hide();
