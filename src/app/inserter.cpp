@@ -153,10 +153,16 @@ void Inserter::nativeYoldan(const std::string& text, const Tugadi& tugadi) {
   });
 }
 
+bool Inserter::xYoliYetadimi() const {
+  if (!sessiya_.wayland) return true;
+  if (!x11_.keyboardOnXWindow()) return false;
+  return !sessiya_.keyboardOnXWindow || sessiya_.keyboardOnXWindow();
+}
+
 // Once the keys are up: the X way while the keys reach the window with the keyboard, else the
 // native one.
 void Inserter::kiritishYoli(const std::string& text, InsertMode mode, const Tugadi& tugadi) {
-  if (sessiya_.wayland && !x11_.keyboardOnXWindow()) {
+  if (!xYoliYetadimi()) {
     nativeYoldan(text, tugadi);
     return;
   }

@@ -14,7 +14,8 @@
 //
 // In a Wayland session XTest's keys reach only X windows (XWayland), and the server takes them
 // without complaint whoever has the keyboard. So there, once the keys are up, the X way is taken
-// only while an X window has the keyboard (X11Display::keyboardOnXWindow); otherwise the text goes
+// only while an X window has the keyboard (X11Display::keyboardOnXWindow, and the compositor's own
+// word where the session gives one: InserterSessiyasi::keyboardOnXWindow); otherwise the text goes
 // through the native way the session was given (platform/native_input.h), and without one it is
 // not inserted at all (yetmadi), the clipboard untouched. A native way that only presses the paste
 // key (NativeInput::pastesFromClipboard) gets the text on the clipboard as the fast mode puts it
@@ -52,9 +53,14 @@ struct Nusxa;
 
 // The session an Inserter's keys go into. wayland: a Wayland session (platform/session_type.h).
 // native: the way into native windows, or null for none; it must outlive the Inserter.
+// keyboardOnXWindow: the compositor's own word, asked on the main thread once the X server has said
+// an X window has the keyboard (sway keeps the X input focus on the last X window while a native
+// one has the keyboard); false when it cannot tell, so that no text goes the X way blind. Empty
+// where the X server's answer is enough.
 struct InserterSessiyasi {
   bool wayland = false;
   NativeInput* native = nullptr;
+  std::function<bool()> keyboardOnXWindow;
 };
 
 class Inserter {
@@ -116,6 +122,8 @@ class Inserter {
 
   X11Typist* pasteTypist();
   void tugmalarQoyilgach(std::chrono::steady_clock::time_point muddat, std::function<void()> ish);
+  // Whether XTest's keys reach the window that has the keyboard: always outside a Wayland session.
+  bool xYoliYetadimi() const;
   void kiritishYoli(const std::string& text, InsertMode mode, const Tugadi& tugadi);
   void nativeYoldan(const std::string& text, const Tugadi& tugadi);
   // Tells tugadi the outcome from the main queue, unless the object is gone by then.

@@ -30,6 +30,7 @@
 #include "main/model_qismlari.h"
 #include "main/native_input_yasa.h"
 #include "main/sozlamalar_tizimi.h"
+#include "main/x_focus_check.h"
 #include "main/yangilash_qismlari.h"
 #include "platform/dbus/desktop_notifier.h"
 #include "platform/session_type.h"
@@ -114,7 +115,8 @@ Ilova::Ilova(int& argc, char** argv, KirishQismlari k, BuyruqQatori qator, Yagon
       tarix_(Yollar::diktovkaTarixi()),
       tarjimon_(tarjimonQismlari()),
       native_(nativeInputYasa(sozlamalar_)),
-      inserter_(taymer_, &X11Typist::open, x11_, sozlamalar_, {.wayland = waylandSession(), .native = native_.get()}),
+      inserter_(taymer_, &X11Typist::open, x11_, sozlamalar_,
+                {.wayland = waylandSession(), .native = native_.get(), .keyboardOnXWindow = xFocusCheck()}),
       overlay_(taymer_),
       ishchilar_(uzunIshlar_.fon()),
       hujjatlar_(Yollar::hujjatlar(), hujjatFayliniYoz, Clock::system()),

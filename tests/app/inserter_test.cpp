@@ -81,10 +81,12 @@ class InserterTest : public ::testing::Test {
     QObject::disconnect(counter);
   }
 
-  // From now on the insertions go into a Wayland session, with this native way or none.
-  void waylandda(NativeInput* native = nullptr) {
-    inserter = std::make_unique<Inserter>(qtRejalashtiruvchi(), &X11Typist::open, *x11, sozlamalar,
-                                          Inserter::Sessiya{.wayland = true, .native = native});
+  // From now on the insertions go into a Wayland session, with this native way or none, and the
+  // compositor's word on the keyboard's place where given.
+  void waylandda(NativeInput* native = nullptr, std::function<bool()> compositorSaysX = {}) {
+    inserter = std::make_unique<Inserter>(
+        qtRejalashtiruvchi(), &X11Typist::open, *x11, sozlamalar,
+        Inserter::Sessiya{.wayland = true, .native = native, .keyboardOnXWindow = std::move(compositorSaysX)});
   }
 
   std::vector<Inserter::Oqibat> oqibatlar;
@@ -298,9 +300,10 @@ struct SahtaNative final : NativeInput {
 };
 
 // In a Wayland session XTest's keys are taken whoever has the keyboard. While no X window has it
-// (the X focus on nothing or the root, as on sway; or an X focus the window manager does not call
-// active, as mutter's own unseen window), neither mode sends a key nor touches the clipboard, and
-// the text is not counted as inserted; a native way, where given, gets it instead.
+// (the X focus on nothing or the root, as on sway; an X focus the window manager does not call
+// active, as mutter's own unseen window; or an X window the compositor itself says is not in
+// front, as sway's IPC can), neither mode sends a key nor touches the clipboard, and the text is
+// not counted as inserted; a native way, where given, gets it instead.
 TEST_F(InserterTest, InAWaylandSessionKeysGoTheXWayOnlyWhileAnXWindowHasTheKeyboard) {
   TestClipboardOwner owner(kForeign);
   letQtSeeTheCopy();
@@ -316,11 +319,14 @@ TEST_F(InserterTest, InAWaylandSessionKeysGoTheXWayOnlyWhileAnXWindowHasTheKeybo
     const char* name;
     Window focus;
     std::optional<Window> active;  // _NET_ACTIVE_WINDOW, none: no window manager keeps it
+    std::function<bool()> compositorSaysX = {};
   };
-  const Focus nativeFocus[] = {{"none", None, std::nullopt},
-                               {"pointer root", PointerRoot, std::nullopt},
-                               {"root", root, Window(None)},
-                               {"an X window the window manager does not call active", receiverWindow, Window(None)}};
+  const Focus nativeFocus[] = {
+      {"none", None, std::nullopt},
+      {"pointer root", PointerRoot, std::nullopt},
+      {"root", root, Window(None)},
+      {"an X window the window manager does not call active", receiverWindow, Window(None)},
+      {"an X window the compositor says is not in front", receiverWindow, receiverWindow, [] { return false; }}};
   const auto setFocus = [&](const Focus& f) {
     XSetInputFocus(dpy, f.focus, RevertToNone, CurrentTime);
     if (f.active) XChangeProperty(dpy, root, active, XA_WINDOW, 32, PropModeReplace,
@@ -334,7 +340,7 @@ TEST_F(InserterTest, InAWaylandSessionKeysGoTheXWayOnlyWhileAnXWindowHasTheKeybo
     for (const Focus& f : nativeFocus) {
       SCOPED_TRACE(std::string(f.name) + (mode == InsertMode::slow ? ", typed" : ", pasted"));
       setFocus(f);
-      waylandda();
+      waylandda(nullptr, f.compositorSaysX);
       oqibatlar.clear();
       ASSERT_TRUE(kirit(kMatn));
       ASSERT_TRUE(waitFor([&] { return !oqibatlar.empty(); }));
@@ -343,7 +349,7 @@ TEST_F(InserterTest, InAWaylandSessionKeysGoTheXWayOnlyWhileAnXWindowHasTheKeybo
 
       for (auto javob : {NativeInput::Outcome::delivered, NativeInput::Outcome::refused}) {
         native.javob = javob;
-        waylandda(&native);
+        waylandda(&native, f.compositorSaysX);
         oqibatlar.clear();
         ASSERT_TRUE(kirit(kMatn));
         ASSERT_TRUE(waitFor([&] { return !oqibatlar.empty(); }));
@@ -359,10 +365,11 @@ TEST_F(InserterTest, InAWaylandSessionKeysGoTheXWayOnlyWhileAnXWindowHasTheKeybo
   EXPECT_EQ(receiver.text(), "");
   EXPECT_TRUE(receiver.pasteStates().empty());
 
-  // An X window with the keyboard, as the window manager says too: the X way, as in an X session.
+  // An X window with the keyboard, as the window manager and the compositor say too: the X way, as
+  // in an X session.
   setFocus({"the receiver", receiverWindow, receiverWindow});
   native.matnlar.clear();
-  waylandda(&native);
+  waylandda(&native, [] { return true; });
   Prefs::setInsertMode(sozlamalar, InsertMode::fast);
   oqibatlar.clear();
   ASSERT_TRUE(kirit(kMatn));

@@ -5,7 +5,6 @@
 // org.gnome.Mutter.RemoteDesktop). Two dictations in a row land whole, ʻ intact, each counted as
 // inserted: the second checks that the paste waits until mutter has taken in the new clipboard,
 // which it otherwise pastes stale about one time in six.
-#include <QGuiApplication>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -13,6 +12,7 @@
 
 #include "app/inserter.h"
 #include "app/mutter_session.h"
+#include "app/session_qt_app.h"
 #include "core/defaults.h"
 #include "platform/dbus/remote_desktop_input.h"
 #include "platform/dbus/standin_portal.h"
@@ -34,13 +34,7 @@ TEST(MutterInserter, DictationsReachANativeWindowThroughTheRemoteDesktopPortal) 
   test::NativeTextWindow window(mutter);
   ASSERT_TRUE(window.waitForFocus()) << "the native window never had the keyboard";
 
-  std::vector<std::unique_ptr<test::ScopedEnv>> env;
-  for (const auto& [k, v] : mutter.env()) env.push_back(std::make_unique<test::ScopedEnv>(k, v));
-  test::ScopedEnv qpa("QT_QPA_PLATFORM", "xcb");
-  int argc = 1;
-  char name[] = "zarvo-test";
-  char* argv[] = {name, nullptr};
-  QGuiApplication app(argc, argv);
+  test::SessionQtApp app(mutter.env());
   installQtMainQueue();
   const std::unique_ptr<X11Display> x11 = X11Display::open();
   ASSERT_TRUE(x11);

@@ -1,24 +1,13 @@
 #include "app/mutter_session.h"
 
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <utility>
 
 #include "platform/dbus/private_bus.h"
 #include "support/daemon.h"
+#include "support/file_text.h"
 
 namespace zarvo::test {
-namespace {
-
-std::string fileText(const std::filesystem::path& p) {
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-}  // namespace
 
 MutterSession::MutterSession() {
   PrivateBus bus;
@@ -57,23 +46,5 @@ std::vector<std::pair<std::string, std::string>> MutterSession::env() const {
   return {{"DBUS_SESSION_BUS_ADDRESS", bus_}, {"DISPLAY", display_},          {"XAUTHORITY", xauthority_},
           {"WAYLAND_DISPLAY", waylandDisplay()}, {"XDG_CURRENT_DESKTOP", "GNOME"}, {"XDG_SESSION_TYPE", "wayland"}};
 }
-
-NativeTextWindow::NativeTextWindow(const MutterSession& session) {
-  auto env = session.env();
-  env.emplace_back("GDK_BACKEND", "wayland");
-  // GTK's accessibility bridge would start a bus of its own on the session's.
-  env.emplace_back("NO_AT_BRIDGE", "1");
-  pid_ = spawnDaemon({"/usr/bin/python3", ZARVO_NATIVE_TEXT_WINDOW, (dir_.path() / "text").string(),
-                      (dir_.path() / "focus").string()},
-                     -1, (dir_.path() / "window.log").string(), env);
-}
-
-NativeTextWindow::~NativeTextWindow() { stopDaemon(pid_); }
-
-bool NativeTextWindow::waitForFocus(double seconds) const {
-  return waitForDaemon([&] { return fileText(dir_.path() / "focus") == "focus"; }, seconds);
-}
-
-std::string NativeTextWindow::text() const { return fileText(dir_.path() / "text"); }
 
 }  // namespace zarvo::test

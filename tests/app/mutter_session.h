@@ -1,11 +1,10 @@
 // MutterSession: a GNOME Wayland session for end-to-end tests and the bench: mutter headless
 // (`mutter --headless --wayland --virtual-monitor 1280x800`) with its XWayland, in a runtime folder
 // and on a D-Bus session bus of its own, so its org.gnome.Mutter.RemoteDesktop serves only the test.
-// NativeTextWindow: a native GTK window on it (tests/support/native_text_window.py) that records
-// the text it receives.
+// Native windows on it: app/native_text_window.h.
 //
-// Both end with the object (SIGTERM, then their folders go). A session that did not come up says
-// why in why().
+// It ends with the object (SIGTERM, then its folder goes). A session that did not come up says why
+// in why().
 #pragma once
 
 #include <sys/types.h>
@@ -16,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/native_text_window.h"
 #include "support/temp_home.h"
 
 namespace zarvo::test {
@@ -44,23 +44,6 @@ class MutterSession {
   pid_t busPid_ = -1;
   pid_t mutter_ = -1;
   std::string bus_, display_, xauthority_, why_;
-};
-
-class NativeTextWindow {
- public:
-  explicit NativeTextWindow(const MutterSession& session);
-  ~NativeTextWindow();
-  NativeTextWindow(const NativeTextWindow&) = delete;
-  NativeTextWindow& operator=(const NativeTextWindow&) = delete;
-
-  // Waits until the window has the keyboard.
-  bool waitForFocus(double seconds = 20) const;
-  // What it holds now.
-  std::string text() const;
-
- private:
-  TempDir dir_;
-  pid_t pid_ = -1;
 };
 
 }  // namespace zarvo::test

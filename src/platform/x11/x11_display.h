@@ -34,7 +34,8 @@ class X11Display {
   // PointerRoot or the root, and, where a window manager keeps _NET_ACTIVE_WINDOW on the root, that
   // names a window too. Under XWayland a native Wayland window having the keyboard looks like the
   // former on sway and like the latter on mutter (whose own unseen window then holds the X focus);
-  // keys sent through XTest then reach no one.
+  // keys sent through XTest then reach no one. Only the compositor knows for sure: on sway its IPC
+  // is asked beside this (platform/sway).
   bool keyboardOnXWindow() const;
 
  private:

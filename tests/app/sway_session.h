@@ -1,0 +1,55 @@
+// SwaySession: a sway session for end-to-end tests and the bench: sway 1.7 headless
+// (WLR_BACKENDS=headless, the pixman renderer, no input devices) with its XWayland.
+//
+// sway refuses to run as root, so under root it runs as the unprivileged user nobody (through
+// setpriv), in a folder of its own whose runtime folder (0700) is nobody's; root reaches its
+// sockets all the same. Its configuration forces XWayland up at start and lets this process's user
+// in (xhost +si:localuser:<user>), then writes sway's environment, which tells the test
+// WAYLAND_DISPLAY, DISPLAY and SWAYSOCK. The seat has no keyboard until a client adds a virtual one.
+//
+// It ends with the object (SIGTERM; sway takes its XWayland down), then its folder goes. A session
+// that did not come up within a minute says why in why(). Native windows on it:
+// app/native_text_window.h.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/sway/sway_tree.h"
+#include "support/temp_home.h"
+
+namespace zarvo::test {
+
+class SwaySession {
+ public:
+  // extraConfig: lines added to the end of sway's configuration (a bindsym).
+  explicit SwaySession(const std::string& extraConfig = {});
+  ~SwaySession();
+  SwaySession(const SwaySession&) = delete;
+  SwaySession& operator=(const SwaySession&) = delete;
+
+  bool ok() const { return why_.empty(); }
+  const std::string& why() const { return why_; }
+  // Its XWayland's display (":1"), the compositor's socket as an absolute path, its IPC socket.
+  const std::string& display() const { return display_; }
+  const std::string& waylandDisplay() const { return wayland_; }
+  const std::string& ipcSocket() const { return ipc_; }
+  // The variables a client of this session runs with: the displays, SWAYSOCK, a sway session's
+  // XDG_CURRENT_DESKTOP and XDG_SESSION_TYPE.
+  std::vector<std::pair<std::string, std::string>> env() const;
+
+  // Runs a sway command (swaymsg), e.g. `[shell="xwayland"] focus`; false when sway refuses it.
+  bool command(const std::string& command) const;
+  // Waits until sway's tree says a window of that kind has the keyboard; false on time-out.
+  bool waitForFocus(SwayFocus kind, double seconds = 20) const;
+
+ private:
+  TempDir dir_;
+  pid_t sway_ = -1;
+  std::string display_, wayland_, ipc_, why_;
+};
+
+}  // namespace zarvo::test
