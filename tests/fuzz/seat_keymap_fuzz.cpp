@@ -60,6 +60,10 @@ bool keepsKeys(xkb_keymap* seat, xkb_keymap* other) {
 
 }  // namespace
 
+// Debian 12's libxkbcommon (1.5) leaks part of its parse tree on a keymap with a syntax error: its
+// own memory, held by nothing it returns. Every xkbcommon object of ours is freed by a unique_ptr.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libxkbcommon.so\n"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
   std::u32string text = U"Oʻzbekiston gʻalabasi!\n\tЁж€🙂 «x»";
