@@ -65,8 +65,16 @@ struct VirtualKeyboard::Connection {
 
   bool stopped() const { return stop && stop->load(std::memory_order_relaxed); }
 
+  // The connection broke, or the compositor ended it with an error: `refused` when that error is
+  // the manager's "unauthorized" (a compositor that lets only chosen clients have a keyboard).
   Error<Failure> lost() const {
-    return failure(Failure::lost, wl_display_get_error(display) == EPROTO ? kRejected : kLost);
+    if (wl_display_get_error(display) != EPROTO) return failure(Failure::lost, kLost);
+    const wl_interface* interface = nullptr;
+    const std::uint32_t code = wl_display_get_protocol_error(display, &interface, nullptr);
+    if (interface == &zwp_virtual_keyboard_manager_v1_interface &&
+        code == ZWP_VIRTUAL_KEYBOARD_MANAGER_V1_ERROR_UNAUTHORIZED)
+      return failure(Failure::refused, kRejected);
+    return failure(Failure::lost, kLost);
   }
 
   int pollSlice(Clock::time_point deadline) const {
@@ -207,6 +215,8 @@ Result<std::unique_ptr<VirtualKeyboard>, VirtualKeyboard::Failure> VirtualKeyboa
   if (Outcome r = c->connect(display); !r) return r.error();
   if (Outcome r = c->readSeatKeymap(); !r) return r.error();
   c->virtualKeyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(c->manager, c->seat);
+  // A compositor that refuses the keyboard says so now, before any key goes out.
+  if (Outcome r = c->roundtrip(); !r) return r.error();
   return std::unique_ptr<VirtualKeyboard>(new VirtualKeyboard(std::move(c)));
 }
 

@@ -27,10 +27,11 @@ namespace zarvo {
 class VirtualKeyboard {
  public:
   // noCompositor: no Wayland display to connect to; noProtocol: the compositor offers no seat or no
-  // virtual keyboard; badKeymap: the seat's keymap is unreadable, or the text cannot be put on its
-  // keys; lost: the connection broke or the compositor ended it with an error; noAnswer: the
-  // compositor did not answer within the limit; stopped: `stop` turned true.
-  enum class Failure { noCompositor, noProtocol, badKeymap, lost, noAnswer, stopped };
+  // virtual keyboard; refused: it does not let this client have one; badKeymap: the seat's keymap
+  // is unreadable, or the text cannot be put on its keys; lost: the connection broke or the
+  // compositor ended it with another error; noAnswer: the compositor did not answer within the
+  // limit; stopped: `stop` turned true.
+  enum class Failure { noCompositor, noProtocol, refused, badKeymap, lost, noAnswer, stopped };
   using Outcome = Result<void, Failure>;
 
   // Connects to `display` (a socket name in XDG_RUNTIME_DIR or an absolute path; empty: the

@@ -5,6 +5,15 @@
 #include "platform/wayland/virtual_keyboard.h"
 
 namespace zarvo {
+namespace {
+
+NativeInput::Outcome outcomeOf(VirtualKeyboard::Failure f) {
+  using F = VirtualKeyboard::Failure;
+  if (f == F::noCompositor || f == F::noProtocol) return NativeInput::Outcome::unavailable;
+  return f == F::refused ? NativeInput::Outcome::refused : NativeInput::Outcome::failed;
+}
+
+}  // namespace
 
 VirtualKeyboardInput::VirtualKeyboardInput(std::string display, std::chrono::milliseconds answerLimit)
     : display_(std::move(display)), answerLimit_(answerLimit) {}
@@ -16,7 +25,6 @@ VirtualKeyboardInput::~VirtualKeyboardInput() {
 
 void VirtualKeyboardInput::insert(const std::string& text, Done done) {
   queue_.async([this, text = codePoints(text), done = std::move(done), alive = alive_.watch()] {
-    using Failure = VirtualKeyboard::Failure;
     auto answer = [&](Outcome outcome, std::string reason) {
       postToMain([done, outcome, reason = std::move(reason), alive] {
         if (alive) done(outcome, reason);
@@ -24,13 +32,9 @@ void VirtualKeyboardInput::insert(const std::string& text, Done done) {
     };
     if (stop_.load(std::memory_order_relaxed)) return;
     auto keyboard = VirtualKeyboard::open(display_, answerLimit_, &stop_);
-    if (!keyboard) {
-      const Failure f = keyboard.error().kind;
-      const bool absent = f == Failure::noCompositor || f == Failure::noProtocol;
-      return answer(absent ? Outcome::unavailable : Outcome::failed, keyboard.error().text);
-    }
+    if (!keyboard) return answer(outcomeOf(keyboard.error().kind), keyboard.error().text);
     const VirtualKeyboard::Outcome typed = (*keyboard)->typeText(text);
-    if (!typed) return answer(Outcome::failed, typed.error().text);
+    if (!typed) return answer(outcomeOf(typed.error().kind), typed.error().text);
     answer(Outcome::delivered, {});
   });
 }

@@ -6,7 +6,7 @@
 // before the insertion ends.
 //
 // Outcomes, with the reason in Uzbek: unavailable when there is no compositor to connect to or it
-// offers no virtual keyboard; failed when the seat's keymap cannot carry the text, the connection
+// offers no virtual keyboard; refused when it does not let Zarvo have one; failed when the seat's keymap cannot carry the text, the connection
 // breaks, or the compositor does not answer within the answer limit (per wait, so a long text is
 // not cut short). Insertions run one at a time, in order.
 //

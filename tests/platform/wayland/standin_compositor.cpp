@@ -89,6 +89,10 @@ struct StandInCompositor::Impl {
 
   static void createKeyboard(wl_client* client, wl_resource* manager, wl_resource*, uint32_t id) {
     static const struct zwp_virtual_keyboard_v1_interface impl{keymap, key, modifiers, destroyResource};
+    if (of(manager).options.unauthorized) {
+      wl_resource_post_error(manager, ZWP_VIRTUAL_KEYBOARD_MANAGER_V1_ERROR_UNAUTHORIZED, "not for you");
+      return;
+    }
     wl_resource* vk = wl_resource_create(client, &zwp_virtual_keyboard_v1_interface, 1, id);
     wl_resource_set_implementation(vk, &impl, &of(manager), nullptr);
   }

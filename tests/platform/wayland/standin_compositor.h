@@ -19,6 +19,7 @@ class StandInCompositor {
     bool virtualKeyboard = true;  // the virtual-keyboard manager is offered
     std::string keymap{};         // empty: the standard keymap (platform/wayland/seat_keymap.h)
     int dropAfterKeys = -1;       // ends the client's connection after this many key requests
+    bool unauthorized = false;    // answers a new virtual keyboard with the manager's error
   };
 
   explicit StandInCompositor(Options options);

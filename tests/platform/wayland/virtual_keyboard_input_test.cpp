@@ -131,6 +131,8 @@ TEST(VirtualKeyboardInputTest, AnAbsentOrBrokenCompositorEndsTheInsertionOnceInW
   } cases[] = {
       {"no virtual keyboard offered", {.virtualKeyboard = false}, false, Outcome::unavailable,
        "Wayland kompozitori virtual klaviaturani taklif qilmaydi"},
+      {"the compositor refuses the keyboard", {.unauthorized = true}, false, Outcome::refused,
+       "Wayland kompozitori virtual klaviaturani rad etdi"},
       {"the compositor goes away while typing", {.dropAfterKeys = 3}, false, Outcome::failed,
        "Wayland kompozitori bilan aloqa uzildi"},
       {"the compositor does not answer", {}, true, Outcome::failed, "Wayland kompozitori javob bermadi"},
