@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const zarvo::TypingStep& step : *plan) {
     events.push_back({.kind = KeyboardEvent::Kind::keymap, .keymap = step.keymap});
     for (const zarvo::KeyStroke& s : step.strokes) {
-      events.push_back({.kind = KeyboardEvent::Kind::modifiers, .depressed = s.mods});
+      events.push_back({.kind = KeyboardEvent::Kind::modifiers, .depressed = s.mods, .group = s.layout});
       events.push_back({.kind = KeyboardEvent::Kind::key, .key = s.key, .pressed = true});
     }
   }

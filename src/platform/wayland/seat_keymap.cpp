@@ -77,36 +77,44 @@ bool typesCharacter(xkb_state* state, xkb_keycode_t kc, char32_t c) {
   return xkb_state_key_get_utf32(state, kc) == c;
 }
 
-// Every character the keymap's first layout types, with the stroke that needs the fewest
-// modifiers (then the lowest key code). Each level's masks are tried on a state as a client reads
-// the key, so a mask that gives something else in this keymap is never used.
+// Whether a is the better stroke: an earlier layout, then fewer modifiers, then the smaller mask.
+bool better(const KeyStroke& a, const KeyStroke& b) {
+  if (a.layout != b.layout) return a.layout < b.layout;
+  const int ma = std::popcount(a.mods), mb = std::popcount(b.mods);
+  return ma != mb ? ma < mb : a.mods < b.mods;
+}
+
+// Every character the keymap types in any of its layouts, with the best stroke (then the lowest
+// key code). Each level's masks are tried on a state as a client reads the key, so a mask that
+// gives something else in this keymap is never used.
 std::unordered_map<char32_t, KeyStroke> strokesOf(xkb_keymap* keymap) {
   struct Walk {
-    xkb_keymap* keymap;
     State state;
     std::unordered_map<char32_t, KeyStroke> strokes;
-  } walk{keymap, State(xkb_state_new(keymap)), {}};
+  } walk{State(xkb_state_new(keymap)), {}};
   if (!walk.state) return {};
   xkb_keymap_key_for_each(
       keymap,
       [](xkb_keymap* km, xkb_keycode_t kc, void* data) {
         auto& w = *static_cast<Walk*>(data);
-        if (kc < 8 || xkb_keymap_num_layouts_for_key(km, kc) == 0) return;
-        const xkb_level_index_t levels = xkb_keymap_num_levels_for_key(km, kc, 0);
-        for (xkb_level_index_t level = 0; level < levels; ++level) {
-          const xkb_keysym_t* syms = nullptr;
-          if (xkb_keymap_key_get_syms_by_level(km, kc, 0, level, &syms) != 1) continue;
-          const char32_t c = characterOf(syms[0]);
-          if (c == 0) continue;
-          xkb_mod_mask_t masks[16];
-          const std::size_t n = xkb_keymap_key_get_mods_for_level(km, kc, 0, level, masks, std::size(masks));
-          for (std::size_t i = 0; i < n; ++i) {
-            xkb_state_update_mask(w.state.get(), masks[i], 0, 0, 0, 0, 0);
-            if (!typesCharacter(w.state.get(), kc, c)) continue;
-            const KeyStroke s{kc - 8, masks[i]};
-            auto [it, fresh] = w.strokes.try_emplace(c, s);
-            const int have = std::popcount(it->second.mods), want = std::popcount(s.mods);
-            if (!fresh && (want < have || (want == have && s.mods < it->second.mods))) it->second = s;
+        if (kc < 8) return;
+        const xkb_layout_index_t layouts = xkb_keymap_num_layouts_for_key(km, kc);
+        for (xkb_layout_index_t layout = 0; layout < layouts; ++layout) {
+          const xkb_level_index_t levels = xkb_keymap_num_levels_for_key(km, kc, layout);
+          for (xkb_level_index_t level = 0; level < levels; ++level) {
+            const xkb_keysym_t* syms = nullptr;
+            if (xkb_keymap_key_get_syms_by_level(km, kc, layout, level, &syms) != 1) continue;
+            const char32_t c = characterOf(syms[0]);
+            if (c == 0) continue;
+            xkb_mod_mask_t masks[16];
+            const std::size_t n = xkb_keymap_key_get_mods_for_level(km, kc, layout, level, masks, std::size(masks));
+            for (std::size_t i = 0; i < n; ++i) {
+              xkb_state_update_mask(w.state.get(), masks[i], 0, 0, 0, 0, layout);
+              if (!typesCharacter(w.state.get(), kc, c)) continue;
+              const KeyStroke s{kc - 8, masks[i], layout};
+              auto [it, fresh] = w.strokes.try_emplace(c, s);
+              if (!fresh && better(s, it->second)) it->second = s;
+            }
           }
         }
       },

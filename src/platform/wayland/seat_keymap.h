@@ -1,8 +1,8 @@
 // The keys that type a text under a Wayland seat's keymap (the XKB text a compositor hands out in
 // wl_keyboard.keymap, outside input), through libxkbcommon.
 //
-// Characters the keymap has are typed with their own key in its first layout, with the fewest
-// modifiers that reach them. A character it lacks (ʻ U+02BB in most layouts, anything of another
+// Characters the keymap has are typed with their own key, in the first of its layouts that has
+// them, with the fewest modifiers that reach them. A character it lacks (ʻ U+02BB in most layouts, anything of another
 // script) is put on a spare key code (no symbols, at most 255, so XWayland's X clients can see it
 // too): the keymap is the seat's own bytes with only those keys added, so every other key, Ctrl and
 // Alt included, keeps its key code. When the text needs more such characters than the keymap has
@@ -25,11 +25,12 @@ namespace zarvo {
 inline constexpr std::size_t kMaxKeymapBytes = 1 << 20;
 
 // One key press and release: the evdev key code (the XKB key code less 8), as the virtual-keyboard
-// protocol takes it, and the modifiers held for it (the keymap's own mask, as wl_keyboard.modifiers
-// carries it).
+// protocol takes it, the modifiers held for it (the keymap's own mask) and the layout it is typed
+// in, as wl_keyboard.modifiers carries them.
 struct KeyStroke {
   std::uint32_t key = 0;
   std::uint32_t mods = 0;
+  std::uint32_t layout = 0;
   bool operator==(const KeyStroke&) const = default;
 };
 

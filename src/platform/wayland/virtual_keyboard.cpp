@@ -261,19 +261,20 @@ VirtualKeyboard::Outcome VirtualKeyboard::typeText(std::u32string_view text) {
   const std::string& seat = c_->keymap;
   auto typeStep = [&](const TypingStep& step) -> Outcome {
     if (Outcome r = upload(step.keymap); !r) return r;
-    std::uint32_t mods = 0;
+    std::uint32_t mods = 0, layout = 0;
     std::size_t sent = 0;
     for (const KeyStroke& s : step.strokes) {
-      if (s.mods != mods) {
-        if (Outcome r = modifiers(s.mods); !r) return r;
+      if (s.mods != mods || s.layout != layout) {
+        if (Outcome r = modifiers(s.mods, 0, 0, s.layout); !r) return r;
         mods = s.mods;
+        layout = s.layout;
       }
       if (Outcome r = key(s.key, true); !r) return r;
       if (Outcome r = key(s.key, false); !r) return r;
       if (++sent % kStrokesPerSync == 0)
         if (Outcome r = sync(); !r) return r;
     }
-    if (mods != 0) return modifiers(0);
+    if (mods != 0 || layout != 0) return modifiers(0);
     return {};
   };
   for (const TypingStep& step : *plan) {

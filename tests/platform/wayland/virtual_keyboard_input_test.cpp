@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <xkbcommon/xkbcommon.h>
 
+#include <cstdlib>
 #include <optional>
 
 #include "core/main_queue.h"
@@ -62,6 +64,19 @@ std::string utf8(std::u32string_view text) {
   return out;
 }
 
+// The keymap of these layouts, NUL-terminated as a compositor sends it.
+std::string keymapOf(const char* layouts) {
+  xkb_context* ctx = xkb_context_new(XKB_CONTEXT_NO_ENVIRONMENT_NAMES);
+  const xkb_rule_names names{"evdev", "pc105", layouts, "", ""};
+  xkb_keymap* keymap = xkb_keymap_new_from_names(ctx, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
+  char* text = keymap ? xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1) : nullptr;
+  std::string out = text ? std::string(text) + '\0' : std::string();
+  std::free(text);
+  xkb_keymap_unref(keymap);
+  xkb_context_unref(ctx);
+  return out;
+}
+
 std::vector<std::string> uploads(const std::vector<KeyboardEvent>& events) {
   std::vector<std::string> out;
   for (const auto& e : events)
@@ -74,17 +89,19 @@ TEST(VirtualKeyboardInputTest, TypesTheTextOnTheSeatsKeysAndPutsTheSeatsKeymapBa
   struct Case {
     const char* name;
     bool seatKeyboard;
+    std::string keymap;  // empty: the standard one
     std::u32string text;
     std::size_t keymaps;  // uploads, the seat's own last among them
   } cases[] = {
-      {"the seat's keys alone", true, U"Salom, Dunyo! 42\n\tYes", 1},
-      {"ʻ added on a spare key", true, U"Oʻzbekiston gʻalabasi", 2},
-      {"more missing characters than spare keys", true, U"Ёлка: " + cyrillic, 3},
-      {"a seat without a keyboard types under the standard keymap", false, U"gʻoz", 2},
+      {"the seat's keys alone", true, {}, U"Salom, Dunyo! 42\n\tYes", 1},
+      {"ʻ added on a spare key", true, {}, U"Oʻzbekiston gʻalabasi", 2},
+      {"more missing characters than spare keys", true, {}, U"Ёлка: " + cyrillic, 3},
+      {"Latin letters from the second layout of a Russian one", true, keymapOf("ru,us"), U"Salom, Ёлка!", 1},
+      {"a seat without a keyboard types under the standard keymap", false, {}, U"gʻoz", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    StandInCompositor compositor({.keyboard = c.seatKeyboard});
+    StandInCompositor compositor({.keyboard = c.seatKeyboard, .keymap = c.keymap});
     VirtualKeyboardInput input(compositor.display());
     const Ended end = insertOnce(input, utf8(c.text));
     ASSERT_EQ(end.outcome, Outcome::delivered) << end.reason;
