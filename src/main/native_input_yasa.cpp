@@ -9,13 +9,13 @@ namespace zarvo {
 namespace {
 
 // The compositor answers its registry at once; one that does not within this leaves the portal's way.
-constexpr std::chrono::milliseconds kProbeLimit{1000};
+constexpr std::chrono::milliseconds kSorovChegarasi{1000};
 
 }  // namespace
 
 std::unique_ptr<NativeInput> nativeInputYasa(Defaults& sozlamalar) {
   if (!waylandSession()) return nullptr;
-  if (VirtualKeyboard::offered({}, kProbeLimit)) return std::make_unique<VirtualKeyboardInput>();
+  if (VirtualKeyboard::offered({}, kSorovChegarasi)) return std::make_unique<VirtualKeyboardInput>();
   return std::make_unique<RemoteDesktopInput>(sozlamalar);
 }
 

@@ -20,14 +20,14 @@ VirtualKeyboardInput::VirtualKeyboardInput(std::string display, std::chrono::mil
 
 VirtualKeyboardInput::~VirtualKeyboardInput() {
   stop_.store(true, std::memory_order_relaxed);
-  alive_.end();
+  tirik_.end();
 }
 
 void VirtualKeyboardInput::insert(const std::string& text, Done done) {
-  queue_.async([this, text = codePoints(text), done = std::move(done), alive = alive_.watch()] {
+  queue_.async([this, text = codePoints(text), done = std::move(done), tirik = tirik_.watch()] {
     auto answer = [&](Outcome outcome, std::string reason) {
-      postToMain([done, outcome, reason = std::move(reason), alive] {
-        if (alive) done(outcome, reason);
+      postToMain([done, outcome, reason = std::move(reason), tirik] {
+        if (tirik) done(outcome, reason);
       });
     };
     if (stop_.load(std::memory_order_relaxed)) return;

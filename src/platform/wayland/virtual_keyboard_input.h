@@ -42,7 +42,7 @@ class VirtualKeyboardInput final : public NativeInput {
   const std::string display_;
   const std::chrono::milliseconds answerLimit_;
   std::atomic<bool> stop_{false};
-  Liveness alive_;
+  Liveness tirik_;
   // Last: destroyed first, so its jobs end while the rest still exists.
   SerialQueue queue_{"com.rurizide.dictation.virtual-keyboard"};
 };
