@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Runs one bench that drives the application (build/bench/<name>) against a private X server and
-# sound server, in a temporary home: bench/services.sh <name> <build folder>.
+# sound server, in a temporary home: bench/services.sh <name> <build folder> [arguments of the bench].
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 name="$1"
 build_dir="$2"
+shift 2
 work=$(mktemp -d /tmp/zarvo-bench.XXXXXX)
 pids=()
 cleanup() {
@@ -23,4 +24,4 @@ for f in "$root"/scripts/services/pulseaudio.sh "$root"/scripts/services/xvfb.sh
   # shellcheck source=/dev/null
   source "$f"
 done
-"$build_dir/bench/$name" 2>/dev/null
+"$build_dir/bench/$name" "$@" 2>/dev/null

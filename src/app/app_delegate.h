@@ -19,9 +19,9 @@
 #include "app/hot_key.h"
 #include "app/hot_key_config.h"
 #include "app/login_item.h"
-#include "app/single_instance.h"
 #include "app/status_menyu.h"
 #include "core/notifications.h"
+#include "platform/single_instance.h"
 
 namespace zarvo {
 

@@ -68,8 +68,7 @@ std::filesystem::path LoginItem::dasturYoli(const std::filesystem::path& exe) {
   if (const char* app = std::getenv("APPIMAGE"); app && app[0] == '/') return app;
   // A version's own folder is removed by a later update.
   if (auto joylashuv = OrnatishJoylashuvi::dasturdan(exe)) return joylashuv->dastur();
-  std::error_code ec;
-  return std::filesystem::read_symlink(exe, ec);
+  return exe;
 }
 
 LoginItem LoginItem::joriy(const std::filesystem::path& exe) { return LoginItem(Yollar::autostart(), dasturYoli(exe)); }

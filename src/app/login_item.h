@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "core/result.h"
+#include "core/yollar.h"
 
 namespace zarvo {
 
@@ -31,13 +32,14 @@ class LoginItem {
   // An entry at fayl for the program dastur.
   LoginItem(std::filesystem::path fayl, std::filesystem::path dastur)
       : fayl_(std::move(fayl)), dastur_(std::move(dastur)) {}
-  // The application's entry: Yollar::autostart() for this process's executable `exe` ($APPIMAGE
-  // when set). A copy in the per-user install layout is entered through its `current` link, so the
-  // entry starts whichever version is installed.
-  static LoginItem joriy(const std::filesystem::path& exe = "/proc/self/exe");
+  // The application's entry: Yollar::autostart() for the program `exe` ($APPIMAGE when set). A copy
+  // in the per-user install layout is entered through its `current` link, so the entry starts
+  // whichever version is installed.
+  static LoginItem joriy(const std::filesystem::path& exe = Yollar::dastur());
   // The program a launcher or a desktop's shortcut runs to start this copy: $APPIMAGE when set, the
-  // per-user install's `current` link for a copy in that layout, else the executable itself.
-  static std::filesystem::path dasturYoli(const std::filesystem::path& exe = "/proc/self/exe");
+  // per-user install's `current` link for a copy in that layout, else `exe`, the program that
+  // started this one (Yollar::dastur()).
+  static std::filesystem::path dasturYoli(const std::filesystem::path& exe = Yollar::dastur());
 
   // Whether exe runs from a CMake build folder (the folder above its own holds CMakeCache.txt). Such
   // a copy is not an install: like the updater, it never enters itself at login on its own.

@@ -74,6 +74,20 @@ Path resurslar() {
   return exe.parent_path().parent_path() / "share" / "zarvo";
 }
 
+Path dastur(const Path& exe) {
+  std::error_code ec;
+  const Path yol = std::filesystem::canonical(exe, ec);
+  if (ec) return {};
+  return yol.filename() == kIlovaNomi ? yol.parent_path() / kDasturNomi : yol;
+}
+
+Path ilovaDasturi(const Path& exe) {
+  std::error_code ec;
+  const Path yol = std::filesystem::canonical(exe, ec);
+  if (ec) return {};
+  return yol.parent_path() / kIlovaNomi;
+}
+
 bool kochir(const Path& baza) {
   std::error_code ec;
   const Path eski = baza / eskiPapkaNomi;

@@ -44,6 +44,18 @@ Path sozlamalar();
 Path autostart();
 // The application's read-only resources: <exe>/../share/zarvo.
 Path resurslar();
+
+// The program a person and the desktop start, `zarvo`, is a small launcher: it answers "--toggle"
+// itself and executes the application's own binary, kIlovaNomi in its own folder, for every other
+// start (main/launcher.h).
+inline constexpr const char* kDasturNomi = "zarvo";
+inline constexpr const char* kIlovaNomi = "zarvo-ilova";
+// The program to name where something starts this copy again (the login entry, a desktop's
+// shortcut, the updater's layout): `exe` (normally /proc/self/exe) resolved, or, when that is the
+// application's binary, the launcher beside it. Empty when exe cannot be read.
+Path dastur(const Path& exe = "/proc/self/exe");
+// The application's binary beside the launcher `exe` (normally /proc/self/exe), resolved.
+Path ilovaDasturi(const Path& exe = "/proc/self/exe");
 // The user's home folder ($HOME, else the password database).
 Path uyPapkasi();
 

@@ -7,7 +7,6 @@
 #include <memory>
 #include <optional>
 
-#include "app/single_instance.h"
 #include "core/bos_joylar.h"
 #include "core/atomic_file.h"
 #include "core/main_queue.h"
@@ -15,7 +14,9 @@
 #include "core/yollar.h"
 #include "main/allocator_policy.h"
 #include "main/ilova.h"
+#include "main/launcher.h"
 #include "platform/qt/qt_platforma.h"
+#include "platform/single_instance.h"
 #include "platform/x11/x11_display.h"
 
 namespace zarvo {
@@ -24,23 +25,6 @@ namespace {
 constexpr const char* kXYoqUz =
     "Zarvo X11 sessiyasida ishlaydi: X displeyi topilmadi (DISPLAY boʻsh yoki X serveriga ulanib boʻlmadi).";
 constexpr const char* kXYoqEn = "Zarvo needs an X11 session: no X display (DISPLAY is unset or the X server is unreachable).";
-
-constexpr const char* kToggleKelmadiUz = "Zarvo ishlamayapti: diktovkani boshlash yoki toʻxtatish uchun avval uni oching.";
-constexpr const char* kToggleKelmadiEn = "Zarvo is not running: start it first to toggle dictation.";
-constexpr const char* kToggleJavobsizUz = "Zarvo javob bermadi: ishlab turgan nusxa soʻrovni tasdiqlamadi.";
-constexpr const char* kToggleJavobsizEn = "Zarvo did not answer: the running copy did not confirm the request.";
-
-// zarvo --toggle: the hot key by way of the desktop's own shortcut settings. It only speaks to the
-// running copy: no display, no speech library, nothing that would keep the key waiting.
-int toggleniYubor() {
-  const auto r = YagonaNusxa::toggleYubor(Yollar::ishVaqti(), Yollar::ishVaqtiZaxira());
-  if (r) return 0;
-  VumraLog::write("toggle: " + r.error().text);
-  const bool kelmadi = r.error().kind == YagonaNusxa::ToggleXatosi::kelmadi;
-  std::fprintf(stderr, "%s\n%s\n", kelmadi ? kToggleKelmadiUz : kToggleJavobsizUz,
-               kelmadi ? kToggleKelmadiEn : kToggleJavobsizEn);
-  return 1;
-}
 
 }  // namespace
 
@@ -96,7 +80,5 @@ int kirish(int argc, char** argv, KirishQismlari k) {
   // nothing may return there; the process ends as main's return would end it.
   return yopil(ilova->ishla([&](int rc) { std::exit(yopil(rc)); }));
 }
-
-void logFayliniBer() { VumraLog::faylniBer(Yollar::log()); }
 
 }  // namespace zarvo

@@ -45,8 +45,4 @@ struct KirishQismlari {
 
 int kirish(int argc, char** argv, KirishQismlari k);
 
-// Gives the program log its file (Yollar::log()). Each executable's main calls it first, before
-// anything is logged or another thread starts.
-void logFayliniBer();
-
 }  // namespace zarvo

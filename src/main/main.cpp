@@ -1,11 +1,13 @@
-// The zarvo executable: the application with the real speech bridge over the speech-model store's
-// candidate files, updating itself from the build's feed and servers.
-#include "app/single_instance.h"
+// The zarvo-ilova executable, which the zarvo launcher (main/launcher.h) becomes: the application
+// with the real speech bridge over the speech-model store's candidate files, updating itself from
+// the build's feed and servers.
 #include "core/vumra_log.h"
 #include "main/kirish.h"
+#include "main/launcher.h"
 #include "main/model_qismlari.h"
 #include "main/openmp_spin.h"
 #include "platform/network_presence.h"
+#include "platform/single_instance.h"
 
 int main(int argc, char** argv) {
   zarvo::logFayliniBer();

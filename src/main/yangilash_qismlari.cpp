@@ -3,6 +3,7 @@
 #include "build_info.h"
 #include "core/clock.h"
 #include "core/tizim.h"
+#include "core/yollar.h"
 #include "platform/dbus/logind_uygonish.h"
 #include "platform/network_presence.h"
 #include "platform/qayta_ishga_tushirish.h"
@@ -51,7 +52,7 @@ LinuxUpdater::Qismlari linuxUpdaterQismlari(const YangilanishManbai& manba, FonI
   s.ochiqKalit = qatiyBase64(manba.ochiqKalit).value_or("");
   s.joriyVersiya = *build::kVersion ? build::kVersion : "0.0.0";
   s.arxitektura = std::string(Tizim::arxitektura());
-  s.joylashuv = OrnatishJoylashuvi::dasturdan("/proc/self/exe");
+  s.joylashuv = OrnatishJoylashuvi::dasturdan(Yollar::dastur());
   s.serverlar = manba.serverlar;
   s.chiqish = ilovadanChiq;
   s.chiqishdaBajar = zarvo::chiqishdaBajar;

@@ -1,8 +1,9 @@
 // The update controller and updater of the running application, as the entry builds them: the
 // given settings store, real clocks, the main loop's timers, logind's wake signal, the given feed, key
-// and servers (the build's, or a test's loopback server), the per-user install layout of
-// /proc/self/exe and Qt's quit. The archive's download, check and unpacking run through uzunFon,
-// a pool for long jobs (they hold a worker for minutes). Main thread, once a QApplication exists.
+// and servers (the build's, or a test's loopback server), the per-user install layout of the
+// program that starts this copy (Yollar::dastur()) and Qt's quit. The archive's download, check and
+// unpacking run through uzunFon, a pool for long jobs (they hold a worker for minutes). Main thread,
+// once a QApplication exists.
 #pragma once
 
 #include "update/linux_updater.h"

@@ -12,6 +12,7 @@
 #include "archive/tar_arxiv.h"
 #include "core/atomic_file.h"
 #include "core/remove_tree.h"
+#include "core/yollar.h"
 #include "update/yangilanish_siyosati.h"
 
 namespace zarvo {
@@ -96,10 +97,13 @@ Natija OrnatishJoylashuvi::sahnala(int arxiv, const std::string& versiya,
     removeTree(qisman);
     return xatolik(std::move(sabab));
   };
-  struct stat st {};
-  Path dastur = qisman / "bin" / "zarvo";
-  if (::lstat(dastur.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !(st.st_mode & S_IXUSR))
-    return tashla("arxivda bin/zarvo yoʻq");
+  // The launcher alone would start nothing: it executes the application's binary beside it.
+  for (const char* nom : {Yollar::kDasturNomi, Yollar::kIlovaNomi}) {
+    struct stat st {};
+    const Path dastur = qisman / "bin" / nom;
+    if (::lstat(dastur.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !(st.st_mode & S_IXUSR))
+      return tashla("arxivda bin/" + std::string(nom) + " yoʻq");
+  }
   if (std::optional<std::string> ichki = ichkiVersiya(qisman); ichki != versiya)
     return tashla("arxiv " + versiya + " emas (ichida: " + ichki.value_or("versiya yoʻq") + ")");
   Path manzil = versiyaPapkasi(versiya);

@@ -1,6 +1,6 @@
 // OrnatishJoylashuvi: the per-user install layout that makes a copy updatable.
 //
-//   <ildiz>/<versiya>/bin/zarvo, <ildiz>/<versiya>/share/zarvo/…   versions side by side
+//   <ildiz>/<versiya>/bin/zarvo, bin/zarvo-ilova, share/zarvo/…   versions side by side
 //   <ildiz>/current -> <versiya>                                    the version that runs
 //   <ishgaTushiruvchi> -> <ildiz>/current/bin/zarvo                  what the user starts
 // with ildiz = ~/.local/lib/zarvo and ishgaTushiruvchi = ~/.local/bin/zarvo as `cmake --install`
@@ -49,8 +49,9 @@ class OrnatishJoylashuvi {
   std::optional<std::string> joriy() const;
 
   // Unpacks the verified gzip tar archive open as `arxiv` (the descriptor its bytes were verified
-  // through) as `versiya` beside the others. The archive must hold bin/zarvo as an executable file
-  // and share/zarvo/versiya naming `versiya` itself. An earlier unpacking of the same version that
+  // through) as `versiya` beside the others. The archive must hold bin/zarvo (the launcher) and
+  // bin/zarvo-ilova (the application it executes) as executable files and share/zarvo/versiya
+  // naming `versiya` itself. An earlier unpacking of the same version that
   // is not current is replaced. On disk when it succeeds; on an error nothing is left behind.
   Natija sahnala(int arxiv, const std::string& versiya, const std::function<void(double)>& jarayon = {}) const;
   // Makes a staged `versiya` current, points the launcher link through `current`, and removes the

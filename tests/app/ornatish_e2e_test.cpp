@@ -8,7 +8,9 @@
 #include <filesystem>
 
 #include "app/ilova_jarayoni.h"
+#include "app/login_item.h"
 #include "core/atomic_file.h"
+#include "core/yollar.h"
 #include "platform/x11/x11_test_clients.h"
 #include "support/qobiq.h"
 
@@ -52,10 +54,22 @@ TEST(OrnatishE2E, PerUserCopyLinksItsLauncherAndStartsFromIt) {
     EXPECT_TRUE(fs::is_regular_file(joy)) << joy;
   }
 
+  // A login entry left by a copy that has moved: the installed copy points it at its launcher
+  // through `current`, not at the version's own files nor at the application's binary.
+  fs::create_directories(Yollar::autostart().parent_path());
+  ASSERT_TRUE(writeFileAtomically(Yollar::autostart(), "[Desktop Entry]\nType=Application\nName=Zarvo\n"
+                                                       "Exec=\"/eski/joy/zarvo\" --autostart\n"));
+
+  // The launcher link started: the process became the application's binary of the same version.
   test::IlovaJarayoni ilova((uy / ".local/bin/zarvo").string(), {});
   ASSERT_TRUE(test::logdaKut(": 0 (0 = OK)")) << test::logMatni();
   EXPECT_EQ(fs::canonical("/proc/" + std::to_string(ilova.pid()) + "/exe"),
-            fs::canonical(ildiz / ZARVO_VERSION / "bin/zarvo"));
+            fs::canonical(ildiz / ZARVO_VERSION / "bin/zarvo-ilova"));
+  ASSERT_TRUE(test::logdaKut("autostart yozuvi yangilanmoqda")) << test::logMatni();
+  EXPECT_NE(readWholeFile(Yollar::autostart()).value_or("").find(
+                LoginItem::execQiymati(fs::canonical(ildiz) / "current/bin/zarvo")),
+            std::string::npos)
+      << readWholeFile(Yollar::autostart()).value_or("");
   EXPECT_NE(test::logMatni().find("ishga tushdi: Zarvo " ZARVO_VERSION), std::string::npos) << test::logMatni();
   // Its resources are the installed ones: the voice-detection model was found beside it.
   EXPECT_EQ(test::logMatni().find("VAD modeli bundle'da yoʻq"), std::string::npos) << test::logMatni();
@@ -92,6 +106,7 @@ TEST(OrnatishE2E, OtherPrefixesGetTheirOwnEntryAndNoLinks) {
     }
     // A refused prefix is refused before anything is copied into it.
     EXPECT_EQ(fs::is_regular_file(h.prefix / "bin/zarvo"), h.holat == 0);
+    EXPECT_EQ(fs::is_regular_file(h.prefix / "bin/zarvo-ilova"), h.holat == 0);
     if (h.holat != 0) {
       EXPECT_FALSE(fs::exists(h.prefix));
     }

@@ -17,10 +17,12 @@
 namespace zarvo {
 namespace {
 
-// zarvo --toggle as a desktop's shortcut runs it: its exit status and everything it printed.
+// zarvo --toggle as a desktop's shortcut runs it, through the launcher the build installs (the
+// running copy is the test application, which listens where the application does): its exit
+// status and everything it printed.
 std::pair<int, std::string> toggle() {
   std::string chiqish;
-  FILE* p = ::popen((std::string(ZARVO_SINOV_ILOVASI) + " --toggle 2>&1").c_str(), "r");
+  FILE* p = ::popen("'" ZARVO_BIN "' --toggle 2>&1", "r");
   if (!p) return {-1, ""};
   char buf[256];
   while (std::fgets(buf, sizeof buf, p)) chiqish += buf;

@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include "main/kirish.h"
+#include "main/launcher.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/single_instance.h"
 #include "fuzz_check.h"
 #include "fuzz_home.h"
+#include "platform/single_instance.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzHome();  // the dropped relative path is logged

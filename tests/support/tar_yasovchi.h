@@ -82,10 +82,12 @@ inline std::string gzip(const std::string& baytlar) {
 
 inline std::string tarGz(const std::vector<TarAzo>& azolar) { return gzip(tarYasa(azolar)); }
 
-// The members of an install tree of version v as the build makes it: the program (whose bytes are
-// the version text) and share/zarvo/versiya.
+// The members of an install tree of version v as the build makes it: the launcher and the
+// application's binary (whose bytes are the version text) and share/zarvo/versiya.
 inline std::vector<TarAzo> ornatmaAzolari(const std::string& v) {
-  return {{.nom = "bin/zarvo", .malumot = v, .rejim = 0755}, {.nom = "share/zarvo/versiya", .malumot = v + "\n"}};
+  return {{.nom = "bin/zarvo", .malumot = v, .rejim = 0755},
+          {.nom = "bin/zarvo-ilova", .malumot = v, .rejim = 0755},
+          {.nom = "share/zarvo/versiya", .malumot = v + "\n"}};
 }
 
 }  // namespace zarvo::test

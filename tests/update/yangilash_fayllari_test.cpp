@@ -69,15 +69,21 @@ TEST_F(JoylashuvTest, StagesBesideAndSwapsTheCurrentLink) {
   EXPECT_TRUE(fs::exists(ildiz / "1.3.0"));
   EXPECT_TRUE(fs::exists(ildiz / "1.4.0"));
 
-  // Refused: no program inside, an archive of another version than it is staged as (an older
-  // signed build under a newer label) or of no stated version, a bad version name, the current
-  // version, an unstaged swap.
+  // Refused: no program inside, or the launcher without the application it starts, an archive of
+  // another version than it is staged as (an older signed build under a newer label) or of no
+  // stated version, a bad version name, the current version, an unstaged swap.
   auto rad = [](std::string sabab) { return OrnatishJoylashuvi::Natija({JoylashuvXatosi::bajarilmadi, std::move(sabab)}); };
   EXPECT_EQ(j.sahnala(arxivi("1.5.0", {{.nom = "README", .malumot = "x"}}).get(), "1.5.0"),
             rad("arxivda bin/zarvo yoʻq"));
+  std::vector<TarAzo> ilovasiz = test::ornatmaAzolari("1.5.0");
+  std::erase_if(ilovasiz, [](const TarAzo& a) { return a.nom == "bin/zarvo-ilova"; });
+  EXPECT_EQ(j.sahnala(arxivi("1.5.0", ilovasiz).get(), "1.5.0"), rad("arxivda bin/zarvo-ilova yoʻq"));
   EXPECT_FALSE(fs::exists(ildiz / "1.5.0"));
   EXPECT_EQ(j.sahnala(arxivi("1.3.0").get(), "9.9.9"), rad("arxiv 9.9.9 emas (ichida: 1.3.0)"));
-  EXPECT_EQ(j.sahnala(arxivi("1.5.0", {{.nom = "bin/zarvo", .malumot = "x", .rejim = 0755}}).get(), "1.5.0"),
+  EXPECT_EQ(j.sahnala(arxivi("1.5.0", {{.nom = "bin/zarvo", .malumot = "x", .rejim = 0755},
+                                        {.nom = "bin/zarvo-ilova", .malumot = "x", .rejim = 0755}})
+                          .get(),
+                      "1.5.0"),
             rad("arxiv 1.5.0 emas (ichida: versiya yoʻq)"));
   EXPECT_FALSE(fs::exists(ildiz / "9.9.9"));
   EXPECT_FALSE(fs::exists(ildiz / "1.5.0"));

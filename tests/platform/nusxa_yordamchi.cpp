@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "app/single_instance.h"
 #include "core/yollar.h"
+#include "platform/single_instance.h"
 #include "support/test_main_loop.h"
 
 int main(int argc, char** argv) {
