@@ -176,7 +176,7 @@ class BorRuxsatlar final : public zarvo::Ruxsatlar {
 void storeSettled(DiktovkaTarixi& tarix) {
   for (int i = 0; i < 2; ++i) {
     bool otdi = false;
-    tarix.inBackground([&](DiktovkaTarixi&) { zarvo::postToMain([&] { otdi = true; }); });
+    tarix.fondaBajar([&](DiktovkaTarixi&) { zarvo::postToMain([&] { otdi = true; }); });
     bench::runUntil([&] { return otdi; });
   }
 }
@@ -221,7 +221,7 @@ void sectionFigures(int argc, char** argv) {
     for (int i = 0; i < 5; ++i) {
       // As a dictation adds its entry: on the store's thread, then handed to the list.
       DiktovkaYozuvi yozuv("yangi " + std::to_string(i) + " " + std::string(120 << 10, 'b'), 4.5, vaqt.wall());
-      tarix.inBackground([&vc, yozuv](DiktovkaTarixi& t) {
+      tarix.fondaBajar([&vc, yozuv](DiktovkaTarixi& t) {
         if (t.qoshish(yozuv)) zarvo::postToMain([&vc, yozuv] { vc.yozuvQoshildi(yozuv); });
       });
       storeSettled(tarix);

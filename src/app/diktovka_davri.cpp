@@ -56,7 +56,7 @@ DiktovkaBand& DiktovkaDavri::band() const { return q_.band->diktovka; }
 bool DiktovkaDavri::studiyaIshlayapti() const { return q_.band->studiya.ishlayapti(); }
 
 void DiktovkaDavri::tarixgaQosh(DiktovkaYozuvi yozuv, std::function<void(const DiktovkaTarixi::Natija&)> tugadi) {
-  q_.tarix->inBackground([this, w = tirik_.watch(), yozuv = std::move(yozuv),
+  q_.tarix->fondaBajar([this, w = tirik_.watch(), yozuv = std::move(yozuv),
                           tugadi = std::move(tugadi)](DiktovkaTarixi& tarix) mutable {
     auto natija = tarix.qoshish(yozuv);
     postToMain([this, w, yozuv = std::move(yozuv), tugadi = std::move(tugadi), natija = std::move(natija)] {

@@ -114,7 +114,7 @@ DiktovkaTarixi::Natija DiktovkaTarixi::yozVaEslab(const std::vector<DiktovkaYozu
   return natija;
 }
 
-void DiktovkaTarixi::inBackground(std::function<void(DiktovkaTarixi&)> ish) {
+void DiktovkaTarixi::fondaBajar(std::function<void(DiktovkaTarixi&)> ish) {
   navbat_.async([this, ish = std::move(ish)] { ish(*this); });
 }
 

@@ -18,7 +18,7 @@
 // Thread-safe: operations on one store run one at a time, and each change holds an flock on
 // ".diktovka-tarixi.json.lock" beside the file, so changes from other processes are not lost
 // either. A full history takes longer than a frame to read or write, so the main thread hands
-// every operation to the store's own thread (inBackground), which the store's destruction lets
+// every operation to the store's own thread (fondaBajar), which the store's destruction lets
 // finish. The store posts no notification; the callers that add an entry hand it to the window's
 // list.
 #pragma once
@@ -85,7 +85,7 @@ class DiktovkaTarixi {
 
   // Runs ish with this store on the store's thread, after the work handed over before it; returns
   // at once.
-  void inBackground(std::function<void(DiktovkaTarixi&)> ish);
+  void fondaBajar(std::function<void(DiktovkaTarixi&)> ish);
   // The error of the last write the store tried (the system's words), none once one went through:
   // whether the history is being kept. Any thread; never waits on the file.
   std::optional<Error<Xato>> yozishXatosi() const;

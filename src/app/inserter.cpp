@@ -48,17 +48,17 @@ Inserter::Inserter(Rejalashtiruvchi taymer, TypistOchish typistOch, X11Display& 
 
 Inserter::~Inserter() { tiklashniYakunla(); }
 
-X11Typist* Inserter::pasteTypist() {
-  if (!pasteTypist_) pasteTypist_ = typistOch_();
-  return pasteTypist_.get();
+X11Typist* Inserter::joylashTypisti() {
+  if (!joylashTypisti_) joylashTypisti_ = typistOch_();
+  return joylashTypisti_.get();
 }
 
-bool Inserter::ishonchli() { return pasteTypist() != nullptr; }
+bool Inserter::ishonchli() { return joylashTypisti() != nullptr; }
 
 // Waits, on the main loop, until no key is held (the user's fingers may still be on the hot key),
 // then runs ish. Keys still down at muddat are released synthetically first.
 void Inserter::tugmalarQoyilgach(std::chrono::steady_clock::time_point muddat, std::function<void()> ish) {
-  X11Typist& typist = *pasteTypist_;
+  X11Typist& typist = *joylashTypisti_;
   if (typist.heldKeys() == 0) {
     ish();
     return;
@@ -137,7 +137,7 @@ void Inserter::nativeYoldan(const std::string& text, const Tugadi& tugadi) {
   }
   VumraLog::write("insert: klaviatura X oynasida emas — " + native->name() + " orqali");
   if (native->pastesFromClipboard()) {
-    nativePaste(*native, text, tugadi);
+    nativeJoylash(*native, text, tugadi);
     return;
   }
   native->insert(text, [this, tugadi, nom = native->name(), tirik = tirik_.watch()](NativeInput::Outcome outcome,
@@ -186,7 +186,7 @@ void Inserter::tiklashniKut(std::uint64_t belgi, std::shared_ptr<const Clipboard
   t.taymer = taymer_(soniya(kTiklashKechikishi), false, [this, belgi] { tiklashQadami(belgi); });
 }
 
-void Inserter::nativePaste(NativeInput& native, const std::string& text, const Tugadi& tugadi) {
+void Inserter::nativeJoylash(NativeInput& native, const std::string& text, const Tugadi& tugadi) {
   auto nusxa = nusxaOl();
   if (!nusxa->olindi) {
     // Borrowing the clipboard now would lose the user's copy for good, and this way cannot type.
@@ -239,7 +239,7 @@ void Inserter::pasteViaClipboard(const std::string& text, const Tugadi& tugadi) 
   }
   const std::uint64_t belgi = Clipboard::vaqtinchaYoz(text, *clipboard);
   oxirgiBelgi_ = belgi;
-  X11Typist::Paste paste = pasteTypist_->pressCtrlV();
+  X11Typist::Paste paste = joylashTypisti_->pressCtrlV();
   VumraLog::write(std::string("Ctrl+V yuborildi (down=") + (paste.down ? "true" : "false") +
                   " up=" + (paste.up ? "true" : "false") + "), clipboard nusxasi: " + nusxa->tavsif());
   if (!paste.down || !paste.up) {
@@ -253,7 +253,7 @@ void Inserter::pasteViaClipboard(const std::string& text, const Tugadi& tugadi) 
 
 bool Inserter::insert(const std::string& text, std::function<void(Oqibat)> tugadi) {
   InsertMode mode = Prefs::insertMode(sozlamalar_);
-  X11Typist* typist = pasteTypist();
+  X11Typist* typist = joylashTypisti();
   VumraLog::write("insert: len=" + std::to_string(graphemeCount(text)) +
                   " mode=" + (mode == InsertMode::slow ? "slow" : "fast") + " XTest=" + (typist ? "true" : "false"));
   if (text.empty()) {

@@ -120,7 +120,7 @@ class Inserter {
   };
   struct SekinTerish;
 
-  X11Typist* pasteTypist();
+  X11Typist* joylashTypisti();
   void tugmalarQoyilgach(std::chrono::steady_clock::time_point muddat, std::function<void()> ish);
   // Whether XTest's keys reach the window that has the keyboard: always outside a Wayland session.
   bool xYoliYetadimi() const;
@@ -134,7 +134,7 @@ class Inserter {
   // still holds that paste's text, else a new snapshot.
   std::shared_ptr<const Clipboard::Nusxa> nusxaOl();
   void tiklashniKut(std::uint64_t belgi, std::shared_ptr<const Clipboard::Nusxa> nusxa, const Tugadi& tugadi);
-  void nativePaste(NativeInput& native, const std::string& text, const Tugadi& tugadi);
+  void nativeJoylash(NativeInput& native, const std::string& text, const Tugadi& tugadi);
   void nativeTugmasi(NativeInput& native, std::uint64_t belgi, std::shared_ptr<const Clipboard::Nusxa> nusxa,
                      std::chrono::steady_clock::time_point muddat, const Tugadi& tugadi);
   void tiklashQadami(std::uint64_t belgi);
@@ -146,7 +146,7 @@ class Inserter {
   const Defaults& sozlamalar_;
   const Sessiya sessiya_;
   // The main thread's connection for Ctrl+V; opened at first need, again after a failure.
-  std::unique_ptr<X11Typist> pasteTypist_;
+  std::unique_ptr<X11Typist> joylashTypisti_;
   std::unique_ptr<SekinTerish> sekin_;
   // The key waits in progress, by number.
   std::map<int, std::unique_ptr<Taymer>> kutishlar_;

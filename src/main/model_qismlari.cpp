@@ -37,7 +37,7 @@ TarjimaModelYuklash::Qismlari tarjimaModeliQismlari(FonIsh fon, std::function<bo
   s.joyBormi = TarjimaModel::yetarliJoyBormi;
   s.fon = std::move(fon);
   s.soat = &Clock::system();
-  s.online = std::move(online);
+  s.tarmoqBormi = std::move(online);
   return s;
 }
 

@@ -59,7 +59,7 @@ LinuxUpdater::Qismlari linuxUpdaterQismlari(const YangilanishManbai& manba, FonI
   s.qaytaOch = chiqqachIshgaTushir;
   s.fon = std::move(uzunFon);
   s.soat = &Clock::system();
-  s.online = [] { return hasNetwork(); };
+  s.tarmoqBormi = [] { return hasNetwork(); };
   return s;
 }
 

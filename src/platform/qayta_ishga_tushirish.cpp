@@ -10,8 +10,8 @@
 
 namespace zarvo {
 
-Result<void, RelaunchError> chiqqachIshgaTushir(const std::filesystem::path& dastur,
-                                                const std::vector<std::string>& argumentlar) {
+Result<void, QaytaOchishXatosi> chiqqachIshgaTushir(const std::filesystem::path& dastur,
+                                                    const std::vector<std::string>& argumentlar) {
   // Everything the helper needs is prepared before the fork: after it only async-signal-safe calls.
   std::string yol = dastur.string();
   std::vector<char*> argv;
@@ -22,7 +22,7 @@ Result<void, RelaunchError> chiqqachIshgaTushir(const std::filesystem::path& das
   pid_t ota = ::getpid();
 
   pid_t pid = ::fork();
-  if (pid < 0) return Error<RelaunchError>{RelaunchError::noHelper, std::string("fork: ") + std::strerror(errno)};
+  if (pid < 0) return Error<QaytaOchishXatosi>{QaytaOchishXatosi::yordamchiYoq, std::string("fork: ") + std::strerror(errno)};
   if (pid > 0) return {};
 
   ::setsid();

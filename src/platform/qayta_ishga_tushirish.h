@@ -18,11 +18,11 @@
 
 namespace zarvo {
 
-enum class RelaunchError {
-  noHelper,  // the helper process could not be made
+enum class QaytaOchishXatosi {
+  yordamchiYoq,  // the helper process could not be made
 };
 
-Result<void, RelaunchError> chiqqachIshgaTushir(const std::filesystem::path& dastur,
-                                                const std::vector<std::string>& argumentlar);
+Result<void, QaytaOchishXatosi> chiqqachIshgaTushir(const std::filesystem::path& dastur,
+                                                    const std::vector<std::string>& argumentlar);
 
 }  // namespace zarvo

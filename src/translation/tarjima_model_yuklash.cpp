@@ -182,8 +182,8 @@ Downloader::Outcome natija(const Holat& h, const DownloadResult& r) {
 std::vector<std::string> TarjimaModelYuklash::Qismlari::bosJoylar() const {
   return bosJoylariniTop(*this, joy("url", url), joy("qollab", qollab), joy("papka", papka), joy("eskiPapka", eskiPapka),
                          joy("taxminiyBayt", taxminiyBayt), joy("kerakliJoy", kerakliJoy), joy("joyBormi", joyBormi),
-                         ixtiyoriy(idleSeconds), ixtiyoriy(totalSeconds), joy("soat", soat), joy("fon", fon),
-                         joy("online", online));
+                         ixtiyoriy(kutishSoniyasi), ixtiyoriy(jamiSoniya), joy("soat", soat), joy("fon", fon),
+                         joy("tarmoqBormi", tarmoqBormi));
 }
 
 TarjimaModelYuklash::TarjimaModelYuklash(Qismlari sozlama) : q_(toliq("TarjimaModelYuklash::Qismlari", std::move(sozlama))) {}
@@ -202,10 +202,10 @@ void TarjimaModelYuklash::start(Events events) {
   job.url = q_.url;
   job.partFile = q_.qollab / kPartNomi;
   job.maxBytes = 2 * q_.taxminiyBayt;
-  job.idleSeconds = q_.idleSeconds;
-  job.totalSeconds = q_.totalSeconds;
+  job.idleSeconds = q_.kutishSoniyasi;
+  job.totalSeconds = q_.jamiSoniya;
   job.clock = q_.soat;
-  job.online = q_.online;
+  job.online = q_.tarmoqBormi;
   job.logPrefix = "tarjima modeli: ";
   job.prepare = [h = holat_] { return tayyorla(h); };
   job.complete = [h = holat_](const Path& part, std::int64_t) { return ochish(h, part); };

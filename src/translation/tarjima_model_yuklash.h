@@ -61,11 +61,11 @@ class TarjimaModelYuklash final : public Downloader {
     std::int64_t taxminiyBayt = 0;  // the archive's published size: the total until the server names one; half the cap
     std::int64_t kerakliJoy = 0;                                         // free space for the archive and the model
     std::function<bool(const Path&, std::int64_t)> joyBormi;            // free-space test
-    double idleSeconds = 60;
-    double totalSeconds = 14'400;
+    double kutishSoniyasi = 60;
+    double jamiSoniya = 14'400;
     const Clock* soat = nullptr;
     FonIsh fon;                                                          // where the attempt runs
-    std::function<bool()> online;                                        // whether the machine has a network
+    std::function<bool()> tarmoqBormi;                                   // whether the machine has a network
 
     std::vector<std::string> bosJoylar() const;
   };

@@ -43,7 +43,7 @@ std::vector<std::string> LinuxUpdater::Qismlari::bosJoylar() const {
   return bosJoylariniTop(*this, ixtiyoriy(feedManzili), ixtiyoriy(ochiqKalit), joy("joriyVersiya", joriyVersiya),
                          joy("arxitektura", arxitektura), ixtiyoriy(joylashuv), ixtiyoriy(serverlar),
                          joy("chiqish", chiqish), joy("chiqishdaBajar", chiqishdaBajar), joy("qaytaOch", qaytaOch),
-                         joy("fon", fon), joy("soat", soat), joy("online", online));
+                         joy("fon", fon), joy("soat", soat), joy("tarmoqBormi", tarmoqBormi));
 }
 
 LinuxUpdater::LinuxUpdater(Qismlari sozlama, UpdateUserDriver& haydovchi, UpdaterDelegate& delegat)
@@ -154,7 +154,7 @@ void LinuxUpdater::yukla(const UpdateItem& item) {
   ish.logPrefix = "yangilanish: ";
   ish.fon = q_.fon;
   ish.clock = q_.soat;
-  ish.online = q_.online;
+  ish.online = q_.tarmoqBormi;
   auto korsat = [tirik = tirik_.watch(), this, tsikl = tsikl_](std::function<void(UpdateUserDriver&)> f) {
     postToMain([tirik, this, tsikl, f = std::move(f)] {
       if (tirik && ochiq_ && tsikl_ == tsikl) f(haydovchi_);

@@ -52,11 +52,11 @@ class LinuxUpdater final : public Updater {
     // Registers a job for the moment the application quits.
     std::function<void(std::function<void()>)> chiqishdaBajar;
     // Starts a program once this process has ended.
-    std::function<Result<void, RelaunchError>(const std::filesystem::path&, const std::vector<std::string>&)> qaytaOch;
+    std::function<Result<void, QaytaOchishXatosi>(const std::filesystem::path&, const std::vector<std::string>&)> qaytaOch;
     // Where the archive's download runs, its clock, and whether the machine has a network.
     FonIsh fon;
     const Clock* soat = nullptr;
-    std::function<bool()> online;
+    std::function<bool()> tarmoqBormi;
 
     // The names of the seams left empty (the feed, the key and the layout may be missing: start()
     // refuses then); none in a usable set.

@@ -134,7 +134,7 @@ class DiktovkaSinovi : public ::testing::Test {
     for (DiktovkaTarixi* t : {&tarix, buzuqTarix.get()}) {
       if (!t) continue;
       bool otdi = false;
-      t->inBackground([&](DiktovkaTarixi&) { postToMain([&] { otdi = true; }); });
+      t->fondaBajar([&](DiktovkaTarixi&) { postToMain([&] { otdi = true; }); });
       ASSERT_TRUE(loop.runUntil([&] { return otdi; }));
     }
   }

@@ -66,7 +66,7 @@ class TarjimaModelYuklashTest : public ::testing::Test {
     s.eskiPapka = qollab / "tarjima-model";
     s.fon = workers.fon();
     s.soat = &Clock::system();
-    s.online = [] { return true; };
+    s.tarmoqBormi = [] { return true; };
     s.taxminiyBayt = static_cast<std::int64_t>(arxiv.size());
     s.kerakliJoy = 5'000'000;
     s.joyBormi = [this](const fs::path& joy, std::int64_t kerak) {

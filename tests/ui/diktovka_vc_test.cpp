@@ -92,7 +92,7 @@ struct Diktovka : ::testing::Test {
   void tarixniKut() {
     for (int i = 0; i < 2; ++i) {
       bool otdi = false;
-      tarix.inBackground([&](DiktovkaTarixi&) { postToMain([&] { otdi = true; }); });
+      tarix.fondaBajar([&](DiktovkaTarixi&) { postToMain([&] { otdi = true; }); });
       ASSERT_TRUE(QTest::qWaitFor([&] { return otdi; }));
     }
   }

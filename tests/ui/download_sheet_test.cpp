@@ -487,7 +487,7 @@ class TranslationSheet : public SheetTest {
     s.joyBormi = [](const fs::path&, std::int64_t) { return true; };
     s.fon = workers.fon();
     s.soat = &Clock::system();
-    s.online = [] { return true; };
+    s.tarmoqBormi = [] { return true; };
     return s;
   }
 
@@ -616,8 +616,8 @@ TEST_F(TranslationSheet, AFailedSheetIsLeftByEscapeCloseOrReturnOnYopish) {
 // answer: it fails at once, offline too.
 TEST_F(TranslationSheet, AnUnreachableHostIsWaitedForOnlyOfflineThenFailsWithRetry) {
   auto s = sozlama(test::unresolvableUrl("/m.tar.gz"));
-  s.totalSeconds = 2;
-  s.online = [] { return false; };
+  s.jamiSoniya = 2;
+  s.tarmoqBormi = [] { return false; };
   begin(s);
   ASSERT_TRUE(wait([&] { return status() == kWaiting; }));
   EXPECT_NE(find<QProgressBar>("bar")->maximum(), 0) << "nothing moves while nothing arrives";
@@ -637,7 +637,7 @@ TEST_F(TranslationSheet, AnUnreachableHostIsWaitedForOnlyOfflineThenFailsWithRet
   // Waiting, this attempt would last four hours.
   sheet.reset();
   s = sozlama(test::closedPortUrl("/m.tar.gz"));
-  s.online = [] { return false; };
+  s.tarmoqBormi = [] { return false; };
   begin(s);
   ASSERT_TRUE(loop.runUntil([&] { return sheet->failed(); })) << status().toStdString();
   EXPECT_EQ(status(), "Serverga ulanib boʻlmadi. Internetni tekshirib, qayta urinib koʻring.");

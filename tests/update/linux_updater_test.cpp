@@ -127,13 +127,13 @@ class LinuxUpdaterTest : public ::testing::Test {
     s.serverlar = {server.url(), server.url()};
     s.chiqish = [this] { ++chiqdi; };
     s.chiqishdaBajar = [this](std::function<void()> ish) { chiqishda.push_back(std::move(ish)); };
-    s.qaytaOch = [this](const fs::path& p, const std::vector<std::string>&) -> Result<void, RelaunchError> {
+    s.qaytaOch = [this](const fs::path& p, const std::vector<std::string>&) -> Result<void, QaytaOchishXatosi> {
       qaytaOchilgan.push_back(p);
       return {};
     };
     s.fon = workers.fon();
     s.soat = &Clock::system();
-    s.online = [] { return true; };
+    s.tarmoqBormi = [] { return true; };
     return s;
   }
 
@@ -339,7 +339,7 @@ TEST_F(LinuxUpdaterTest, EmptySeamsAreRefused) {
       {"qaytaOch", [](LinuxUpdater::Qismlari& s) { s.qaytaOch = nullptr; }},
       {"fon", [](LinuxUpdater::Qismlari& s) { s.fon = nullptr; }},
       {"soat", [](LinuxUpdater::Qismlari& s) { s.soat = nullptr; }},
-      {"online", [](LinuxUpdater::Qismlari& s) { s.online = nullptr; }},
+      {"tarmoqBormi", [](LinuxUpdater::Qismlari& s) { s.tarmoqBormi = nullptr; }},
   };
   for (const auto& [nom, bosat] : hollar) {
     LinuxUpdater::Qismlari s = sozlama();

@@ -134,7 +134,7 @@ void DiktovkaVC::yangila() {
     return;
   }
   oqilmoqda_ = true;
-  tarix_.inBackground([this, tirik = tirik_.watch()](DiktovkaTarixi& tarix) {
+  tarix_.fondaBajar([this, tirik = tirik_.watch()](DiktovkaTarixi& tarix) {
     postToMain([this, tirik, yozuvlar = tarix.oqi()]() mutable {
       if (tirik) royxatKeldi(std::move(yozuvlar));
     });
@@ -150,7 +150,7 @@ void DiktovkaVC::royxatKeldi(std::vector<DiktovkaYozuvi> yozuvlar) {
 }
 
 void DiktovkaVC::ozgartir(std::function<DiktovkaTarixi::Natija(DiktovkaTarixi&)> ozgarish, std::string nima) {
-  tarix_.inBackground([this, tirik = tirik_.watch(), ozgarish = std::move(ozgarish), nima = std::move(nima)](DiktovkaTarixi& tarix) {
+  tarix_.fondaBajar([this, tirik = tirik_.watch(), ozgarish = std::move(ozgarish), nima = std::move(nima)](DiktovkaTarixi& tarix) {
     postToMain([this, tirik, natija = ozgarish(tarix), nima] {
       if (tirik) ozgardi(natija, nima);
     });
