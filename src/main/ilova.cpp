@@ -287,7 +287,7 @@ Tarjimon::Qismlari Ilova::tarjimonQismlari() {
 // The download window is made at its first use; its success resumes the launch.
 void Ilova::modelOynasiniKorsat() {
   if (!modelOynasi_) {
-    modelOynasi_ = std::make_unique<DownloadSheet>(DownloadSheet::nutqModeli(nutqModeli_.model.hajm),
+    modelOynasi_ = std::make_unique<DownloadSheet>(DownloadSheet::speechModel(nutqModeli_.model.hajm),
                                                    [this] { return std::make_unique<ModelDownloader>(nutqModeli_); });
     modelOynasi_->onEnd = [this](bool ok) {
       if (ok && delegate_) delegate_->modelTayyor();

@@ -308,13 +308,13 @@ TEST(AsosiyOyna, OneTranslationModelDownloadAtATime) {
 
   // Closed without the model: forgotten, and the next request starts anew.
   s.jurnalniOl();
-  birinchi->yopBosildi();
+  birinchi->closePressed();
   EXPECT_EQ(s.o.tarjimaYuklovchi(), nullptr);
   EXPECT_TRUE(s.jurnalniOl().empty());
   s.o.tarjima()->onModelKerak();
   EXPECT_EQ(s.yuklovchilar, 2);
   const QPointer<QDialog> ikkinchiOyna = s.o.tarjimaYuklovchi()->window();
-  s.o.tarjimaYuklovchi()->yopBosildi();
+  s.o.tarjimaYuklovchi()->closePressed();
   // A closed sheet is let go from the event loop, before the window it sits on ends with the test.
   EXPECT_TRUE(QTest::qWaitFor([&] { return !birinchiOyna && !ikkinchiOyna; }));
 }

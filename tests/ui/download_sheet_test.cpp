@@ -188,7 +188,7 @@ class SpeechSheet : public SheetTest {
   ModelDownloader::Qismlari manba() { return manba(server); }
 
   std::unique_ptr<DownloadSheet> sheet(ModelDownloader::Qismlari m) {
-    auto w = std::make_unique<DownloadSheet>(DownloadSheet::nutqModeli(m.model.hajm),
+    auto w = std::make_unique<DownloadSheet>(DownloadSheet::speechModel(m.model.hajm),
                                              [m] { return std::make_unique<ModelDownloader>(m); });
     w->onEnd = [this](bool ok) { ends.push_back(ok); };
     return w;
@@ -386,7 +386,7 @@ class NomalumHajm final : public Downloader {
 };
 
 TEST_F(SpeechSheet, UnknownTotalLeavesTheBarAtZero) {
-  DownloadSheet w(DownloadSheet::nutqModeli(0), [] { return std::make_unique<NomalumHajm>(); });
+  DownloadSheet w(DownloadSheet::speechModel(0), [] { return std::make_unique<NomalumHajm>(); });
   w.show();
   auto* bar = child<QProgressBar>(w, "bar");
   ASSERT_TRUE(loop.runUntil([&] { return bar->maximum() > 0; }));
@@ -492,7 +492,7 @@ class TranslationSheet : public SheetTest {
   }
 
   void begin(TarjimaModelYuklash::Qismlari s) {
-    sheet = std::make_unique<DownloadSheet>(DownloadSheet::tarjimaModeli(),
+    sheet = std::make_unique<DownloadSheet>(DownloadSheet::translationModel(),
                                             [s] { return std::make_unique<TarjimaModelYuklash>(s); });
     sheet->onEnd = [this](bool ok) { ends.push_back(ok); };
     sheet->show(&parent);

@@ -543,7 +543,7 @@ TEST(TarjimaVC, AsosiyOynadaIshlaydi) {
   vc->modelniYukla();
   ASSERT_NE(o.tarjimaYuklovchi(), nullptr);
   const QPointer<QDialog> yuklovchiOynasi = o.tarjimaYuklovchi()->window();
-  o.tarjimaYuklovchi()->yopBosildi();
+  o.tarjimaYuklovchi()->closePressed();
   EXPECT_EQ(o.tarjimaYuklovchi(), nullptr);
 
   m.tayyor = true;

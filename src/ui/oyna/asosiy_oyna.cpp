@@ -404,7 +404,7 @@ TarjimaBolimi* AsosiyOyna::tarjimaniOl() {
 
 void AsosiyOyna::tarjimaModeliniYukla() {
   if (!oyna_ || tarjimaYuklovchi_) return;
-  tarjimaYuklovchi_ = std::make_unique<DownloadSheet>(DownloadSheet::tarjimaModeli(), q_.tarjimaModeliYuklash);
+  tarjimaYuklovchi_ = std::make_unique<DownloadSheet>(DownloadSheet::translationModel(), q_.tarjimaModeliYuklash);
   tarjimaYuklovchi_->onEnd = [this](bool ok) {
     // The report comes from inside the sheet: it is let go once that call has returned.
     QTimer::singleShot(0, qApp, [eski = tarjimaYuklovchi_.release()] { delete eski; });

@@ -55,9 +55,9 @@ QLabel* yozuv(const QString& matn, int piksel, QWidget* ota) {
 }  // namespace
 
 // Escape and the window manager's close go to the sheet, which decides whether and how to leave.
-class DownloadSheet::Oyna final : public QDialog {
+class DownloadSheet::SheetWindow final : public QDialog {
  public:
-  Oyna(QWidget* ota, bool varaq)
+  SheetWindow(QWidget* ota, bool varaq)
       : QDialog(ota, (varaq ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowCloseButtonHint) {}
   void reject() override {
@@ -74,13 +74,13 @@ class DownloadSheet::Oyna final : public QDialog {
   }
 };
 
-DownloadSheet::Korinish DownloadSheet::nutqModeli(std::int64_t hajm) {
-  Korinish k;
+DownloadSheet::Look DownloadSheet::speechModel(std::int64_t hajm) {
+  Look k;
   k.oynaNomi = QStringLiteral("Zarvo");
   k.H = 250;
   k.ikonka = QRect(202, 172, 56, 56);
   k.sarlavha = QStringLiteral("Til modeli yuklab olinmoqda");
-  k.unavailableTitle = QStringLiteral("Til modelini qoʻlda oʻrnating");
+  k.ornatilmasSarlavha = QStringLiteral("Til modelini qoʻlda oʻrnating");
   k.sarlavhaJoyi = QRect(20, 142, 420, 22);
   // The size in the same decimal megabytes as the progress line counts.
   k.izoh = QStringLiteral("Bu faqat bir marta bajariladi. Model ~") + hajmQ(hajm) +
@@ -92,15 +92,15 @@ DownloadSheet::Korinish DownloadSheet::nutqModeli(std::int64_t hajm) {
   k.xatoIzohi = QStringLiteral("Yuklangan qism saqlanib qoldi — qayta urinilganda oʻsha joydan davom etadi.");
   k.tekshirish = QStringLiteral("Tekshirilmoqda…");
   k.tezlik = true;
-  k.toxtatish = Tasdiq{QStringLiteral("Yuklab olish toʻxtatilsinmi?"),
+  k.toxtatish = Confirmation{QStringLiteral("Yuklab olish toʻxtatilsinmi?"),
                        QStringLiteral("Modelsiz diktovka ishlamaydi. Yuklangan qism saqlanadi — keyinroq Zarvo menyusidagi "
                                       "«Diktovka» bandi yoki diktovka tugmasi bilan davom ettirishingiz mumkin."),
                        QStringLiteral("Davom ettirish"), QStringLiteral("Toʻxtatish")};
   return k;
 }
 
-DownloadSheet::Korinish DownloadSheet::tarjimaModeli() {
-  Korinish k;
+DownloadSheet::Look DownloadSheet::translationModel() {
+  Look k;
   k.oynaNomi = QStringLiteral("Tarjima modeli");
   k.H = 210;
   k.varaq = true;
@@ -117,8 +117,8 @@ DownloadSheet::Korinish DownloadSheet::tarjimaModeli() {
   return k;
 }
 
-DownloadSheet::DownloadSheet(Korinish korinish, Urinish urinish)
-    : k_(std::move(korinish)), urinish_(std::move(urinish)) {}
+DownloadSheet::DownloadSheet(Look korinish, Attempt urinish)
+    : look_(std::move(korinish)), attempt_(std::move(urinish)) {}
 
 // The attempt goes first: dropping it silences it before the window it reports to.
 DownloadSheet::~DownloadSheet() { downloader_.reset(); }
@@ -126,34 +126,34 @@ DownloadSheet::~DownloadSheet() { downloader_.reset(); }
 QDialog* DownloadSheet::window() const { return window_.get(); }
 
 void DownloadSheet::build(QWidget* ustida) {
-  window_ = std::make_unique<Oyna>(ustida, k_.varaq);
-  window_->onEscape = [this] { escapeBosildi(); };
+  window_ = std::make_unique<SheetWindow>(ustida, look_.varaq);
+  window_->onEscape = [this] { escapePressed(); };
   QDialog* w = window_.get();
-  w->setWindowTitle(k_.oynaNomi);
-  if (k_.varaq) w->setWindowModality(ustida ? Qt::WindowModal : Qt::ApplicationModal);
-  w->setFixedSize(k_.W, k_.H);
-  auto joy = [this](const QRect& r) { return U::quyidan(k_.H, r.x(), r.y(), r.width(), r.height()); };
+  w->setWindowTitle(look_.oynaNomi);
+  if (look_.varaq) w->setWindowModality(ustida ? Qt::WindowModal : Qt::ApplicationModal);
+  w->setFixedSize(look_.W, look_.H);
+  auto joy = [this](const QRect& r) { return U::quyidan(look_.H, r.x(), r.y(), r.width(), r.height()); };
 
-  if (k_.ikonka) {
+  if (look_.ikonka) {
     auto* icon = new QLabel(w);
-    icon->setGeometry(joy(*k_.ikonka));
+    icon->setGeometry(joy(*look_.ikonka));
     icon->setAlignment(Qt::AlignCenter);
     const QIcon appIcon = QApplication::windowIcon();
     if (!appIcon.isNull()) {
       const QSize largest = appIcon.actualSize(QSize(512, 512));
-      icon->setPixmap(appIcon.pixmap(largest).scaled(k_.ikonka->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+      icon->setPixmap(appIcon.pixmap(largest).scaled(look_.ikonka->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
     }
   }
 
-  titleLabel_ = yozuv(k_.sarlavha, 16, w);
+  titleLabel_ = yozuv(look_.sarlavha, 16, w);
   titleLabel_->setObjectName(QStringLiteral("sarlavha"));
   titleLabel_->setFont(shrift(16, QFont::DemiBold));
-  titleLabel_->setGeometry(joy(k_.sarlavhaJoyi));
+  titleLabel_->setGeometry(joy(look_.sarlavhaJoyi));
   titleLabel_->setAlignment(Qt::AlignCenter);
 
-  noteLabel_ = yozuv(k_.izoh, 11, w);
+  noteLabel_ = yozuv(look_.izoh, 11, w);
   noteLabel_->setObjectName(QStringLiteral("noteLabel"));
-  noteLabel_->setGeometry(joy(k_.izohJoyi));
+  noteLabel_->setGeometry(joy(look_.izohJoyi));
   noteLabel_->setWordWrap(true);
   noteLabel_->setAlignment(Qt::AlignCenter);
   QPalette p = noteLabel_->palette();
@@ -162,25 +162,25 @@ void DownloadSheet::build(QWidget* ustida) {
 
   bar_ = new QProgressBar(w);
   bar_->setObjectName(QStringLiteral("bar"));
-  bar_->setGeometry(joy(k_.barJoyi));
+  bar_->setGeometry(joy(look_.barJoyi));
   bar_->setTextVisible(false);
   bar_->setRange(0, 0);
 
   statusLabel_ = yozuv(kUlanmoqda, 11, w);
   statusLabel_->setObjectName(QStringLiteral("statusLabel"));
-  statusLabel_->setGeometry(joy(k_.holatJoyi));
+  statusLabel_->setGeometry(joy(look_.holatJoyi));
 
   actionButton_ = new QPushButton(kBekor, w);
   actionButton_->setObjectName(QStringLiteral("actionButton"));
-  actionButton_->setGeometry(joy(k_.tugmaJoyi));
-  QObject::connect(actionButton_, &QPushButton::clicked, w, [this] { tugmaBosildi(); });
+  actionButton_->setGeometry(joy(look_.tugmaJoyi));
+  QObject::connect(actionButton_, &QPushButton::clicked, w, [this] { buttonPressed(); });
 
-  if (k_.yopishJoyi) {
+  if (look_.yopishJoyi) {
     closeButton_ = new QPushButton(kYopish, w);
     closeButton_->setObjectName(QStringLiteral("closeButton"));
-    closeButton_->setGeometry(joy(*k_.yopishJoyi));
+    closeButton_->setGeometry(joy(*look_.yopishJoyi));
     closeButton_->hide();
-    QObject::connect(closeButton_, &QPushButton::clicked, w, [this] { yopBosildi(); });
+    QObject::connect(closeButton_, &QPushButton::clicked, w, [this] { closePressed(); });
     // Tab goes left to right, as the two stand.
     QWidget::setTabOrder(closeButton_, actionButton_);
   }
@@ -189,7 +189,7 @@ void DownloadSheet::build(QWidget* ustida) {
 void DownloadSheet::show(QWidget* ustida) {
   if (!window_) build(ustida);
   QDialog* w = window_.get();
-  if (!k_.varaq) {
+  if (!look_.varaq) {
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
       QRect place(QPoint(), w->frameGeometry().size());
       place.moveCenter(screen->availableGeometry().center());
@@ -201,7 +201,7 @@ void DownloadSheet::show(QWidget* ustida) {
   w->activateWindow();
   // The keyboard starts on the main button, whatever the state.
   actionButton_->setFocus();
-  if (holat_ == Holat::idle) beginDownload();
+  if (state_ == State::idle) beginDownload();
 }
 
 void DownloadSheet::setStatus(const QString& text, bool red) {
@@ -213,7 +213,7 @@ void DownloadSheet::setStatus(const QString& text, bool red) {
 }
 
 void DownloadSheet::fitStatus() {
-  const QRect line = U::quyidan(k_.H, k_.holatJoyi.x(), k_.holatJoyi.y(), k_.holatJoyi.width(), k_.holatJoyi.height());
+  const QRect line = U::quyidan(look_.H, look_.holatJoyi.x(), look_.holatJoyi.y(), look_.holatJoyi.width(), look_.holatJoyi.height());
   const bool fits = statusLabel_->fontMetrics().horizontalAdvance(statusLabel_->text()) <= line.width();
   statusLabel_->setWordWrap(!fits);
   if (fits) {
@@ -241,27 +241,27 @@ void DownloadSheet::setBarMoving(bool moving) {
 
 void DownloadSheet::beginDownload() {
   downloader_.reset();
-  downloader_ = urinish_();
+  downloader_ = attempt_();
   actionButton_->setEnabled(true);
   if (closeButton_) closeButton_->hide();
   if (auto sabab = downloader_->unavailableReason()) {
     downloader_.reset();
-    holat_ = Holat::unavailable;
+    state_ = State::unavailable;
     bar_->hide();
-    if (!k_.unavailableTitle.isEmpty()) titleLabel_->setText(k_.unavailableTitle);
+    if (!look_.ornatilmasSarlavha.isEmpty()) titleLabel_->setText(look_.ornatilmasSarlavha);
     setStatus(QString::fromStdString(sabab->holat), true);
     if (!sabab->izoh.empty()) {
       // The note names a folder, which may take a third line: it grows into the hidden bar's row.
-      const QRect izoh = k_.izohJoyi;
-      const int tag = k_.barJoyi.y();
-      noteLabel_->setGeometry(U::quyidan(k_.H, izoh.x(), tag, izoh.width(), izoh.y() + izoh.height() - tag));
+      const QRect izoh = look_.izohJoyi;
+      const int tag = look_.barJoyi.y();
+      noteLabel_->setGeometry(U::quyidan(look_.H, izoh.x(), tag, izoh.width(), izoh.y() + izoh.height() - tag));
       noteLabel_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
       noteLabel_->setText(QString::fromStdString(sabab->izoh));
     }
     actionButton_->setText(kYopish);
     return;
   }
-  holat_ = Holat::connecting;
+  state_ = State::connecting;
   bar_->show();
   actionButton_->setText(kBekor);
   setStatus(kUlanmoqda, false);
@@ -274,7 +274,7 @@ void DownloadSheet::beginDownload() {
   Downloader::Events e;
   e.waiting = [this, guard] {
     if (!guard) return;
-    holat_ = Holat::waiting;
+    state_ = State::waiting;
     setBarMoving(false);
     setStatus(kKutilmoqda, false);
   };
@@ -283,9 +283,9 @@ void DownloadSheet::beginDownload() {
   };
   e.finishing = [this, guard](bool stoppable) {
     if (!guard) return;
-    holat_ = Holat::finishing;
+    state_ = State::finishing;
     setBarMoving(true);
-    setStatus(k_.tekshirish, false);
+    setStatus(look_.tekshirish, false);
     actionButton_->setEnabled(stoppable);
   };
   e.finished = [this, guard](const Downloader::Outcome& natija) {
@@ -295,11 +295,11 @@ void DownloadSheet::beginDownload() {
 }
 
 void DownloadSheet::progress(std::int64_t received, std::int64_t total, double speed) {
-  holat_ = Holat::downloading;
+  state_ = State::downloading;
   barValue_ = total < 1 ? 0 : static_cast<int>(static_cast<double>(received) / static_cast<double>(total) * kBarMax);
   setBarMoving(false);
   QString line = hajmQ(received) + QStringLiteral(" / ") + hajmQ(total);
-  if (k_.tezlik) line += QStringLiteral("  \u00B7  ") + hajmQ(static_cast<std::int64_t>(speed)) + QStringLiteral("/s");
+  if (look_.tezlik) line += QStringLiteral("  \u00B7  ") + hajmQ(static_cast<std::int64_t>(speed)) + QStringLiteral("/s");
   setStatus(line, false);
 }
 
@@ -311,34 +311,34 @@ void DownloadSheet::finished(const Downloader::Outcome& natija) {
     end(true);
     return;
   }
-  holat_ = Holat::failed;
+  state_ = State::failed;
   setBarMoving(false);
   if (closeButton_) closeButton_->show();
   setStatus(QString::fromStdString(natija.error().text), true);
-  if (!k_.xatoIzohi.isEmpty()) noteLabel_->setText(k_.xatoIzohi);
+  if (!look_.xatoIzohi.isEmpty()) noteLabel_->setText(look_.xatoIzohi);
   actionButton_->setText(kQaytaUrinish);
   actionButton_->setEnabled(true);
   // A check that could not be stopped had taken the button's focus away.
   actionButton_->setFocus();
 }
 
-void DownloadSheet::tugmaBosildi() {
-  if (holat_ == Holat::unavailable) {
+void DownloadSheet::buttonPressed() {
+  if (state_ == State::unavailable) {
     end(false);
     return;
   }
-  if (holat_ == Holat::failed) {
+  if (state_ == State::failed) {
     beginDownload();
     return;
   }
-  if (k_.toxtatish) {
+  if (look_.toxtatish) {
     Xabar x;
     x.tur = Xabar::Tur::ogohlantirish;
-    x.sarlavha = k_.oynaNomi;
-    x.matn = k_.toxtatish->savol;
-    x.izoh = k_.toxtatish->izoh;
-    x.tasdiq = k_.toxtatish->toxtat;
-    x.bekor = k_.toxtatish->davom;
+    x.sarlavha = look_.oynaNomi;
+    x.matn = look_.toxtatish->savol;
+    x.izoh = look_.toxtatish->izoh;
+    x.tasdiq = look_.toxtatish->toxtat;
+    x.bekor = look_.toxtatish->davom;
     x.xavfli = true;
     if (!xabarSora(x, window_.get())) return;
   }
@@ -346,10 +346,10 @@ void DownloadSheet::tugmaBosildi() {
   end(false);
 }
 
-void DownloadSheet::yopBosildi() { end(false); }
+void DownloadSheet::closePressed() { end(false); }
 
-void DownloadSheet::escapeBosildi() {
-  if (holat_ == Holat::failed || holat_ == Holat::unavailable) {
+void DownloadSheet::escapePressed() {
+  if (state_ == State::failed || state_ == State::unavailable) {
     end(false);
     return;
   }
@@ -361,7 +361,7 @@ void DownloadSheet::escapeBosildi() {
 void DownloadSheet::end(bool ok) {
   downloader_.reset();
   // An unavailable model stays so: the next show() says it again without an attempt.
-  if (holat_ != Holat::unavailable) holat_ = Holat::idle;
+  if (state_ != State::unavailable) state_ = State::idle;
   window_->hide();
   // As a sheet ends, the window it covered takes the keyboard again (not every window manager hands
   // it back by itself).

@@ -1,6 +1,6 @@
 // DownloadSheet: the small fixed window that shows a model download, one Downloader per attempt
 // (net/downloader.h). The speech-model window and the translation-model sheet are this one window
-// with their own texts and frames (Korinish).
+// with their own texts and frames (Look).
 //
 // show() builds the window on first use (a window-modal sheet over `ustida` when the look says so,
 // else a top-level window centred on the screen), brings it forward and starts an attempt unless
@@ -47,7 +47,7 @@ namespace zarvo {
 class DownloadSheet final {
  public:
   // The confirmation asked before stopping a download.
-  struct Tasdiq {
+  struct Confirmation {
     QString savol;
     QString izoh;
     QString davom;
@@ -55,14 +55,14 @@ class DownloadSheet final {
   };
 
   // A window's texts and frames; frames are measured from the content's bottom-left corner.
-  struct Korinish {
+  struct Look {
     QString oynaNomi;
     int W = 460;
     int H = 250;
     bool varaq = false;                 // window-modal over its parent, else top-level
     std::optional<QRect> ikonka;        // the application's icon
     QString sarlavha;
-    QString unavailableTitle;           // the heading when this build cannot install the model
+    QString ornatilmasSarlavha;         // the heading when this build cannot install the model
     QRect sarlavhaJoyi;
     QString izoh;
     QRect izohJoyi;
@@ -73,17 +73,17 @@ class DownloadSheet final {
     QString xatoIzohi;                  // the note after a failure; empty: the note stays
     QString tekshirish;                 // the status while the whole file is checked or unpacked
     bool tezlik = false;                // the progress line names the speed
-    std::optional<Tasdiq> toxtatish;    // asked before stopping; none: stops at once
+    std::optional<Confirmation> toxtatish;  // asked before stopping; none: stops at once
   };
 
   // The speech model's window, for a model of `hajm` bytes.
-  static Korinish nutqModeli(std::int64_t hajm);
+  static Look speechModel(std::int64_t hajm);
   // The translation model's sheet.
-  static Korinish tarjimaModeli();
+  static Look translationModel();
 
-  using Urinish = std::function<std::unique_ptr<Downloader>()>;
+  using Attempt = std::function<std::unique_ptr<Downloader>()>;
 
-  DownloadSheet(Korinish korinish, Urinish urinish);
+  DownloadSheet(Look korinish, Attempt urinish);
   ~DownloadSheet();
   DownloadSheet(const DownloadSheet&) = delete;
   DownloadSheet& operator=(const DownloadSheet&) = delete;
@@ -92,16 +92,16 @@ class DownloadSheet final {
   std::function<void(bool ok)> onEnd;
 
   // The main button and the close button, as clicks reach them.
-  void tugmaBosildi();
-  void yopBosildi();
-  void escapeBosildi();
+  void buttonPressed();
+  void closePressed();
+  void escapePressed();
 
   QDialog* window() const;  // null before the first show
-  bool failed() const { return holat_ == Holat::failed; }
+  bool failed() const { return state_ == State::failed; }
 
  private:
-  enum class Holat { idle, connecting, waiting, downloading, finishing, failed, unavailable };
-  class Oyna;
+  enum class State { idle, connecting, waiting, downloading, finishing, failed, unavailable };
+  class SheetWindow;
 
   void build(QWidget* ustida);
   void beginDownload();
@@ -112,9 +112,9 @@ class DownloadSheet final {
   void finished(const Downloader::Outcome& natija);
   void end(bool ok);
 
-  Korinish k_;
-  Urinish urinish_;
-  std::unique_ptr<Oyna> window_;
+  Look look_;
+  Attempt attempt_;
+  std::unique_ptr<SheetWindow> window_;
   QLabel* titleLabel_ = nullptr;
   QProgressBar* bar_ = nullptr;
   QLabel* statusLabel_ = nullptr;
@@ -122,7 +122,7 @@ class DownloadSheet final {
   QPushButton* actionButton_ = nullptr;
   QPushButton* closeButton_ = nullptr;
   std::unique_ptr<Downloader> downloader_;
-  Holat holat_ = Holat::idle;
+  State state_ = State::idle;
   int barValue_ = 0;
 };
 
