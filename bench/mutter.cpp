@@ -4,61 +4,29 @@
 // RemoteDesktop (stood in for on the session's bus, forwarding to mutter's own), beside the same
 // for an X window, which it reaches the X way. The Wayland way may cost at most 100 ms more.
 // Prints medians with the load average. Run with bench/mutter.sh, which starts the sound server.
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/ilova_jarayoni.h"
 #include "app/mutter_session.h"
 #include "core/vumra_log.h"
 #include "core/yollar.h"
+#include "dictation_rounds.h"
 #include "olchov.h"
 #include "platform/dbus/standin_portal.h"
 #include "platform/x11/x11_test_clients.h"
 
-namespace {
-
-using Soat = std::chrono::steady_clock;
-
-std::size_t count(const std::string& text, const std::string& what) {
-  std::size_t n = 0;
-  for (auto p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
-  return n;
-}
-
-bool toggle() { return std::system((std::string(ZARVO_SINOV_ILOVASI) + " --toggle").c_str()) == 0; }
-
-// Dictations into whichever window has the keyboard: ms from the second press to text() growing
-// by the dictated text. Empty when a step did not happen.
-std::vector<double> dictations(int n, const std::function<std::string()>& text) {
-  using namespace zarvo::test;
-  std::vector<double> out;
-  for (int i = 0; i < n; ++i) {
-    const std::size_t starts = count(logMatni(), "record start: ok");
-    if (!toggle() || !waitFor([&] { return count(logMatni(), "record start: ok") > starts; }, 10)) return {};
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    const std::size_t before = text().size();
-    const auto t0 = Soat::now();
-    if (!toggle() || !waitFor([&] { return text().size() >= before + 12; }, 10)) return {};
-    out.push_back(std::chrono::duration<double, std::milli>(Soat::now() - t0).count());
-    // The clipboard comes back before the next round.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  }
-  return out;
-}
-
-}  // namespace
-
 int main() {
   using namespace zarvo::test;
+  using bench::dictations;
   zarvo::VumraLog::faylniBer(zarvo::Yollar::log());
   if (!std::getenv("PULSE_SERVER")) return std::fprintf(stderr, "PULSE_SERVER must be set: run bench/mutter.sh\n"), 1;
   constexpr int kDiktovka = 9;
+  // The test application's text.
+  const std::size_t uzunlik = std::string("Salom, dunyo").size();
 
   MutterSession mutter;
   if (!mutter.ok()) return std::fprintf(stderr, "%s\n", mutter.why().c_str()), 1;
@@ -75,13 +43,13 @@ int main() {
     NativeTextWindow window(mutter);
     if (!window.waitForFocus()) return std::fprintf(stderr, "the native window never had the keyboard\n"), 1;
     // The first dictation also asks the portal for its session: a warm-up, left out.
-    native = dictations(kDiktovka + 1, [&] { return window.text(); });
+    native = dictations(kDiktovka + 1, uzunlik, [&] { return window.text(); });
     if (native.empty()) return std::fprintf(stderr, "a dictation into the native window failed\n"), 1;
     native.erase(native.begin());
   }
   {
     TestReceiver receiver;
-    x = dictations(kDiktovka, [&] { return receiver.text(); });
+    x = dictations(kDiktovka, uzunlik, [&] { return receiver.text(); });
     if (x.empty()) return std::fprintf(stderr, "a dictation into the X window failed\n"), 1;
   }
   const bench::Figure n = bench::figure(native), w = bench::figure(x);

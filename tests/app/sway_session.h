@@ -7,17 +7,25 @@
 // in (xhost +si:localuser:<user>), then writes sway's environment, which tells the test
 // WAYLAND_DISPLAY, DISPLAY and SWAYSOCK. The seat has no keyboard until a client adds a virtual one.
 //
+// Key bindings run their commands as this process's user, as a person's compositor runs theirs:
+// sway, as nobody, could not reach that user's programs (Zarvo's single-instance socket takes its
+// own user only), so a binding writes its number to a FIFO of the session's and a thread of this
+// object runs the command.
+//
 // It ends with the object (SIGTERM; sway takes its XWayland down), then its folder goes. A session
 // that did not come up within a minute says why in why(). Native windows on it:
-// app/native_text_window.h.
+// app/native_text_window.h. SeatKeyboard: a keyboard on its seat (tests/support/virtual_keys).
 #pragma once
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "core/unique_fd.h"
 #include "platform/sway/sway_tree.h"
 #include "support/temp_home.h"
 
@@ -25,8 +33,11 @@ namespace zarvo::test {
 
 class SwaySession {
  public:
-  // extraConfig: lines added to the end of sway's configuration (a bindsym).
-  explicit SwaySession(const std::string& extraConfig = {});
+  struct Binding {
+    std::string keys;     // as sway writes them: "Ctrl+Alt+d"
+    std::string command;  // a shell command line
+  };
+  explicit SwaySession(std::vector<Binding> bindings = {});
   ~SwaySession();
   SwaySession(const SwaySession&) = delete;
   SwaySession& operator=(const SwaySession&) = delete;
@@ -45,11 +56,39 @@ class SwaySession {
   bool command(const std::string& command) const;
   // Waits until sway's tree says a window of that kind has the keyboard; false on time-out.
   bool waitForFocus(SwayFocus kind, double seconds = 20) const;
+  // Presses keys on the seat with its own keymap (virtual_keys press, e.g. "Control_L+Alt_L+d");
+  // true once sway has handled them.
+  bool press(const std::string& chord) const;
+  // How many bound commands have run to their end.
+  int bindingsRun() const { return bindingsRun_; }
+
+ private:
+  void relayBindings();
+
+  TempDir dir_;
+  const std::vector<Binding> bindings_;
+  pid_t sway_ = -1;
+  std::string display_, wayland_, ipc_, why_;
+  UniqueFd fifo_, stop_;
+  std::atomic<int> bindingsRun_{0};
+  std::thread relay_;
+};
+
+// A keyboard on the session's seat while the object lives, as a plugged-in one: headless sway has
+// none, and a native window hears of the keyboard focus only through one. ready() waits until
+// sway has it.
+class SeatKeyboard {
+ public:
+  explicit SeatKeyboard(const SwaySession& sway);
+  ~SeatKeyboard();
+  SeatKeyboard(const SeatKeyboard&) = delete;
+  SeatKeyboard& operator=(const SeatKeyboard&) = delete;
+  bool ready() const;
 
  private:
   TempDir dir_;
-  pid_t sway_ = -1;
-  std::string display_, wayland_, ipc_, why_;
+  UniqueFd hold_;
+  pid_t pid_ = -1;
 };
 
 }  // namespace zarvo::test
