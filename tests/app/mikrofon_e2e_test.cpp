@@ -61,26 +61,27 @@ TEST(MikrofonE2E, NoInputDeviceAndNoSoundServerAreToldAlikeEverywhere) {
     test::tugmalarBos({XK_Control_L, XK_1});
     EXPECT_TRUE(atspi.waitFor({"object:state-changed:focused 1 | push button «Qayta tekshirish» | «" + h.banner +
                                "» | frame «Zarvo»"},
-                              20, eshitilgan))
+                              test::AtspiListener::kWait, eshitilgan))
         << atspi.text();
 
     // The help the button opens after asking again opens with the banner's words.
     test::tugmalarBos({XK_Return});
     ASSERT_TRUE(test::logdaKut("ruxsat yordami: «" + h.banner)) << test::logMatni();
-    EXPECT_TRUE(atspi.waitFor({"object:state-changed:focused 1 | ", "«Mikrofon va matn yozish»"}, 20, eshitilgan))
+    EXPECT_TRUE(atspi.waitFor({"object:state-changed:focused 1 | ", "«Mikrofon va matn yozish»"},
+                              test::AtspiListener::kWait, eshitilgan))
         << atspi.text();
     test::tugmalarBos({XK_Escape});
 
     test::hotkeyBos();
     ASSERT_TRUE(test::logdaKut(h.bosish)) << test::logMatni();
     const std::string elon = "object:state-changed:showing 1 | notification «" + h.elon + "» | ";
-    const auto eshitildi = atspi.waitFor({elon}, 20, eshitilgan);
+    const auto eshitildi = atspi.waitFor({elon}, test::AtspiListener::kWait, eshitilgan);
     EXPECT_TRUE(eshitildi) << atspi.text();
     // Pressed again while the notice is up, its message comes again and is heard again.
     const std::size_t keyin = atspi.lines().size();
     test::kut(0.5);  // the hot key's filter of repeated presses
     test::hotkeyBos();
-    EXPECT_TRUE(atspi.waitFor({elon}, 20, keyin)) << atspi.text();
+    EXPECT_TRUE(atspi.waitFor({elon}, test::AtspiListener::kWait, keyin)) << atspi.text();
 
     ASSERT_TRUE(test::oynaniKut("Zarvo"));
     auto oyna = test::oynaniTop("Zarvo");

@@ -36,9 +36,13 @@ class AtspiListener {
 
   // The event lines written so far, oldest first.
   std::vector<std::string> lines() const;
+  // The listener asks the application for each event's object over D-Bus, so on a loaded machine it
+  // falls well behind a burst (a window showing hundreds of widgets): a wait allows for that.
+  static constexpr double kWait = 60;
+
   // Waits until a line after the first `from` holds every one of parts; that line, or none when
   // none does within `seconds`.
-  std::optional<std::string> waitFor(const std::vector<std::string>& parts, double seconds = 20,
+  std::optional<std::string> waitFor(const std::vector<std::string>& parts, double seconds = kWait,
                                      std::size_t from = 0) const;
   // All lines, for a failing test's message.
   std::string text() const;
