@@ -115,10 +115,12 @@ class HotKeyX11 : public ::testing::Test {
     for (unsigned long lock : {XK_Caps_Lock, XK_Num_Lock})
       if (keyboard.locked(lock == XK_Caps_Lock ? LockMask : keyboard.numLockMask())) keyboard.tap({lock});
   }
-  // Presses the combination and gives the notification time to arrive.
-  void pressAndSettle(const std::vector<unsigned long>& keys) {
+  // Presses the combination and waits until `presses` has reached at least `count`. A press that
+  // should not count is checked by pressing ours after it: the grab hears them in order, so a
+  // count past the one expected shows the first was taken.
+  void pressUntil(const std::vector<unsigned long>& keys, int count) {
     keyboard.tap(keys);
-    loop.runFor(0.3);
+    loop.runUntil([&] { return presses >= count; });
   }
   HotKeyConfig config(unsigned long keysym, const char* label) const {
     return HotKeyConfig{keyboard.keycode(keysym), CarbonMod::control | CarbonMod::option, label};
@@ -136,17 +138,19 @@ class HotKeyX11 : public ::testing::Test {
 TEST_F(HotKeyX11, EachPressPostsOnceWhateverTheLocks) {
   HotKey hotKey(sana, &X11KeyGrab::open, store, standart);
   ASSERT_TRUE(hotKey.install());
-  pressAndSettle({XK_Control_L, XK_Alt_L, XK_d});
+  pressUntil({XK_Control_L, XK_Alt_L, XK_d}, 1);
   EXPECT_EQ(presses, 1);
   keyboard.tap({XK_Num_Lock});
   ASSERT_TRUE(keyboard.locked(keyboard.numLockMask()));
-  pressAndSettle({XK_Control_L, XK_Alt_L, XK_d});
+  pressUntil({XK_Control_L, XK_Alt_L, XK_d}, 2);
   keyboard.tap({XK_Caps_Lock});
-  pressAndSettle({XK_Control_L, XK_Alt_L, XK_d});
+  pressUntil({XK_Control_L, XK_Alt_L, XK_d}, 3);
   EXPECT_EQ(presses, 3);
   // Another combination of the same key is not ours.
-  pressAndSettle({XK_Control_L, XK_d});
-  EXPECT_EQ(presses, 3);
+  keyboard.tap({XK_Control_L, XK_d});
+  pressUntil({XK_Control_L, XK_Alt_L, XK_d}, 4);
+  loop.drain();
+  EXPECT_EQ(presses, 4);
 }
 
 TEST_F(HotKeyX11, HoldingTheKeysDownPostsOnce) {
@@ -155,9 +159,8 @@ TEST_F(HotKeyX11, HoldingTheKeysDownPostsOnce) {
   for (auto key : {XK_Control_L, XK_Alt_L, XK_d}) keyboard.press(key);
   loop.runFor(2.0);  // long enough for the server to auto-repeat many times
   for (auto key : {XK_d, XK_Alt_L, XK_Control_L}) keyboard.release(key);
-  loop.runFor(0.3);
-  EXPECT_EQ(presses, 1);
-  pressAndSettle({XK_Control_L, XK_Alt_L, XK_d});
+  pressUntil({XK_Control_L, XK_Alt_L, XK_d}, 2);
+  loop.drain();
   EXPECT_EQ(presses, 2);
 }
 
@@ -178,7 +181,7 @@ TEST_F(HotKeyX11, ACombinationHeldByAnotherClientFailsAndTheOldOneStays) {
   EXPECT_NE(band.error().text.find("Ctrl+Alt+D"), std::string::npos) << band.error().text;
   ASSERT_TRUE(hotKey.joriy());
   EXPECT_EQ(hotKey.joriy()->label, "F");
-  pressAndSettle({XK_Control_L, XK_Alt_L, XK_f});
+  pressUntil({XK_Control_L, XK_Alt_L, XK_f}, 1);
   EXPECT_EQ(presses, 1);
 
   // At launch the stored (default) shortcut is taken: install says so, and nothing is stored.
@@ -213,7 +216,7 @@ TEST_F(HotKeyX11, ApplyingTheRegisteredShortcutAgainSucceeds) {
   HotKey hotKey(sana, &X11KeyGrab::open, store, standart);
   ASSERT_TRUE(hotKey.install());
   EXPECT_TRUE(hotKey.apply(HotKeyStore::load(store, standart)));
-  pressAndSettle({XK_Control_L, XK_Alt_L, XK_d});
+  pressUntil({XK_Control_L, XK_Alt_L, XK_d}, 1);
   EXPECT_EQ(presses, 1);
 }
 
