@@ -2,8 +2,9 @@
 // program to its exit once the running copy confirmed the request, through the launcher and through
 // the application's own binary (what the command cost before the launcher, every library of the
 // application mapped and relocated); with a copy running (the test application) and with none.
-// Prints min and median of each, the launcher's share of the application binary's time, and the
-// load average beside each figure. Run with bench/toggle.sh, which starts the services.
+// Prints min and median of each beside a program that does nothing (/bin/true, the floor of any
+// start on this machine), the launcher's share of the application binary's time, and the load
+// average beside each figure. Run with bench/toggle.sh, which starts the services.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -44,18 +45,19 @@ double toggle(const char* dastur, int& holat) {
 struct Qator {
   const char* nom;
   const char* dastur;
-  std::vector<double> vaqtlar;
+  int kutilgan;  // the exit status expected
+  std::vector<double> vaqtlar = {};
   int yomon = 0;  // runs whose exit status was not the expected one
 };
 
 // Runs every program `runs` times, taking turns, after one warm-up run each.
-void olch(std::vector<Qator>& qatorlar, int runs, int kutilgan) {
+void olch(std::vector<Qator>& qatorlar, int runs) {
   int holat = 0;
   for (auto& q : qatorlar) toggle(q.dastur, holat);
   for (int i = 0; i < runs; ++i)
     for (auto& q : qatorlar) {
       q.vaqtlar.push_back(toggle(q.dastur, holat) * 1e3);
-      if (holat != kutilgan) ++q.yomon;
+      if (holat != q.kutilgan) ++q.yomon;
     }
 }
 
@@ -83,16 +85,18 @@ int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 40;
   IlovaMuhiti muhit;
 
-  std::vector<Qator> yoq = {{"zarvo --toggle (the launcher)", ZARVO_BIN, {}},
-                            {"zarvo-ilova --toggle (the application binary)", ZARVO_ILOVA, {}}};
-  olch(yoq, runs, 1);
+  std::vector<Qator> yoq = {{"zarvo --toggle (the launcher)", ZARVO_BIN, 1},
+                            {"zarvo-ilova --toggle (the application binary)", ZARVO_ILOVA, 1},
+                            {"/bin/true (the floor of any start)", "/bin/true", 0}};
+  olch(yoq, runs);
   chop("No copy running (exit status 1, the words on stderr):", yoq);
 
   IlovaJarayoni ilova(ZARVO_SINOV_ILOVASI, {"--autostart"});
   if (!logdaKut(": 0 (0 = OK)")) return std::fprintf(stderr, "the application did not start\n"), 1;
-  std::vector<Qator> bor = {{"zarvo --toggle (the launcher)", ZARVO_BIN, {}},
-                            {"zarvo-ilova --toggle (the application binary)", ZARVO_ILOVA, {}}};
-  olch(bor, runs, 0);
+  std::vector<Qator> bor = {{"zarvo --toggle (the launcher)", ZARVO_BIN, 0},
+                            {"zarvo-ilova --toggle (the application binary)", ZARVO_ILOVA, 0},
+                            {"/bin/true (the floor of any start)", "/bin/true", 0}};
+  olch(bor, runs);
   chop("A copy running (exit status 0 once it confirmed):", bor);
   return 0;
 }
