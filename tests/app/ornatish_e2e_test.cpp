@@ -65,11 +65,11 @@ TEST(OrnatishE2E, PerUserCopyLinksItsLauncherAndStartsFromIt) {
   ASSERT_TRUE(test::logdaKut(": 0 (0 = OK)")) << test::logMatni();
   EXPECT_EQ(fs::canonical("/proc/" + std::to_string(ilova.pid()) + "/exe"),
             fs::canonical(ildiz / ZARVO_VERSION / "bin/zarvo-ilova"));
-  ASSERT_TRUE(test::logdaKut("autostart yozuvi yangilanmoqda")) << test::logMatni();
-  EXPECT_NE(readWholeFile(Yollar::autostart()).value_or("").find(
-                LoginItem::execQiymati(fs::canonical(ildiz) / "current/bin/zarvo")),
-            std::string::npos)
-      << readWholeFile(Yollar::autostart()).value_or("");
+  // The log line comes first, the entry's new text right after it.
+  const std::string exec = LoginItem::execQiymati(fs::canonical(ildiz) / "current/bin/zarvo");
+  EXPECT_TRUE(test::waitFor(
+      [&] { return readWholeFile(Yollar::autostart()).value_or("").find(exec) != std::string::npos; }, 10))
+      << readWholeFile(Yollar::autostart()).value_or("") << test::logMatni();
   EXPECT_NE(test::logMatni().find("ishga tushdi: Zarvo " ZARVO_VERSION), std::string::npos) << test::logMatni();
   // Its resources are the installed ones: the voice-detection model was found beside it.
   EXPECT_EQ(test::logMatni().find("VAD modeli bundle'da yoʻq"), std::string::npos) << test::logMatni();
