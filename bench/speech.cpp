@@ -44,7 +44,7 @@ using bench::median;
 using bench::seconds;
 
 // The bridge's state this bench measures through.
-vumra_holat* const kopriq = vumra_yarat();
+vumra_state* const kopriq = vumra_create();
 
 struct CallCost {
   bench::Figure seconds;

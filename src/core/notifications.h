@@ -46,7 +46,7 @@ class NotificationCenter {
 
 // Names shared across subsystems.
 inline constexpr const char* llmSozlamaSaqlandi = "llmSozlamaSaqlandi";
-// The settings store's write failure started, changed its words or ended (Defaults::yozishXatosi).
+// The settings store's write failure started, changed its words or ended (Defaults::writeFailure).
 inline constexpr const char* sozlamalarYozilishi = "sozlamalarYozilishi";
 // No window of the application is shown any more (posted on the main thread).
 inline constexpr const char* oynalarYopildi = "oynalarYopildi";

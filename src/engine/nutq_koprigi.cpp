@@ -4,7 +4,7 @@
 
 namespace zarvo {
 
-VumraKoprigi::VumraKoprigi() : h_(vumra_yarat()) {
+VumraKoprigi::VumraKoprigi() : h_(vumra_create()) {
   if (!h_) throw std::bad_alloc();
 }
 

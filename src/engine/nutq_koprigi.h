@@ -63,9 +63,9 @@ class VumraKoprigi final : public NutqKoprigi {
 
  private:
   struct Yoq {
-    void operator()(vumra_holat* h) const { vumra_yoq(h); }
+    void operator()(vumra_state* h) const { vumra_destroy(h); }
   };
-  std::unique_ptr<vumra_holat, Yoq> h_;
+  std::unique_ptr<vumra_state, Yoq> h_;
 };
 
 }  // namespace zarvo

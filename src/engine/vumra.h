@@ -1,5 +1,5 @@
 /* The speech bridge: the only code that calls whisper.cpp. A flat C interface over a state the
- * caller makes with vumra_yarat and hands to every call: one loaded speech model, one Silero
+ * caller makes with vumra_create and hands to every call: one loaded speech model, one Silero
  * voice-activity model, the text of the last error and a segment store. The application makes one
  * and keeps it for the life of the process.
  *
@@ -22,44 +22,44 @@
 extern "C" {
 #endif
 
-typedef struct vumra_holat vumra_holat;
+typedef struct vumra_state vumra_state;
 typedef void (*vumra_log_fn)(const char* text);
 typedef void (*vumra_progress_fn)(int percent, void* user);
 typedef bool (*vumra_cancel_fn)(void* user);
 
 /* A new state with nothing loaded; NULL when memory runs out. */
-vumra_holat* vumra_yarat(void);
+vumra_state* vumra_create(void);
 
 /* Frees the state with its models and segments; NULL is allowed. When it still holds the library's
  * log hook, the library's log lines are dropped afterwards; a hook another state took since stays
  * with that state. */
-void vumra_yoq(vumra_holat* h);
+void vumra_destroy(vumra_state* h);
 
 /* Routes library and bridge log lines to fn (null drops them). Debug lines and their continuations
  * are dropped, as are empty texts and texts starting with a line feed. */
-void vumra_set_log(vumra_holat* h, vumra_log_fn fn);
+void vumra_set_log(vumra_state* h, vumra_log_fn fn);
 
 /* The voice-activity model file that the next vumra_load loads (null: none). Loads nothing. */
-void vumra_set_vad_path(vumra_holat* h, const char* path);
+void vumra_set_vad_path(vumra_state* h, const char* path);
 
 /* Loads the speech model at path, and the voice-activity model when its path is set; a voice-activity
  * model that does not load is only logged. With a model already loaded, returns 0 and keeps it.
  * Errors (1): "empty model path", "no compute backend", "whisper_init_from_file_with_params failed"
  * (also for a file whose layout is not a speech model the library can load). The process loads
  * ggml's back-end plug-ins first (ggml_backend_load_all); without them: "no compute backend". */
-int vumra_load(vumra_holat* h, const char* path);
+int vumra_load(vumra_state* h, const char* path);
 
 /* Frees both models and the stored segments. Harmless with nothing loaded. */
-void vumra_unload(vumra_holat* h);
+void vumra_unload(vumra_state* h);
 
 /* Recognises the speech ranges of the samples and joins the segment texts with single blanks. Returns
  * a text to release with vumra_free_str ("" when no speech was found), or null on error. */
-char* vumra_transcribe(vumra_holat* h, const float* samples, int32_t n_samples, int n_threads);
+char* vumra_transcribe(vumra_state* h, const float* samples, int32_t n_samples, int n_threads);
 void vumra_free_str(char* text);
 
-const char* vumra_last_error(vumra_holat* h);
+const char* vumra_last_error(vumra_state* h);
 /* "CPU" (or the GPU backend's name) while a model is loaded, else "". */
-const char* vumra_backend_name(vumra_holat* h);
+const char* vumra_backend_name(vumra_state* h);
 
 /* Cuts audio of n_samples with m speech stretches [t0[i], t1[i]] (float centiseconds) into ranges:
  * the whole input up to 480,000 samples, beyond that chunks of consecutive stretches spanning at most
@@ -68,16 +68,16 @@ int vumra_nutq_bolaklari(const float* t0, const float* t1, int m, int32_t n_samp
 
 /* Recognises into the segment store, reporting progress (0..100, from the decoding thread) and asking
  * cancel (from any thread) when given. Errors as vumra_transcribe, plus 2 with "bekor qilindi". */
-int vumra_transcribe_segments(vumra_holat* h, const float* samples, int32_t n_samples, int n_threads,
+int vumra_transcribe_segments(vumra_state* h, const float* samples, int32_t n_samples, int n_threads,
                               vumra_progress_fn progress, void* progress_user,
                               vumra_cancel_fn cancel, void* cancel_user);
 
 /* The segment store after vumra_transcribe_segments returned 0. Texts are owned by the bridge and
  * valid until the next segment recognition or vumra_unload; an index out of range gives null / 0. */
-int vumra_n_segments(vumra_holat* h);
-const char* vumra_segment_text(vumra_holat* h, int i);
-int64_t vumra_segment_t0(vumra_holat* h, int i);
-int64_t vumra_segment_t1(vumra_holat* h, int i);
+int vumra_n_segments(vumra_state* h);
+const char* vumra_segment_text(vumra_state* h, int i);
+int64_t vumra_segment_t0(vumra_state* h, int i);
+int64_t vumra_segment_t1(vumra_state* h, int i);
 
 #ifdef __cplusplus
 }

@@ -90,4 +90,4 @@ bool whisperTuzilishiMaqbul(const char* path);
 }  // namespace zarvo::kopriq
 
 // The C interface's state is the bridge's own.
-struct vumra_holat : zarvo::kopriq::Holat {};
+struct vumra_state : zarvo::kopriq::Holat {};

@@ -70,7 +70,7 @@ using namespace zarvo::kopriq;
 
 extern "C" {
 
-char* vumra_transcribe(vumra_holat* hp, const float* samples, int32_t n_samples, int n_threads) {
+char* vumra_transcribe(vumra_state* hp, const float* samples, int32_t n_samples, int n_threads) {
   Holat& h = *hp;
   if (h.ctx == nullptr) {
     h.err = "model not loaded";
@@ -104,7 +104,7 @@ char* vumra_transcribe(vumra_holat* hp, const float* samples, int32_t n_samples,
 
 void vumra_free_str(char* text) { std::free(text); }
 
-int vumra_transcribe_segments(vumra_holat* hp, const float* samples, int32_t n_samples, int n_threads,
+int vumra_transcribe_segments(vumra_state* hp, const float* samples, int32_t n_samples, int n_threads,
                               vumra_progress_fn progress, void* progress_user,
                               vumra_cancel_fn cancel, void* cancel_user) {
   Holat& h = *hp;
@@ -170,19 +170,19 @@ int vumra_transcribe_segments(vumra_holat* hp, const float* samples, int32_t n_s
   }
 }
 
-int vumra_n_segments(vumra_holat* h) { return static_cast<int>(h->seg.size()); }
+int vumra_n_segments(vumra_state* h) { return static_cast<int>(h->seg.size()); }
 
-const char* vumra_segment_text(vumra_holat* h, int i) {
+const char* vumra_segment_text(vumra_state* h, int i) {
   const auto& seg = h->seg;
   return i >= 0 && i < static_cast<int>(seg.size()) ? seg[i].text.c_str() : nullptr;
 }
 
-int64_t vumra_segment_t0(vumra_holat* h, int i) {
+int64_t vumra_segment_t0(vumra_state* h, int i) {
   const auto& seg = h->seg;
   return i >= 0 && i < static_cast<int>(seg.size()) ? seg[i].t0 : 0;
 }
 
-int64_t vumra_segment_t1(vumra_holat* h, int i) {
+int64_t vumra_segment_t1(vumra_state* h, int i) {
   const auto& seg = h->seg;
   return i >= 0 && i < static_cast<int>(seg.size()) ? seg[i].t1 : 0;
 }

@@ -36,9 +36,9 @@ void vadniYukla(Holat& h) {
 
 extern "C" {
 
-vumra_holat* vumra_yarat(void) { return new (std::nothrow) vumra_holat; }
+vumra_state* vumra_create(void) { return new (std::nothrow) vumra_state; }
 
-void vumra_yoq(vumra_holat* h) {
+void vumra_destroy(vumra_state* h) {
   if (h == nullptr) return;
   vumra_unload(h);
   // The hook is the process's: a state made later may have taken it since this one set it, and
@@ -53,13 +53,13 @@ void vumra_yoq(vumra_holat* h) {
   delete h;
 }
 
-void vumra_set_log(vumra_holat* h, vumra_log_fn fn) {
+void vumra_set_log(vumra_state* h, vumra_log_fn fn) {
   h->log = fn;
   whisper_log_set(logFiltri, static_cast<Holat*>(h));
   ggml_log_set(logFiltri, static_cast<Holat*>(h));
 }
 
-void vumra_set_vad_path(vumra_holat* h, const char* path) {
+void vumra_set_vad_path(vumra_state* h, const char* path) {
   try {
     h->vadYol = path ? path : "";
   } catch (const std::bad_alloc&) {
@@ -67,7 +67,7 @@ void vumra_set_vad_path(vumra_holat* h, const char* path) {
   }
 }
 
-int vumra_load(vumra_holat* hp, const char* path) {
+int vumra_load(vumra_state* hp, const char* path) {
   Holat& h = *hp;
   if (h.ctx != nullptr) return 0;
   try {
@@ -104,7 +104,7 @@ int vumra_load(vumra_holat* hp, const char* path) {
   }
 }
 
-void vumra_unload(vumra_holat* hp) {
+void vumra_unload(vumra_state* hp) {
   Holat& h = *hp;
   if (h.vad != nullptr) whisper_vad_free(h.vad);
   h.vad = nullptr;
@@ -114,8 +114,8 @@ void vumra_unload(vumra_holat* hp) {
   h.backend.clear();
 }
 
-const char* vumra_last_error(vumra_holat* h) { return h->err.c_str(); }
+const char* vumra_last_error(vumra_state* h) { return h->err.c_str(); }
 
-const char* vumra_backend_name(vumra_holat* h) { return h->backend.c_str(); }
+const char* vumra_backend_name(vumra_state* h) { return h->backend.c_str(); }
 
 }  // extern "C"

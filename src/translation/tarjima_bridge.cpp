@@ -142,10 +142,10 @@ extern "C" vumra_tarjima_holat* vumra_tarjima_yarat(void) { return new (std::not
 extern "C" void vumra_tarjima_yoq(vumra_tarjima_holat* h) { delete h; }
 
 extern "C" int vumra_tarjima_yukla(vumra_tarjima_holat* h, const char* dir) {
-  return vumra_tarjima_yukla_with_stop(h, dir, nullptr, nullptr);
+  return vumra_tarjima_yukla_toxtatgichli(h, dir, nullptr, nullptr);
 }
 
-extern "C" int vumra_tarjima_yukla_with_stop(vumra_tarjima_holat* h, const char* dir, int (*stop)(void*),
+extern "C" int vumra_tarjima_yukla_toxtatgichli(vumra_tarjima_holat* h, const char* dir, int (*stop)(void*),
                                              void* context) {
   std::lock_guard<std::mutex> qulf(h->qulf);
   if (h->tr && h->sp) {
@@ -177,7 +177,7 @@ extern "C" void vumra_tarjima_bosat(vumra_tarjima_holat* h) {
   h->sp.reset();
 }
 
-extern "C" void vumra_tarjima_release_working_memory(vumra_tarjima_holat* h) {
+extern "C" void vumra_tarjima_ish_xotirasini_bosat(vumra_tarjima_holat* h) {
   std::lock_guard<std::mutex> qulf(h->qulf);
   if (h->tr) h->tr->releaseWorkingMemory();
 }
@@ -188,10 +188,10 @@ extern "C" int vumra_tarjima_yuklanganmi(vumra_tarjima_holat* h) {
 }
 
 extern "C" char* vumra_tarjima(vumra_tarjima_holat* h, const char* text, const char* src, const char* tgt) {
-  return vumra_tarjima_with_stop(h, text, src, tgt, nullptr, nullptr);
+  return vumra_tarjima_toxtatgichli(h, text, src, tgt, nullptr, nullptr);
 }
 
-extern "C" char* vumra_tarjima_with_stop(vumra_tarjima_holat* h, const char* text, const char* src, const char* tgt,
+extern "C" char* vumra_tarjima_toxtatgichli(vumra_tarjima_holat* h, const char* text, const char* src, const char* tgt,
                                          int (*stop)(void*), void* context) {
   std::lock_guard<std::mutex> qulf(h->qulf);
   if (!h->tr || !h->sp) {
@@ -212,7 +212,7 @@ extern "C" char* vumra_tarjima_with_stop(vumra_tarjima_holat* h, const char* tex
 
 extern "C" void vumra_tarjima_str_bosat(char* p) { std::free(p); }
 
-extern "C" const char* vumra_tarjima_last_error(vumra_tarjima_holat* h) {
+extern "C" const char* vumra_tarjima_oxirgi_xato(vumra_tarjima_holat* h) {
   std::lock_guard<std::mutex> qulf(h->qulf);
   return h->xato.c_str();
 }

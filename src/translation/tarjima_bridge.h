@@ -49,7 +49,7 @@ int vumra_tarjima_yukla(vumra_tarjima_holat* h, const char* dir);
 /* vumra_tarjima_yukla that can be stopped part-way: stop(context) is called on the calling thread
  * between pieces of the model's weights (a few megabytes each), and a non-zero answer ends the load
  * with VUMRA_TARJIMA_TOXTATILDI, nothing loaded. A NULL stop never stops. */
-int vumra_tarjima_yukla_with_stop(vumra_tarjima_holat* h, const char* dir, int (*stop)(void* context),
+int vumra_tarjima_yukla_toxtatgichli(vumra_tarjima_holat* h, const char* dir, int (*stop)(void* context),
                                   void* context);
 
 /* Releases the loaded model; does nothing when none is loaded. */
@@ -58,7 +58,7 @@ void vumra_tarjima_bosat(vumra_tarjima_holat* h);
 /* Gives the buffers the loaded model keeps for the next sentences back to the system, for when
  * sentences stop coming; the next translation maps its own again. Does nothing when no model is
  * loaded. */
-void vumra_tarjima_release_working_memory(vumra_tarjima_holat* h);
+void vumra_tarjima_ish_xotirasini_bosat(vumra_tarjima_holat* h);
 
 /* 1 while a model is loaded, else 0. */
 int vumra_tarjima_yuklanganmi(vumra_tarjima_holat* h);
@@ -73,16 +73,16 @@ char* vumra_tarjima(vumra_tarjima_holat* h, const char* text, const char* src, c
  * the encoder, between the operations of the encoder and of each decoding step, and before every
  * decoding step; a non-zero answer ends the call with NULL within one operation. A NULL stop never
  * stops. */
-char* vumra_tarjima_with_stop(vumra_tarjima_holat* h, const char* text, const char* src, const char* tgt,
+char* vumra_tarjima_toxtatgichli(vumra_tarjima_holat* h, const char* text, const char* src, const char* tgt,
                               int (*stop)(void* context), void* context);
 
-/* Releases a string returned by vumra_tarjima or vumra_tarjima_with_stop; NULL is allowed. */
+/* Releases a string returned by vumra_tarjima or vumra_tarjima_toxtatgichli; NULL is allowed. */
 void vumra_tarjima_str_bosat(char* p);
 
 /* Why the state's last load or translation failed; "" after one that succeeded or before any. Owned
  * by the state and valid until its next call, so read it on the thread that made the failed call
  * before another thread calls in. */
-const char* vumra_tarjima_last_error(vumra_tarjima_holat* h);
+const char* vumra_tarjima_oxirgi_xato(vumra_tarjima_holat* h);
 
 #ifdef __cplusplus
 }

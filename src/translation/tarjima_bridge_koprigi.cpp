@@ -28,15 +28,15 @@ TarjimaBridgeKoprigi::TarjimaBridgeKoprigi() : h_(vumra_tarjima_yarat()) {
 }
 
 Result<void, LoadError> TarjimaBridgeKoprigi::yukla(const std::string& papka, const std::function<bool()>& stop) {
-  const int kod = vumra_tarjima_yukla_with_stop(h_.get(), papka.c_str(), stop ? +ask : nullptr,
+  const int kod = vumra_tarjima_yukla_toxtatgichli(h_.get(), papka.c_str(), stop ? +ask : nullptr,
                                                 const_cast<std::function<bool()>*>(&stop));
   if (kod == VUMRA_TARJIMA_YUKLANDI) return {};
-  return Error<LoadError>{yuklashTuri(kod), vumra_tarjima_last_error(h_.get())};
+  return Error<LoadError>{yuklashTuri(kod), vumra_tarjima_oxirgi_xato(h_.get())};
 }
 
 void TarjimaBridgeKoprigi::bosat() { vumra_tarjima_bosat(h_.get()); }
 
-void TarjimaBridgeKoprigi::ishXotirasiniBoshat() { vumra_tarjima_release_working_memory(h_.get()); }
+void TarjimaBridgeKoprigi::ishXotirasiniBoshat() { vumra_tarjima_ish_xotirasini_bosat(h_.get()); }
 
 bool TarjimaBridgeKoprigi::yuklanganmi() { return vumra_tarjima_yuklanganmi(h_.get()) == 1; }
 
@@ -44,12 +44,12 @@ Result<std::string, SentenceError> TarjimaBridgeKoprigi::tarjima(const std::stri
                                                                  const std::string& maqsad,
                                                                  const std::function<bool()>& stop) {
   std::unique_ptr<char, void (*)(char*)> natija(
-      vumra_tarjima_with_stop(h_.get(), jumla.c_str(), manba.c_str(), maqsad.c_str(), stop ? +ask : nullptr,
+      vumra_tarjima_toxtatgichli(h_.get(), jumla.c_str(), manba.c_str(), maqsad.c_str(), stop ? +ask : nullptr,
                               const_cast<std::function<bool()>*>(&stop)),
       vumra_tarjima_str_bosat);
   if (natija) return std::string(natija.get());
   if (stop && stop()) return Error<SentenceError>{SentenceError::stopped, "stopped"};
-  return Error<SentenceError>{SentenceError::failed, vumra_tarjima_last_error(h_.get())};
+  return Error<SentenceError>{SentenceError::failed, vumra_tarjima_oxirgi_xato(h_.get())};
 }
 
 }  // namespace zarvo

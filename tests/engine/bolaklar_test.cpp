@@ -91,7 +91,7 @@ void collect(const char* text) {
 }
 
 TEST(LogFiltri, Sequences) {
-  vumra_holat* const h = vumra_yarat();
+  vumra_state* const h = vumra_create();
   vumra_set_log(h, collect);
   struct Line {
     ggml_log_level level;
@@ -119,11 +119,11 @@ TEST(LogFiltri, Sequences) {
   vumra_set_log(h, nullptr);
   logFiltri(GGML_LOG_LEVEL_INFO, "nobody listens", static_cast<Holat*>(h));
   logFiltri(GGML_LOG_LEVEL_INFO, "no state", nullptr);
-  vumra_yoq(h);
+  vumra_destroy(h);
 }
 
 TEST(SegmentStore, GrowsAndAnswersOutOfRange) {
-  vumra_holat* const h = vumra_yarat();
+  vumra_state* const h = vumra_create();
   segmentlarniTozala(*h);
   segmentQosh(*h, "   ", 0, 1);
   segmentQosh(*h, "", 0, 1);
@@ -143,7 +143,7 @@ TEST(SegmentStore, GrowsAndAnswersOutOfRange) {
   vumra_unload(h);  // empties the store, keeps the room
   EXPECT_EQ(vumra_n_segments(h), 0);
   EXPECT_EQ(h->seg.capacity(), 128u);
-  vumra_yoq(h);
+  vumra_destroy(h);
 }
 
 std::string readAll(const std::filesystem::path& p) {

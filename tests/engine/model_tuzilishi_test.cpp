@@ -26,14 +26,14 @@ GgmlModel weighted(int32_t ftype) {
 
 class ModelTuzilishi : public ::testing::Test {
  protected:
-  void TearDown() override { vumra_yoq(h_); }
+  void TearDown() override { vumra_destroy(h_); }
   std::string write(const std::string& name, const std::string& bytes) {
     auto p = dir_.path() / name;
     std::ofstream(p, std::ios::binary) << bytes;
     return p.string();
   }
   test::TempDir dir_;
-  vumra_holat* const h_ = vumra_yarat();
+  vumra_state* const h_ = vumra_create();
 };
 
 TEST_F(ModelTuzilishi, WhatPassesLoads) {

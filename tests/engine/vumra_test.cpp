@@ -29,14 +29,14 @@ void collect(const char* text) {
 
 class VumraTest : public ::testing::Test {
  protected:
-  vumra_holat* const h = vumra_yarat();
+  vumra_state* const h = vumra_create();
 
   void SetUp() override {
     lines.clear();
     vumra_set_log(h, collect);
     vumra_set_vad_path(h, nullptr);
   }
-  void TearDown() override { vumra_yoq(h); }
+  void TearDown() override { vumra_destroy(h); }
   static std::vector<float> silence(double seconds) {
     return std::vector<float>(static_cast<std::size_t>(seconds * kNamunaTezligi), 0.0f);
   }
@@ -88,11 +88,11 @@ TEST_F(VumraTest, SecondLoadKeepsTheFirstModel) {
 // The library's log hook is one per process: releasing a state that set it before another took
 // it leaves it with the one that took it.
 TEST_F(VumraTest, ReleasingAStateLeavesTheLogHookWithTheStateThatTookIt) {
-  vumra_holat* earlier = vumra_yarat();
+  vumra_state* earlier = vumra_create();
   ASSERT_NE(earlier, nullptr);
   vumra_set_log(earlier, [](const char*) {});
   vumra_set_log(h, collect);
-  vumra_yoq(earlier);
+  vumra_destroy(earlier);
   {
     std::lock_guard lock(linesMu);
     lines.clear();

@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!whisperTuzilishiMaqbul(oqi, size)) return 0;
   static std::set<std::string> yuklanganlar;
   if (!yuklanganlar.emplace(reinterpret_cast<const char*>(data), 48).second) return 0;
-  static vumra_holat* const kopriq = vumra_yarat();
+  static vumra_state* const kopriq = vumra_create();
   vumra_set_log(kopriq, nullptr);
 
   const int fd = memfd_create("model", MFD_CLOEXEC);

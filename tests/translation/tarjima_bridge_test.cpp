@@ -129,7 +129,7 @@ TEST_F(TarjimaBridge, LifecycleKeepsTheFirstModelAndFailsSafelyWhenNothingIsLoad
   ASSERT_NE(guard, MAP_FAILED);
   const auto* unreadable = static_cast<const char*>(guard);
   vumra_tarjima_bosat(h_);
-  vumra_tarjima_release_working_memory(h_);
+  vumra_tarjima_ish_xotirasini_bosat(h_);
   EXPECT_EQ(vumra_tarjima_yuklanganmi(h_), 0);
   EXPECT_EQ(vumra_tarjima(h_, unreadable, unreadable, unreadable), nullptr);
   vumra_tarjima_str_bosat(nullptr);
@@ -154,7 +154,7 @@ TEST_F(TarjimaBridge, LifecycleKeepsTheFirstModelAndFailsSafelyWhenNothingIsLoad
               nullptr);
   }
   // Giving back the kept buffers leaves the model loaded and its translations as they were.
-  vumra_tarjima_release_working_memory(h_);
+  vumra_tarjima_ish_xotirasini_bosat(h_);
   EXPECT_EQ(vumra_tarjima_yuklanganmi(h_), 1);
   EXPECT_EQ(translate("Salom dunyo"), first);
 
@@ -205,12 +205,12 @@ TEST_F(TarjimaBridge, FoldersThatDoNotLoadLeaveNothingLoaded) {
     fs::copy(good, bad);
     c.spoil(bad);
     EXPECT_EQ(vumra_tarjima_yukla(h_, bad.c_str()), c.kind);
-    const std::string reason = vumra_tarjima_last_error(h_);
+    const std::string reason = vumra_tarjima_oxirgi_xato(h_);
     EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
     EXPECT_FALSE(reason.empty());
     EXPECT_EQ(vumra_tarjima_yuklanganmi(h_), 0);
     EXPECT_EQ(vumra_tarjima(h_, "Salom", "uzn_Latn", "eng_Latn"), nullptr);
-    EXPECT_STREQ(vumra_tarjima_last_error(h_), "no model is loaded");
+    EXPECT_STREQ(vumra_tarjima_oxirgi_xato(h_), "no model is loaded");
   }
   // The translator's side of the bridge hands the reason on with the kind.
   const auto missing = TarjimaBridgeKoprigi().yukla(bad.string(), {});
@@ -219,9 +219,9 @@ TEST_F(TarjimaBridge, FoldersThatDoNotLoadLeaveNothingLoaded) {
   EXPECT_NE(missing.error().text.find("vocabulary"), std::string::npos) << missing.error().text;
 
   ASSERT_EQ(vumra_tarjima_yukla(h_, good.c_str()), 0);
-  EXPECT_STREQ(vumra_tarjima_last_error(h_), "");
+  EXPECT_STREQ(vumra_tarjima_oxirgi_xato(h_), "");
   EXPECT_TRUE(translate("Salom dunyo").has_value());
-  EXPECT_STREQ(vumra_tarjima_last_error(h_), "");
+  EXPECT_STREQ(vumra_tarjima_oxirgi_xato(h_), "");
 }
 
 TEST_F(TarjimaBridge, AStoppedLoadLeavesNothingLoadedAndTheNextLoadWorks) {
@@ -236,12 +236,12 @@ TEST_F(TarjimaBridge, AStoppedLoadLeavesNothingLoadedAndTheNextLoadWorks) {
     return asks->answer ? 1 : 0;
   };
   Asks stopping{0, true};
-  EXPECT_EQ(vumra_tarjima_yukla_with_stop(h_, folder.c_str(), ask, &stopping), VUMRA_TARJIMA_TOXTATILDI);
+  EXPECT_EQ(vumra_tarjima_yukla_toxtatgichli(h_, folder.c_str(), ask, &stopping), VUMRA_TARJIMA_TOXTATILDI);
   EXPECT_EQ(stopping.count, 1) << "nothing more is asked once it answered";
   EXPECT_EQ(vumra_tarjima_yuklanganmi(h_), 0);
   EXPECT_EQ(vumra_tarjima(h_, "Salom", "uzn_Latn", "eng_Latn"), nullptr);
   Asks going;
-  ASSERT_EQ(vumra_tarjima_yukla_with_stop(h_, folder.c_str(), ask, &going), 0);
+  ASSERT_EQ(vumra_tarjima_yukla_toxtatgichli(h_, folder.c_str(), ask, &going), 0);
   EXPECT_GE(going.count, 1);
   EXPECT_TRUE(translate("Salom dunyo").has_value());
 }
@@ -293,7 +293,7 @@ TEST_F(TarjimaBridge, DecodingStopsAtTwiceTheSourceTokensPlusThirtyWithoutRepeat
     return ++a->count == a->stopAt ? 1 : 0;
   };
   Asked never;
-  char* whole = vumra_tarjima_with_stop(h_, "Salom", "uzn_Latn", "eng_Latn", ask, &never);
+  char* whole = vumra_tarjima_toxtatgichli(h_, "Salom", "uzn_Latn", "eng_Latn", ask, &never);
   ASSERT_NE(whole, nullptr);
   EXPECT_EQ(std::string(whole), translate("Salom").value());
   vumra_tarjima_str_bosat(whole);
@@ -301,7 +301,7 @@ TEST_F(TarjimaBridge, DecodingStopsAtTwiceTheSourceTokensPlusThirtyWithoutRepeat
   EXPECT_GT(asked, 30);
   for (int stopAt : {1, 10, asked}) {
     Asked a{0, stopAt};
-    EXPECT_EQ(vumra_tarjima_with_stop(h_, "Salom", "uzn_Latn", "eng_Latn", ask, &a), nullptr);
+    EXPECT_EQ(vumra_tarjima_toxtatgichli(h_, "Salom", "uzn_Latn", "eng_Latn", ask, &a), nullptr);
     EXPECT_EQ(a.count, stopAt);
   }
 }
