@@ -1,5 +1,6 @@
 #include "app/hot_key_yoli.h"
 
+#include <array>
 #include <string_view>
 
 #include "app/ilovani_ochirish.h"
@@ -11,6 +12,16 @@ constexpr const char* kFaqatX = "Wayland seansi: tugma hozircha faqat X oynalari
 
 std::string tugmaNomi(const HotKeyConfig& c, const std::string& keysymNomi) {
   return keysymNomi.empty() ? c.label : keysymNomi;
+}
+
+// The hot key in a desktop's notation: the words of its modifiers (Control, Alt, Shift, Super, in
+// that order), then the key's name.
+std::string tugmalar(const HotKeyConfig& c, const std::string& keysymNomi, const std::array<const char*, 4>& modlar) {
+  constexpr std::uint32_t bitlar[] = {CarbonMod::control, CarbonMod::option, CarbonMod::shift, CarbonMod::command};
+  std::string s;
+  for (std::size_t i = 0; i < modlar.size(); ++i)
+    if (c.carbonModifiers & bitlar[i]) s += modlar[i];
+  return s + tugmaNomi(c, keysymNomi);
 }
 
 }  // namespace
@@ -44,21 +55,15 @@ std::string toggleBuyrugi(const std::filesystem::path& dastur) {
 }
 
 std::string gnomeTugmasi(const HotKeyConfig& c, const std::string& keysymNomi) {
-  std::string s;
-  if (c.carbonModifiers & CarbonMod::control) s += "<Control>";
-  if (c.carbonModifiers & CarbonMod::option) s += "<Alt>";
-  if (c.carbonModifiers & CarbonMod::shift) s += "<Shift>";
-  if (c.carbonModifiers & CarbonMod::command) s += "<Super>";
-  return s + tugmaNomi(c, keysymNomi);
+  return tugmalar(c, keysymNomi, {"<Control>", "<Alt>", "<Shift>", "<Super>"});
+}
+
+std::string portalgaTugma(const HotKeyConfig& c, const std::string& keysymNomi) {
+  return tugmalar(c, keysymNomi, {"CTRL+", "ALT+", "SHIFT+", "LOGO+"});
 }
 
 std::string kompozitorQatori(const HotKeyConfig& c, const std::string& keysymNomi, const std::filesystem::path& dastur) {
-  std::string s = "bindsym ";
-  if (c.carbonModifiers & CarbonMod::control) s += "Ctrl+";
-  if (c.carbonModifiers & CarbonMod::option) s += "Alt+";
-  if (c.carbonModifiers & CarbonMod::shift) s += "Shift+";
-  if (c.carbonModifiers & CarbonMod::command) s += "Mod4+";
-  return s + tugmaNomi(c, keysymNomi) + " exec " + toggleBuyrugi(dastur);
+  return "bindsym " + tugmalar(c, keysymNomi, {"Ctrl+", "Alt+", "Shift+", "Mod4+"}) + " exec " + toggleBuyrugi(dastur);
 }
 
 std::string hotKeyTavsifi(const HotKeyHolati& h) {
@@ -66,7 +71,8 @@ std::string hotKeyTavsifi(const HotKeyHolati& h) {
     case HotKeyYoli::x11:
       return "X11 seansi: tugma barcha oynalarda ishlaydi.";
     case HotKeyYoli::portal:
-      return h.hammaOynada ? "Wayland seansi: tugmani ish stoli portali beradi — barcha oynalarda ishlaydi."
+      return h.hammaOynada ? "Wayland seansi: tugmani ish stoli portali beradi — barcha oynalarda ishlaydi. Uni ish stolining "
+                             "klaviatura sozlamalarida oʻzgartirish mumkin."
                            : "Wayland seansi: ish stoli portali tugmani hali bogʻlamagan — hozircha faqat X "
                              "oynalarida ishlaydi.";
     case HotKeyYoli::gnome:

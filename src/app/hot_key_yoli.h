@@ -57,6 +57,9 @@ std::string toggleBuyrugi(const std::filesystem::path& dastur);
 // The hot key in GNOME's accelerator form: "<Control><Alt>d" (Control, Alt, Shift, Super, then the
 // key's keysym name).
 std::string gnomeTugmasi(const HotKeyConfig& c, const std::string& keysymNomi);
+// The hot key as the GlobalShortcuts portal is asked to bind it (its preferred trigger, in the
+// shortcuts' notation): "CTRL+ALT+d" (CTRL, ALT, SHIFT, LOGO, then the key's keysym name).
+std::string portalgaTugma(const HotKeyConfig& c, const std::string& keysymNomi);
 // The one line to put in sway's configuration: "bindsym Ctrl+Alt+d exec <toggleBuyrugi>".
 std::string kompozitorQatori(const HotKeyConfig& c, const std::string& keysymNomi, const std::filesystem::path& dastur);
 

@@ -60,6 +60,10 @@ std::string HotKeyYollari::kompozitorQatori(const HotKeyConfig& hk) const {
 
 std::string HotKeyYollari::toggleBuyrugi() const { return zarvo::toggleBuyrugi(q_.dastur); }
 
+std::string HotKeyYollari::portalgaTugma(const HotKeyConfig& hk) const {
+  return zarvo::portalgaTugma(hk, q_.keysymNomi(hk));
+}
+
 void HotKeyYollari::gnomeIshi(std::function<bool()> ish, std::function<void(bool)> tayyor) {
   q_.fon([this, ish = std::move(ish), tayyor = std::move(tayyor), tirik = tirik_.watch()] {
     GnomeJavobi j = gnomeniOqi(ish());

@@ -56,9 +56,11 @@ class HotKeyYollari {
   // Whether GNOME's custom shortcut can be added here, and whether ours is there now (as last read).
   bool gnomeMumkin() const;
   bool gnomeQoshilgan() const { return gnome_.has_value(); }
-  // The line other compositors bind for hk; the command GNOME's shortcut runs.
+  // The line other compositors bind for hk; the command GNOME's shortcut runs; hk as the
+  // GlobalShortcuts portal is asked to bind it.
   std::string kompozitorQatori(const HotKeyConfig& hk) const;
   std::string toggleBuyrugi() const;
+  std::string portalgaTugma(const HotKeyConfig& hk) const;
 
   // Reads GNOME's settings again (the person may have removed ours there); tayyor on the main queue.
   void yangila(std::function<void()> tayyor = {});

@@ -33,6 +33,7 @@
 #include "main/x_focus_check.h"
 #include "main/yangilash_qismlari.h"
 #include "platform/dbus/desktop_notifier.h"
+#include "platform/dbus/global_shortcuts_portal.h"
 #include "platform/session_type.h"
 #include "platform/tovush_sozlamalari.h"
 #include "platform/qt/qt_fon.h"
@@ -88,6 +89,14 @@ bool faolOynaBor() {
   return QGuiApplication::applicationState() == Qt::ApplicationActive && AsosiyOyna::titliOynaKorinadi();
 }
 
+// The hot key through the desktop portal's GlobalShortcuts on the session bus; in a Wayland session
+// only, as an X11 session's key grab hears the keys in every window.
+std::unique_ptr<PortalHotKey> portalHotKeyYasa() {
+  if (!waylandSession()) return nullptr;
+  return std::make_unique<PortalHotKey>(
+      [](GlobalShortcutsPortal::Ulanish u) { return std::make_unique<GlobalShortcutsPortal>(std::move(u)); });
+}
+
 }  // namespace
 
 int bosJoylarniAyt(const std::vector<std::string>& nomlar) {
@@ -128,6 +137,7 @@ Ilova::Ilova(int& argc, char** argv, KirishQismlari k, BuyruqQatori qator, Yagon
                               [this] { return LLMSozlama::model(sozlamalar_); },
                               [this] { return LLMSozlama::joriyKalit(sozlamalar_); }},
                 ishchilar_),
+      portalHotKey_(portalHotKeyYasa()),
       hotKeyYollari_(hotKeyYollariQismlari()),
       ruxsatlar_(qtFon(), AudioDevices::micState, [this] { return inserter_.ishonchli(); },
                  [this] {
@@ -304,6 +314,7 @@ HotKeyYollari::Qismlari Ilova::hotKeyYollariQismlari() {
   q.keysymNomi = [this](const HotKeyConfig& hk) { return keysymName(x11KeysymOfKeycode(x11_, hk.keyCode)); };
   q.dastur = LoginItem::dasturYoli();
   q.sozlamalar = &sozlamalar_;
+  if (portalHotKey_) q.portal = [this] { return portalHotKey_->state(); };
   bosJoylarniYoz("HotKeyYollari::Qismlari", q.bosJoylar());
   return q;
 }
@@ -390,6 +401,8 @@ int Ilova::ishla(std::function<void(int)> xUzilganda) {
   davr_ = std::make_unique<DiktovkaDavri>(std::move(dq));
   delegate_ = std::make_unique<AppDelegate>(*davr_, std::move(aq), qator_);
   oyna_.diktovkaAmallari = delegate_->amallar();
+  // The portal's presses take the toggle of the X grab and of "zarvo --toggle".
+  if (portalHotKey_) portalHotKey_->ulanish.pressed = oyna_.diktovkaAmallari.toggle;
   oyna_.onHotkeySaqlandi = [this](const HotKeyConfig& c) {
     if (!delegate_->hotkeySaqlandi(c)) return false;
     hotKeyYollari_.tugmaOzgardi(c);
@@ -408,6 +421,7 @@ int Ilova::ishla(std::function<void(int)> xUzilganda) {
         qtFon()([papka = Yollar::saqlanmagan()] { SaqlanmaganOvoz::tozala(papka, Clock::system().wall()); });
         delegate_->trayniOch();
         delegate_->hotkeyniOch();
+        if (portalHotKey_) portalHotKey_->bind(hotKeyYollari_.portalgaTugma(delegate_->hkConfig()));
         if (!LoginItem::yigishdanmi()) LoginItem::joriy().eskiRoyxatdanKochir();
         statistika_.pingYubor();
         kalitniBil();

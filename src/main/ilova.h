@@ -18,6 +18,7 @@
 #include "app/hot_key_yollari.h"
 #include "app/inserter.h"
 #include "app/overlay.h"
+#include "app/portal_hot_key.h"
 #include "app/ruxsatlar.h"
 #include "app/statistika.h"
 #include "core/worker_group.h"
@@ -123,6 +124,8 @@ class Ilova {
   HujjatOmbori hujjatlar_;
   const TranskripsiyaIshi::Qismlari ishQismlari_;
   const AmalIshi amalIshi_;
+  // The hot key through the desktop portal in a Wayland session, or none; the ways below read it.
+  std::unique_ptr<PortalHotKey> portalHotKey_;
   // The hot key's way in this session, for the settings and the banner; before them.
   HotKeyYollari hotKeyYollari_;
   TizimRuxsatlari ruxsatlar_;

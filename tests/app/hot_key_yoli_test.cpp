@@ -26,19 +26,21 @@ TEST(HotKeyYoli, LinesForTheDesktopsSettings) {
     std::string keysym;
     std::filesystem::path dastur;
     std::string gnome;
+    std::string portal;
     std::string sway;
   };
   const HotKeyConfig hammasi{71, CarbonMod::control | CarbonMod::option | CarbonMod::shift | CarbonMod::command, "F5"};
   for (const Hol& h : {
-           Hol{kCtrlAltD, "d", "/usr/bin/zarvo", "<Control><Alt>d", "bindsym Ctrl+Alt+d exec /usr/bin/zarvo --toggle"},
-           Hol{hammasi, "F5", "/home/a/.local/bin/zarvo", "<Control><Alt><Shift><Super>F5",
+           Hol{kCtrlAltD, "d", "/usr/bin/zarvo", "<Control><Alt>d", "CTRL+ALT+d", "bindsym Ctrl+Alt+d exec /usr/bin/zarvo --toggle"},
+           Hol{hammasi, "F5", "/home/a/.local/bin/zarvo", "<Control><Alt><Shift><Super>F5", "CTRL+ALT+SHIFT+LOGO+F5",
                "bindsym Ctrl+Alt+Shift+Mod4+F5 exec /home/a/.local/bin/zarvo --toggle"},
            // A path a shell would split or expand is quoted; a key the keymap does not name keeps its label.
-           Hol{kCtrlAltD, "", "/home/o'g $x/zarvo", "<Control><Alt>D",
+           Hol{kCtrlAltD, "", "/home/o'g $x/zarvo", "<Control><Alt>D", "CTRL+ALT+D",
                "bindsym Ctrl+Alt+D exec '/home/o'\\''g $x/zarvo' --toggle"},
        }) {
     SCOPED_TRACE(h.sway);
     EXPECT_EQ(gnomeTugmasi(h.hk, h.keysym), h.gnome);
+    EXPECT_EQ(portalgaTugma(h.hk, h.keysym), h.portal);
     EXPECT_EQ(kompozitorQatori(h.hk, h.keysym, h.dastur), h.sway);
   }
 }

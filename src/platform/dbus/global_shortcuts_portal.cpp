@@ -85,6 +85,8 @@ class GlobalShortcutsPortal::Session : public QObject {
     bus_.version(kGlobalShortcuts, [=, this, done = std::move(done)](uint version) mutable {
       if (!current()) return;
       if (version == 0) return done(Natija(zarvo::Error<Error>{Error::notOffered, kNotOffered}));
+      if (u_.offered) u_.offered();
+      if (!current()) return;
       bus_.request(kGlobalShortcuts, "CreateSession", {}, {{"session_handle_token", bus_.newToken()}},
                    [=, this, done = std::move(done)](portal::Answer a) mutable {
                      if (!current()) return;
@@ -94,7 +96,7 @@ class GlobalShortcutsPortal::Session : public QObject {
                                                                                      : h.toString();
                      if (handle_.isEmpty()) return done(failure({portal::Answer::Kind::ended, {}, {}}));
                      bus_.watchSession(handle_, [this](bool gone) {
-                       onClosed(gone ? portal::endedWords(kPortal, {portal::Answer::Kind::gone, {}, {}}) : kClosed);
+                       onClosed(gone ? portal::endedWords(kPortal, {portal::Answer::Kind::gone, {}, {}}) : kClosed, gone);
                      });
                      bindShortcut(trigger, description, std::move(done));
                    });
@@ -161,11 +163,11 @@ class GlobalShortcutsPortal::Session : public QObject {
     done(Natija(trigger));
   }
 
-  void onClosed(const std::string& why) {
+  void onClosed(const std::string& why, bool gone) {
     handle_.clear();
     ++attempt_;
     VumraLog::write("portal: " + why);
-    if (u_.lost) u_.lost(why);
+    if (u_.lost) u_.lost(why, gone);
   }
 
   // Ends the session, if any, and whatever asking is under way.

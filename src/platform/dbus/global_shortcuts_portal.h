@@ -10,9 +10,11 @@
 // "Ctrl+Alt+D"; empty while no keys are set), asked through ListShortcuts when the binding's answer
 // leaves the shortcut out. A second bind() ends the first session and binds anew.
 //
-// Ulanish, all optional: pressed hears each activation; triggerChanged the trigger the person set
-// later in the desktop's settings; lost that the session has ended (the portal closed it or left
-// the bus), with the reason in words; presses stop until the next bind().
+// Ulanish, all optional: offered hears, before the binding's answer, that the portal offers
+// GlobalShortcuts (the desktop may now be asking the person); pressed hears each activation;
+// triggerChanged the trigger the person set later in the desktop's settings; lost that the session
+// has ended, with the reason in words and whether the portal left the bus (else it closed the
+// session); presses stop until the next bind().
 //
 // Main thread only, with a running Qt event loop; every call back comes on the main thread, never
 // inside the call that asked. Destroying the object ends the session and calls nothing more.
@@ -40,9 +42,10 @@ class GlobalShortcutsPortal {
   using Natija = Result<std::string, Error>;
 
   struct Ulanish {
+    std::function<void()> offered;
     std::function<void()> pressed;
     std::function<void(const std::string& trigger)> triggerChanged;
-    std::function<void(const std::string& why)> lost;
+    std::function<void(const std::string& why, bool portalGone)> lost;
   };
 
   // busAddress: a bus to use instead of the session bus (tests).

@@ -269,9 +269,11 @@ void AsosiySozlamalar::hotKeyYoliniYangila() {
   gnomeTugma_->setVisible(h && h->yol == HotKeyYoli::gnome);
   if (!h) return;
   hotkeyYoli_->setText(QString::fromStdString(hotKeyTavsifi(*h)));
-  // The portal's own shortcut is the one that works.
-  if (auto portal = y->portalTugmasi(); h->yol == HotKeyYoli::portal && portal && !yozilyapti_)
-    hotkeyBelgisi_->setText(QString::fromStdString(*portal));
+  // The portal's own shortcut is the one that works while it is bound; ours again once it is not.
+  if (!yozilyapti_) {
+    const std::optional<std::string> portal = h->yol == HotKeyYoli::portal ? y->portalTugmasi() : std::nullopt;
+    hotkeyBelgisi_->setText(QString::fromStdString(portal.value_or(joriyHotkey_.displayString())));
+  }
   if (h->yol == HotKeyYoli::kompozitor) {
     const QString qator = QString::fromStdString(y->kompozitorQatori(joriyHotkey_));
     if (hotkeyQatori_->text() != qator) hotkeyQatori_->setText(qator);

@@ -16,9 +16,11 @@ namespace {
 using Natija = GlobalShortcutsPortal::Natija;
 
 struct Heard {
+  bool offered = false;
   int presses = 0;
   std::string trigger;
   std::string lost;
+  std::optional<bool> portalGone;
 };
 
 // A client of the stand-in portal run with the script, and its binding's answer.
@@ -31,8 +33,12 @@ struct Bound {
 
   explicit Bound(const std::string& script)
       : portal(script),
-        shortcuts({[this] { ++h.presses; }, [this](const std::string& t) { h.trigger = t; },
-                   [this](const std::string& w) { h.lost = w; }},
+        shortcuts({[this] { h.offered = true; }, [this] { ++h.presses; },
+                   [this](const std::string& t) { h.trigger = t; },
+                   [this](const std::string& w, bool gone) {
+                     h.lost = w;
+                     h.portalGone = gone;
+                   }},
                   portal.address()) {
     if (!portal.ready()) return;
     shortcuts.bind("CTRL+ALT+d", "Diktovkani boshlash va toʻxtatish", [this](Natija n) { answer = std::move(n); });
@@ -44,6 +50,7 @@ TEST(GlobalShortcutsPortal, BindsThePreferredKeysAndHearsPressesUntilTheSessionC
   Bound b(R"({"trigger": "Ctrl+Alt+D"})");
   ASSERT_TRUE(b.answer && b.answer->ok());
   EXPECT_EQ(b.answer->value(), "Ctrl+Alt+D");
+  EXPECT_TRUE(b.h.offered);
   const auto bind = b.portal.calls("BindShortcuts");
   ASSERT_EQ(bind.size(), 1u);
   EXPECT_EQ(bind[0]["shortcuts"][0][0], GlobalShortcutsPortal::kShortcutId);
@@ -57,6 +64,7 @@ TEST(GlobalShortcutsPortal, BindsThePreferredKeysAndHearsPressesUntilTheSessionC
 
   b.portal.control("CloseSessions");
   EXPECT_TRUE(test::pump([&] { return !b.h.lost.empty(); }));
+  EXPECT_EQ(b.h.portalGone, false);
   b.portal.control("Activate");
   b.portal.control("ChangeTrigger", "Super+Z");
   EXPECT_EQ(b.h.presses, 1);
@@ -75,11 +83,12 @@ TEST(GlobalShortcutsPortal, SaysWhyNoBindingWasMade) {
     const char* script;
     GlobalShortcutsPortal::Error kind;
     const char* words;
+    bool offered;
   };
   const Case cases[] = {
-      {R"({"gs_version": 0})", GlobalShortcutsPortal::Error::notOffered, "portali yoʻq"},
-      {R"({"bind": "refuse"})", GlobalShortcutsPortal::Error::declined, "rad etildi"},
-      {R"({"bind": "quit"})", GlobalShortcutsPortal::Error::failed, "ishdan chiqdi"},
+      {R"({"gs_version": 0})", GlobalShortcutsPortal::Error::notOffered, "portali yoʻq", false},
+      {R"({"bind": "refuse"})", GlobalShortcutsPortal::Error::declined, "rad etildi", true},
+      {R"({"bind": "quit"})", GlobalShortcutsPortal::Error::failed, "ishdan chiqdi", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
@@ -87,6 +96,7 @@ TEST(GlobalShortcutsPortal, SaysWhyNoBindingWasMade) {
     ASSERT_TRUE(b.answer && !b.answer->ok());
     EXPECT_EQ(b.answer->error().kind, c.kind);
     EXPECT_NE(b.answer->error().text.find(c.words), std::string::npos) << b.answer->error().text;
+    EXPECT_EQ(b.h.offered, c.offered);
     EXPECT_TRUE(b.h.lost.empty());
   }
 }
