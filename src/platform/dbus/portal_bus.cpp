@@ -15,6 +15,9 @@ constexpr const char* kRequest = "org.freedesktop.portal.Request";
 constexpr const char* kSession = "org.freedesktop.portal.Session";
 
 std::atomic<int> connections{0};
+// The portal names a request or a session after the caller's bus name and the token: the clients of
+// one process share the session bus's connection, so a token is counted for the whole process.
+std::atomic<int> tokens{0};
 
 QDBusConnection connectTo(const std::string& address, const QString& name) {
   if (address.empty()) return QDBusConnection::sessionBus();
@@ -56,7 +59,7 @@ PortalBus::~PortalBus() {
 
 bool PortalBus::connected() const { return bus_.isConnected(); }
 
-QString PortalBus::newToken() { return QString("zarvo%1").arg(++tokens_); }
+QString PortalBus::newToken() { return QString("zarvo%1").arg(++tokens); }
 
 void PortalBus::later(std::function<void()> job) { QMetaObject::invokeMethod(this, std::move(job), Qt::QueuedConnection); }
 

@@ -63,7 +63,7 @@ class PortalBus : public QObject {
                std::function<void(Answer)> done);
   // A method answered by its reply alone; done hears the error's text, empty when it went through.
   void call(const QString& iface, const QString& method, QVariantList args, std::function<void(QString)> done);
-  // A fresh token for session_handle_token.
+  // A fresh token for session_handle_token, unique in the process.
   QString newToken();
 
   // Hears once when the portal closes the session at path (false) or leaves the bus (true).
@@ -94,7 +94,6 @@ class PortalBus : public QObject {
   QDBusConnection bus_;
   const std::chrono::milliseconds answerLimit_;
   QDBusServiceWatcher* watcher_ = nullptr;
-  int tokens_ = 0;
   // Requests waiting for their Response, by the Request's path.
   std::map<QString, Pending> pending_;
   std::map<QString, std::function<void(bool)>> sessions_;
