@@ -48,8 +48,8 @@ std::string matni(LLMXato::Tur tur, int holat, const std::string& tafsilot) {
     case T::tarmoq:
     case T::uzildi: return "Internetga ulanish yoʻq. Matn xom holda qoldi.";
     // The model download's words for the same failures.
-    case T::serverTopilmadi: return tarmoqXatosiMatni(HttpError::resolve);
-    case T::ulanmadi: return tarmoqXatosiMatni(HttpError::connect);
+    case T::serverTopilmadi: return networkErrorText(HttpError::resolve);
+    case T::ulanmadi: return networkErrorText(HttpError::connect);
     case T::javobOqilmadi: return "Provayder javobini oʻqib boʻlmadi.";
     case T::provayder:
       return tafsilot.empty() ? "Provayder xatosi. Keyinroq urinib koʻring."

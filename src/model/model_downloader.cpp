@@ -44,18 +44,18 @@ DownloadResult yakunla(const ModelDownloader::Qismlari& m, const std::filesystem
 
 Error<Downloader::Failure> ModelDownloader::xato(const Error<DownloadError>& sabab) {
   const DownloadError& x = sabab.kind;
-  switch (x.tur) {
-    case DownloadError::Tur::httpStatus:
+  switch (x.reason) {
+    case DownloadError::Reason::httpStatus:
       return {Failure::server,
               "Server javob bermadi (kod " + std::to_string(x.status) + "). Internetni tekshirib, qayta urinib koʻring."};
-    case DownloadError::Tur::shortFile:
+    case DownloadError::Reason::shortFile:
       return {Failure::network, "Fayl toʻliq yuklanmadi (" + std::to_string(x.present) + " / " +
                                     std::to_string(x.expected) + " bayt). Qayta urinib koʻring."};
-    case DownloadError::Tur::writeFailed:
+    case DownloadError::Reason::writeFailed:
       return {Failure::files, "Faylga yozib boʻlmadi: " + sabab.text + ". Diskda joy borligini tekshiring."};
-    case DownloadError::Tur::network: return {Failure::network, tarmoqXatosiMatni(x.network)};
-    case DownloadError::Tur::tooLong:
-    case DownloadError::Tur::rejected: break;
+    case DownloadError::Reason::network: return {Failure::network, networkErrorText(x.network)};
+    case DownloadError::Reason::tooLong:
+    case DownloadError::Reason::rejected: break;
   }
   return {Failure::damaged, "Yuklangan fayl buzilgan — qayta urinib koʻring (boshidan yuklanadi)."};
 }

@@ -69,7 +69,7 @@ std::optional<std::int64_t> contentRangeStart(std::string_view v) {
   return contentLength(v);
 }
 
-std::string tarmoqXatosiMatni(HttpError xato) {
+std::string networkErrorText(HttpError xato) {
   switch (xato) {
     case HttpError::resolve: return "Server topilmadi. Internetni tekshirib, qayta urinib koʻring.";
     case HttpError::connect: return "Serverga ulanib boʻlmadi. Internetni tekshirib, qayta urinib koʻring.";
@@ -81,18 +81,18 @@ std::string tarmoqXatosiMatni(HttpError xato) {
   }
 }
 
-Error<DownloadError> DownloadError::rejected(std::string why) { return {{.tur = Tur::rejected}, std::move(why)}; }
+Error<DownloadError> DownloadError::rejected(std::string why) { return {{.reason = Reason::rejected}, std::move(why)}; }
 
-Error<DownloadError> DownloadError::writeFailed(std::string why) { return {{.tur = Tur::writeFailed}, std::move(why)}; }
+Error<DownloadError> DownloadError::writeFailed(std::string why) { return {{.reason = Reason::writeFailed}, std::move(why)}; }
 
 namespace {
 
 Error<DownloadError> httpStatusError(int status) {
-  return {{.tur = DownloadError::Tur::httpStatus, .status = status}, "HTTP " + std::to_string(status)};
+  return {{.reason = DownloadError::Reason::httpStatus, .status = status}, "HTTP " + std::to_string(status)};
 }
 
-Error<DownloadError> sizeError(DownloadError::Tur tur, std::int64_t present, std::int64_t expected) {
-  return {{.tur = tur, .present = present, .expected = expected},
+Error<DownloadError> sizeError(DownloadError::Reason reason, std::int64_t present, std::int64_t expected) {
+  return {{.reason = reason, .present = present, .expected = expected},
           std::to_string(present) + " / " + std::to_string(expected) + " bayt"};
 }
 
@@ -306,7 +306,7 @@ std::optional<DownloadResult> ResumableDownload::State::transfer(std::int64_t of
     if (retry == Retry::again) continue;
     if (!o.res.ok()) {
       log("tarmoq xatosi — " + o.res.errorText);
-      return Error<DownloadError>{{.tur = DownloadError::Tur::network, .network = o.res.error}, o.res.errorText};
+      return Error<DownloadError>{{.reason = DownloadError::Reason::network, .network = o.res.error}, o.res.errorText};
     }
     break;
   }
@@ -361,7 +361,7 @@ bool ResumableDownload::State::takeHead(const HttpResponse& head, const Transfer
 bool ResumableDownload::State::takePiece(std::string_view piece, Transfer& t, RequestEnd& o) {
   const auto size = static_cast<std::int64_t>(piece.size());
   if (t.most > 0 && received + size > t.most) {
-    o.stop = sizeError(DownloadError::Tur::tooLong, received + size, t.most);
+    o.stop = sizeError(DownloadError::Reason::tooLong, received + size, t.most);
     return false;
   }
   if (auto failure = append(piece)) {
@@ -383,7 +383,7 @@ bool ResumableDownload::State::takePiece(std::string_view piece, Transfer& t, Re
 
 // A file that grew beyond what was expected is no start for a later attempt: it goes.
 DownloadResult ResumableDownload::State::stopped(DownloadResult stop) {
-  if (stop.error().kind.tur == DownloadError::Tur::tooLong) {
+  if (stop.error().kind.reason == DownloadError::Reason::tooLong) {
     closeFile();
     ::unlink(job.partFile.c_str());
     log("server kutilganidan koʻp bayt yubordi — .part oʻchirildi");
@@ -423,7 +423,7 @@ ResumableDownload::State::Retry ResumableDownload::State::waitToRetry(const Http
 std::optional<DownloadResult> ResumableDownload::State::finishFile() {
   closeFile();
   const std::int64_t size = fileSize(job.partFile);
-  if (size < job.expectedBytes) return sizeError(DownloadError::Tur::shortFile, size, job.expectedBytes);
+  if (size < job.expectedBytes) return sizeError(DownloadError::Reason::shortFile, size, job.expectedBytes);
   if (cancelled) return std::nullopt;
   return completeFile(size);
 }

@@ -76,8 +76,8 @@ std::optional<std::int64_t> contentLength(std::string_view value);
 
 // Why an attempt failed, with the numbers its owner words its own text with.
 struct DownloadError {
-  enum class Tur { httpStatus, shortFile, tooLong, writeFailed, network, rejected };
-  Tur tur = Tur::rejected;
+  enum class Reason { httpStatus, shortFile, tooLong, writeFailed, network, rejected };
+  Reason reason = Reason::rejected;
   int status = 0;                       // httpStatus
   std::int64_t present = 0;             // shortFile: bytes present; tooLong: bytes the file would hold
   std::int64_t expected = 0;            // shortFile; tooLong: the size or cap passed
@@ -95,7 +95,7 @@ struct DownloadError {
 using DownloadResult = Result<std::int64_t, DownloadError>;
 
 // The user-facing Uzbek text of a transport failure.
-std::string tarmoqXatosiMatni(HttpError xato);
+std::string networkErrorText(HttpError xato);
 
 struct DownloadJob {
   using Path = std::filesystem::path;

@@ -162,19 +162,19 @@ std::optional<DownloadResult> tayyorla(const std::shared_ptr<Holat>& h) {
 Downloader::Outcome natija(const Holat& h, const DownloadResult& r) {
   if (r) return {};
   const DownloadError& x = r.error().kind;
-  switch (x.tur) {
-    case DownloadError::Tur::httpStatus:
+  switch (x.reason) {
+    case DownloadError::Reason::httpStatus:
       return Error<Failure>{Failure::server, "Server javob bermadi (kod " + std::to_string(x.status) + ")."};
-    case DownloadError::Tur::writeFailed: return Error<Failure>{Failure::files, "Faylga yozib boʻlmadi."};
-    case DownloadError::Tur::network: return Error<Failure>{Failure::network, tarmoqXatosiMatni(x.network)};
-    case DownloadError::Tur::rejected: {
+    case DownloadError::Reason::writeFailed: return Error<Failure>{Failure::files, "Faylga yozib boʻlmadi."};
+    case DownloadError::Reason::network: return Error<Failure>{Failure::network, networkErrorText(x.network)};
+    case DownloadError::Reason::rejected: {
       std::lock_guard l(h.mu);
       return Error<Failure>{h.rad, r.error().text};
     }
-    case DownloadError::Tur::tooLong: return Error<Failure>{Failure::damaged, arxivBuzilgan};
-    case DownloadError::Tur::shortFile: break;
+    case DownloadError::Reason::tooLong: return Error<Failure>{Failure::damaged, arxivBuzilgan};
+    case DownloadError::Reason::shortFile: break;
   }
-  return Error<Failure>{Failure::network, tarmoqXatosiMatni(HttpError::transfer)};
+  return Error<Failure>{Failure::network, networkErrorText(HttpError::transfer)};
 }
 
 }  // namespace

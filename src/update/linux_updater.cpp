@@ -204,11 +204,11 @@ void LinuxUpdater::yuklandi(const UpdateItem& item, const DownloadResult& natija
     tayyor(item);
     return;
   }
-  const DownloadError::Tur tur = natija.error().kind.tur;
+  const DownloadError::Reason tur = natija.error().kind.reason;
   std::string tavsif = natija.error().text;
-  if (tur == DownloadError::Tur::shortFile) tavsif = "arxiv toʻliq kelmadi";
-  if (tur == DownloadError::Tur::tooLong) tavsif = "arxiv kutilganidan katta";
-  if (tur != DownloadError::Tur::rejected) kod = UpdateErrors::yuklashXatosi;
+  if (tur == DownloadError::Reason::shortFile) tavsif = "arxiv toʻliq kelmadi";
+  if (tur == DownloadError::Reason::tooLong) tavsif = "arxiv kutilganidan katta";
+  if (tur != DownloadError::Reason::rejected) kod = UpdateErrors::yuklashXatosi;
   xatoBilanTugat(kod, tavsif);
 }
 

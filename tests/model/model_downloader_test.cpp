@@ -35,19 +35,19 @@ void writeFile(const fs::path& p, const std::string& data) {
 
 
 TEST(ModelDownloaderFailure, KindsAndTextsCarryTheirNumbersUngrouped) {
-  using T = DownloadError::Tur;
+  using T = DownloadError::Reason;
   const std::pair<Error<DownloadError>, Error<Failure>> cases[] = {
-      {{{.tur = T::httpStatus, .status = 416}, "HTTP 416"},
+      {{{.reason = T::httpStatus, .status = 416}, "HTTP 416"},
        {Failure::server, "Server javob bermadi (kod 416). Internetni tekshirib, qayta urinib koʻring."}},
-      {{{.tur = T::shortFile, .present = 1000, .expected = 823'369'796}, "1000 / 823369796 bayt"},
+      {{{.reason = T::shortFile, .present = 1000, .expected = 823'369'796}, "1000 / 823369796 bayt"},
        {Failure::network, "Fayl toʻliq yuklanmadi (1000 / 823369796 bayt). Qayta urinib koʻring."}},
       {DownloadError::writeFailed("No space left on device"),
        {Failure::files, "Faylga yozib boʻlmadi: No space left on device. Diskda joy borligini tekshiring."}},
       {DownloadError::rejected("sha256 mos emas"),
        {Failure::damaged, "Yuklangan fayl buzilgan — qayta urinib koʻring (boshidan yuklanadi)."}},
-      {{{.tur = T::tooLong, .present = 11, .expected = 10}, "11 / 10 bayt"},
+      {{{.reason = T::tooLong, .present = 11, .expected = 10}, "11 / 10 bayt"},
        {Failure::damaged, "Yuklangan fayl buzilgan — qayta urinib koʻring (boshidan yuklanadi)."}},
-      {{{.tur = T::network, .network = HttpError::connect}, "Failed to connect"},
+      {{{.reason = T::network, .network = HttpError::connect}, "Failed to connect"},
        {Failure::network, "Serverga ulanib boʻlmadi. Internetni tekshirib, qayta urinib koʻring."}},
   };
   for (const auto& [xato, natija] : cases) EXPECT_EQ(ModelDownloader::xato(xato), natija);

@@ -34,7 +34,7 @@ void writeFile(const std::filesystem::path& p, const std::string& data) {
 }
 
 
-using T = DownloadError::Tur;
+using T = DownloadError::Reason;
 
 class Download : public ::testing::Test {
  protected:
@@ -146,7 +146,7 @@ TEST_F(Download, FailingStatusesKeepThePartialFile) {
     DownloadResult r = run(job(server.url("/f.bin")));
     ASSERT_FALSE(r) << status;
     EXPECT_EQ(r.error(),
-              (Error<DownloadError>{{.tur = T::httpStatus, .status = status}, "HTTP " + std::to_string(status)}));
+              (Error<DownloadError>{{.reason = T::httpStatus, .status = status}, "HTTP " + std::to_string(status)}));
     EXPECT_EQ(partText(), whole.substr(0, 777)) << status;
   }
 }
@@ -165,7 +165,7 @@ TEST_F(Download, ShortBodyIsReportedAndKeptForResuming) {
   };
   DownloadResult r = run(j);
   ASSERT_FALSE(r);
-  const DownloadError qisqa{.tur = T::shortFile, .present = 300'000, .expected = std::int64_t(whole.size())};
+  const DownloadError qisqa{.reason = T::shortFile, .present = 300'000, .expected = std::int64_t(whole.size())};
   EXPECT_EQ(r.error(), (Error<DownloadError>{qisqa, "300000 / " + std::to_string(whole.size()) + " bayt"}));
   EXPECT_FALSE(completed);
   EXPECT_EQ(partText(), whole.substr(0, 300'000));
@@ -186,7 +186,7 @@ TEST_F(Download, OverLongBodyStopsAtOnceAndIsDeleted) {
   });
   DownloadResult r = run(job(server.url("/f.bin")));
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().kind.tur, T::tooLong);
+  EXPECT_EQ(r.error().kind.reason, T::tooLong);
   EXPECT_FALSE(std::filesystem::exists(part));
 }
 
@@ -287,7 +287,7 @@ TEST_F(Download, OfflineAnUnreachableHostIsWaitedForUntilTheLimitOrACancel) {
   j.totalSeconds = 0.3;
   DownloadResult r = run(j);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().kind, (DownloadError{.tur = T::network, .network = HttpError::resolve}));
+  EXPECT_EQ(r.error().kind, (DownloadError{.reason = T::network, .network = HttpError::resolve}));
   EXPECT_FALSE(r.error().text.empty());
   EXPECT_NE(test::logMatni().find("yuklash: tarmoq xatosi — "), std::string::npos);
 }
@@ -321,8 +321,8 @@ TEST_F(Download, ARefusalEndsTheAttemptAtOnceAndAnUnknownNameDoesOnline) {
       EXPECT_EQ(*asked, c.waitedForOffline ? offlineFailures + 1 : 0);
       EXPECT_EQ(p.waits, c.waitedForOffline && offlineFailures > 0 ? 1 : 0);
       ASSERT_FALSE(p.results[0]);
-      EXPECT_EQ(p.results[0].error().kind, (DownloadError{.tur = T::network, .network = c.error}));
-      EXPECT_EQ(tarmoqXatosiMatni(c.error), c.text);
+      EXPECT_EQ(p.results[0].error().kind, (DownloadError{.reason = T::network, .network = c.error}));
+      EXPECT_EQ(networkErrorText(c.error), c.text);
       EXPECT_TRUE(d->waitEnded(5));
     }
   }
@@ -334,7 +334,7 @@ TEST_F(Download, APartialFileThatCannotBeOpenedFailsWithTheSystemsWords) {
   std::filesystem::create_directories(part);
   const DownloadResult r = run(job(test::closedPortUrl("/f.bin")));
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().kind.tur, T::writeFailed);
+  EXPECT_EQ(r.error().kind.reason, T::writeFailed);
   EXPECT_EQ(r.error().text, "Is a directory");
   EXPECT_NE(test::logMatni().find("yuklash: 'file.bin.part' ochilmadi: Is a directory"), std::string::npos)
       << test::logMatni();
